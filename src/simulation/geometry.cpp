@@ -1,0 +1,69 @@
+#include "simulation/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+namespace vesk {
+
+DVec3 normalize(const DVec3& v) { return v * (1.0 / glm::length(v)); }
+
+std::optional<DVec3> try_normalize(const DVec3& v) {
+    double inv = 1.0 / glm::length(v);
+    if (!std::isfinite(inv) || inv == 0.0) return std::nullopt;
+    return v * inv;
+}
+
+double ground_angle(const DVec3& a, const DVec3& b) {
+    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0));
+}
+
+double ground_distance_m(const DVec3& a, const DVec3& b) { return ground_angle(a, b) * R; }
+
+TangentBasis tangent_basis(const DVec3& n) {
+    DVec3 r = std::abs(n.y) > 0.92 ? DVec3(1.0, 0.0, 0.0) : DVec3(0.0, 1.0, 0.0);
+    DVec3 east = normalize(glm::cross(r, n));
+    DVec3 north = normalize(glm::cross(n, east));
+    return {east, north};
+}
+
+DVec3 offset_on_sphere(const DVec3& base, const DVec3& e1, const DVec3& e2, double a, double b) {
+    return normalize(base + a * e1 + b * e2);
+}
+
+EyePose avatar_eye_pose(const DVec3& n, const DVec3& heading, double ground_m, double lift_m, float pitch) {
+    EyePose pose;
+    pose.eye = n * (R + 1.1 + ground_m + lift_m);
+    DVec3 fwd = try_normalize(heading - glm::dot(heading, n) * n).value_or(tangent_basis(n).north);
+    double p = static_cast<double>(pitch);
+    DVec3 dir = try_normalize(n * std::sin(p) + fwd * std::cos(p)).value_or(fwd);
+    pose.target = pose.eye + 100.0 * dir;
+    pose.up = n;
+    pose.fov_y = 1.2217305f;
+    return pose;
+}
+
+DVec3 tangent_direction(const DVec3& a, const DVec3& b) {
+    DVec3 t = b - glm::dot(a, b) * a;
+    if (glm::length(t) < 1e-12) return tangent_basis(a).east;
+    return normalize(t);
+}
+
+DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau) {
+    TangentBasis tb = tangent_basis(p);
+    auto project = [&](const DVec3& v, const DVec3& fallback) {
+        return try_normalize(v - glm::dot(v, p) * p).value_or(fallback);
+    };
+    DVec3 hp = project(h, tb.east);
+    DVec3 wp = project(w, tb.east);
+    double cos_a = std::clamp(glm::dot(hp, wp), -1.0, 1.0);
+    double angle = std::atan2(glm::dot(glm::cross(hp, wp), p), cos_a);
+    angle = std::clamp(angle, -tau, tau);
+    // Rodrigues rotation of hp about p.
+    DVec3 rotated = hp * std::cos(angle) + glm::cross(p, hp) * std::sin(angle) +
+                    p * (glm::dot(p, hp) * (1.0 - std::cos(angle)));
+    return normalize(rotated);
+}
+
+}  // namespace vesk

@@ -1,0 +1,59 @@
+#pragma once
+// The world is the surface of one sphere: every stored position is a unit direction from the
+// planet centre (+y is the polar axis), and lengths along the surface are angles (metres / R).
+
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+namespace vesk {
+
+using DVec3 = glm::dvec3;
+
+// Planet radius in metres.
+inline constexpr double R = 3'389'500.0;
+
+// v / |v|; like a plain normalisation it gives NaN components for a zero vector.
+DVec3 normalize(const DVec3& v);
+// v / |v| when the inverse length is finite and non-zero, otherwise none.
+std::optional<DVec3> try_normalize(const DVec3& v);
+
+// Great-circle distance in metres: 2·asin(min(|a − b| / 2, 1))·R.
+double ground_distance_m(const DVec3& a, const DVec3& b);
+// The same as an angle in radians.
+double ground_angle(const DVec3& a, const DVec3& b);
+
+struct TangentBasis {
+    DVec3 east;
+    DVec3 north;
+};
+
+// Reference axis (1,0,0) when |n.y| > 0.92, else (0,1,0); east = r × n, north = n × east.
+TangentBasis tangent_basis(const DVec3& n);
+
+// normalise(base + a·e1 + b·e2); a and b in planet radii.
+DVec3 offset_on_sphere(const DVec3& base, const DVec3& e1, const DVec3& e2, double a, double b);
+
+struct BuildingFrame {
+    DVec3 up{0.0, 1.0, 0.0};
+    DVec3 forward{0.0, 0.0, 1.0};
+    double radius_m = 0.0;
+};
+
+struct EyePose {
+    DVec3 eye;     // absolute metres from the planet centre
+    DVec3 target;  // absolute point looked at
+    DVec3 up;      // ground direction
+    float fov_y = 0.0f;
+};
+
+// First-person camera 1.1 m (+ lift) above the ground at n, facing heading, pitched up by pitch.
+EyePose avatar_eye_pose(const DVec3& n, const DVec3& heading, double ground_m, double lift_m, float pitch);
+
+// Unit tangent at a pointing toward b; east of the tangent basis when b is (almost) a or −a.
+DVec3 tangent_direction(const DVec3& a, const DVec3& b);
+
+// Heading h turned toward w about p by at most tau radians (both projected into the tangent plane).
+DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau);
+
+}  // namespace vesk
