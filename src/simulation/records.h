@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "simulation/geometry.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "simulation/geometry.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 

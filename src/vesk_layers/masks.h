@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/result.h"
-#include "simulation/geometry.h"
+#include "geo/sphere.h"
 
 namespace vesk::vesk_layers {
 

@@ -1,4 +1,4 @@
-#include "simulation/geometry.h"
+#include "geo/sphere.h"
 
 #include <algorithm>
 #include <cmath>
