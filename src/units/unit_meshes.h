@@ -1,0 +1,16 @@
+#pragma once
+// The walking unit (full and reduced) and the rock: fixed meshes built once by their renderers.
+
+#include "mesh/mesh.h"
+
+namespace vesk::mesh {
+
+// Full tessarin for near units: rigid hull, four shader-posed legs, two arms and three cargo
+// variants (left out when VESK_NOCARGO is set to anything).
+Mesh unit_mesh();
+// Far units and shadow casters: corner boxes and tubes only.
+Mesh unit_mesh_low();
+// One lumpy rock dome cut flat at y = 0; the same on every build (no random source).
+Mesh rock_mesh();
+
+}  // namespace vesk::mesh

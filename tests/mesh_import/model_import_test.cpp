@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/log.h"
+#include "mesh_import/model_import.h"
+
+using namespace vesk;
+using nlohmann::json;
+
+namespace {
+
+json numbers(size_t count) {
+    json a = json::array();
+    for (size_t i = 0; i < count; i++) a.push_back(static_cast<double>(i % 13) * 0.5);
+    return a;
+}
+
+json model(json verts, json indices) { return json{{"version", 1}, {"verts", verts}, {"indices", indices}}; }
+
+std::optional<Mesh> import(const json& doc) { return mesh_import::model_from_bytes("test", doc.dump()); }
+
+// The reason of the one refusal line logged by an import of this document.
+std::string refusal(const std::string& text) {
+    log::Capture cap;
+    EXPECT_FALSE(mesh_import::model_from_bytes("test", text).has_value());
+    for (const auto& line : cap.lines()) {
+        auto open = line.find("МОДЕЛЬ test отвергнута (");
+        if (open == std::string::npos) continue;
+        auto start = open + std::string("МОДЕЛЬ test отвергнута (").size();
+        auto end = line.rfind(") — использую процедурный меш");
+        EXPECT_NE(end, std::string::npos) << line;
+        EXPECT_NE(line.find("WARN"), std::string::npos) << line;
+        return line.substr(start, end - start);
+    }
+    return "<no refusal line>";
+}
+
+}  // namespace
+
+TEST(ModelImport, SmallModelImportsWithInfoLine) {
+    log::Capture cap;
+    json doc = model(numbers(26), json::array({0, 1, 1}));
+    doc["ports"] = json::array({
+        {{"name", "a"}, {"pos", {1, 2, 3}}, {"dir", {0, 1, 0, 9}}},
+        {{"name", "short"}, {"pos", {1, 2}}, {"dir", {0, 1, 0}}},
+        {{"pos", {1, 2, 3}}, {"dir", {0, 1, 0}}},
+        "not an object",
+    });
+    auto m = import(doc);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->vertices.size(), 2u);
+    EXPECT_EQ(m->indices, (std::vector<uint32_t>{0, 1, 1}));
+    EXPECT_EQ(m->vertices[1].anim.w, 6.0f);  // the 13th number of the second vertex (index 25 % 13 = 12)
+    EXPECT_EQ(m->vertices[0].normal.x, 1.5f);
+    EXPECT_TRUE(cap.contains("МОДЕЛЬ test: 2 вершин, 1 треугольников, портов 1 (assets/models/test.json)"));
+}
+
+TEST(ModelImport, EmptyModelIsAccepted) {
+    auto m = import(model(json::array(), json::array()));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->vertices.empty());
+    EXPECT_TRUE(m->indices.empty());
+}
+
+TEST(ModelImport, RefusalsInCheckOrder) {
+    json wrong_verts = model(numbers(14), json::array({0, 1}));
+    json bad_element = model(numbers(26), json::array({0, 1, 1}));
+    bad_element["verts"][5] = "x";
+    json non_integer_version = model(numbers(0), json::array());
+    non_integer_version["version"] = 1.0;
+    json text_version = model(numbers(0), json::array());
+    text_version["version"] = "1";
+    json no_version = model(numbers(0), json::array());
+    no_version.erase("version");
+    json v2 = model(numbers(0), json::array());
+    v2["version"] = 2;
+    json no_verts = json{{"version", 1}, {"indices", json::array()}};
+    json no_indices = json{{"version", 1}, {"verts", numbers(13)}};
+
+    struct Case {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {v2.dump(), "неизвестная версия формата 2 (жду 1)"},
+        {non_integer_version.dump(), "неизвестная версия формата 0 (жду 1)"},
+        {text_version.dump(), "неизвестная версия формата 0 (жду 1)"},
+        {no_version.dump(), "неизвестная версия формата 0 (жду 1)"},
+        {"[1, 2, 3]", "неизвестная версия формата 0 (жду 1)"},
+        {no_verts.dump(), "нет массива verts"},
+        {wrong_verts.dump(), "verts не кратен 13 (len 14)"},
+        {bad_element.dump(), "verts[5]"},
+        {no_indices.dump(), "нет массива indices"},
+        {model(numbers(26), json::array({0, 1, 1, 0})).dump(), "indices не кратен 3 (len 4)"},
+        {model(numbers(26), json::array({0, 1, 2})).dump(), "индекс 2 вне 2 вершин"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(refusal(c.text), c.reason);
+    }
+    std::string not_json = refusal("{\"version\": 1,");
+    EXPECT_EQ(not_json.rfind("не JSON: ", 0), 0u) << not_json;
+}
+
+TEST(ModelImport, MalformedIndicesReadAsLargest) {
+    const json bad[] = {-1, 2.5, 4294967296ull, "x", nullptr};
+    for (const json& b : bad) {
+        SCOPED_TRACE(b.dump());
+        EXPECT_EQ(refusal(model(numbers(26), json::array({0, 1, b})).dump()), "индекс 4294967295 вне 2 вершин");
+    }
+    // The largest u32 itself is read as itself and refused the same way.
+    EXPECT_EQ(refusal(model(numbers(26), json::array({0, 4294967295ull, 1})).dump()), "индекс 4294967295 вне 2 вершин");
+}
+
+TEST(ModelImport, VertexBudget) {
+    auto at_budget = import(model(numbers(260000), json::array()));
+    ASSERT_TRUE(at_budget);
+    EXPECT_EQ(at_budget->vertices.size(), 20000u);
+    EXPECT_EQ(refusal(model(numbers(260013), json::array()).dump()),
+              "слишком тяжёлая модель: 20001 вершин (бюджет 20000)");
+}
+
+TEST(ModelImport, MissingOrInvalidTextIsSilent) {
+    log::Capture cap;
+    EXPECT_FALSE(mesh_import::load_model_json("no_such_model_for_tests"));
+    EXPECT_FALSE(mesh_import::model_from_bytes("test", std::string("{\"version\": 1, \"x\": \"\xff\"}")));
+    EXPECT_TRUE(cap.lines().empty());
+}
+
+TEST(ModelImport, PortEntries) {
+    auto p = mesh_import::read_ports(json{{"name", "dock"}, {"pos", {1, 2.5, -3}}, {"dir", {0, 0, 1}}});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, "dock");
+    EXPECT_EQ(p->pos[1], 2.5f);
+    EXPECT_FALSE(mesh_import::read_ports(json{{"name", 7}, {"pos", {1, 2, 3}}, {"dir", {0, 0, 1}}}));
+    EXPECT_FALSE(mesh_import::read_ports(json{{"name", "d"}, {"pos", {1, "2", 3}}, {"dir", {0, 0, 1}}}));
+    EXPECT_FALSE(mesh_import::read_ports(json{{"name", "d"}, {"pos", {1, 2, 3}}}));
+}

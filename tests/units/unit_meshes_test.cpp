@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "core/env.h"
+#include "mesh/primitives.h"
+#include "units/unit_meshes.h"
+
+using namespace vesk;
+
+TEST(UnitMeshes, FullMeshCountsWithAndWithoutCargo) {
+    {
+        env::Override off("VESK_NOCARGO", std::nullopt);
+        Mesh m = mesh::unit_mesh();
+        EXPECT_EQ(m.vertices.size(), 8611u);
+        EXPECT_EQ(m.indices.size(), 17688u);
+        EXPECT_TRUE(mesh::is_valid(m));
+        size_t cargo = 0;
+        for (const auto& v : m.vertices) {
+            if (v.anim.y > 10.5f && v.anim.y < 13.5f) {
+                cargo++;
+                EXPECT_EQ(v.anim.x, -1.0f);
+                EXPECT_EQ(v.anim.z, 0.0f);
+                EXPECT_EQ(v.anim.w, 0.0f);
+                EXPECT_TRUE(v.anim.y == 11.0f || v.anim.y == 12.0f || v.anim.y == 13.0f);
+            }
+        }
+        EXPECT_EQ(cargo, 8611u - 6629u);
+    }
+    for (std::string value : {"", "0", "1"}) {
+        SCOPED_TRACE(value);
+        env::Override on("VESK_NOCARGO", value);
+        Mesh m = mesh::unit_mesh();
+        EXPECT_EQ(m.vertices.size(), 6629u);
+        EXPECT_EQ(m.indices.size(), 14904u);
+        for (const auto& v : m.vertices) EXPECT_FALSE(v.anim.y > 9.5f && v.anim.y < 19.5f);
+    }
+}
+
+TEST(UnitMeshes, ArmsCarrySideAndGroupMarkers) {
+    env::Override on("VESK_NOCARGO", "1");
+    Mesh m = mesh::unit_mesh();
+    size_t left = 0, right = 0;
+    for (const auto& v : m.vertices) {
+        if (v.anim.y != 20.0f && v.anim.y != 21.0f) continue;
+        (v.anim.y == 20.0f ? left : right)++;
+        EXPECT_EQ(v.anim.x, -1.0f);
+        EXPECT_TRUE(v.anim.z == 0.0f || v.anim.z == 0.6f || v.anim.z == 0.9f) << v.anim.z;
+        if (v.anim.y == 20.0f) EXPECT_LT(v.pos.x, 0.0f);
+        if (v.anim.y == 21.0f) EXPECT_GT(v.pos.x, 0.0f);
+    }
+    EXPECT_EQ(left, 547u);
+    EXPECT_EQ(right, 547u);
+}
+
+TEST(UnitMeshes, ReducedMesh) {
+    Mesh m = mesh::unit_mesh_low();
+    EXPECT_EQ(m.vertices.size(), 144u);
+    EXPECT_EQ(m.indices.size(), 480u);
+    EXPECT_TRUE(mesh::is_valid(m));
+    // Each leg: thigh ring (10), shin ring (10), foot (8) after the 32 body corners.
+    for (int l = 0; l < 4; l++) {
+        size_t first = 32 + 28 * static_cast<size_t>(l);
+        for (size_t i = first; i < first + 20; i++) EXPECT_EQ(m.vertices[i].anim.x, static_cast<float>(l));
+        EXPECT_EQ(m.vertices[first + 20].anim, glm::vec4(l, 2, 0, 0));
+    }
+}
+
+TEST(UnitMeshes, RockIsFixedDomeOnTheGround) {
+    Mesh a = mesh::rock_mesh();
+    Mesh b = mesh::rock_mesh();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.vertices.size(), 54u);
+    EXPECT_EQ(a.indices.size(), 240u);
+    EXPECT_TRUE(mesh::is_valid(a));
+    for (size_t k = 0; k < 9; k++) {
+        EXPECT_NEAR(a.vertices[k].pos.x, 0.0f, 1e-6);
+        EXPECT_FLOAT_EQ(a.vertices[k].pos.y, 0.8464f);
+        EXPECT_NEAR(a.vertices[k].pos.z, 0.0f, 1e-6);
+    }
+    for (const auto& v : a.vertices) {
+        EXPECT_GE(v.pos.y, 0.0f);
+        EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-5);
+    }
+    // Each ring's seam vertex repeats its first one, normal included.
+    for (size_t ring = 0; ring < 6; ring++) {
+        EXPECT_NEAR(glm::distance(a.vertices[ring * 9].pos, a.vertices[ring * 9 + 8].pos), 0.0f, 1e-5);
+        EXPECT_EQ(a.vertices[ring * 9].normal, a.vertices[ring * 9 + 8].normal);
+    }
+}
