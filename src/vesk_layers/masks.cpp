@@ -1,12 +1,18 @@
 #include "vesk_layers/masks.h"
 
+#include "vesk_layers/mask_source.h"
+#include "vesk_layers/sampling.h"
+
 namespace vesk::vesk_layers {
 
-struct MaskSource {};
+MaskSourceRef make_mask_source(std::shared_ptr<const VeskPack> pack, uint64_t budget_bytes) {
+    if (!pack) return nullptr;
+    return std::make_shared<const MaskSource>(std::move(pack), budget_bytes);
+}
 
-Result<MaskSample> sample_masks(const MaskSource* source, const DVec3&, uint8_t) {
-    if (!source) return fail("нет источника масок");
-    return fail("слой масок не подключён");
+Result<MaskSample> sample_masks(const MaskSource* source, const DVec3& dir, uint8_t level) {
+    if (!source || !source->pack) return fail("нет источника масок");
+    return sample_masks(*source->pack, source->cache, dir, level);
 }
 
 }  // namespace vesk::vesk_layers

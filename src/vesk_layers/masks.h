@@ -7,6 +7,10 @@
 #include "core/result.h"
 #include "geo/sphere.h"
 
+namespace vesk {
+struct VeskPack;
+}
+
 namespace vesk::vesk_layers {
 
 struct MaskSample {
@@ -19,6 +23,10 @@ struct MaskSample {
 // Where mask samples come from (an open map pack with its tile cache); defined by the layer reader.
 struct MaskSource;
 using MaskSourceRef = std::shared_ptr<const MaskSource>;
+
+// A source over an open pack with its own cache of budget_bytes (the simulation uses 64 MiB);
+// none for no pack.
+MaskSourceRef make_mask_source(std::shared_ptr<const VeskPack> pack, uint64_t budget_bytes = 64ull << 20);
 
 // The nearest masks texel under dir at the given level; a failure when there is no source
 // or no page. Callers drop a failure and use their default.

@@ -1,0 +1,21 @@
+#pragma once
+// A mask source: an open map pack with its own tile cache, for callers that query masks
+// repeatedly from one place (the simulation's ground queries).
+
+#include "vesk_cache/tile_cache.h"
+#include "vesk_layers/masks.h"
+#include "vesk_pack/pack.h"
+
+namespace vesk::vesk_layers {
+
+inline constexpr uint64_t kSimulationCacheBudget = 64 * kMiB;
+
+struct MaskSource {
+    MaskSource(std::shared_ptr<const VeskPack> pack_, uint64_t budget_bytes)
+        : pack(std::move(pack_)), cache(TileCache::create(budget_bytes)) {}
+
+    std::shared_ptr<const VeskPack> pack;
+    mutable TileCache cache;  // locks internally; sampling through a const source is safe
+};
+
+}  // namespace vesk::vesk_layers

@@ -1,0 +1,72 @@
+#pragma once
+// What the map pack holds at a direction: cube-map projection, the finest page present
+// (falling back to coarser lods), and height, luminance, colour and mask reads from it.
+// The pack and a tile cache are passed together as the sampling context.
+
+#include <cstdint>
+
+#include "core/result.h"
+#include "geo/sphere.h"
+#include "vesk_cache/tile_cache.h"
+#include "vesk_layers/masks.h"
+#include "vesk_pack/pack.h"
+
+namespace vesk::vesk_layers {
+
+struct FaceTexel {
+    uint8_t face = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    double s = 0.0;  // column inside the tile, texels
+    double t = 0.0;  // row inside the tile, texels
+};
+
+struct TileLookup {
+    SharedPage page;
+    VeskTileKey key;
+    double s = 0.0;
+    double t = 0.0;
+};
+
+struct GroundSample {
+    float height_m = 0.0f;
+    float luma = 0.0f;
+    float mask_r = 0.0f;
+    float mask_g = 0.0f;
+    float bare = 0.0f;  // bare-ground weight
+    float mask_a = 0.0f;
+    uint16_t class_id = 0;  // the mask's blue byte
+};
+
+struct SurfaceImage {
+    std::vector<uint8_t> pixels;  // RGBA8, row 0 at the +y pole
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+inline constexpr uint64_t kSeamCacheBudget = 32 * kMiB;
+inline constexpr uint64_t kBakeCacheBudget = 384 * kMiB;
+
+// OpenGL cube-map convention; ties between major axes go to x, then y.
+FaceTexel cube_face_texel(const DVec3& dir, uint8_t lod);
+
+// Finest page of the layer at dir, at most lod; a read error ends the search as it is.
+Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind layer, const DVec3& dir, uint8_t lod);
+
+// Bilinear height in metres within one page.
+Result<float> sample_height(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod);
+Result<MaskSample> sample_masks(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod);
+Result<GroundSample> sample_ground(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod);
+
+// bare = clamp(1 − 1.5·r − 0.4·g, 0, 1).
+float bare_weight(float mask_r, float mask_g);
+
+// Largest height difference across the 12 cube edges, half a texel inside each face.
+Result<float> seam_error(const VeskPack& pack);
+
+// Equirectangular colour × luminance image; width clamped to [2048, 4·512·2^lod].
+Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width);
+// Width and page lod the bake uses for a request.
+uint32_t bake_width(const VeskPack& pack, uint32_t requested_width);
+
+}  // namespace vesk::vesk_layers
