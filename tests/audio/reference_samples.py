@@ -311,10 +311,10 @@ def crowd():
     G = Gen(0x9C4E2A1100000008)
     for g in range(50):
         r0, r1, r2 = G.draw(), G.draw(), G.draw()
-        start = int((r0 + 1) * F(0.5) * F(3.83125) * RATE)
+        start = int(((r0 + 1) * F(0.5) * F(3.83125) * RATE).v)
         k = 1 + F(0.2) * r1
         q = F(0.6) + F(0.4) * (r2 + 1) * F(0.5)
-        n = int(F(0.095) / k * RATE)
+        n = int((F(0.095) / k * RATE).v)
         c = 1 - exp(-(TWO_PI * F(350) * k) / RATE)
         rc = 1 / (TWO_PI * F(80) * k)
         a = rc / (rc + F(4.53514731e-5))
