@@ -1,0 +1,11 @@
+#include "structures/ramp_list.h"
+
+namespace vesk::structures {
+
+std::span<const BuildingRamp> ramp_list(BuildingKind kind) {
+    auto [first, count] = ramps(kind);
+    if (first == nullptr) return {};
+    return {first, count};
+}
+
+}  // namespace vesk::structures

@@ -1,0 +1,13 @@
+#pragma once
+// A kind's ramps in ramp (= gate) order, read from the world's one ramp table.
+
+#include <span>
+
+#include "simulation/records.h"
+
+namespace vesk::structures {
+
+// Empty for a Reactor; Electrolyzer and Sabatier share one list.
+std::span<const BuildingRamp> ramp_list(BuildingKind kind);
+
+}  // namespace vesk::structures
