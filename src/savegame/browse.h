@@ -1,0 +1,29 @@
+#pragma once
+// The import browser's folders: the places to start from and the listing of one folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vesk::savegame {
+
+struct BrowseRoot {
+    std::string label;
+    std::filesystem::path path;
+};
+
+struct BrowseEntry {
+    std::string name;  // valid UTF-8
+    std::filesystem::path path;
+    bool is_folder = false;
+};
+
+// "ПАМЯТЬ ПРИЛОЖЕНИЯ", "ПАПКА ИГРЫ", "ДОМАШНЯЯ ПАПКА", "ЗАГРУЗКИ", each where it applies.
+std::vector<BrowseRoot> browse_roots();
+
+// Folders first, then ".sav" files, each group by lower-cased name. Entries whose name
+// starts with "." are hidden. Only real folders and regular files are offered: symbolic
+// links, FIFOs and devices are not.
+std::vector<BrowseEntry> list_dir(const std::filesystem::path& folder);
+
+}  // namespace vesk::savegame

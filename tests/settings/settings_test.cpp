@@ -1,0 +1,178 @@
+// settings.json: defaults, clamps, the storage answer and the environment overrides.
+
+#include <gtest/gtest.h>
+
+#include "core/env.h"
+#include "core/log.h"
+#include "savegame/support.h"
+#include "settings/settings.h"
+
+using namespace vesk;
+using namespace vesk::settings;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_text(const test::TempDataRoot& root, std::string_view text) {
+    test::write_file(root.path() / "settings.json", std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string read_text(const test::TempDataRoot& root) {
+    auto b = test::read_file(root.path() / "settings.json");
+    return {b.begin(), b.end()};
+}
+
+}  // namespace
+
+TEST(Settings, MissingFileGivesDefaults) {
+    test::TempDataRoot root;
+    log::Capture capture;
+    const Settings s = load();
+    EXPECT_EQ(s, Settings{});
+    EXPECT_EQ(s.longpress_ms, 350u);
+    EXPECT_EQ(s.music_vol, 40);
+    EXPECT_EQ(s.wind_vol, 10);
+    EXPECT_EQ(s.steps_vol, 60);
+    EXPECT_EQ(s.fx_vol, 60);
+    EXPECT_EQ(s.shadows, 2);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(Settings, ValuesAreClampedOrDefaulted) {
+    test::TempDataRoot root;
+    write_text(root, R"({"music_vol": 250, "shadows": 7, "longpress_ms": 20, "render_scale": 30,
+        "wind_vol": -5, "steps_vol": 50.5, "fx_vol": 3.0, "pan_inertia_near": 70,
+        "quality": "PACK", "vsync": 1, "tilt_buildings": true, "pack_path": "/data/пак"})");
+    Settings s = load();
+    EXPECT_EQ(s.music_vol, 100);
+    EXPECT_EQ(s.shadows, 3);
+    EXPECT_EQ(s.longpress_ms, 150u);
+    EXPECT_EQ(s.render_scale, 40);
+    EXPECT_EQ(s.wind_vol, 10);   // negative: default
+    EXPECT_EQ(s.steps_vol, 60);  // fraction: default
+    EXPECT_EQ(s.fx_vol, 60);     // a float, even a whole one: default
+    EXPECT_EQ(s.pan_inertia_near, 70);
+    EXPECT_FALSE(s.quality);  // only the exact "pack"
+    EXPECT_FALSE(s.vsync);    // not a JSON boolean
+    EXPECT_TRUE(s.tilt_buildings);
+    EXPECT_EQ(s.pack_path, std::optional<std::string>("/data/пак"));
+
+    const struct {
+        const char* json;
+        uint8_t render_scale;
+        uint32_t longpress_ms;
+        bool quality;
+    } cases[] = {
+        {R"({"render_scale": 0, "longpress_ms": 5000, "quality": "pack"})", 0, 1000, true},
+        {R"({"render_scale": 256, "longpress_ms": 4294967446})", 0, 150, false},  // low bits: 0 and 150
+        {R"({"render_scale": 300, "longpress_ms": 400})", 44, 400, false},      // 300 & 0xFF = 44
+        {R"({"render_scale": 100, "longpress_ms": 1000})", 100, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        write_text(root, c.json);
+        s = load();
+        EXPECT_EQ(s.render_scale, c.render_scale);
+        EXPECT_EQ(s.longpress_ms, c.longpress_ms);
+        EXPECT_EQ(s.quality, c.quality);
+    }
+}
+
+TEST(Settings, BrokenAndNonObjectFiles) {
+    test::TempDataRoot root;
+    for (const char* text : {"", "{not json", "\xff\xfe"}) {
+        SCOPED_TRACE(text);
+        set_files_access(true);
+        write_text(root, text);
+        log::Capture capture;
+        EXPECT_EQ(load(), Settings{});
+        EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
+        EXPECT_EQ(files_access(), FILES_ACCESS_ALLOWED);  // kept
+    }
+    write_text(root, "[]");
+    log::Capture capture;
+    EXPECT_EQ(load(), Settings{});
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(files_access(), FILES_ACCESS_NOT_ASKED);
+}
+
+TEST(Settings, SaveWritesThirteenSortedKeysPrettyPrinted) {
+    test::TempDataRoot root;
+    write_text(root, "{}");
+    load();  // storage answer: not asked
+    Settings s;
+    s.pack_path = "/packs/mars";
+    s.quality = true;
+    s.music_vol = 55;
+    log::Capture capture;
+    save(s);
+    const std::string expected = R"({
+  "files_access": null,
+  "fx_vol": 60,
+  "longpress_ms": 350,
+  "music_vol": 55,
+  "pack_path": "/packs/mars",
+  "pan_inertia_near": 0,
+  "quality": "pack",
+  "render_scale": 0,
+  "shadows": 2,
+  "steps_vol": 60,
+  "tilt_buildings": false,
+  "vsync": false,
+  "wind_vol": 10
+}
+)";
+    EXPECT_EQ(read_text(root), expected);
+    EXPECT_TRUE(capture.contains("настройки сохранены: " + (root.path() / "settings.json").string()));
+    EXPECT_EQ(load(), s);
+}
+
+TEST(Settings, StorageAnswerKeepsOtherKeys) {
+    test::TempDataRoot root;
+    write_text(root, R"({"music_vol": 12, "someone_elses": [1, 2], "files_access": null})");
+    set_files_access(false);
+    EXPECT_EQ(files_access(), FILES_ACCESS_REFUSED);
+    EXPECT_EQ(read_text(root), "{\n  \"files_access\": false,\n  \"music_vol\": 12,\n  \"someone_elses\": [\n    1,\n    2\n  ]\n}\n");
+    EXPECT_EQ(load().music_vol, 12);
+    EXPECT_EQ(files_access(), FILES_ACCESS_REFUSED);
+
+    write_text(root, "{broken");
+    set_files_access(true);
+    EXPECT_EQ(read_text(root), "{\n  \"files_access\": true\n}\n");
+    save(Settings{});
+    EXPECT_NE(read_text(root).find("\"files_access\": true"), std::string::npos);
+}
+
+TEST(Settings, EnvironmentOverrides) {
+    const struct {
+        std::optional<std::string> shadows;
+        uint8_t expected;
+    } cases[] = {
+        {std::nullopt, 1}, {" 2 ", 2}, {"+3", 3}, {"9", 3}, {"255", 3}, {"0", 0},
+        {"abc", 1}, {"-1", 1}, {"300", 1}, {"", 1}, {"+", 1}, {"2x", 1}, {"++2", 1},
+    };
+    for (const auto& c : cases) {
+        env::Override shadows("VESK_SHADOWS", c.shadows);
+        env::Override no_shadow("VESK_NOSHADOW", std::nullopt);
+        EXPECT_EQ(shadow_mode(1), c.expected) << c.shadows.value_or("(unset)");
+    }
+    {
+        env::Override no_shadow("VESK_NOSHADOW", "");
+        env::Override shadows("VESK_SHADOWS", "3");
+        EXPECT_EQ(shadow_mode(2), 0);
+    }
+    Settings s;
+    {
+        env::Override tilt("VESK_TILT", std::nullopt);
+        env::Override vs("VESK_VSYNC", std::nullopt);
+        EXPECT_FALSE(tilt_buildings(s));
+        EXPECT_FALSE(vsync(s));
+        s.vsync = true;
+        EXPECT_TRUE(vsync(s));
+    }
+    env::Override tilt("VESK_TILT", "0");
+    env::Override vs("VESK_VSYNC", "");
+    s.vsync = false;
+    EXPECT_TRUE(tilt_buildings(s));
+    EXPECT_TRUE(vsync(s));
+}
