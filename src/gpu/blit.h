@@ -8,10 +8,10 @@
 namespace vesk::gpu {
 
 struct Blit {
-    RenderPipeline pipeline;  // "blit-pipe"
-    BindGroupLayout layout;   // "blit-bgl"
-    Sampler sampler;          // "blit-smp"
-    BindGroup bind_group;     // "blit-bg" over the current "scene-color" view
+    RenderPipeline pipeline{};  // "blit-pipe"
+    BindGroupLayout layout{};   // "blit-bgl"
+    Sampler sampler{};          // "blit-smp"
+    BindGroup bind_group{};     // "blit-bg" over the current "scene-color" view
 
     static Result<Blit> create(const Gpu& gpu);
     // Replaces "blit-bg" after the scene targets changed; the old group is released.

@@ -16,13 +16,13 @@ namespace vesk::gpu {
 
 // A texture with its default view.
 struct RenderTarget {
-    Texture texture;
-    TextureView view;
+    Texture texture{};
+    TextureView view{};
 };
 
 struct SceneTargets {
-    RenderTarget color;  // "scene-color"
-    RenderTarget depth;  // "scene-depth"
+    RenderTarget color{};  // "scene-color"
+    RenderTarget depth{};  // "scene-depth"
     uint32_t width = 1;
     uint32_t height = 1;
 };
@@ -37,25 +37,24 @@ Result<SurfaceConfiguration> surface_configuration(const SurfaceCapabilities& ca
                                                    uint32_t height, bool vsync);
 
 // Present mode for a vsync choice: first-in-first-out when on, else the automatic no-vsync
-// mode resolved against what the surface offers (immediate, else mailbox, else FIFO).
-PresentMode present_mode_for(bool vsync, std::span<const PresentMode> offered);
+// mode (the surface resolves it to immediate, else mailbox, else first-in-first-out).
+PresentMode present_mode_for(bool vsync);
 
 // Scene size for a surface size and scale: round half away from zero, saturate, 0 becomes 1.
 std::array<uint32_t, 2> scene_size_for(uint32_t width, uint32_t height, float scale);
 
 struct Gpu {
     // Declared first so the window outlives the surface and device made on it.
-    WindowHandle window;
-    Instance instance;
-    Surface surface;
-    Device device;
-    Queue queue;
-    SurfaceConfiguration config;
-    std::vector<PresentMode> present_modes;  // what the surface offered at construction
-    RenderTarget depth_target;               // "depth"
-    RenderTarget msaa_target;                // "msaa-color"
-    RenderTarget scene_color;                // "scene-color"
-    RenderTarget scene_depth;                // "scene-depth"
+    WindowHandle window{};
+    Instance instance{};
+    Surface surface{};
+    Device device{};
+    Queue queue{};
+    SurfaceConfiguration config{};
+    RenderTarget depth_target{};               // "depth"
+    RenderTarget msaa_target{};                // "msaa-color"
+    RenderTarget scene_color{};                // "scene-color"
+    RenderTarget scene_depth{};                // "scene-depth"
     std::array<uint32_t, 2> surface_size{1, 1};
     uint32_t sample_count = 1;
     std::array<uint32_t, 2> scene_size{1, 1};

@@ -11,9 +11,9 @@
 namespace vesk::gpu {
 
 struct HeadlessDevice {
-    Instance instance;
-    Device device;
-    Queue queue;
+    Instance instance{};
+    Device device{};
+    Queue queue{};
 };
 
 Result<HeadlessDevice> make_headless_device();
@@ -23,7 +23,7 @@ struct Image {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bytes_per_texel = 0;
-    std::vector<std::byte> bytes;
+    std::vector<std::byte> bytes{};
 };
 
 // Copies one layer of one mip level through a mapped buffer (the texture needs CopySrc).

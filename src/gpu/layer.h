@@ -51,7 +51,7 @@ public:
 
 private:
     struct Video;
-    std::shared_ptr<Video> video_;
+    std::shared_ptr<Video> video_{};
 };
 
 class Adapter {
@@ -59,15 +59,15 @@ public:
     const AdapterInfo& info() const;
 
     struct DeviceRequest {
-        std::string label;
-        Limits required_limits;
+        std::string label{};
+        Limits required_limits{};
     };
     // The adapter's context moves into the device; an adapter serves one device.
     Result<Device> request_device(const DeviceRequest& request);
 
 private:
     friend class Instance;
-    std::shared_ptr<DeviceState> state_;
+    std::shared_ptr<DeviceState> state_{};
 };
 
 class Queue {
@@ -86,7 +86,7 @@ public:
 
 private:
     friend class Device;
-    std::shared_ptr<DeviceState> state_;
+    std::shared_ptr<DeviceState> state_{};
 };
 
 class CommandEncoder;
@@ -135,7 +135,7 @@ public:
 
 private:
     friend class Adapter;
-    std::shared_ptr<DeviceState> state_;
+    std::shared_ptr<DeviceState> state_{};
 };
 
 class RenderPass {
@@ -160,7 +160,7 @@ public:
 private:
     friend class CommandEncoder;
     explicit RenderPass(std::shared_ptr<Recording> rec);
-    std::shared_ptr<Recording> rec_;
+    std::shared_ptr<Recording> rec_{};
 };
 
 using CommandBuffer = std::shared_ptr<Recording>;
@@ -176,11 +176,11 @@ public:
 
 private:
     friend class Device;
-    std::shared_ptr<Recording> rec_;
+    std::shared_ptr<Recording> rec_{};
 };
 
 struct SurfaceTexture {
-    Texture texture;
+    Texture texture{};
     bool suboptimal = false;
 };
 
@@ -197,7 +197,7 @@ public:
 
 private:
     friend class Instance;
-    std::shared_ptr<SurfaceState> state_;
+    std::shared_ptr<SurfaceState> state_{};
 };
 
 }  // namespace vesk::gpu

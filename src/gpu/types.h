@@ -137,25 +137,25 @@ struct Origin3d {
 };
 
 struct BufferDesc {
-    std::string label;
+    std::string label{};
     uint64_t size = 0;
     BufferUsage usage = BufferUsage::None;
 };
 
 // A 2-D texture with more than one layer is a 2-D array texture.
 struct TextureDesc {
-    std::string label;
-    Extent3d size;
+    std::string label{};
+    Extent3d size{};
     uint32_t mip_level_count = 0;  // 0 = 1
     uint32_t sample_count = 0;     // 0 = 1
     TextureDimension dimension = TextureDimension::D2;
     TextureFormat format = TextureFormat::Undefined;
     TextureUsage usage = TextureUsage::None;
-    std::vector<TextureFormat> view_formats;
+    std::vector<TextureFormat> view_formats{};
 };
 
 struct TextureViewDesc {
-    std::string label;
+    std::string label{};
     TextureFormat format = TextureFormat::Undefined;              // = the texture's
     TextureViewDimension dimension = TextureViewDimension::Undefined;  // = the texture's own
     uint32_t base_mip_level = 0;
@@ -171,7 +171,7 @@ enum class CompareFunction : uint8_t {
 };
 
 struct SamplerDesc {
-    std::string label;
+    std::string label{};
     AddressMode address_mode_u = AddressMode::ClampToEdge;
     AddressMode address_mode_v = AddressMode::ClampToEdge;
     AddressMode address_mode_w = AddressMode::ClampToEdge;
@@ -207,16 +207,16 @@ struct BindGroupLayoutEntry {
     bool multisampled = false;
     // Textures only: the binding of the sampler (same group) the shader samples this texture
     // with; none = the group's first sampler. GLSL combines the two in one sampler uniform.
-    std::optional<uint32_t> sampler;
+    std::optional<uint32_t> sampler{};
 };
 
 struct BindGroupLayoutDesc {
-    std::string label;
-    std::vector<BindGroupLayoutEntry> entries;
+    std::string label{};
+    std::vector<BindGroupLayoutEntry> entries{};
 };
 
 struct BufferBinding {
-    Buffer buffer;
+    Buffer buffer{};
     uint64_t offset = 0;
     uint64_t size = 0;  // 0 = the rest of the buffer
 };
@@ -225,25 +225,25 @@ using BindingResource = std::variant<BufferBinding, TextureView, Sampler>;
 
 struct BindGroupEntry {
     uint32_t binding = 0;
-    BindingResource resource;
+    BindingResource resource{};
 };
 
 struct BindGroupDesc {
-    std::string label;
-    BindGroupLayout layout;
-    std::vector<BindGroupEntry> entries;
+    std::string label{};
+    BindGroupLayout layout{};
+    std::vector<BindGroupEntry> entries{};
 };
 
 struct PipelineLayoutDesc {
-    std::string label;
-    std::vector<BindGroupLayout> bind_group_layouts;
+    std::string label{};
+    std::vector<BindGroupLayout> bind_group_layouts{};
 };
 
 // GLSL 4.50 text without a #version line. Stage-specific parts sit under #ifdef VESK_VERTEX
 // and #ifdef VESK_FRAGMENT; entry points are plain void functions (vs_main, fs_main).
 struct ShaderModuleDesc {
-    std::string label;
-    std::string code;
+    std::string label{};
+    std::string code{};
 };
 
 enum class VertexFormat : uint8_t {
@@ -264,13 +264,13 @@ struct VertexAttribute {
 struct VertexBufferLayout {
     uint64_t array_stride = 0;
     VertexStepMode step_mode = VertexStepMode::Vertex;
-    std::vector<VertexAttribute> attributes;
+    std::vector<VertexAttribute> attributes{};
 };
 
 struct VertexState {
-    ShaderModule module;
+    ShaderModule module{};
     std::string entry_point = "vs_main";
-    std::vector<VertexBufferLayout> buffers;
+    std::vector<VertexBufferLayout> buffers{};
 };
 
 enum class BlendFactor : uint8_t {
@@ -286,22 +286,22 @@ struct BlendComponent {
 };
 
 struct BlendState {
-    BlendComponent color;
-    BlendComponent alpha;
+    BlendComponent color{};
+    BlendComponent alpha{};
     static BlendState alpha_blending();
     static BlendState premultiplied_alpha_blending();
 };
 
 struct ColorTargetState {
     TextureFormat format = TextureFormat::Undefined;
-    std::optional<BlendState> blend;  // none = the output replaces the target
+    std::optional<BlendState> blend{};  // none = the output replaces the target
     ColorWrite write_mask = ColorWrite::All;
 };
 
 struct FragmentState {
-    ShaderModule module;
+    ShaderModule module{};
     std::string entry_point = "fs_main";
-    std::vector<ColorTargetState> targets;
+    std::vector<ColorTargetState> targets{};
 };
 
 enum class PrimitiveTopology : uint8_t { TriangleList, TriangleStrip, LineList, LineStrip, PointList };
@@ -329,7 +329,7 @@ struct DepthStencilState {
     TextureFormat format = TextureFormat::Undefined;
     bool depth_write_enabled = false;
     CompareFunction depth_compare = CompareFunction::Always;
-    DepthBiasState bias;
+    DepthBiasState bias{};
 };
 
 struct MultisampleState {
@@ -339,13 +339,13 @@ struct MultisampleState {
 };
 
 struct RenderPipelineDesc {
-    std::string label;
-    PipelineLayout layout;
-    VertexState vertex;
-    PrimitiveState primitive;
-    std::optional<DepthStencilState> depth_stencil;
-    MultisampleState multisample;
-    std::optional<FragmentState> fragment;
+    std::string label{};
+    PipelineLayout layout{};
+    VertexState vertex{};
+    PrimitiveState primitive{};
+    std::optional<DepthStencilState> depth_stencil{};
+    MultisampleState multisample{};
+    std::optional<FragmentState> fragment{};
 };
 
 enum class LoadOp : uint8_t { Clear, Load };
@@ -356,15 +356,15 @@ struct Color {
 };
 
 struct RenderPassColorAttachment {
-    TextureView view;
-    TextureView resolve_target;  // none = no resolve
+    TextureView view{};
+    TextureView resolve_target{};  // none = no resolve
     LoadOp load_op = LoadOp::Clear;
     StoreOp store_op = StoreOp::Store;
-    Color clear_value;
+    Color clear_value{};
 };
 
 struct RenderPassDepthAttachment {
-    TextureView view;
+    TextureView view{};
     LoadOp depth_load_op = LoadOp::Clear;
     StoreOp depth_store_op = StoreOp::Store;
     float depth_clear_value = 1.0f;
@@ -372,15 +372,15 @@ struct RenderPassDepthAttachment {
 };
 
 struct RenderPassDesc {
-    std::string label;
-    std::vector<RenderPassColorAttachment> color_attachments;
-    std::optional<RenderPassDepthAttachment> depth_stencil_attachment;
+    std::string label{};
+    std::vector<RenderPassColorAttachment> color_attachments{};
+    std::optional<RenderPassDepthAttachment> depth_stencil_attachment{};
 };
 
 struct ImageCopyTexture {
-    Texture texture;
+    Texture texture{};
     uint32_t mip_level = 0;
-    Origin3d origin;
+    Origin3d origin{};
 };
 
 struct ImageDataLayout {
@@ -390,8 +390,8 @@ struct ImageDataLayout {
 };
 
 struct ImageCopyBuffer {
-    Buffer buffer;
-    ImageDataLayout layout;
+    Buffer buffer{};
+    ImageDataLayout layout{};
 };
 
 // The limits this layer guarantees (the WebGPU defaults, except bindings per group, which the
@@ -421,9 +421,9 @@ std::string_view debug_name(CompositeAlphaMode m);
 std::string_view debug_name(DeviceType t);
 
 struct AdapterInfo {
-    std::string name;         // GL_RENDERER
-    std::string vendor;       // GL_VENDOR
-    std::string driver_info;  // GL_VERSION
+    std::string name{};         // GL_RENDERER
+    std::string vendor{};       // GL_VENDOR
+    std::string driver_info{};  // GL_VERSION
     DeviceType device_type = DeviceType::Other;
 };
 
@@ -431,9 +431,9 @@ struct AdapterInfo {
 std::string describe(const AdapterInfo& info);
 
 struct SurfaceCapabilities {
-    std::vector<TextureFormat> formats;
-    std::vector<PresentMode> present_modes;
-    std::vector<CompositeAlphaMode> alpha_modes;
+    std::vector<TextureFormat> formats{};
+    std::vector<PresentMode> present_modes{};
+    std::vector<CompositeAlphaMode> alpha_modes{};
     TextureUsage usages = TextureUsage::None;
 };
 
@@ -445,7 +445,7 @@ struct SurfaceConfiguration {
     PresentMode present_mode = PresentMode::Fifo;
     uint32_t desired_maximum_frame_latency = 2;
     CompositeAlphaMode alpha_mode = CompositeAlphaMode::Auto;
-    std::vector<TextureFormat> view_formats;
+    std::vector<TextureFormat> view_formats{};
 };
 
 }  // namespace vesk::gpu

@@ -1,0 +1,116 @@
+// Device: object release, queries and the end of the GL context.
+
+#include <SDL2/SDL.h>
+
+#include "gpu/state.h"
+
+namespace vesk::gpu {
+
+namespace {
+
+void delete_buffer(BufferObj& b) {
+    if (b.mapped) glUnmapNamedBuffer(b.name);
+    glDeleteBuffers(1, &b.name);
+}
+
+void delete_view(ViewObj& v) {
+    if (v.owns_name) glDeleteTextures(1, &v.name);
+}
+
+}  // namespace
+
+void DeviceState::forget_framebuffers(GLuint texture_name) {
+    for (auto it = framebuffers.begin(); it != framebuffers.end();) {
+        bool uses = false;
+        for (const auto& [name, level, layer] : it->first) uses = uses || name == texture_name;
+        if (uses) {
+            glDeleteFramebuffers(1, &it->second);
+            it = framebuffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+DeviceState::~DeviceState() {
+    if (!context) return;
+    SDL_GL_MakeCurrent(window.get(), context);
+    for (auto& b : buffers.items)
+        if (b) delete_buffer(*b);
+    for (auto& v : views.items)
+        if (v) delete_view(*v);
+    for (auto& t : textures.items)
+        if (t) glDeleteTextures(1, &t->name);
+    for (auto& sm : samplers.items)
+        if (sm) glDeleteSamplers(1, &sm->name);
+    for (auto& p : pipelines.items)
+        if (p) {
+            glDeleteProgram(p->program);
+            glDeleteVertexArrays(1, &p->vao);
+        }
+    for (auto& [key, fbo] : framebuffers) glDeleteFramebuffers(1, &fbo);
+    if (present_framebuffer) glDeleteFramebuffers(1, &present_framebuffer);
+    glDebugMessageCallback(nullptr, nullptr);
+    SDL_GL_MakeCurrent(window.get(), nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+void Device::release(Buffer h) const {
+    if (auto b = state_->buffers.take(h.id)) delete_buffer(*b);
+}
+
+void release_texture(DeviceState& s, Texture h) {
+    if (auto t = s.textures.take(h.id)) {
+        s.forget_framebuffers(t->name);
+        // Views that share the texture's GL name die with it (GL may hand the name out again).
+        for (auto& v : s.views.items)
+            if (v && v->texture == h && !v->owns_name) v->name = 0;
+        glDeleteTextures(1, &t->name);
+    }
+}
+
+void Device::release(Texture h) const { release_texture(*state_, h); }
+
+void Device::release(TextureView h) const {
+    if (auto v = state_->views.take(h.id)) delete_view(*v);
+}
+
+void Device::release(Sampler h) const {
+    if (auto s = state_->samplers.take(h.id)) glDeleteSamplers(1, &s->name);
+}
+
+void Device::release(BindGroupLayout h) const { state_->group_layouts.take(h.id); }
+void Device::release(BindGroup h) const { state_->groups.take(h.id); }
+void Device::release(PipelineLayout h) const { state_->pipeline_layouts.take(h.id); }
+void Device::release(ShaderModule h) const { state_->shaders.take(h.id); }
+
+void Device::release(RenderPipeline h) const {
+    if (auto p = state_->pipelines.take(h.id)) {
+        glDeleteProgram(p->program);
+        glDeleteVertexArrays(1, &p->vao);
+    }
+}
+
+void Device::poll_wait() const { glFinish(); }
+
+Queue Device::queue() const {
+    Queue q;
+    q.state_ = state_;
+    return q;
+}
+
+const Limits& Device::limits() const { return state_->limits; }
+const AdapterInfo& Device::adapter_info() const { return state_->info; }
+
+Result<TextureDesc> Device::texture_desc(Texture texture) const {
+    auto* t = state_->textures.get(texture.id);
+    if (!t) return fail("texture handle is not live");
+    return t->desc;
+}
+
+Texture Device::view_texture(TextureView view) const {
+    auto* v = state_->views.get(view.id);
+    return v ? v->texture : Texture{};
+}
+
+}  // namespace vesk::gpu
