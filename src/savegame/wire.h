@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian field writer and bounds-checked field reader for the savegame format.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -17,34 +18,40 @@ static_assert(std::endian::native == std::endian::little, "the savegame codec co
 
 class ByteWriter {
 public:
-    explicit ByteWriter(size_t reserve) { out_.reserve(reserve); }
+    explicit ByteWriter(size_t reserve) { out_.resize(reserve); }
 
     void bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        out_.insert(out_.end(), b, b + n);
+        if (n == 0) return;
+        if (out_.size() - len_ < n) out_.resize(std::max(out_.size() * 2, len_ + n));
+        std::memcpy(out_.data() + len_, p, n);
+        len_ += n;
     }
     template <class T>
     void put(T v) {
         static_assert(std::is_trivially_copyable_v<T>);
         bytes(&v, sizeof v);
     }
-    void u8(uint8_t v) { out_.push_back(v); }
+    void u8(uint8_t v) { put(v); }
     void u32(uint32_t v) { put(v); }
     void i32(int32_t v) { put(v); }
     void u64(uint64_t v) { put(v); }
     void f32(float v) { put(v); }
     void f64(double v) { put(v); }
     void vec3(const DVec3& v) {
-        f64(v.x);
-        f64(v.y);
-        f64(v.z);
+        const double xyz[3] = {v.x, v.y, v.z};
+        bytes(xyz, sizeof xyz);
     }
     void count(size_t n) { u32(static_cast<uint32_t>(n)); }
 
-    std::vector<uint8_t> take() { return std::move(out_); }
+    std::vector<uint8_t> take() {
+        out_.resize(len_);
+        len_ = 0;
+        return std::move(out_);
+    }
 
 private:
-    std::vector<uint8_t> out_;
+    std::vector<uint8_t> out_;  // written bytes are the first len_
+    size_t len_ = 0;
 };
 
 // Every read checks the bytes left first; after a shortfall the reader stays failed and

@@ -143,7 +143,8 @@ TEST(SaveImport, FromLink) {
     server.route("/to-file", {302, "Location: file:///etc/passwd\r\n", {}});
     server.route("/to-ftp", {302, "Location: ftp://127.0.0.1/x.sav\r\n", {}});
     server.route("/loop", {302, "Location: /loop\r\n", {}});
-    server.route("/to-exact", {301, "Location: /exact.sav\r\n", {}});
+    server.route("/small.sav", {200, "", encode(named("по ссылке", 3600))});
+    server.route("/to-small", {301, "Location: /small.sav\r\n", {}});
 
     struct Case {
         const char* what;
@@ -166,7 +167,7 @@ TEST(SaveImport, FromLink) {
         EXPECT_EQ(slot_bytes(root, 1), before);
     }
 
-    for (const std::string& link : {"  \t" + server.url("/exact.sav") + "\n\u00A0", server.url("/to-exact")}) {
+    for (const std::string& link : {"  \t" + server.url("/exact.sav") + "\n\u00A0", server.url("/to-small")}) {
         auto r = import_from_url(1, link);
         ASSERT_TRUE(r) << r.error().message;
         EXPECT_EQ(*r, "по ссылке");
