@@ -33,6 +33,7 @@ const char* expected_kind(BindingType t) {
 }  // namespace
 
 Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDesc& desc) const {
+    use(state_);
     std::string what = fmt::format("bind group layout {}", quoted(desc.label));
     auto entries = desc.entries;
     std::stable_sort(entries.begin(), entries.end(),
@@ -58,7 +59,7 @@ Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDe
 }
 
 Result<BindGroup> Device::create_bind_group(const BindGroupDesc& desc) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     std::string what = fmt::format("bind group {}", quoted(desc.label));
     auto* layout = s.group_layouts.get(desc.layout.id);
     if (!layout) return failf("{}: layout handle is not live", what);

@@ -33,16 +33,17 @@ Result<Buffer> make_buffer(DeviceState& s, const BufferDesc& desc, const void* c
 }  // namespace
 
 Result<Buffer> Device::create_buffer(const BufferDesc& desc) const {
-    return make_buffer(*state_, desc, nullptr);
+    return make_buffer(use(state_), desc, nullptr);
 }
 
 Result<Buffer> Device::create_buffer_init(const BufferDesc& desc, std::span<const std::byte> contents) const {
     BufferDesc sized = desc;
     sized.size = contents.size();
-    return make_buffer(*state_, sized, contents.data());
+    return make_buffer(use(state_), sized, contents.data());
 }
 
 Result<void> Queue::write_buffer(Buffer buffer, uint64_t offset, std::span<const std::byte> data) const {
+    use(state_);
     auto* b = state_->buffers.get(buffer.id);
     if (!b) return fail("Queue::write_buffer: buffer handle is not live");
     std::string what = fmt::format("Queue::write_buffer to buffer {}", quoted(b->label));
@@ -58,6 +59,7 @@ Result<void> Queue::write_buffer(Buffer buffer, uint64_t offset, std::span<const
 }
 
 Result<std::span<const std::byte>> Device::map_read(Buffer buffer) const {
+    use(state_);
     auto* b = state_->buffers.get(buffer.id);
     if (!b) return fail("Buffer::map_read: buffer handle is not live");
     std::string what = fmt::format("Buffer::map_read of buffer {}", quoted(b->label));
@@ -72,6 +74,7 @@ Result<std::span<const std::byte>> Device::map_read(Buffer buffer) const {
 }
 
 void Device::unmap(Buffer buffer) const {
+    use(state_);
     auto* b = state_->buffers.get(buffer.id);
     if (!b || !b->mapped) return;
     glUnmapNamedBuffer(b->name);

@@ -32,6 +32,11 @@ void DeviceState::forget_framebuffers(GLuint texture_name) {
     }
 }
 
+DeviceState& use(const std::shared_ptr<DeviceState>& s) {
+    if (SDL_GL_GetCurrentContext() != s->context) SDL_GL_MakeCurrent(s->window.get(), s->context);
+    return *s;
+}
+
 DeviceState::~DeviceState() {
     if (!context) return;
     SDL_GL_MakeCurrent(window.get(), context);
@@ -56,6 +61,7 @@ DeviceState::~DeviceState() {
 }
 
 void Device::release(Buffer h) const {
+    use(state_);
     if (auto b = state_->buffers.take(h.id)) delete_buffer(*b);
 }
 
@@ -69,13 +75,15 @@ void release_texture(DeviceState& s, Texture h) {
     }
 }
 
-void Device::release(Texture h) const { release_texture(*state_, h); }
+void Device::release(Texture h) const { release_texture(use(state_), h); }
 
 void Device::release(TextureView h) const {
+    use(state_);
     if (auto v = state_->views.take(h.id)) delete_view(*v);
 }
 
 void Device::release(Sampler h) const {
+    use(state_);
     if (auto s = state_->samplers.take(h.id)) glDeleteSamplers(1, &s->name);
 }
 
@@ -85,13 +93,17 @@ void Device::release(PipelineLayout h) const { state_->pipeline_layouts.take(h.i
 void Device::release(ShaderModule h) const { state_->shaders.take(h.id); }
 
 void Device::release(RenderPipeline h) const {
+    use(state_);
     if (auto p = state_->pipelines.take(h.id)) {
         glDeleteProgram(p->program);
         glDeleteVertexArrays(1, &p->vao);
     }
 }
 
-void Device::poll_wait() const { glFinish(); }
+void Device::poll_wait() const {
+    use(state_);
+    glFinish();
+}
 
 Queue Device::queue() const {
     Queue q;

@@ -116,7 +116,7 @@ Result<void> Queue::submit(std::span<const std::shared_ptr<Recording>> buffers) 
         if (rec->submitted)
             return failf("Queue::submit: command buffer {} was submitted before", quoted(rec->label));
         rec->submitted = true;
-        VESK_TRY(execute(*state_, *rec));
+        VESK_TRY(execute(use(state_), *rec));
     }
     return {};
 }

@@ -225,7 +225,7 @@ Result<GLuint> link(DeviceState& s, const ShaderModuleObj& vm, const std::string
 }  // namespace
 
 Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDesc& d) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     std::string what = fmt::format("render pipeline {}", quoted(d.label));
     auto* layout = s.pipeline_layouts.get(d.layout.id);
     if (!layout) return failf("{}: needs a live pipeline layout", what);

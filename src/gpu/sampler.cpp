@@ -26,7 +26,7 @@ GLint gl_min_filter(FilterMode min, FilterMode mip) {
 }  // namespace
 
 Result<Sampler> Device::create_sampler(const SamplerDesc& d) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     std::string what = fmt::format("sampler {}", quoted(d.label));
     if (!(d.lod_min_clamp >= 0.0f) || !(d.lod_max_clamp >= d.lod_min_clamp))
         return failf("{}: LOD clamp {}..{} is not an ordered range from 0", what, d.lod_min_clamp, d.lod_max_clamp);

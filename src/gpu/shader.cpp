@@ -42,7 +42,7 @@ Result<GLuint> compile_stage(DeviceState& s, const ShaderModuleObj& module, GLen
 }
 
 Result<ShaderModule> Device::create_shader_module(const ShaderModuleDesc& desc) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     ShaderModuleObj m{desc.label, desc.code};
     bool has_vertex = desc.code.find("VESK_VERTEX") != std::string::npos;
     bool has_fragment = desc.code.find("VESK_FRAGMENT") != std::string::npos;

@@ -169,6 +169,9 @@ struct DeviceState {
     void forget_framebuffers(GLuint texture_name);
 };
 
+// Makes the device's context current on this thread (tests hold several devices at once).
+DeviceState& use(const std::shared_ptr<DeviceState>& s);
+
 // The fixed binding-point rule: group g, binding b → GL binding point g × 16 + b, in each GL
 // namespace (uniform buffers, storage buffers, texture units). Samplers have no point of their
 // own: they are bound to the unit of the texture they are sampled with.

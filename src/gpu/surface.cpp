@@ -23,7 +23,7 @@ struct SurfaceState {
     SurfaceState(const SurfaceState&) = delete;
     SurfaceState& operator=(const SurfaceState&) = delete;
     ~SurfaceState() {
-        if (auto d = device.lock()) release_texture(*d, texture);
+        if (auto d = device.lock()) release_texture(use(d), texture);
     }
 };
 
@@ -121,6 +121,7 @@ void Surface::present() const {
     SurfaceState& ss = *state_;
     auto d = ss.device.lock();
     if (!ss.configured || !d) return;
+    use(d);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(ss.window.get(), &w, &h);
     reset_gl_state();

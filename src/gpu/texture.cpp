@@ -33,7 +33,7 @@ TextureViewDimension natural_dimension(const TextureObj& t) {
 }  // namespace
 
 Result<Texture> Device::create_texture(const TextureDesc& in) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     std::string what = fmt::format("texture {}", quoted(in.label));
     TextureDesc d = in;
     if (d.size.depth_or_array_layers == 0) d.size.depth_or_array_layers = 1;
@@ -91,7 +91,7 @@ Result<Texture> Device::create_texture(const TextureDesc& in) const {
 }
 
 Result<TextureView> Device::create_view(Texture texture, const TextureViewDesc& desc) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     auto* t = s.textures.get(texture.id);
     if (!t) return failf("texture view {}: texture handle is not live", quoted(desc.label));
     std::string label = desc.label.empty() ? t->desc.label : desc.label;
@@ -143,7 +143,7 @@ Result<TextureView> Device::create_view(Texture texture, const TextureViewDesc& 
 
 Result<void> Queue::write_texture(const ImageCopyTexture& dst, std::span<const std::byte> data,
                                   const ImageDataLayout& layout, Extent3d size) const {
-    DeviceState& s = *state_;
+    DeviceState& s = use(state_);
     auto* t = s.textures.get(dst.texture.id);
     if (!t) return fail("Queue::write_texture: texture handle is not live");
     std::string what = fmt::format("Queue::write_texture to texture {}", quoted(t->desc.label));
