@@ -1,11 +1,3 @@
-#include <cstdio>
+#include "lib/program.h"
 
-#include "core/log.h"
-
-int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    vesk::log::target("vesk").info("протокол шины BUS/19");
-    std::fprintf(stderr, "vesk: the window and the game come with the platform work; nothing to run yet\n");
-    return 0;
-}
+int main(int argc, char** argv) { return vesk::lib::run_program(argc, argv); }

@@ -1,0 +1,113 @@
+#include "lib/app_state.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/env.h"
+#include "core/log.h"
+#include "lib/watchdog.h"
+#include "lib/window_metrics.h"
+
+namespace vesk {
+namespace {
+
+// One empty pass that clears the window to black before anything else is ready.
+void boot_clear(const gpu::Gpu& g) {
+    auto frame = g.surface.current_texture();
+    if (!frame) return;  // no image this time: skipped without a word
+    auto view = g.device.create_view(frame->texture);
+    if (!view) return;
+    auto encoder = g.device.create_command_encoder("boot-clear");
+    {
+        gpu::RenderPassDesc desc;
+        desc.label = "boot-clear-pass";
+        desc.color_attachments.push_back(
+            {*view, gpu::TextureView{}, gpu::LoadOp::Clear, gpu::StoreOp::Store, gpu::Color{0.0, 0.0, 0.0, 1.0}});
+        auto pass = encoder.begin_render_pass(desc);
+        pass.end();
+    }
+    if (auto commands = encoder.finish()) {
+        if (auto submitted = g.queue.submit(*commands); !submitted)
+            log::target("vesk").warn("boot-clear: {}", submitted.error().to_string());
+    }
+    g.surface.present();
+    g.device.release(*view);
+}
+
+}  // namespace
+
+Result<AppState> AppState::create(gpu::WindowHandle window) {
+    auto& lg = log::target("vesk");
+    const StartupSwitches sw = StartupSwitches::from_env();
+    const bool vsync = env::flag("VESK_VSYNC");
+
+    // Window size in physical pixels; a 0 × 0 window still gets 1 × 1 targets.
+    const lib::WindowMetrics metrics = lib::window_metrics(window.get());
+    const uint32_t width = std::max(metrics.width, 1u);
+    const uint32_t height = std::max(metrics.height, 1u);
+
+    AppState s;
+    {
+        auto g = gpu::Gpu::create(window, width, height, vsync, sw.render_scale);
+        if (!g) return std::unexpected(g.error());
+        s.gpu = std::move(*g);
+    }
+
+    s.platform = PlatformInfo::desktop(width, height, metrics.scale_factor);
+    lg.info("{}", s.platform.describe());
+
+    boot_clear(s.gpu);
+
+    s.camera = Camera::create();
+    if (sw.altitude) s.camera.distance = s.camera.target_distance = *sw.altitude;
+    s.menu_camera = Camera::create();
+    s.menu_camera.distance = s.menu_camera.target_distance = 20'000'000.0;
+
+    {
+        auto blit = gpu::Blit::create(s.gpu);
+        if (!blit) return std::unexpected(blit.error().context("blit"));
+        s.blit = std::move(*blit);
+    }
+
+    // Detached on purpose: it must be able to end a process that hangs anywhere.
+    if (sw.exit_after) lib::start_watchdog(*sw.exit_after);
+
+    s.ai_smoke = sw.ai_smoke;
+    s.save_menu_mode = sw.save_menu_mode();
+    s.net_reconnect_at = std::chrono::steady_clock::now();
+    s.match_flag = sw.match_flag;
+    s.menu_test_grant = sw.menu_test_grant();
+    s.storage_question_open = sw.storage_question_open();
+    s.menu_test_button = sw.menu_test_button();
+    s.frame_prof = sw.frame_prof;
+    s.no_interp = sw.no_interp;
+    s.time_scale = sw.time_scale;
+    s.time_of_day = sw.time_of_day;
+    s.interp_dbg = sw.interp_dbg;
+    const Instant now = std::chrono::steady_clock::now();
+    s.frame_clock = s.fps_window_start = s.last_snapshot_at = now;
+    if (sw.autoplay) s.autoplay_started = now;
+    s.switches = sw;
+    s.rendering_active = true;
+    s.playing = false;
+    s.view_mode = ViewMode::Strategic;
+    return s;
+}
+
+AppState::~AppState() {
+    // Moved-from states hold no device.
+    if (gpu.device.state()) blit.release(gpu.device);
+}
+
+float AppState::surface_aspect() const {
+    return static_cast<float>(gpu.config.width) / static_cast<float>(std::max(gpu.config.height, 1u));
+}
+
+glm::vec2 AppState::ndc(double x, double y) const { return ndc_point(x, y, gpu.config.width, gpu.config.height); }
+
+void AppState::rebuild_blit_bind_group() {
+    if (auto r = blit.rebuild_bind_group(gpu); !r)
+        log::target("vesk").error("blit-bg: {}", r.error().to_string());
+}
+
+}  // namespace vesk

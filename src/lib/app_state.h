@@ -1,0 +1,133 @@
+#pragma once
+// The one value the main thread works with: GPU context, cameras, the command bus, interface
+// and input state, start-up switches and clocks. Every frame-side function receives it whole.
+// Built once by AppState::create on the first resume of the event loop.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "command/bus_queue.h"
+#include "command/origin.h"
+#include "core/result.h"
+#include "gpu/blit.h"
+#include "gpu/context.h"
+#include "lib/camera.h"
+#include "lib/platform.h"
+#include "lib/startup_switches.h"
+#include "lib/view_mode.h"
+#include "terrain/terrain.h"
+
+namespace vesk {
+
+struct AppState {
+    // Window, screen and GPU.
+    gpu::Gpu gpu;
+    PlatformInfo platform;
+    bool rendering_active = true;
+    bool adaptive_scale = false;
+
+    // Cameras.
+    Camera camera;
+    Camera menu_camera;
+    PanGrab pan;
+
+    // World.
+    TerrainRef terrain;  // null until a world starts
+    bool playing = false;
+    double time_scale = 60.0;
+    std::optional<double> time_of_day;
+    uint64_t last_snapshot_tick = 0;
+    float snapshot_interval = 1.0f / 30.0f;
+
+    // Commands and remote play.
+    BusQueue bus;
+    bool match_flag = false;
+
+    // Renderers.
+    gpu::Blit blit;
+
+    // Build mode.
+    bool build_mode = false;
+    uint8_t build_kind = 1;  // Reactor
+
+    // View modes.
+    ViewMode view_mode = ViewMode::Strategic;
+    uint32_t avatar = 0;
+    std::optional<CommandOrigin> cockpit;
+
+    // Keyboard and mouse.
+    HeldKeys held_keys;
+    glm::vec2 look_delta{0.0f};
+    glm::dvec2 cursor_pos{0.0};
+
+    // Menu and panels.
+    std::string save_name;
+    std::string import_url;
+    uint8_t save_menu_mode = 2;  // 0 open for loading, 1 open for saving, 2 closed
+    bool url_screen_open = false;
+    bool storage_question_open = false;
+    std::string status_message;
+    float status_timer = 0.0f;
+    float menu_time = 0.0f;
+    bool help_list_open = false;
+    bool list_dragging = false;
+    float list_scroll = 0.0f;
+    float list_scroll_max = 0.0f;
+    float list_touch_y = 0.0f;
+    float list_touch_start = 0.0f;
+    bool hopper_target_pick = false;
+    std::optional<uint64_t> rally_pick;
+    std::optional<uint64_t> selected_building;
+    std::optional<uint64_t> selected_deposit;
+    bool observer_mode = false;
+    bool follow_mode = false;
+    bool quit = false;
+    bool screenshot_requested = false;
+
+    // Language-model picker.
+    bool llm_picker_open = false;
+    uint8_t llm_focus = 0;  // 0 key, 1 address, 2 search
+    std::string llm_key;
+    std::string llm_base_url;
+    std::string llm_search;
+
+    // Clocks.
+    Instant frame_clock{};
+    Instant fps_window_start{};
+    Instant last_snapshot_at{};
+    Instant net_reconnect_at{};
+    std::optional<Instant> autoplay_started;
+    float fps = 0.0f;
+
+    // Start-up switches and the debug flags the frame reads.
+    StartupSwitches switches;
+    bool ai_smoke = false;
+    bool frame_prof = false;
+    bool no_interp = false;
+    bool interp_dbg = false;
+    bool menu_test_grant = false;
+    std::optional<UiButton> menu_test_button;
+
+    // Builds everything in its order on the given window; only the GPU context can fail.
+    static Result<AppState> create(gpu::WindowHandle window);
+
+    AppState() = default;
+    AppState(AppState&&) = default;
+    AppState& operator=(AppState&&) = delete;
+    ~AppState();
+
+    // Surface width / height, the aspect every pass and every pointer mapping uses.
+    float surface_aspect() const;
+    // A window pixel position in NDC over the surface.
+    glm::vec2 ndc(double x, double y) const;
+    // The plain strategic view: not first person, no cockpit.
+    bool strategic_view() const { return view_mode == ViewMode::Strategic && !cockpit; }
+    // Replaces the blit's bind group after the scene targets changed.
+    void rebuild_blit_bind_group();
+};
+
+}  // namespace vesk

@@ -1,0 +1,61 @@
+#include <cmath>
+
+#include "core/log.h"
+#include "lib/app.h"
+#include "lib/keyboard.h"
+
+namespace vesk {
+namespace {
+
+struct Handler {
+    App& app;
+    AppState& s;
+    EventLoop& loop;
+
+    void operator()(const window_ev::Resized& e) {
+        if (s.rendering_active && s.gpu.resize(e.width, e.height)) s.rebuild_blit_bind_group();
+        s.platform.resize(e.width, e.height);
+    }
+
+    void operator()(const window_ev::CloseRequested&) { loop.exit(); }
+
+    void operator()(const window_ev::ScaleFactorChanged& e) {
+        auto scale = static_cast<float>(e.scale);
+        if (scale > 0.0f) s.platform.dpi_scale = scale;
+        auto& lg = log::target("vesk");
+        if (lg.should_log(spdlog::level::info))
+            lg.info("DPI изменился: ×{:.2f}, ui_scale={:.2f}", s.platform.dpi_scale, s.platform.ui_scale());
+    }
+
+    void operator()(const window_ev::RedrawRequested&) {
+        if (!s.rendering_active) return;
+        if (s.quit) loop.exit();
+        else loop.request_redraw();
+    }
+
+    void operator()(const KeyEvent& e) { lib::on_key(s, e); }
+
+    void operator()(const window_ev::Wheel& e) { lib::on_wheel(s, e.lines); }
+
+    void operator()(const window_ev::CursorMoved& e) {
+        s.cursor_pos = {e.x, e.y};
+        if (!s.strategic_view() || !s.playing) return;
+        if (s.build_mode) s.bus.push(cmd::BuildMove{s.ndc(e.x, e.y)}, CommandOrigin::pc());
+    }
+
+    void operator()(const window_ev::MouseInput& e) {
+        if (s.strategic_view()) return;
+        bool first_person = s.view_mode == ViewMode::EnterFirstPerson || s.view_mode == ViewMode::FirstPerson;
+        if (first_person && e.button == window_ev::MouseButton::Left && e.pressed)
+            s.bus.push(cmd::AvatarFire{s.avatar}, CommandOrigin::pc());
+    }
+};
+
+}  // namespace
+
+void App::window_event(EventLoop& loop, const WindowEvent& event) {
+    if (!state) return;
+    std::visit(Handler{*this, *state, loop}, event);
+}
+
+}  // namespace vesk
