@@ -7,6 +7,7 @@
 #include "audio/stderr_line.h"
 #include "core/env.h"
 #include "core/log.h"
+#include "core/numeric.h"
 
 namespace vesk::audio {
 
@@ -97,6 +98,7 @@ AudioSystem AudioSystem::create(std::uint8_t music_vol, std::uint8_t wind_vol,
 }
 
 void AudioSystem::update(float dt) {
+    dt = nmax(dt, 0.0f);  // a bad frame time must not jam the cooldowns or overshoot a slew
     slew(wind_current, wind_target, 1.2f, dt, wind_gain);
     slew(motors_current, motors_target, 1.0f / 0.3f, dt, motors_gain);
     slew(crowd_current, crowd_target, 1.0f / 0.35f, dt, crowd_gain);

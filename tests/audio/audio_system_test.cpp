@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -47,13 +48,13 @@ TEST_F(AudioOnDummyDevice, PlaysLoopsAndOneShotsForASecondAndCloses) {
         a.wind_target = a.wind_volume;
         a.motors_target = 0.5f;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (a.output->frames_mixed() < a.output->rate() &&
-               std::chrono::steady_clock::now() < deadline) {
+        do {
             a.update(0.05f);
             a.play_gate_open(true, 1.0f);
             play_sound(a.output.get(), a.sounds.laser_shot, 0.8f, a.fx_volume);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        } while (a.output->frames_mixed() < a.output->rate() &&
+                 std::chrono::steady_clock::now() < deadline);
         EXPECT_GE(a.output->frames_mixed(), a.output->rate());
         EXPECT_GT(a.output->voices_added(), 5u);
     }
@@ -180,6 +181,11 @@ TEST_F(AudioOnDummyDevice, UpdateSlewsEachLoopAtItsRateAndRunsCooldownsDown) {
                     a.regolith_cooldown}) {
         EXPECT_FLOAT_EQ(v, -0.1f);  // may go below zero
     }
+
+    const float gate_before = a.gate_cooldown;
+    a.update(std::nanf(""));  // a broken frame time changes nothing
+    EXPECT_EQ(a.gate_cooldown, gate_before);
+    EXPECT_FLOAT_EQ(a.engine_current, 0.1f / 0.18f);
 
     a.update(1.0f);  // never overshoots
     EXPECT_EQ(a.engine_current, 1.0f);
