@@ -11,7 +11,7 @@ void BM_SynthesiseAllSounds(benchmark::State& state) {
         benchmark::DoNotOptimize(bank.music.samples->data());
     }
 }
-BENCHMARK(BM_SynthesiseAllSounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesiseAllSounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 template <std::vector<float> (*Synth)()>
 void BM_Synthesise(benchmark::State& state) {

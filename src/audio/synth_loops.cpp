@@ -1,6 +1,8 @@
 // Endless loops: wind, music, unit motors, crowd of walkers and the hopper engine.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <thread>
 
 #include "audio/noise.h"
 #include "audio/synth.h"
@@ -66,15 +68,14 @@ std::vector<float> synth_wind() {
     return out;
 }
 
-std::vector<float> synth_music() {
+void synth_music_range(std::span<float> out, std::size_t first) {
     struct Chord { float f1; float f2; };
     constexpr Chord kChords[4] = {{110.0f, 164.813995f},
                                   {87.3069992f, 130.813004f},
                                   {65.4059982f, 97.9990005f},
                                   {97.9990005f, 146.832001f}};
-    std::vector<float> out(1058400);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const float t = time_of(i);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const float t = time_of(first + k);
         const auto segment = static_cast<std::size_t>(std::min(std::floor(t / 12.0f), 3.0f));
         const float u = std::fmod(t, 12.0f);
         float fade = 1.0f;
@@ -82,9 +83,14 @@ std::vector<float> synth_music() {
         else if (u > 9.0f) fade = smoothstep(std::max((12.0f - u) / 3.0f, 0.0f));
         const float f1 = kChords[segment].f1;
         const float f2 = kChords[segment].f2;
-        out[i] = fade * (0.44f * sin_cycles(f1 * t) + 0.28f * sin_cycles(f2 * t) +
+        out[k] = fade * (0.44f * sin_cycles(f1 * t) + 0.28f * sin_cycles(f2 * t) +
                          0.16f * sin_cycles(2.0f * f1 * t) + 0.1f * sin_cycles(2.0f * f2 * t));
     }
+}
+
+std::vector<float> synth_music() {
+    std::vector<float> out(kMusicSamples);
+    synth_music_range(out, 0);
     return out;
 }
 
@@ -149,7 +155,19 @@ std::vector<float> synth_hopper_engine() {
 }
 
 SoundBank synthesise_all() {
-    return SoundBank{
+    // The music is the bulk of the work and each of its samples stands alone: split it over
+    // a few threads while this one builds the rest. The result does not depend on the split.
+    std::vector<float> music(kMusicSamples);
+    constexpr std::size_t kParts = 4;
+    const std::size_t part = (music.size() + kParts - 1) / kParts;
+    std::vector<std::jthread> workers;
+    for (std::size_t first = 0; first < music.size(); first += part) {
+        const std::size_t count = std::min(part, music.size() - first);
+        workers.emplace_back([&music, first, count] {
+            synth_music_range(std::span<float>(music).subspan(first, count), first);
+        });
+    }
+    SoundBank bank{
         .laser_shot = SoundBuffer::from(synth_laser_shot()),
         .build_tick = SoundBuffer::from(synth_build_tick()),
         .gate_open = SoundBuffer::from(synth_gate_open()),
@@ -157,11 +175,14 @@ SoundBank synthesise_all() {
         .regolith_unload = SoundBuffer::from(synth_regolith_unload()),
         .footstep = SoundBuffer::from(synth_footstep()),
         .wind = SoundBuffer::from(synth_wind()),
-        .music = SoundBuffer::from(synth_music()),
+        .music = {},
         .motors = SoundBuffer::from(synth_motors()),
         .crowd = SoundBuffer::from(synth_crowd()),
         .hopper_engine = SoundBuffer::from(synth_hopper_engine()),
     };
+    workers.clear();  // joins
+    bank.music = SoundBuffer::from(std::move(music));
+    return bank;
 }
 
 }  // namespace vesk::audio

@@ -139,4 +139,6 @@ TEST(Synthesis, TwoRunsAreBitIdentical) {
         EXPECT_EQ(*a->samples, *b->samples);
         EXPECT_NE(a->samples.get(), b->samples.get());
     }
+    // The start-up build splits the music over threads; one pass gives the same samples.
+    EXPECT_EQ(synth_music(), *first.music.samples);
 }
