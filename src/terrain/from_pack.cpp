@@ -24,12 +24,15 @@ Result<std::vector<float>> pack_height_grid(const VeskPack& pack, const PackGrid
     TileCache cache = TileCache::create(kPackGridCacheBudget);
     std::atomic<bool> failed{false};
     vesk_layers::for_row_chunks(h, workers, [&](uint64_t first, uint64_t end) {
+        vesk_layers::TileMemo memo;
         for (uint64_t y = first; y < end; y++) {
+            // One failure already fails the grid; stop re-reading a broken page per cell.
             const double theta = ((static_cast<double>(y) + 0.5) / static_cast<double>(h)) * 3.141592653589793;
             for (uint64_t x = 0; x < w; x++) {
+                if (failed.load(std::memory_order_relaxed)) return;
                 const double phi = ((static_cast<double>(x) + 0.5) / static_cast<double>(w) - 0.5) * 6.283185307179586;
                 const DVec3 dir(std::sin(phi) * std::sin(theta), std::cos(theta), std::cos(phi) * std::sin(theta));
-                auto height = vesk_layers::sample_height(pack, cache, dir, shape.page_lod);
+                auto height = vesk_layers::sample_height(pack, cache, dir, shape.page_lod, &memo);
                 if (height) grid[y * w + x] = *height;
                 else failed.store(true, std::memory_order_relaxed);
             }

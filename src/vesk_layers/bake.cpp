@@ -28,15 +28,19 @@ Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width
     std::atomic<bool> failed{false};
 
     for_row_chunks(h, default_worker_count(), [&](uint64_t first, uint64_t end) {
+        TileMemo color_memo, luma_memo;
         for (uint64_t y = first; y < end; y++) {
+            // One failure already dooms the bake; a broken page would otherwise be re-read
+            // and rejected for every pixel it covers.
             const double theta = ((static_cast<double>(y) + 0.5) / h) * 3.141592653589793;
             for (uint32_t x = 0; x < w; x++) {
+                if (failed.load(std::memory_order_relaxed)) return;
                 const double phi = ((static_cast<double>(x) + 0.5) / w - 0.5) * 6.283185307179586;
                 const DVec3 dir(std::sin(phi) * std::sin(theta), std::cos(theta), std::cos(phi) * std::sin(theta));
                 uint8_t* px = image.pixels.data() + (y * w + x) * 4;
                 px[3] = 255;
-                auto color = tile_at(pack, cache, LayerKind::Color, dir, color_lod);
-                auto luma = color ? tile_at(pack, cache, LayerKind::Luma, dir, luma_lod) : color;
+                auto color = tile_at(pack, cache, LayerKind::Color, dir, color_lod, &color_memo);
+                auto luma = color ? tile_at(pack, cache, LayerKind::Luma, dir, luma_lod, &luma_memo) : color;
                 if (!color || !luma) {
                     failed.store(true, std::memory_order_relaxed);
                     continue;

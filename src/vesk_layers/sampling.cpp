@@ -65,12 +65,14 @@ FaceTexel cube_face_texel(const DVec3& d, uint8_t lod) {
     return out;
 }
 
-Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind layer, const DVec3& dir, uint8_t lod) {
+Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind layer, const DVec3& dir, uint8_t lod,
+                           TileMemo* memo) {
     const uint8_t layer_byte = static_cast<uint8_t>(layer);
-    int l = addressable_lod(std::min(pack.layer_max_lod(layer), lod));
-    for (; l >= 0; l--) {
+    const int first = addressable_lod(std::min(pack.layer_max_lod(layer), lod));
+    for (int l = first; l >= 0; l--) {
         FaceTexel ft = cube_face_texel(dir, static_cast<uint8_t>(l));
         VeskTileKey key{ft.face, layer_byte, static_cast<uint8_t>(l), ft.x, ft.y};
+        if (memo && memo->page && memo->key == key) return TileLookup{memo->page, key, ft.s, ft.t};
         SharedPage page = cache.get(key);
         if (!page) {
             if (!pack.pages.contains(key)) continue;
@@ -81,6 +83,9 @@ Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind lay
         // Samplers index a full page; a short one must never reach them.
         if (page->size() != page_length(layer))
             return failf("страница {}: длина {} ≠ ожидаемой {}", to_string(key), page->size(), page_length(layer));
+        // Only a page found at the first lod tried may be remembered: below it, the fallback
+        // path of a neighbouring sample can differ.
+        if (memo && l == first) *memo = TileMemo{key, page};
         return TileLookup{std::move(page), key, ft.s, ft.t};
     }
     FaceTexel root = cube_face_texel(dir, 0);
@@ -88,8 +93,8 @@ Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind lay
     return failf("в паке нет даже корневой страницы слоя {} ({})", debug_name(layer), to_string(root_key));
 }
 
-Result<float> sample_height(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod) {
-    auto at = tile_at(pack, cache, LayerKind::Height, dir, lod);
+Result<float> sample_height(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod, TileMemo* memo) {
+    auto at = tile_at(pack, cache, LayerKind::Height, dir, lod, memo);
     if (!at) return std::unexpected(at.error());
     const uint32_t c0 = floor_texel(at->s, 511.0), r0 = floor_texel(at->t, 511.0);
     const uint32_t c1 = floor_texel(at->s, 510.0) + 1, r1 = floor_texel(at->t, 510.0) + 1;

@@ -47,14 +47,23 @@ struct SurfaceImage {
 inline constexpr uint64_t kSeamCacheBudget = 32 * kMiB;
 inline constexpr uint64_t kBakeCacheBudget = 384 * kMiB;
 
+// A worker's last page found at the requested lod itself: following samples on the same
+// tile skip the shared cache and its lock. Private to one thread.
+struct TileMemo {
+    VeskTileKey key;
+    SharedPage page;
+};
+
 // OpenGL cube-map convention; ties between major axes go to x, then y.
 FaceTexel cube_face_texel(const DVec3& dir, uint8_t lod);
 
 // Finest page of the layer at dir, at most lod; a read error ends the search as it is.
-Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind layer, const DVec3& dir, uint8_t lod);
+Result<TileLookup> tile_at(const VeskPack& pack, TileCache& cache, LayerKind layer, const DVec3& dir, uint8_t lod,
+                           TileMemo* memo = nullptr);
 
 // Bilinear height in metres within one page.
-Result<float> sample_height(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod);
+Result<float> sample_height(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod,
+                            TileMemo* memo = nullptr);
 Result<MaskSample> sample_masks(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod);
 Result<GroundSample> sample_ground(const VeskPack& pack, TileCache& cache, const DVec3& dir, uint8_t lod);
 
