@@ -129,6 +129,11 @@ TEST(ModelImport, MissingOrInvalidTextIsSilent) {
     EXPECT_TRUE(cap.lines().empty());
 }
 
+TEST(ModelImport, DeeplyNestedDocumentIsRefusedNotFatal) {
+    std::string deep = "{\"version\": 1, \"verts\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+    EXPECT_EQ(refusal(deep), "verts не кратен 13 (len 1)");
+}
+
 TEST(ModelImport, PortEntries) {
     auto p = mesh_import::read_ports(json{{"name", "dock"}, {"pos", {1, 2.5, -3}}, {"dir", {0, 0, 1}}});
     ASSERT_TRUE(p);
