@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/synth_math.h"
+#include "core/numeric.h"
 
 namespace vesk::audio {
 
@@ -19,8 +20,8 @@ Voice gained_loop(SoundBuffer buffer, GainCell gain) {
 
 Result<void> try_seek(Voice& voice, double seconds) {
     if (voice.looped()) return fail("seek not supported by source type Gained");
-    const double target = std::max(seconds, 0.0) * kSampleRate;
-    voice.index = std::min(static_cast<std::size_t>(target), voice.buffer.size());
+    // NaN or negative times go to the start, times past the end to the end.
+    voice.index = std::min(sat_cast<std::size_t>(seconds * kSampleRate), voice.buffer.size());
     voice.rem = 0;
     return {};
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -106,6 +107,10 @@ TEST(Mixer, OneShotSeeksLoopRefuses) {
     EXPECT_EQ(shot.index, 11025u);
     ASSERT_TRUE(try_seek(shot, 5.0));  // past the end: nothing left to play
     EXPECT_EQ(shot.index, 22050u);
+    ASSERT_TRUE(try_seek(shot, std::nan("")));
+    EXPECT_EQ(shot.index, 0u);
+    ASSERT_TRUE(try_seek(shot, -1.0));
+    EXPECT_EQ(shot.index, 0u);
 
     Voice loop = gained_loop(SoundBuffer::from(kRamp), make_gain_cell(1.0f));
     const auto r = try_seek(loop, 0.0);
