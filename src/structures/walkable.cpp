@@ -4,6 +4,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "geo/ground_frame.h"
+
 #include "structures/kind_meshes.h"
 #include "structures/ramp_list.h"
 
@@ -18,22 +20,6 @@ double side_sign(double z) { return z >= 0.0 ? 1.0 : -1.0; }
 }  // namespace
 
 bool is_placement_ghost(const Building& b) { return static_cast<uint32_t>(b.state.tag) == 0; }
-
-DVec3 fit_to_ground4(const DVec3& n, double radius_m, double planet_radius, double max_tilt_deg,
-                     const Terrain& terrain) {
-    TangentBasis axes = tangent_basis(n);
-    double a = radius_m / planet_radius;
-    auto height = [&](const DVec3& e, double s) { return terrain.height_at(offset_on_sphere(n, e, e, s * a, 0.0)); };
-    double slope1 = (height(axes.east, 1.0) - height(axes.east, -1.0)) / (2.0 * radius_m);
-    double slope2 = (height(axes.north, 1.0) - height(axes.north, -1.0)) / (2.0 * radius_m);
-    double len = std::sqrt(slope1 * slope1 + slope2 * slope2);
-    double limit = std::tan(max_tilt_deg * M_PI / 180.0);
-    if (len > 1e-9 && len > limit) {
-        slope1 *= limit / len;
-        slope2 *= limit / len;
-    }
-    return normalize(n - axes.east * slope1 - axes.north * slope2);
-}
 
 std::vector<WalkableSurface> walkable_surfaces_near(std::span<const Building> buildings, const DVec3& point,
                                                     double altitude_m, const Terrain& terrain, bool tilt) {

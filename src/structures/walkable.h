@@ -35,10 +35,6 @@ inline constexpr double SURFACE_RADIUS_M = 600.0;
 // The placement ghost of the frame's building list: a record whose state tag is 0.
 bool is_placement_ghost(const Building& b);
 
-// Up vector of a footprint of radius_m fitted to the terrain slope, tilted at most max_tilt_deg.
-DVec3 fit_to_ground4(const DVec3& normal, double radius_m, double planet_radius, double max_tilt_deg,
-                     const Terrain& terrain);
-
 // One surface per ramp of every building near the point, in list and ramp order; empty above
 // 800 m altitude. Ghosts and kinds without ramps contribute nothing.
 std::vector<WalkableSurface> walkable_surfaces_near(std::span<const Building> buildings, const DVec3& point,

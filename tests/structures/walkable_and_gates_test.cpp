@@ -70,12 +70,6 @@ TEST(WalkableSurfaces, AltitudeDistanceGhostsAndReactors) {
     EXPECT_EQ(walkable_surfaces_near(std::vector{site}, SITE, 10, flat, false).size(), 1u);
 }
 
-TEST(WalkableSurfaces, FlatGroundNeedsNoTilt) {
-    Terrain flat = Terrain::flat_terrain();
-    DVec3 up = fit_to_ground4(SITE, 7.0, R, 30.0, flat);
-    EXPECT_NEAR(glm::dot(up, SITE), 1.0, 1e-12);
-}
-
 TEST(WalkableSurfaces, HeightAlongTheDeck) {
     Terrain flat = Terrain::flat_terrain();
     auto surfaces = walkable_surfaces_near(std::vector{building(BuildingKind::Extractor)}, SITE, 100, flat, false);
