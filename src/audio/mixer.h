@@ -16,6 +16,7 @@ namespace vesk::audio {
 
 // A loudness written by the game thread and read by the output thread for every sample.
 using GainCell = std::shared_ptr<std::atomic<float>>;
+static_assert(std::atomic<float>::is_always_lock_free, "the output thread must never wait on a gain");
 
 GainCell make_gain_cell(float value);
 
