@@ -26,4 +26,3 @@ BENCHMARK(BM_Synthesise<vesk::audio::synth_crowd>)->Name("crowd")->Unit(benchmar
 
 }  // namespace
 
-BENCHMARK_MAIN();
