@@ -5,6 +5,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "savegame/support.h"
+#include "settings/data_root.h"
 #include "settings/settings.h"
 
 using namespace vesk;
@@ -175,4 +176,17 @@ TEST(Settings, EnvironmentOverrides) {
     s.vsync = false;
     EXPECT_TRUE(tilt_buildings(s));
     EXPECT_TRUE(vsync(s));
+}
+
+TEST(Settings, DataRootComesFromTheVariableElseTheExecutableFolder) {
+    {
+        env::Override root("VESK_DATA_DIR", "/some/where");
+        EXPECT_EQ(root_dir(), std::optional<fs::path>("/some/where"));
+    }
+    const auto exe_dir = fs::read_symlink("/proc/self/exe").parent_path();
+    for (std::optional<std::string> value : {std::optional<std::string>(""), std::optional<std::string>()}) {
+        env::Override root("VESK_DATA_DIR", value);
+        EXPECT_EQ(root_dir(), std::optional<fs::path>(exe_dir));
+    }
+    EXPECT_EQ(public_dir(), std::nullopt);
 }
