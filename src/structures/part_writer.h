@@ -24,6 +24,12 @@ struct PartAnim {
 
 class PartWriter {
 public:
+    // Room for the largest building up front: growth copies dominate building time otherwise.
+    PartWriter() {
+        mesh_.vertices.reserve(8192);
+        mesh_.indices.reserve(16384);
+    }
+
     void box(vec3 centre, vec3 half, vec3 color, PartAnim a);
     void bevel_box(vec3 centre, vec3 half, float bevel, vec3 color, PartAnim a);
     // Upright; `base` is the centre of the base disc (x, base y, z).
