@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -132,6 +136,44 @@ TEST(ModelImport, MissingOrInvalidTextIsSilent) {
 TEST(ModelImport, DeeplyNestedDocumentIsRefusedNotFatal) {
     std::string deep = "{\"version\": 1, \"verts\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
     EXPECT_EQ(refusal(deep), "verts не кратен 13 (len 1)");
+}
+
+// Runs the test from a fresh folder with assets/models/ in it; restores the working folder after.
+class ModelFolder {
+public:
+    ModelFolder() : previous_(std::filesystem::current_path()) {
+        root_ = std::filesystem::temp_directory_path() / ("vesk_models_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "assets" / "models");
+        std::filesystem::current_path(root_);
+    }
+    ~ModelFolder() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(root_);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(root_ / "assets" / "models" / (name + ".json")) << text;
+    }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path root_;
+};
+
+TEST(ModelImport, ReadsTheFileFromTheAssetsFolderEachTime) {
+    ModelFolder folder;
+    folder.write("shed", model(numbers(39), json::array({0, 1, 2})).dump());
+    log::Capture cap;
+    auto first = mesh_import::load_model_json("shed");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->vertices.size(), 3u);
+    EXPECT_TRUE(cap.contains("МОДЕЛЬ shed: 3 вершин, 1 треугольников, портов 0 (assets/models/shed.json)"));
+    folder.write("shed", model(numbers(26), json::array({0, 1, 1})).dump());
+    auto second = mesh_import::load_model_json("shed");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->vertices.size(), 2u);
+    folder.write("broken", "{\"version\": 3}");
+    EXPECT_FALSE(mesh_import::load_model_json("broken"));
+    EXPECT_TRUE(cap.contains("МОДЕЛЬ broken отвергнута (неизвестная версия формата 3 (жду 1))"));
 }
 
 TEST(ModelImport, PortEntries) {
