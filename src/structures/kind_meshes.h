@@ -34,7 +34,7 @@ Mesh building_mesh(BuildingKind kind);
 std::array<std::pair<BuildingKind, Mesh>, BUILDING_KIND_COUNT> building_meshes(
     const std::array<BuildingKind, BUILDING_KIND_COUNT>& kinds);
 
-// Scale that stretches `mesh` to the kind's spec radius and height, ramp vertices left out.
+// Scale that stretches `mesh` to the kind's footprint radius and height, ramp vertices left out.
 KindScale measure_kind_scale(BuildingKind kind, const Mesh& mesh);
 // All eleven kinds from building_meshes, in index order.
 std::array<KindScale, BUILDING_KIND_COUNT> measure_kind_scales();
