@@ -1,4 +1,4 @@
-#include "vesk_pack/pack_writer.h"
+#include "pack_writer.h"
 
 #include <cstdlib>
 #include <fstream>
