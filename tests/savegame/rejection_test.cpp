@@ -159,7 +159,7 @@ TEST(SaveRejections, MutatedAndTruncatedSavesNeverCrash) {
     size_t decoded_ok = 0;
     for (int round = 0; round < 4000; round++) {
         std::vector<uint8_t> bytes = valid;
-        switch (next() % 4) {
+        switch (next() % 5) {
             case 0:  // flip a few bytes
                 for (uint64_t k = 0, n = 1 + next() % 8; k < n; k++) bytes[next() % bytes.size()] ^= static_cast<uint8_t>(1 + next() % 255);
                 break;
@@ -172,11 +172,16 @@ TEST(SaveRejections, MutatedAndTruncatedSavesNeverCrash) {
                 std::memcpy(bytes.data() + at, &v, 4);
                 break;
             }
+            case 3:  // read as an older version, then flip a byte
+                bytes[7] = static_cast<uint8_t>('1' + next() % 9);
+                bytes[next() % bytes.size()] ^= static_cast<uint8_t>(next());
+                break;
             default:  // flip and cut
                 bytes[next() % bytes.size()] ^= 0x80;
                 bytes.resize(next() % bytes.size() + 1);
                 break;
         }
+        (void)read_header(bytes);
         auto r = decode(bytes);
         if (!r) continue;
         decoded_ok++;
