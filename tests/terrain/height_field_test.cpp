@@ -112,6 +112,20 @@ TEST(HeightField, SiteProbeRadiusFloorAndTolerance) {
     EXPECT_NEAR(terrain::site_probe({0, 1, 0}, 10.0, t).tolerance_m, 3.95, 1e-12);
 }
 
+TEST(HeightField, SiteProbeBelowOneMetreProbesTheOneMetreRing) {
+    std::vector<float> g(64 * 32, 0.0f);
+    Terrain t = raw_terrain(g, 64, 32, 1234);  // detail noise alone gives relief
+    for (const DVec3& d : sample_directions()) {
+        SiteProbe small = terrain::site_probe(d, 0.2, t);
+        SiteProbe metre = terrain::site_probe(d, 1.0, t);
+        EXPECT_EQ(small.relief_m, metre.relief_m);
+        EXPECT_EQ(small.max_slope, metre.max_slope);
+        // The direction is normalised first.
+        EXPECT_NEAR(terrain::site_probe(d * 3.0, 1.0, t).relief_m, metre.relief_m, 1e-6);
+        EXPECT_GT(terrain::site_probe(d, 400.0, t).relief_m, small.relief_m);
+    }
+}
+
 TEST(HeightField, SiteProbeSeesALinearSlope) {
     // Noise-free check: grid rises linearly with row, so the probe reports the grid's own slope.
     const uint64_t w = 64, h = 33;

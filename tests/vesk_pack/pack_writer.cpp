@@ -1,6 +1,7 @@
 #include "pack_writer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -92,14 +93,12 @@ void write_pack(const fs::path& folder, const Pack& pack) {
     std::array<std::vector<uint8_t>, kLayerCount> layers;
     for (size_t l = 0; l < kLayerCount; l++) {
         auto& f = layers[l];
-        const char magic[] = "TVPK1PAK";
-        f.insert(f.end(), magic, magic + 8);
-        f.resize(16, 0);
+        f.assign(16, 0);
+        std::memcpy(f.data(), "TVPK1PAK", 8);
         f[12] = pack.layer_byte[l];
     }
-    std::vector<uint8_t> index;
-    const char magic[] = "TVPKIDX1";
-    index.insert(index.end(), magic, magic + 8);
+    std::vector<uint8_t> index(8);
+    std::memcpy(index.data(), "TVPKIDX1", 8);
     put_u32(index, 0);
     put_u32(index, pack.count_override.value_or(static_cast<uint32_t>(pack.pages.size())));
     for (const Page& p : pack.pages) {
