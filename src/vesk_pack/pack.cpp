@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -47,15 +46,29 @@ double manifest_metres(const nlohmann::json& m, const char* key, double fallback
     return it->get<double>();
 }
 
+std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
+
+// The whole file in one read; the error text is the system's own.
 Result<std::vector<uint8_t>> read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(std::error_code(errno, std::generic_category()).message());
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(std::error_code(errno, std::generic_category()).message());
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) return fail(errno_text());
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[1 << 16];
+    // Only a regular file has a meaningful size (a directory reports a huge one).
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        uintmax_t size = fs::file_size(path, ec);
+        if (!ec) bytes.reserve(static_cast<size_t>(size));
+    }
+    for (;;) {
+        size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) return fail(errno_text());
     return bytes;
 }
 
-std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
 }  // namespace
 

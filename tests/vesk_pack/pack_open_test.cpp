@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <system_error>
 
 #include "vesk_pack/pack.h"
 #include "vesk_pack/pack_writer.h"
@@ -139,6 +140,14 @@ TEST(PackOpen, FolderAndFileFailures) {
         TempDir dir;
         write_text(dir.path() / "readme.txt", "x");
         EXPECT_EQ(err(VeskPack::open(dir.str())), fmt::format("в {} нет *.manifest.json — это не папка VeskPack", dir.str()));
+    }
+    {
+        // A manifest that cannot be read gives the system's own error text.
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "mars.manifest.json");
+        auto r = VeskPack::open(dir.str());
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, std::error_code(EISDIR, std::generic_category()).message());
     }
     {
         TempDir dir;
