@@ -8,20 +8,27 @@
 
 namespace vesk::vesk_layers {
 
-uint32_t bake_width(const VeskPack& pack, uint32_t requested_width) {
-    const uint8_t top = std::max(pack.layer_max_lod(LayerKind::Color), pack.layer_max_lod(LayerKind::Luma));
-    if (top >= 23) return 2048;
-    const uint64_t finest = uint64_t(4 * kPageSize) << top;
-    return static_cast<uint32_t>(std::min<uint64_t>(finest, std::max<uint32_t>(requested_width, 2048)));
+BakeLayout bake_layout(const VeskPack& pack, uint32_t requested_width) {
+    const uint8_t color_top = pack.layer_max_lod(LayerKind::Color);
+    const uint8_t luma_top = pack.layer_max_lod(LayerKind::Luma);
+    const uint8_t top = std::max(color_top, luma_top);
+    BakeLayout out;
+    if (top < 23) {
+        const uint64_t finest = uint64_t(4 * kPageSize) << top;
+        out.width = static_cast<uint32_t>(std::min<uint64_t>(finest, std::max<uint32_t>(requested_width, 2048)));
+    }
+    out.height = out.width / 2;
+    const uint32_t pages_across = std::max<uint32_t>(out.width / 4, kPageSize) / kPageSize;
+    const uint8_t g = static_cast<uint8_t>(std::bit_width(pages_across) - 1);
+    out.color_lod = std::min(color_top, g);
+    out.luma_lod = std::min(luma_top, g);
+    return out;
 }
 
 Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width) {
-    const uint32_t w = bake_width(pack, requested_width);
-    const uint32_t h = w / 2;
-    const uint32_t pages_across = std::max<uint32_t>(w / 4, kPageSize) / kPageSize;
-    const uint8_t g = static_cast<uint8_t>(std::bit_width(pages_across) - 1);
-    const uint8_t color_lod = std::min(pack.layer_max_lod(LayerKind::Color), g);
-    const uint8_t luma_lod = std::min(pack.layer_max_lod(LayerKind::Luma), g);
+    const BakeLayout layout = bake_layout(pack, requested_width);
+    const uint32_t w = layout.width, h = layout.height;
+    const uint8_t color_lod = layout.color_lod, luma_lod = layout.luma_lod;
 
     TileCache cache = TileCache::create(kBakeCacheBudget);
     SurfaceImage image{std::vector<uint8_t>(size_t(w) * h * 4, 0), w, h};

@@ -75,7 +75,13 @@ Result<float> seam_error(const VeskPack& pack);
 
 // Equirectangular colour × luminance image; width clamped to [2048, 4·512·2^lod].
 Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width);
-// Width and page lod the bake uses for a request.
-uint32_t bake_width(const VeskPack& pack, uint32_t requested_width);
+struct BakeLayout {
+    uint32_t width = 2048;
+    uint32_t height = 1024;
+    uint8_t color_lod = 0;
+    uint8_t luma_lod = 0;
+};
+// Image size and page lods the bake uses for a request.
+BakeLayout bake_layout(const VeskPack& pack, uint32_t requested_width);
 
 }  // namespace vesk::vesk_layers

@@ -249,17 +249,31 @@ TEST(SeamError, ZeroForAgreeingFacesAndTheStepOtherwise) {
     }
 }
 
-TEST(BakeSurface, WidthFromRequestAndLods) {
+TEST(BakeSurface, SizeAndPageLodsFromRequestAndPack) {
     TempDir dir;
     Pack p = uniform_lod0_pack(0);
     auto pack = open_pack(dir, p);
-    EXPECT_EQ(bake_width(*pack, 100), 2048u);
-    EXPECT_EQ(bake_width(*pack, 16384), 2048u);
+    for (uint32_t req : {100u, 2048u, 16384u}) {
+        BakeLayout l = bake_layout(*pack, req);
+        EXPECT_EQ(l.width, 2048u) << req;
+        EXPECT_EQ(l.height, 1024u);
+        EXPECT_EQ(l.color_lod, 0);
+    }
     TempDir dir2;
     p.pages.push_back(page({0, 0, 2, 3, 3}, uniform_page(LayerKind::Color, {0})));
+    p.pages.push_back(page({0, 1, 2, 3, 3}, uniform_page(LayerKind::Luma, {0})));
     auto pack2 = open_pack(dir2, p);
-    EXPECT_EQ(bake_width(*pack2, 16384), 8192u);
-    EXPECT_EQ(bake_width(*pack2, 4096), 4096u);
+    BakeLayout big = bake_layout(*pack2, 16384);
+    EXPECT_EQ(big.width, 8192u);
+    EXPECT_EQ(big.height, 4096u);
+    EXPECT_EQ(big.color_lod, 2);
+    EXPECT_EQ(big.luma_lod, 2);
+    BakeLayout mid = bake_layout(*pack2, 4096);
+    EXPECT_EQ(mid.width, 4096u);
+    EXPECT_EQ(mid.color_lod, 1);
+    BakeLayout odd = bake_layout(*pack2, 3000);  // 750 columns per face: still lod 0 pages
+    EXPECT_EQ(odd.width, 3000u);
+    EXPECT_EQ(odd.color_lod, 0);
 }
 
 TEST(BakeSurface, ColourTimesLuminance) {
