@@ -219,6 +219,43 @@ struct FactionState {
     static FactionState at_site(const DVec3& landing_site);
 };
 
+// An obstacle circle of the world's lists: unit centre and radius as an angle (planet radii).
+struct Circle {
+    DVec3 centre{0.0, 1.0, 0.0};
+    double radius = 0.0;
+    bool operator==(const Circle&) const = default;
+};
+
+// A dock of a store, workshop or plant; the table is rebuilt, never edited.
+struct Port {
+    DVec3 centre{0.0, 1.0, 0.0};  // building (or colony) centre
+    DVec3 axis{0.0, 0.0, 1.0};    // unit tangent at centre along which side-0 ports open
+    double length = 0.0;          // metres from centre to the port end
+    double lateral = 0.0;         // sideways shift of the lane in metres
+    double inset = 0.0;           // metres by which the dock point lies inside the port end
+    uint8_t side = 0;             // 0 load side, 1 unload side
+    bool operator==(const Port&) const = default;
+};
+
+// Indices into the port table for one faction: its first port, then the end of each group.
+struct PortRange {
+    size_t start = 0;
+    size_t colony_end = 0;
+    size_t workshop_end = 0;
+    size_t extractor_end = 0;
+    size_t factory_end = 0;
+    size_t fuel_plant_end = 0;
+    size_t pad_end = 0;
+    bool operator==(const PortRange&) const = default;
+};
+
+// port_ranges of the world: both factions' ranges, then the length of the table.
+struct PortRanges {
+    std::array<PortRange, 2> faction{};
+    size_t total = 0;
+    bool operator==(const PortRanges&) const = default;
+};
+
 // Side index of a faction byte: 0 for 0, 1 for anything else.
 inline size_t side_index(uint8_t faction) { return faction == 0 ? 0 : 1; }
 

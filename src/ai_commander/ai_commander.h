@@ -1,0 +1,185 @@
+#pragma once
+// The built-in AI commander of one side: its record, its seeding at world
+// creation, its saved form and its restoration. The think cycle (memory, branches, commands)
+// comes with the AI issues; AiCommander::tick here only keeps the think schedule.
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "command/command.h"
+#include "geo/sphere.h"
+#include "simulation/ai_view.h"
+#include "simulation/save_state.h"
+
+namespace vesk {
+
+// What the commander is doing; Colony carries a colony index.
+struct AiMission {
+    enum class Kind : uint8_t { Start, Colony, Expansion, Survey, StrikeCollect, StrikeTarget };
+    Kind kind = Kind::Start;
+    size_t colony = 0;  // meaningful for Colony only
+    bool operator==(const AiMission&) const = default;
+};
+std::string_view debug_name(AiMission::Kind k);
+
+struct AiColony {
+    DVec3 site{0.0, 1.0, 0.0};     // base point of the colony
+    DVec3 deposit{0.0, 1.0, 0.0};  // the deposit it serves
+    uint64_t founded_tick = 0;
+    uint64_t inspected_tick = 0;  // 0 = never
+    uint32_t refusals = 0;
+    uint16_t built_kinds = 0;   // bit k: a building of kind k stands Operational near the site
+    uint8_t skipped_kinds = 0;  // kinds given up at this site
+    bool operator==(const AiColony&) const = default;
+};
+
+struct AiExpedition {
+    std::vector<uint32_t> members;
+    DVec3 site{0.0, 1.0, 0.0};
+    DVec3 deposit{0.0, 1.0, 0.0};
+    uint64_t started_tick = 0;
+    bool operator==(const AiExpedition&) const = default;
+};
+
+struct ConstructionWatch {
+    uint64_t building = 0;
+    uint64_t since_tick = 0;
+    float progress = 0.0f;
+    bool operator==(const ConstructionWatch&) const = default;
+};
+
+enum class FlightStage : uint8_t { ToPad, Board, Launch, Unload };
+std::string_view debug_name(FlightStage s);
+
+struct AiHopperFlight {
+    std::vector<uint32_t> passengers;
+    DVec3 site{0.0, 1.0, 0.0};
+    DVec3 deposit{0.0, 1.0, 0.0};
+    DVec3 pad{0.0, 1.0, 0.0};
+    uint64_t pad_idx = 0;
+    uint64_t stage_since = 0;
+    bool olympus = false;
+    FlightStage stage = FlightStage::ToPad;
+    bool operator==(const AiHopperFlight&) const = default;
+};
+
+enum class OlympusState : uint8_t { Idle, InFlight, Done };
+std::string_view debug_name(OlympusState s);
+
+struct SeenUnit {
+    AiVisibleUnit unit;
+    uint64_t seen_tick = 0;
+    bool operator==(const SeenUnit&) const = default;
+};
+struct SeenBuilding {
+    AiVisibleBuilding building;
+    uint64_t seen_tick = 0;
+    bool operator==(const SeenBuilding&) const = default;
+};
+struct SeenDeposit {
+    AiVisibleDeposit deposit;
+    uint64_t seen_tick = 0;
+    bool operator==(const SeenDeposit&) const = default;
+};
+
+// Seeds of the two sides' commanders: the world seed xor these.
+inline constexpr uint64_t AI_SEED_SIDE1 = 0x3ff7645921a76e21ULL;
+inline constexpr uint64_t AI_SEED_SIDE0 = 0x3ff764597bfd347bULL;
+inline constexpr uint64_t NO_UNIT = std::numeric_limits<uint64_t>::max();
+
+struct AiCommander {
+    // random
+    uint64_t rng = 0;           // PCG state (saved as rng_state)
+    float war_factor = 1.15f;   // 1.15 .. 1.65 (saved as temper)
+    bool coin = false;          // saved as flag
+    // logging
+    bool verbose = false;
+    std::string_view branch = "-";
+    uint64_t next_pulse_tick = 0;
+    // schedule
+    uint64_t next_think_tick = 0;
+    // places (saved as home_points)
+    DVec3 home_site{0.0, 1.0, 0.0};
+    DVec3 reference_point{0.0, 1.0, 0.0};
+    DVec3 anchor_point{0.0, 1.0, 0.0};
+    // mission and colonies
+    AiMission mission;
+    std::vector<AiColony> colonies;
+    size_t colony_index = 0;                    // saved as colony_cursor
+    std::optional<uint64_t> first_colony_tick;  // saved as head
+    std::optional<ConstructionWatch> construction_watch;
+    std::optional<uint64_t> last_build_deny_tick;
+    // orders
+    std::vector<Command> queued_commands;
+    // expeditions
+    std::vector<AiExpedition> expeditions;
+    std::optional<AiHopperFlight> hopper_flight;
+    uint64_t arrival_check_tick = 0;
+    // camera
+    uint64_t next_camera_tick = 0;
+    // survey
+    std::optional<DVec3> survey_target;
+    uint64_t survey_started_tick = 0;
+    uint64_t survey_cooldown_tick = 0;
+    uint64_t next_survey_tick = 0;
+    uint32_t surveys_done = 0;
+    // war
+    uint64_t next_war_check_tick = 0;
+    uint8_t war_votes = 0;
+    // strike
+    uint64_t next_strike_tick = 0;
+    std::vector<uint32_t> strike_group;
+    std::optional<DVec3> strike_target;
+    uint64_t strike_rotation = 0;
+    // olympus
+    OlympusState olympus = OlympusState::Idle;
+    uint64_t olympus_wait_tick = 0;
+    uint64_t olympus_retry_tick = 0;
+    uint64_t olympus_log_tick = 0;
+    uint64_t olympus_pad_tick = 0;
+    uint32_t olympus_scan_index = 0;
+    // memory, walked in key order
+    std::map<uint32_t, SeenUnit> seen_units;
+    std::map<uint64_t, SeenBuilding> seen_buildings;
+    std::map<std::pair<int32_t, int32_t>, SeenDeposit> seen_deposits;
+    // development
+    uint64_t last_ordered_unit = NO_UNIT;
+    uint64_t next_founder_recall_tick = 0;
+    uint64_t next_guard_tick = 0;
+    uint64_t next_status_log_tick = 0;
+    uint64_t next_colony_switch_tick = 0;
+    uint64_t next_counter_reset_tick = 0;
+    uint64_t next_carrier_tick = 0;
+    uint32_t camera_search_step = 0;
+    uint32_t expansion_retries = 0;
+    uint32_t gather_rotation = 0;
+    bool expansion_urgent = false;
+    // the unit sent scouting (status 14 in the step); -1 none
+    int64_t scout_unit = -1;
+
+    // A fresh commander: its generator started at `seed` and advanced twice
+    // (war_factor from the first draw, coin from the second's lowest bit, inverted); all
+    // three places normalise(start_point); next survey at 600, next war check at 900.
+    static AiCommander create(uint64_t seed, const DVec3& start_point, bool verbose);
+
+    // A commander rebuilt from its saved part at the restored tick.
+    static AiCommander from_saved(const SavedAiCommander& saved, uint64_t tick, bool verbose);
+
+    // The persistent part: exactly the saved fields, in order.
+    SavedAiCommander to_saved() const;
+
+    // A random point 1.5 to 3.5 km from q drawn from the commander's own generator; the
+    // places become (result, q as given, result).
+    DVec3 random_point_near(const DVec3& q);
+
+    // One think. For now it only keeps the schedule (one draw; next think in 8 to 12 ticks)
+    // and returns no commands: the think cycle comes with the AI issues.
+    std::vector<Command> tick(const AiWorldView& view);
+};
+
+}  // namespace vesk

@@ -1,0 +1,100 @@
+#pragma once
+// Procedural deposits, flatness and the placement rules. Deposits are not stored:
+// they follow from the world seed on a latitude-longitude grid of cells about 900 m a side.
+// Simulation::cell_buildability (the memoised cell score) is declared with the Simulation.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "geo/sphere.h"
+#include "simulation/records.h"
+#include "vesk_layers/masks.h"
+
+namespace vesk {
+struct Terrain;
+}
+
+namespace vesk::simulation {
+
+// Cell edge of the deposit grid in degrees (2.6553e-4 rad, 900 m).
+inline constexpr double DEPOSIT_CELL_DEG = 0.015213512778219232;
+inline constexpr double RAD_TO_DEG = 57.29577951308232;
+// Most cells a call walks on either side of the centre cell.
+inline constexpr int64_t DEPOSIT_MAX_K = 120;
+
+// The optional per-cell input of the generator.
+struct CellScore {
+    float score = 1.0f;  // 0..1
+    float ice = 0.0f;    // 0..1
+    uint8_t cls = 0;     // class; 0 = none
+    bool operator==(const CellScore&) const = default;
+};
+// A cell score function; an empty function means none.
+using CellScoreFn = std::function<CellScore(const DVec3&)>;
+
+// SplitMix64 finaliser.
+constexpr uint64_t mix(uint64_t z) {
+    z ^= z >> 30;
+    z *= 0xbf58476d1ce4e5b9ULL;
+    z ^= z >> 27;
+    z *= 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return z;
+}
+
+// Chances of a cell: ore chance D, ore richness B and ice chance C (latitude in degrees).
+struct KindChances {
+    float ore = 0.25f;
+    float richness = 1.0f;
+    float ice = 0.02f;
+};
+KindChances kind_chances(const std::optional<CellScore>& score, double latitude_deg);
+
+// The deposits of the cells within `radius` (radians) of centre, longitude-major.
+std::vector<Deposit> generate_deposits(uint64_t seed, const DVec3& centre, double radius,
+                                       const CellScoreFn& score = {});
+
+// The cell score of a terrain-mask sample at p ({1, 0, 0} when the sample fails).
+CellScore mask_cell_score(const vesk_layers::MaskSource* source, uint8_t level, const DVec3& p);
+
+// The deposit with amount > 0 under p (chord below radius_m / scale) with the smallest chord.
+std::optional<size_t> nearest_deposit(std::span<const Deposit> deposits, const DVec3& p, double scale);
+
+// Flatness of a round site of radius_m at p: relief <= factor·tolerance and slope <= max_slope.
+bool site_is_flat(const DVec3& p, double radius_m, double factor, double max_slope, const Terrain& terrain);
+inline constexpr double BUILDING_MAX_SLOPE = 0.7002075382097097;   // tan 35°
+inline constexpr double EXTRACTOR_MAX_SLOPE = 0.9999999999999999;  // tan 45° in f64
+// Buildings: factor 1.5 and tan 35°.
+bool building_site_flat(const DVec3& p, double radius_m, const Terrain& terrain);
+// An Extractor in PlaceBuilding: r = 7 m, factor 2 and tan 45°.
+bool extractor_site_flat(const DVec3& p, const Terrain& terrain);
+
+// A circle of the placement context: unit centre and radius in metres.
+struct PlacementCircle {
+    DVec3 centre{0.0, 1.0, 0.0};
+    double radius_m = 0.0;
+};
+
+struct PlacementContext {
+    std::span<const Building> buildings;
+    std::span<const PlacementCircle> rocks;
+    std::span<const PlacementCircle> deposit_circles;
+    double scale = R;
+    uint8_t flat = 0;         // 1 = the site passed the flatness test
+    uint8_t has_deposit = 0;  // 1 = a deposit lies under the site
+};
+
+inline constexpr std::string_view REFUSE_STEEP = "СЛИШКОМ КРУТО";
+inline constexpr std::string_view REFUSE_ROCK = "СЛИШКОМ БЛИЗКО К КАМНЮ - НУЖЕН ПРОХОД 6 М";
+inline constexpr std::string_view REFUSE_BUILDING = "РЯДОМ ЗДАНИЕ - НУЖЕН ПРОХОД 16 М";
+inline constexpr std::string_view REFUSE_NO_DEPOSIT = "НУЖНА ЗАЛЕЖЬ";
+inline constexpr std::string_view REFUSE_DEPOSIT = "СЛИШКОМ БЛИЗКО К ЗАЛЕЖИ";
+
+// The first site rule the placement breaks, or none when the site is allowed.
+std::optional<std::string_view> check_placement(BuildingKind kind, const DVec3& p, const PlacementContext& ctx);
+
+}  // namespace vesk::simulation
