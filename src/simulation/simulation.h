@@ -7,7 +7,8 @@
 //
 // Sources, by concern: simulation.cpp (state and creation), simulation_units.cpp (spawning
 // and the unit operations), simulation_sites.cpp (landing sites and side set-ups),
-// deposits.cpp (procedural deposits, cell buildability, placement rules).
+// deposits.cpp (procedural deposits, cell buildability, placement rules), derived.cpp
+// (derived-state refresh), ports.cpp (port table and port lanes), port_activity.cpp.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,9 +25,12 @@
 #include <glm/vec3.hpp>
 
 #include "ai_commander/ai_commander.h"
+#include "command/command.h"
+#include "command/origin.h"
 #include "flowfield/flow_field.h"
 #include "geo/sphere.h"
 #include "simulation/ai_view.h"
+#include "simulation/port_activity.h"
 #include "simulation/records.h"
 #include "simulation/units.h"
 #include "spatial/cluster_grid.h"
@@ -215,11 +221,50 @@ struct Simulation {
     // scoring 0.5, else normalise(p).
     DVec3 find_landing_site(const DVec3& p, double distance_m);
 
-    // Derived-state refresh: power, side lists, building obstacles, hoppers,
-    // colony ids, then the port rebuild. `points` limits which contact lists are rebuilt.
+    // ===== Derived state (derived.cpp) =====
+
+    // Derived-state refresh: hoppers, power, building obstacles, contact flags, the per-side
+    // tables, colony ids, then the port rebuild. With `points`, only units within about
+    // 280 m of one of them get their contact lists rebuilt; without, every unit.
     void refresh_derived(std::optional<std::span<const DVec3>> points = std::nullopt);
+    // Rebuilds the side's workshop lists from (point, takes workers, workers wanted) entries;
+    // regolith, metal and cycle carry over from an old workshop within a chord of 1e-6.
+    void set_workshops(size_t side, std::span<const std::tuple<DVec3, bool, uint32_t>> workshops);
+    // The side's build sites (none ready); its units' build_site indices follow their site
+    // (within 0.5 m) into the new list, else -1.
+    void set_build_sites(size_t side, std::span<const DVec3> sites);
+
+    // ===== Ports (ports.cpp; geometry helpers in ports.h) =====
+
     // Rebuilds ports and port_ranges and resets every unit's port state.
     void rebuild_ports();
+    // True when p indexes the port table.
+    bool valid_port(int64_t p) const { return p >= 0 && static_cast<uint64_t>(p) < ports.size(); }
+    // The colony (index into the faction's colony_centres) whose port block holds the port.
+    std::optional<size_t> colony_of_port(size_t faction, size_t port) const;
+    // The unit's place in its port's queue grid; none without a valid endpoint.
+    std::optional<DVec3> port_slot_position(size_t u) const;
+    // Takes the unit out of its port and sends it to the port's exit point.
+    void leave_port(size_t u);
+    // leave_port, then 150 ticks of waiting at the exit point showing status 2.
+    void wait_beside_port(size_t u);
+    // One tick of driving a leaving unit; false when it is not leaving (or gives up after
+    // 600 ticks without a wait timer).
+    bool port_lane_step(size_t u, uint8_t status);
+    // Where a unit heading for its port walks this tick: a detour waypoint round the port's
+    // building, or `fallback`.
+    DVec3 port_lane_target(size_t u, const DVec3& fallback);
+    // No Operational building (other than the one at `centre`) and no rock blocks the point.
+    bool point_is_clear(const DVec3& point, const DVec3& centre) const;
+    // No other live unit leaving through the port still stands in its building.
+    bool port_is_free(size_t port, size_t u) const;
+    // The unit stands in the port's lane (margin in metres beyond the port end).
+    bool unit_in_port_lane(size_t u, size_t port, double margin_m) const;
+
+    // ===== Building port activity (port_activity.cpp) =====
+
+    // One record per building, in building order: which ports and ramp lanes are in use.
+    std::vector<PortActivity> port_activity() const;
 
     // ===== Units =====
 
@@ -240,6 +285,67 @@ struct Simulation {
 
     // Buildability score 0..1 of a deposit cell, memoised in buildability_cache.
     float cell_buildability(int32_t i, int32_t j, const DVec3& point);
+
+    // ===== Locomotion and group moves =====
+
+    // The wanted direction w at p bent around the contact circles (the circle of the docking
+    // port's building, if any, is exempt).
+    DVec3 steer_around(const DVec3& p, const DVec3& w, std::span<const Circle> circles,
+                       const std::optional<DVec3>& port);
+    // Steps unit u by `step` radians along the steered direction w, then resolves contacts.
+    void move_unit_along(size_t u, const DVec3& w, double step);
+    // As move_unit_along toward t, never stepping past it.
+    void move_unit_toward(size_t u, const DVec3& t, double max_step);
+    // q pushed out of the circles it overlaps (four passes, then one escape step).
+    DVec3 resolve_contacts(const DVec3& q, std::span<const Circle> circles, const std::optional<DVec3>& port);
+    // Centre of the port whose building unit u may touch while docking, if any.
+    std::optional<DVec3> docking_port_of(size_t u) const;
+    // Walks u toward unit t when out of weapon range, else turns toward it and shoots.
+    void chase_unit(size_t u, size_t t, double step, double max_turn);
+    // Continues, ends or re-aims the un-jamming move of u; true when it moved the unit.
+    bool unjam_step(size_t u, double step);
+    // Starts a new un-jamming leg of u along the direction with the most free room.
+    void pick_unjam_direction(size_t u);
+    // True when a standing unit u is working or waiting rather than stuck.
+    bool unit_is_busy(size_t u) const;
+    // A shorter path whose arcs stay clear of the circles (thinned to about 24 points first).
+    std::vector<DVec3> simplify_path(const std::vector<DVec3>& path, std::span<const Circle> circles);
+    // Formation places, a shared path and a flow field for a move of `ids` to `target`.
+    void group_move(const DVec3& target, std::span<const uint32_t> ids);
+    // Sets flow_goal of u and recomputes its own flow path around blocking circles.
+    void follow_flow_path(size_t u, const DVec3& goal);
+
+    // ===== AI observation =====
+
+    // What side `side` (0 or 1) sees through its AI look camera. Fills the side's deposit
+    // cache and adds cell scores to buildability_cache; changes nothing else.
+    AiWorldView ai_screen(uint8_t side);
+
+    // ===== Commands and deposits =====
+
+    // Applies the commands in list order; each sees the effects of the ones before it.
+    // Commands carrying non-finite numbers or zero directions are refused with a warn line.
+    void apply(std::span<const Command> commands);
+    // One trace line per command with its origin, then the commands in order.
+    void apply_logged(std::span<const std::pair<Command, CommandOrigin>> items);
+    // One command. The origin only names the sender in a refusal line; no arm reads it.
+    void apply_command(const Command& command, const CommandOrigin& origin);
+    // Sets `war` and logs the war line once; later calls do nothing.
+    void declare_war(uint8_t initiator, std::string_view reason);
+    // Up to 4096 units on a golden-angle spiral around centre that continues after the live
+    // units already within 260 m; logs one line opened by the label.
+    void debug_spawn(const DVec3& centre, uint32_t count, uint8_t faction, std::string_view label);
+
+    // Replaces the deposit list, keeping the deposits that units and extractors still use.
+    void set_deposits(std::vector<Deposit> list);
+    // Generates the deposits within radius_m of focus and replaces the list with them.
+    void regen_deposits(const DVec3& focus, double radius_m);
+    // Every deposit's amount from its depleted cell (max when none); full cells are forgotten.
+    void regrow_deposits();
+    // The index of a deposit under p (appending a generated one when needed), or none.
+    std::optional<size_t> ensure_deposit_at(const DVec3& p, std::optional<Cell> wanted_cell);
+    // Sends units of faction byte b to mine deposit d (ids empty: the selected units).
+    void gather_order(uint8_t faction, std::span<const uint32_t> ids, uint64_t deposit, uint8_t manual);
 };
 
 namespace simulation {
