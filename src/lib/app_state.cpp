@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/env.h"
 #include "core/log.h"
 #include "lib/watchdog.h"
 #include "lib/window_metrics.h"
@@ -38,8 +37,9 @@ void boot_clear(const gpu::Gpu& g) {
 
 Result<AppState> AppState::create(gpu::WindowHandle window) {
     auto& lg = log::target("vesk");
+    settings::Settings loaded = settings::load();
+    const bool vsync = settings::vsync(loaded);
     const StartupSwitches sw = StartupSwitches::from_env();
-    const bool vsync = env::flag("VESK_VSYNC");
 
     // Window size in physical pixels; a 0 × 0 window still gets 1 × 1 targets.
     const lib::WindowMetrics metrics = lib::window_metrics(window.get());
@@ -59,6 +59,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     boot_clear(s.gpu);
 
     s.camera = Camera::create();
+    s.camera.pan_inertia_near = static_cast<double>(loaded.pan_inertia_near) / 100.0;
     if (sw.altitude) s.camera.distance = s.camera.target_distance = *sw.altitude;
     s.menu_camera = Camera::create();
     s.menu_camera.distance = s.menu_camera.target_distance = 20'000'000.0;
@@ -74,6 +75,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
 
     s.ai_smoke = sw.ai_smoke;
     s.save_menu_mode = sw.save_menu_mode();
+    s.audio = audio::AudioSystem::create(loaded.music_vol, loaded.wind_vol, loaded.steps_vol, loaded.fx_vol);
     s.net_reconnect_at = std::chrono::steady_clock::now();
     s.match_flag = sw.match_flag;
     s.menu_test_grant = sw.menu_test_grant();
@@ -91,6 +93,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     s.rendering_active = true;
     s.playing = false;
     s.view_mode = ViewMode::Strategic;
+    s.settings = loaded;
+    s.set_scene_resolution();
     return s;
 }
 
@@ -104,6 +108,14 @@ float AppState::surface_aspect() const {
 }
 
 glm::vec2 AppState::ndc(double x, double y) const { return ndc_point(x, y, gpu.config.width, gpu.config.height); }
+
+void AppState::set_scene_resolution() {
+    const uint8_t percent = settings.render_scale;
+    const float scale = percent != 0 ? static_cast<float>(percent) / 100.0f : 1.0f;
+    if (gpu.set_render_scale(scale)) rebuild_blit_bind_group();
+    if (percent != 0) log::target("vesk").info("РАЗРЕШЕНИЕ СЦЕНЫ: {} %", percent);
+    adaptive_scale = false;
+}
 
 void AppState::rebuild_blit_bind_group() {
     if (auto r = blit.rebuild_bind_group(gpu); !r)

@@ -10,6 +10,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "audio/audio_system.h"
 #include "command/bus_queue.h"
 #include "command/origin.h"
 #include "core/result.h"
@@ -19,6 +20,7 @@
 #include "lib/platform.h"
 #include "lib/startup_switches.h"
 #include "lib/view_mode.h"
+#include "settings/settings.h"
 #include "terrain/terrain.h"
 
 namespace vesk {
@@ -49,6 +51,10 @@ struct AppState {
 
     // Renderers.
     gpu::Blit blit;
+
+    // Audio and settings.
+    audio::AudioSystem audio;
+    settings::Settings settings;  // as loaded; VESK_VSYNC acts on the GPU, not on this copy
 
     // Build mode.
     bool build_mode = false;
@@ -128,6 +134,8 @@ struct AppState {
     bool strategic_view() const { return view_mode == ViewMode::Strategic && !cockpit; }
     // Replaces the blit's bind group after the scene targets changed.
     void rebuild_blit_bind_group();
+    // Applies the stored scene resolution (0 = automatic: full scale) and ends adaptive scaling.
+    void set_scene_resolution();
 };
 
 }  // namespace vesk
