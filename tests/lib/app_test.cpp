@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "core/env.h"
+#include "core/log.h"
+#include "lib/app.h"
+
+using namespace vesk;
+
+namespace {
+
+class AppFixture : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    // A windowed app built by its first resume. Construction presents one black frame; the
+    // software GL driver's swap keeps blocks whose stacks cannot be unwound, which the leak
+    // checker would report at exit, so allocations made while building are not tracked.
+    void start(App& app, EventLoop& loop) {
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            app.resumed(loop);
+        }
+        ASSERT_TRUE(app.state.has_value());
+        ASSERT_FALSE(app.init_failed);
+    }
+
+    env::Override windowed{"VESK_FULLSCREEN", "0"};
+    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
+    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+};
+
+}  // namespace
+
+TEST(WindowMode, OnlyZeroOrAShotGivesAWindow) {
+    struct Case {
+        std::optional<std::string> value;
+        bool shot;
+        bool windowed;
+    };
+    for (const Case& c : {Case{std::nullopt, false, false}, Case{"0", false, true}, Case{"1", false, false},
+                          Case{"yes", false, false}, Case{"", false, false}, Case{std::nullopt, true, true},
+                          Case{"1", true, true}}) {
+        env::Override v("VESK_FULLSCREEN", c.value);
+        EXPECT_EQ(windowed_mode(c.shot), c.windowed) << c.value.value_or("<unset>") << " shot=" << c.shot;
+    }
+}
+
+TEST_F(AppFixture, FirstResumeBuildsTheStateOnceAndAskesForAFrame) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    EXPECT_TRUE(loop.redraw_requested);
+    EXPECT_FALSE(loop.exit_requested);
+    AppState& s = *app.state;
+    EXPECT_EQ(s.platform.width, s.gpu.config.width);
+    EXPECT_EQ(s.platform.height, s.gpu.config.height);
+    EXPECT_TRUE(s.rendering_active);
+    EXPECT_FALSE(s.playing);
+    EXPECT_EQ(s.view_mode, ViewMode::Strategic);
+    EXPECT_DOUBLE_EQ(s.menu_camera.distance, 20'000'000.0);
+    EXPECT_DOUBLE_EQ(s.camera.distance, 600.0);
+
+    // A second resume before any suspend only re-creates the surface.
+    const AppState* before = &*app.state;
+    s.save_name = "KEPT";
+    loop = {};
+    app.resumed(loop);
+    EXPECT_EQ(&*app.state, before);
+    EXPECT_EQ(app.state->save_name, "KEPT");
+    EXPECT_TRUE(loop.redraw_requested);
+}
+
+TEST_F(AppFixture, MinimiseStopsDrawingAndRestoreRebuildsTheSurface) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    AppState& s = *app.state;
+    const uint32_t w = s.gpu.config.width;
+    const uint32_t h = s.gpu.config.height;
+
+    log::Capture capture;
+    app.suspended();
+    EXPECT_FALSE(s.rendering_active);
+    EXPECT_TRUE(capture.contains("Приложение свёрнуто: рендер приостановлен до возврата"));
+
+    loop = {};
+    app.about_to_wait(loop);
+    app.window_event(loop, window_ev::RedrawRequested{});
+    EXPECT_FALSE(loop.redraw_requested);
+
+    // Resizes while minimised are recorded but leave the surface alone.
+    app.window_event(loop, window_ev::Resized{0, 600});
+    EXPECT_EQ(s.platform.width, 1u);
+    EXPECT_EQ(s.platform.height, 600u);
+    EXPECT_EQ(s.platform.orientation, Orientation::Portrait);
+    EXPECT_EQ(s.gpu.config.width, w);
+
+    app.resumed(loop);
+    EXPECT_TRUE(s.rendering_active);
+    EXPECT_EQ(s.platform.width, w);
+    EXPECT_EQ(s.platform.height, h);
+    EXPECT_TRUE(loop.redraw_requested);
+    EXPECT_TRUE(capture.contains("Возврат в приложение: поверхность пересоздана, рендер продолжен"));
+}
+
+TEST_F(AppFixture, RedrawKeepsGoingUntilQuitAndCloseEndsTheLoop) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    loop = {};
+    app.about_to_wait(loop);
+    EXPECT_TRUE(loop.redraw_requested);
+    loop = {};
+    app.window_event(loop, window_ev::RedrawRequested{});
+    EXPECT_TRUE(loop.redraw_requested);
+    EXPECT_FALSE(loop.exit_requested);
+    app.state->quit = true;
+    loop = {};
+    app.window_event(loop, window_ev::RedrawRequested{});
+    EXPECT_TRUE(loop.exit_requested);
+
+    EventLoop closing;
+    app.window_event(closing, window_ev::CloseRequested{});
+    EXPECT_TRUE(closing.exit_requested);
+}
+
+TEST_F(AppFixture, ResizeScaleAndPointerEvents) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    AppState& s = *app.state;
+
+    app.window_event(loop, window_ev::Resized{640, 480});
+    EXPECT_EQ(s.gpu.config.width, 640u);
+    EXPECT_EQ(s.gpu.config.height, 480u);
+    EXPECT_EQ(s.platform.width, 640u);
+    EXPECT_FLOAT_EQ(s.platform.aspect, 640.0f / 480.0f);
+
+    log::Capture capture;
+    app.window_event(loop, window_ev::ScaleFactorChanged{2.0});
+    EXPECT_FLOAT_EQ(s.platform.dpi_scale, 2.0f);
+    EXPECT_TRUE(capture.contains("DPI изменился: ×2.00, ui_scale=1.25"));
+    app.window_event(loop, window_ev::ScaleFactorChanged{0.0});
+    EXPECT_FLOAT_EQ(s.platform.dpi_scale, 2.0f);
+
+    // Raw motion only feeds the first-person look.
+    app.mouse_motion(3.0, -2.0);
+    EXPECT_EQ(s.look_delta, glm::vec2(0.0f));
+    s.cockpit = CommandOrigin::pc();
+    app.mouse_motion(3.0, -2.0);
+    app.mouse_motion(1.0, 1.0);
+    EXPECT_EQ(s.look_delta, glm::vec2(4.0f, -1.0f));
+    s.cockpit.reset();
+
+    // Cursor moves: stored always; in build mode during a game the ghost follows.
+    app.window_event(loop, window_ev::CursorMoved{160.0, 120.0});
+    EXPECT_EQ(s.cursor_pos, glm::dvec2(160.0, 120.0));
+    EXPECT_TRUE(s.bus.records.empty());
+    s.playing = true;
+    s.build_mode = true;
+    app.window_event(loop, window_ev::CursorMoved{480.0, 360.0});
+    ASSERT_EQ(s.bus.records.size(), 1u);
+    EXPECT_EQ(std::get<cmd::BuildMove>(s.bus.records[0].command).ndc, glm::vec2(0.5f, -0.5f));
+
+    // First person: a left press fires the avatar's laser.
+    s.bus.records.clear();
+    s.view_mode = ViewMode::FirstPerson;
+    s.avatar = 7;
+    app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
+    app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
+    app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Right, true});
+    ASSERT_EQ(s.bus.records.size(), 1u);
+    EXPECT_EQ(std::get<cmd::AvatarFire>(s.bus.records[0].command).id, 7u);
+}
+
+TEST(AppWithoutState, IgnoresEveryWindowEvent) {
+    App app;
+    EventLoop loop;
+    app.window_event(loop, window_ev::CloseRequested{});
+    app.suspended();
+    app.about_to_wait(loop);
+    app.mouse_motion(1.0, 1.0);
+    EXPECT_FALSE(loop.exit_requested);
+    EXPECT_FALSE(loop.redraw_requested);
+}
