@@ -22,12 +22,13 @@ struct GameRun {
     bool contains(const std::string& s) const { return log.find(s) != std::string::npos; }
 };
 
-// Runs the game offscreen in a scratch folder with the given variables and arguments.
-GameRun run_game(const std::string& env, const std::string& args) {
+// Runs the game offscreen in a scratch folder with the given variables and arguments; `wrapper`
+// goes in front of the binary (xvfb-run for a real window).
+GameRun run_game(const std::string& env, const std::string& args, const std::string& wrapper = "") {
     fs::path dir = fs::temp_directory_path() / ("vesk_program_test_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string cmd = "cd '" + dir.string() + "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VESK_LOG=info " +
-                      env + " '" + game_binary().string() + "' " + args + " 2>err.txt >/dev/null";
+                      env + " " + wrapper + " '" + game_binary().string() + "' " + args + " 2>err.txt >/dev/null";
     int status = std::system(cmd.c_str());
     GameRun r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -87,4 +88,21 @@ TEST_F(Program, EventLoopThatCannotStartEndsWithCode1) {
     GameRun r = run_game("SDL_VIDEODRIVER=no-such-driver VESK_EXIT_AFTER=5", "");
     EXPECT_EQ(r.exit_code, 1) << r.log;
     EXPECT_TRUE(r.contains("SetThreadExecutionState не применился")) << r.log;
+}
+
+TEST_F(Program, StartUpFailureEndsWithCode1) {
+    // SDL's dummy video driver has no OpenGL: the window cannot be made.
+    GameRun r = run_game("SDL_VIDEODRIVER=dummy VESK_EXIT_AFTER=20", "");
+    EXPECT_EQ(r.exit_code, 1) << r.log;
+    EXPECT_TRUE(r.contains("init failed: ")) << r.log;
+    EXPECT_FALSE(r.contains("WATCHDOG_EXIT")) << r.log;
+}
+
+TEST_F(Program, OpensARealWindowOnAnXServer) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    GameRun r = run_game("SDL_VIDEODRIVER=x11 VESK_EXIT_AFTER=2", "",
+                         "xvfb-run -a -s '-screen 0 1600x900x24'");
+    EXPECT_EQ(r.exit_code, 2) << r.log;
+    EXPECT_TRUE(r.contains("Платформа: Desktop 1600×900 px")) << r.log;
 }
