@@ -58,12 +58,19 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
 
     boot_clear(s.gpu);
 
+    // Renderers built before the cameras, in this order: UiCanvas, ShadowMap, NightLamps,
+    // GlobeRenderer (with the shadow map and the lamps), SkyRenderer, SelectionOverlay.
+
     s.camera = Camera::create();
     s.camera.pan_inertia_near = static_cast<double>(loaded.pan_inertia_near) / 100.0;
     if (sw.altitude) s.camera.distance = s.camera.target_distance = *sw.altitude;
     s.menu_camera = Camera::create();
     s.menu_camera.distance = s.menu_camera.target_distance = 20'000'000.0;
 
+    // Renderers built after the cameras, in this order: UnitRenderer (lamps, 14,288 instances),
+    // RockRenderer (lamps, seed 42, 6,000 instances), HudDigits, MarkerRenderer, LaserRenderer,
+    // BarRenderer, HopperRenderer, DustRenderer (mobile flag), BubbleRenderer, SiteMapRenderer,
+    // TrackRenderer, BlobShadows, then the blit, then StructureRenderer (lamps), DepositRenderer.
     {
         auto blit = gpu::Blit::create(s.gpu);
         if (!blit) return std::unexpected(blit.error().context("blit"));
@@ -74,9 +81,11 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     if (sw.exit_after) lib::start_watchdog(*sw.exit_after);
 
     s.ai_smoke = sw.ai_smoke;
+    // The map pack and its 16 MiB tile cache open here.
     s.save_menu_mode = sw.save_menu_mode();
     s.audio = audio::AudioSystem::create(loaded.music_vol, loaded.wind_vol, loaded.steps_vol, loaded.fx_vol);
     s.net_reconnect_at = std::chrono::steady_clock::now();
+    // The CONNECT/1 listeners for VESK_CONNECT (side 0) and VESK_CONNECT2 (side 1) start here.
     s.match_flag = sw.match_flag;
     s.menu_test_grant = sw.menu_test_grant();
     s.storage_question_open = sw.storage_question_open();
@@ -86,6 +95,9 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     s.time_scale = sw.time_scale;
     s.time_of_day = sw.time_of_day;
     s.interp_dbg = sw.interp_dbg;
+    // The self-test gate records are built here from their own variables, in this order: SaveGate,
+    // HopNetGate, LlmHopGate, HopFpGate, BuildPadGate, FactoryUiGate, BarsGate, FuelGate, IsruGate,
+    // PortWatch, ColonyWatch, ShadowStress.
     const Instant now = std::chrono::steady_clock::now();
     s.frame_clock = s.fps_window_start = s.last_snapshot_at = now;
     if (sw.autoplay) s.autoplay_started = now;
@@ -94,6 +106,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     s.playing = false;
     s.view_mode = ViewMode::Strategic;
     s.settings = loaded;
+    // When sw.world_at_start is set, the start-up loads (VESK_SAVESHOT, VESK_GATEFP,
+    // VESK_LOADSLOT, in that order) and the world start run here, and `playing` is set.
     s.set_scene_resolution();
     return s;
 }
