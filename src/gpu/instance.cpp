@@ -64,6 +64,13 @@ WindowHandle share_window(SDL_Window* window) {
 Result<Instance> Instance::create() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return failf("SDL video: {}", SDL_GetError());
+    // The GL library stays loaded while SDL's video runs: SDL would otherwise unload the driver
+    // with the last GL window, which costs a reload and strands the driver's own heap blocks.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        std::string why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return failf("OpenGL library: {}", why);
+    }
     Instance inst;
     inst.video_ = std::make_shared<Video>();
     return inst;

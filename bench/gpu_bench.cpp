@@ -1,0 +1,302 @@
+// GPU layer overhead: 10,000 instanced lit boxes in one forward pass at 1280×720 (colour and
+// depth, no depth pre-pass), drawn through the layer and through the same raw GL calls.
+// Both wait for the frame to finish, so each figure is a whole frame on the software driver.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "gpu/headless.h"
+
+namespace {
+
+using namespace vesk::gpu;
+
+constexpr uint32_t kWidth = 1280, kHeight = 720, kBoxes = 10000;
+
+constexpr const char* kBoxShader = R"(// Lit instanced boxes for the layer benchmark.
+layout(std140, binding = 0) uniform Frame {
+    mat4 view_proj;
+    vec4 light_dir;
+} frame;
+
+#ifdef VESK_VERTEX
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec4 place;   // xyz centre, w size
+layout(location = 3) in vec4 colour;
+layout(location = 0) out vec3 v_normal;
+layout(location = 1) out vec4 v_colour;
+void vs_main() {
+    gl_Position = frame.view_proj * vec4(place.xyz + position * place.w, 1.0);
+    v_normal = normal;
+    v_colour = colour;
+}
+#endif
+
+#ifdef VESK_FRAGMENT
+layout(location = 0) in vec3 v_normal;
+layout(location = 1) in vec4 v_colour;
+layout(location = 0) out vec4 out_colour;
+void fs_main() {
+    float diffuse = max(dot(normalize(v_normal), -frame.light_dir.xyz), 0.0);
+    out_colour = vec4(v_colour.rgb * (0.2 + 0.8 * diffuse), 1.0);
+}
+#endif
+)";
+
+struct Vertex {
+    float pos[3];
+    float normal[3];
+};
+
+struct Mesh {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+// A unit box: four vertices per face so each face has its own normal.
+Mesh box() {
+    Mesh m;
+    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        glm::vec3 nv(n[f][0], n[f][1], n[f][2]);
+        glm::vec3 u = std::abs(nv.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        glm::vec3 v = glm::cross(nv, u);
+        auto base = uint16_t(m.vertices.size());
+        for (auto [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            glm::vec3 p = 0.5f * (nv + float(a) * u + float(b) * v);
+            m.vertices.push_back({{p.x, p.y, p.z}, {nv.x, nv.y, nv.z}});
+        }
+        for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(uint16_t(base + i));
+    }
+    return m;
+}
+
+struct Instance {
+    float place[4];
+    float colour[4];
+};
+
+std::vector<Instance> boxes() {
+    std::vector<Instance> out;
+    for (uint32_t i = 0; i < kBoxes; ++i) {
+        float x = float(i % 100) - 49.5f, z = float(i / 100) - 49.5f;
+        out.push_back({{x * 1.5f, 0.0f, z * 1.5f, 1.0f},
+                       {0.3f + 0.7f * float(i % 7) / 6.0f, 0.3f + 0.7f * float(i % 11) / 10.0f, 0.5f, 1.0f}});
+    }
+    return out;
+}
+
+struct FrameUniform {
+    glm::mat4 view_proj;
+    glm::vec4 light_dir;
+};
+
+FrameUniform frame_uniform() {
+    // Depth 0..1 projection (the layer's convention), camera above and behind the field.
+    glm::mat4 proj = glm::perspectiveRH_ZO(glm::radians(60.0f), float(kWidth) / float(kHeight), 0.5f, 500.0f);
+    glm::mat4 view = glm::lookAt(glm::vec3(0, 60, 110), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
+    return {proj * view, glm::vec4(glm::normalize(glm::vec3(-0.4f, -1.0f, -0.3f)), 0.0f)};
+}
+
+template <class T>
+std::span<const std::byte> bytes(const std::vector<T>& v) {
+    return std::as_bytes(std::span(v));
+}
+
+HeadlessDevice& device() {
+    static HeadlessDevice* d = [] {
+        auto made = make_headless_device();
+        if (!made) {
+            std::fprintf(stderr, "gpu bench: %s\n", made.error().to_string().c_str());
+            std::abort();
+        }
+        return new HeadlessDevice(std::move(*made));
+    }();
+    return *d;
+}
+
+void BM_BoxesThroughLayer(benchmark::State& state) {
+    Device& dev = device().device;
+    Queue& queue = device().queue;
+    const Mesh mesh = box();
+    const auto inst = boxes();
+    const FrameUniform u = frame_uniform();
+    auto colour = dev.create_texture({.label = "bench-colour", .size = {kWidth, kHeight, 1},
+                                      .format = TextureFormat::Rgba8UnormSrgb,
+                                      .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
+    auto depth = dev.create_texture({.label = "bench-depth", .size = {kWidth, kHeight, 1},
+                                     .format = TextureFormat::Depth32Float,
+                                     .usage = TextureUsage::RenderAttachment}).value();
+    auto colour_view = dev.create_view(colour).value();
+    auto depth_view = dev.create_view(depth).value();
+    auto shader = dev.create_shader_module({.label = "boxes-shader", .code = kBoxShader}).value();
+    auto bgl = dev.create_bind_group_layout(
+        {.label = "boxes-bl",
+         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}}).value();
+    auto pl = dev.create_pipeline_layout({.label = "boxes-pl", .bind_group_layouts = {bgl}}).value();
+    auto pipeline = dev.create_render_pipeline({
+        .label = "boxes-pipeline",
+        .layout = pl,
+        .vertex = {.module = shader,
+                   .buffers = {{.array_stride = sizeof(Vertex),
+                                .attributes = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x3, 12, 1}}},
+                               {.array_stride = sizeof(Instance),
+                                .step_mode = VertexStepMode::Instance,
+                                .attributes = {{VertexFormat::Float32x4, 0, 2}, {VertexFormat::Float32x4, 16, 3}}}}},
+        .primitive = {.cull_mode = CullMode::Back},
+        .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
+                                           .depth_write_enabled = true,
+                                           .depth_compare = CompareFunction::Less},
+        .fragment = FragmentState{.module = shader, .targets = {{.format = TextureFormat::Rgba8UnormSrgb}}},
+    }).value();
+    auto vb = dev.create_buffer_init({.label = "boxes-v", .usage = BufferUsage::Vertex}, bytes(mesh.vertices)).value();
+    auto ib = dev.create_buffer_init({.label = "boxes-i", .usage = BufferUsage::Index}, bytes(mesh.indices)).value();
+    auto instances = dev.create_buffer({.label = "boxes-inst", .size = inst.size() * sizeof(Instance),
+                                        .usage = BufferUsage::Vertex | BufferUsage::CopyDst}).value();
+    auto ub = dev.create_buffer({.label = "boxes-u", .size = sizeof(FrameUniform),
+                                 .usage = BufferUsage::Uniform | BufferUsage::CopyDst}).value();
+    auto group = dev.create_bind_group({.label = "boxes-bg", .layout = bgl, .entries = {{0, BufferBinding{ub}}}}).value();
+    const std::vector<FrameUniform> uv{u};
+
+    for (auto _ : state) {
+        (void)queue.write_buffer(instances, 0, bytes(inst));
+        (void)queue.write_buffer(ub, 0, bytes(uv));
+        auto enc = dev.create_command_encoder("boxes");
+        {
+            auto pass = enc.begin_render_pass(
+                {.label = "boxes-pass",
+                 .color_attachments = {{.view = colour_view, .clear_value = {0.02, 0.02, 0.05, 1}}},
+                 .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
+            pass.set_pipeline(pipeline);
+            pass.set_bind_group(0, group);
+            pass.set_vertex_buffer(0, vb);
+            pass.set_vertex_buffer(1, instances);
+            pass.set_index_buffer(ib, IndexFormat::Uint16);
+            pass.draw_indexed(uint32_t(mesh.indices.size()), kBoxes);
+        }
+        auto ok = queue.submit(enc.finish().value());
+        if (!ok) state.SkipWithError(ok.error().to_string().c_str());
+        dev.poll_wait();
+    }
+    // Share of the frame the boxes cover, so a figure for an empty frame cannot pass unnoticed.
+    if (auto img = read_texture(dev, queue, colour)) {
+        size_t covered = 0;
+        for (size_t i = 0; i < img->bytes.size(); i += 4)
+            covered += std::to_integer<int>(img->bytes[i]) > 60 || std::to_integer<int>(img->bytes[i + 1]) > 60;
+        state.counters["covered"] = double(covered) / double(kWidth * kHeight);
+    }
+    for (auto b : {vb, ib, instances, ub}) dev.release(b);
+    dev.release(group);
+    dev.release(pipeline);
+    dev.release(pl);
+    dev.release(bgl);
+    dev.release(shader);
+    dev.release(colour_view);
+    dev.release(depth_view);
+    dev.release(colour);
+    dev.release(depth);
+}
+BENCHMARK(BM_BoxesThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+GLuint compile(GLenum stage, const char* define) {
+    std::string src = std::string("#version 450 core\n") + define + "\n#line 1\n" + kBoxShader +
+                      (stage == GL_VERTEX_SHADER ? "\nvoid main() { vs_main(); }\n" : "\nvoid main() { fs_main(); }\n");
+    const char* text = src.c_str();
+    GLuint sh = glCreateShader(stage);
+    glShaderSource(sh, 1, &text, nullptr);
+    glCompileShader(sh);
+    return sh;
+}
+
+void BM_BoxesThroughRawGl(benchmark::State& state) {
+    // The headless device's context is current once it exists; everything below is plain GL.
+    Device& dev = device().device;
+    dev.poll_wait();
+    const Mesh mesh = box();
+    const auto inst = boxes();
+    const FrameUniform u = frame_uniform();
+
+    GLuint tex[2];
+    glCreateTextures(GL_TEXTURE_2D, 2, tex);
+    glTextureStorage2D(tex[0], 1, GL_SRGB8_ALPHA8, kWidth, kHeight);
+    glTextureStorage2D(tex[1], 1, GL_DEPTH_COMPONENT32F, kWidth, kHeight);
+    GLuint fbo;
+    glCreateFramebuffers(1, &fbo);
+    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, tex[0], 0);
+    glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, tex[1], 0);
+    GLuint program = glCreateProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, "#define VESK_VERTEX 1");
+    GLuint fs = compile(GL_FRAGMENT_SHADER, "#define VESK_FRAGMENT 1");
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLuint buf[4];
+    glCreateBuffers(4, buf);
+    glNamedBufferStorage(buf[0], GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), 0);
+    glNamedBufferStorage(buf[1], GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(), 0);
+    glNamedBufferStorage(buf[2], GLsizeiptr(inst.size() * sizeof(Instance)), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    glNamedBufferStorage(buf[3], sizeof(FrameUniform), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    GLuint vao;
+    glCreateVertexArrays(1, &vao);
+    for (GLuint loc : {0u, 1u, 2u, 3u}) glEnableVertexArrayAttrib(vao, loc);
+    glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, 3, GL_FLOAT, GL_FALSE, 12);
+    glVertexArrayAttribFormat(vao, 2, 4, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 3, 4, GL_FLOAT, GL_FALSE, 16);
+    glVertexArrayAttribBinding(vao, 0, 0);
+    glVertexArrayAttribBinding(vao, 1, 0);
+    glVertexArrayAttribBinding(vao, 2, 1);
+    glVertexArrayAttribBinding(vao, 3, 1);
+    glVertexArrayBindingDivisor(vao, 1, 1);
+    glVertexArrayVertexBuffer(vao, 0, buf[0], 0, sizeof(Vertex));
+    glVertexArrayVertexBuffer(vao, 1, buf[2], 0, sizeof(Instance));
+    glVertexArrayElementBuffer(vao, buf[1]);
+
+    const GLfloat clear[4] = {0.02f, 0.02f, 0.05f, 1.0f};
+    const GLfloat one = 1.0f;
+    for (auto _ : state) {
+        glNamedBufferSubData(buf[2], 0, GLsizeiptr(inst.size() * sizeof(Instance)), inst.data());
+        glNamedBufferSubData(buf[3], 0, sizeof(FrameUniform), &u);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, kWidth, kHeight);
+        glEnable(GL_FRAMEBUFFER_SRGB);
+        glDepthMask(GL_TRUE);
+        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
+        glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, buf[3], 0, sizeof(FrameUniform));
+        glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_SHORT,
+                                                      nullptr, kBoxes, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(4, buf);
+    glDeleteProgram(program);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(2, tex);
+}
+BENCHMARK(BM_BoxesThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
