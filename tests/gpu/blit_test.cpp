@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "core/log.h"
 #include "gpu/blit.h"
 #include "support.h"
 
@@ -112,6 +113,10 @@ TEST_F(BlitFixture, HalfScaleSceneFillsTheWindowTopRowAtTheTop) {
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(near(pixel(img, 0, 0, bgra), {255, 0, 0, 255}));
     EXPECT_TRUE(near(pixel(img, 1919, 1079, bgra), {0, 0, 255, 255}));
+
+    log::Capture logs;
+    gpu->surface.present();
+    EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(BlitFixture, AfterAResizeTheNewSceneImageIsSampled) {

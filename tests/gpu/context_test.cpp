@@ -91,6 +91,15 @@ struct ContextFixture : ::testing::Test {
     }
 };
 
+TEST(GpuConstruction, WindowWithoutOpenGlIsAnError) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* plain = SDL_CreateWindow("no-gl", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(plain, nullptr) << SDL_GetError();
+    auto made = Gpu::create(share_window(plain), 64, 64, false, 1.0f);
+    ASSERT_FALSE(made);
+    EXPECT_THAT(made.error().to_string(), ::testing::HasSubstr("SDL_WINDOW_OPENGL"));
+}
+
 TEST_F(ContextFixture, ConstructionMakesWindowAndSceneTargets) {
     log::Capture logs;
     ASSERT_TRUE(make(1919, 1079, false, 0.5f));
