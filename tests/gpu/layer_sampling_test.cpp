@@ -189,5 +189,64 @@ void fs_main() {
             << ::testing::PrintToString(texel_colour(i));
 }
 
+// Group g, binding b is GL binding point g × 16 + b; groups beyond the first must land there.
+TEST_F(StripFixture, BindingPointsFollowTheGroupRule) {
+    auto uniform_layout = [&](uint32_t binding) {
+        return keep(device.create_bind_group_layout(
+            {.label = "rule-bl",
+             .entries = {{.binding = binding, .visibility = ShaderStage::Fragment, .type = BindingType::UniformBuffer}}}));
+    };
+    auto l0 = uniform_layout(2);
+    auto l1 = uniform_layout(0);
+    auto l2 = keep(device.create_bind_group_layout(
+        {.label = "rule-tex-bl",
+         .entries = {{.binding = 4, .visibility = ShaderStage::Fragment, .type = BindingType::FilteringSampler},
+                     {.binding = 3, .visibility = ShaderStage::Fragment, .type = BindingType::Texture}}}));
+    auto make_uniform = [&](float x, float y) {
+        const std::array<float, 4> v = {x, y, 0, 0};
+        auto b = keep(device.create_buffer({.label = "rule-u", .size = 16, .usage = BufferUsage::Uniform | BufferUsage::CopyDst}));
+        EXPECT_TRUE(queue.write_buffer(b, 0, bytes_of(v)));
+        return b;
+    };
+    auto tex = keep(device.create_texture({.label = "rule-tex", .size = {1, 1, 1}, .format = TextureFormat::Rgba8Unorm,
+                                           .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst}));
+    const std::array<uint8_t, 4> texel = {0, 0, 204, 255};
+    ASSERT_TRUE(queue.write_texture({.texture = tex}, bytes_of(texel), {}, {1, 1, 1}));
+    auto g0 = keep(device.create_bind_group({.label = "rule-g0", .layout = l0, .entries = {{2, BufferBinding{make_uniform(0.2f, 0.9f)}}}}));
+    auto g1 = keep(device.create_bind_group({.label = "rule-g1", .layout = l1, .entries = {{0, BufferBinding{make_uniform(0.9f, 0.6f)}}}}));
+    auto g2 = keep(device.create_bind_group({.label = "rule-g2", .layout = l2,
+                                             .entries = {{3, keep(device.create_view(tex))},
+                                                         {4, keep(device.create_sampler({.label = "rule-smp"}))}}}));
+    std::string code = std::string(kFullScreen) + R"(
+layout(std140, binding = 2) uniform First { vec4 v; } first;     // group 0, binding 2
+layout(std140, binding = 16) uniform Second { vec4 v; } second;  // group 1, binding 0
+layout(binding = 35) uniform sampler2D third;                    // group 2, binding 3
+#ifdef VESK_FRAGMENT
+layout(location = 0) out vec4 o;
+void fs_main() { o = vec4(first.v.x, second.v.y, texture(third, vec2(0.5)).b, 1.0); }
+#endif
+)";
+    auto target = keep(device.create_texture({.label = "rule-target", .size = {1, 1, 1}, .format = TextureFormat::Rgba8Unorm,
+                                              .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}));
+    auto shader = keep(device.create_shader_module({.label = "rule-shader", .code = code}));
+    auto pl = keep(device.create_pipeline_layout({.label = "rule-pl", .bind_group_layouts = {l0, l1, l2}}));
+    auto pipeline = keep(device.create_render_pipeline(
+        {.label = "rule-pipeline", .layout = pl, .vertex = {.module = shader},
+         .fragment = FragmentState{.module = shader, .targets = {{.format = TextureFormat::Rgba8Unorm}}}}));
+    auto enc = device.create_command_encoder("rule");
+    {
+        auto pass = enc.begin_render_pass({.label = "rule-pass", .color_attachments = {{.view = keep(device.create_view(target))}}});
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(2, g2);
+        pass.set_bind_group(0, g0);
+        pass.set_bind_group(1, g1);
+        pass.draw(3);
+    }
+    auto done = queue.submit(enc.finish().value());
+    ASSERT_TRUE(done) << done.error().to_string();
+    Image img = read_texture(device, queue, target).value();
+    EXPECT_TRUE(near(pixel(img, 0, 0), {51, 153, 204, 255})) << ::testing::PrintToString(pixel(img, 0, 0));
+}
+
 }  // namespace
 }  // namespace vesk::gpu::test
