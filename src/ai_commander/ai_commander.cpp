@@ -14,6 +14,12 @@ std::string_view debug_name(AiMission::Kind k) {
     return names[static_cast<size_t>(k)];
 }
 
+std::string debug_text(const AiMission& m) {
+    std::string out(debug_name(m.kind));
+    if (m.kind == AiMission::Kind::Colony) out += "(" + std::to_string(m.colony) + ")";
+    return out;
+}
+
 std::string_view debug_name(FlightStage s) {
     static constexpr std::string_view names[] = {"ToPad", "Board", "Launch", "Unload"};
     return names[static_cast<size_t>(s)];
@@ -100,12 +106,6 @@ DVec3 AiCommander::random_point_near(const DVec3& q) {
     reference_point = q;
     anchor_point = result;
     return result;
-}
-
-std::vector<Command> AiCommander::tick(const AiWorldView& view) {
-    const uint32_t value = rng::next_u32(rng);
-    next_think_tick = view.tick + 8 + value % 5;
-    return {};
 }
 
 }  // namespace vesk

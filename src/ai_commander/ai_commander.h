@@ -1,12 +1,16 @@
 #pragma once
-// The built-in AI commander of one side: its record, its seeding at world
-// creation, its saved form and its restoration. The think cycle (memory, branches, commands)
-// comes with the AI issues; AiCommander::tick here only keeps the think schedule.
+// The built-in AI commander of one side: its record, its seeding at world creation, its saved
+// form and its restoration, and the operations of one think. Sources by concern:
+// ai_commander.cpp (record, seeding, saved part), think.cpp (the think cycle), memory.cpp,
+// camera_survey.cpp (camera moves and surveys), reorder_help.cpp, strike_war.cpp,
+// hopper_olympus.cpp (hopper flights, arrivals, the Olympus mission), build_kinds.cpp,
+// development.cpp (the development branch).
 
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,6 +30,8 @@ struct AiMission {
     bool operator==(const AiMission&) const = default;
 };
 std::string_view debug_name(AiMission::Kind k);
+// Debug form: the variant name, with the colony index in parentheses for Colony ("Colony(2)").
+std::string debug_text(const AiMission& m);
 
 struct AiColony {
     DVec3 site{0.0, 1.0, 0.0};     // base point of the colony
@@ -177,9 +183,68 @@ struct AiCommander {
     // places become (result, q as given, result).
     DVec3 random_point_near(const DVec3& q);
 
-    // One think. For now it only keeps the schedule (one draw; next think in 8 to 12 ticks)
-    // and returns no commands: the think cycle comes with the AI issues.
+    // One think on the side's view: the commands to apply, in order. Never fails.
     std::vector<Command> tick(const AiWorldView& view);
+
+    // --- think cycle steps (think.cpp) ---
+    void watch_construction(const AiWorldView& view);
+    void count_build_deny(const AiWorldView& view);
+    void log_pulse(const AiWorldView& view);
+    bool development_wish(const AiWorldView& view) const;
+    // Picks the branch, writes its label into `branch` and runs it.
+    std::optional<Command> run_branch(const AiWorldView& view, bool wish);
+
+    // --- memory (memory.cpp) ---
+    void update_memory(const AiWorldView& view);
+    // Where a unit or building of another side was last seen; buildings win over units.
+    std::optional<DVec3> last_seen_enemy(uint8_t faction) const;
+
+    // --- camera and surveys (camera_survey.cpp) ---
+    std::optional<Command> look_at(const AiWorldView& view, const DVec3& point, double altitude_m);
+    // A random point 48 to 62 m from x (two draws).
+    DVec3 landing_point_near(const DVec3& x);
+    std::optional<Command> look_at_nearest_expedition(const AiWorldView& view);
+    // The best deposit of the view between a and b metres from x (one draw when found).
+    std::optional<AiVisibleDeposit> choose_deposit(const std::vector<AiVisibleDeposit>& deposits, const DVec3& x,
+                                                   double min_m, double max_m);
+    std::optional<Command> survey_start(const AiWorldView& view);
+    std::optional<Command> survey_step(const AiWorldView& view);
+
+    // --- re-order and help (reorder_help.cpp) ---
+    std::optional<Command> reorder_tessarin(const AiWorldView& view) const;
+    std::optional<Command> help_unfinished_colony(const AiWorldView& view, const AiColony& current) const;
+    std::optional<Command> help_if_idle(std::optional<Command> command, const AiWorldView& view,
+                                        const AiColony& current) const;
+
+    // --- strike and war (strike_war.cpp) ---
+    // (own, enemy) strength sums from memory.
+    std::pair<float, float> war_strength(const AiWorldView& view) const;
+    // Run when a survey has just finished: DeclareWar after two net favourable assessments.
+    std::optional<Command> assess_war(const AiWorldView& view);
+    std::optional<Command> strike(const AiWorldView& view);
+
+    // --- hopper flights, arrivals, Olympus (hopper_olympus.cpp) ---
+    std::optional<Command> flight_step(const AiWorldView& view);
+    std::optional<Command> olympus_step(const AiWorldView& view);
+    std::optional<Command> arrivals_step(const AiWorldView& view);
+    // Up to 10 own Free or Gathering units within 900 m of x, nearest first.
+    std::vector<uint32_t> olympus_crew(const AiWorldView& view, const DVec3& x) const;
+
+    // --- development (development.cpp) ---
+    std::optional<Command> develop(const AiWorldView& view);
+    std::optional<Command> send_gatherers(const AiWorldView& view, size_t colony);
 };
+
+// Kind indices of the build order: 0..10 are BuildingKind indices, 11 is none.
+inline constexpr uint8_t NO_BUILD_KIND = 11;
+// The first of MainBase, Extractor, Reactor, Fabricator, TessFactory, Warehouse missing from
+// the colony's buildings, or 11.
+uint8_t missing_base_kind(const std::vector<AiVisibleBuilding>& colony_buildings);
+// The next kind of the fixed build order for a colony, or 11.
+uint8_t next_build_kind(const std::vector<AiVisibleBuilding>& colony_buildings, uint64_t workforce,
+                        uint8_t skipped_kinds);
+
+// The Olympus target of a side: 10 km east (side 0) or west of the mountain.
+DVec3 olympus_target(uint8_t faction);
 
 }  // namespace vesk
