@@ -34,7 +34,8 @@ StartupSwitches StartupSwitches::from_env() {
     StartupSwitches s;
     // A NaN scale fails both comparisons and would survive a clamp: it counts as unparsable.
     if (auto rs = lib::env_f32("VESK_RSCALE"); rs && !std::isnan(*rs)) s.render_scale = std::clamp(*rs, 0.3f, 1.0f);
-    s.altitude = lib::env_f64("VESK_ALT");
+    // No clamp, but a NaN or infinite altitude would poison every camera matrix: not set.
+    if (auto alt = lib::env_f64("VESK_ALT"); alt && std::isfinite(*alt)) s.altitude = alt;
     s.exit_after = env::get_u64("VESK_EXIT_AFTER");
     s.autoplay = env::flag("VESK_AUTOPLAY");
     s.ai_smoke = env::flag("VESK_AISMOKE") || env::flag("VESK_AIVSAI");

@@ -31,7 +31,7 @@ using SaveShotSource = std::variant<uint64_t, std::string>;
 
 struct StartupSwitches {
     float render_scale = 1.0f;            // VESK_RSCALE, clamped to 0.3..1.0
-    std::optional<double> altitude;       // VESK_ALT, no clamp
+    std::optional<double> altitude;       // VESK_ALT, no clamp; finite values only
     std::optional<uint64_t> exit_after;   // VESK_EXIT_AFTER seconds
     bool autoplay = false;                // VESK_AUTOPLAY
     bool ai_smoke = false;                // VESK_AISMOKE, else VESK_AIVSAI

@@ -59,8 +59,30 @@ TEST(Camera, FieldOfViewSettingFromEnvironment) {
         cam.distance = 34'000.0;  // half way: smoothstep gives exactly the middle
         EXPECT_NEAR(cam.effective_fov(), 48.0f * DEG, 1e-5f);
     }
-    env::Override bad("VESK_FOV", "wide");
-    EXPECT_NEAR(Camera::create().fov, 50.0f * DEG, 1e-6f);
+    // Not a number, or outside (0°, 180°): the 50° default.
+    for (const char* bad : {"wide", "0", "180", "-30", "NaN", "inf"}) {
+        env::Override v("VESK_FOV", bad);
+        EXPECT_NEAR(Camera::create().fov, 50.0f * DEG, 1e-6f) << bad;
+    }
+    env::Override narrow("VESK_FOV", "179.5");
+    EXPECT_NEAR(Camera::create().fov, 179.5f * DEG, 1e-5f);
+}
+
+TEST(Camera, PanDebugLineForLongSteps) {
+    Terrain flat = Terrain::flat_terrain();
+    Camera cam = default_camera();
+    cam.distance = cam.target_distance = 10'000'000.0;
+    PanGrab pan;
+    Instant t0{};
+    cam.pan_begin(pan, 1.0f, -0.2f, 0.0f, flat, t0);
+    ASSERT_TRUE(pan.grab.has_value());
+    env::Override dbg("VESK_PANDBG", "");
+    testing::internal::CaptureStderr();
+    cam.pan_drag(pan, 1.0f, 0.2f, 0.0f, flat, t0 + 10ms);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("PANDBG: шаг 508425 м; ndc цель (0.200,0.000); err старт Some((", 0), 0u) << err;
+    EXPECT_NE(err.find(";                      grabbed·focus "), std::string::npos) << err;
+    EXPECT_NE(err.find(" alt 10000000.0 fovy 50.0°\n"), std::string::npos) << err;
 }
 
 TEST(Camera, ZoomAndAltitudeClamps) {

@@ -69,6 +69,10 @@ TEST(StartupSwitches, NumbersAndTheirDefaults) {
     EXPECT_EQ(s.altitude, 30'000'000.0);  // no clamp here
     EXPECT_EQ(s.exit_after, 7u);
     EXPECT_EQ(s.time_of_day, 1.7);
+    for (const char* bad : {"NaN", "inf", "-inf", "high"}) {
+        Env alt({{"VESK_ALT", bad}});
+        EXPECT_FALSE(StartupSwitches::from_env().altitude.has_value()) << bad;
+    }
 }
 
 TEST(StartupSwitches, LlmTestNumber) {
