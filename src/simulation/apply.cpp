@@ -1,0 +1,74 @@
+// Command dispatch: the entry points of the bus, the simulation thread and the step, the
+// refusal of commands with unsound numbers, and the routing of each variant to its arm.
+
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "core/log.h"
+#include "simulation/apply_arms.h"
+#include "simulation/simulation.h"
+
+namespace vesk {
+
+namespace {
+
+// World commands whose arms arrive with the factory queue, building placement and hopper
+// orders. Until then they change nothing.
+template <class T>
+inline constexpr bool ARM_DEFERRED =
+    std::is_same_v<T, cmd::QueueTessarin> || std::is_same_v<T, cmd::UnqueueTessarin> ||
+    std::is_same_v<T, cmd::PlaceBuilding> || std::is_same_v<T, cmd::RemoveBuilding> ||
+    std::is_same_v<T, cmd::HopperBoard> || std::is_same_v<T, cmd::HopperLaunch> ||
+    std::is_same_v<T, cmd::HopperUnload> || std::is_same_v<T, cmd::HopperCockpit> ||
+    std::is_same_v<T, cmd::HopperCtl> || std::is_same_v<T, cmd::HopperCockpitExit> ||
+    std::is_same_v<T, cmd::HopperAutoLand>;
+
+template <class T>
+concept HasArm = requires(Simulation& sim, const T& c) { simulation::apply_arm(sim, c); };
+
+// Every world command has an arm or is knowingly deferred; the application's own commands
+// (DemolishAt, LlmInput, camera, interface, build mode) have none.
+template <size_t... I>
+constexpr bool arms_complete(std::index_sequence<I...>) {
+    return ((is_world_tag(I) == (HasArm<std::variant_alternative_t<I, Command>> ||
+                                 ARM_DEFERRED<std::variant_alternative_t<I, Command>>)) &&
+            ...);
+}
+static_assert(arms_complete(std::make_index_sequence<COMMAND_VARIANT_COUNT>{}),
+              "a world command lacks its arm");
+
+}  // namespace
+
+void Simulation::apply(std::span<const Command> commands) {
+    for (const Command& c : commands) apply_command(c, CommandOrigin::system());
+}
+
+void Simulation::apply_logged(std::span<const std::pair<Command, CommandOrigin>> items) {
+    auto& lg = log::target("vesk::simulation");
+    if (lg.should_log(spdlog::level::trace)) {
+        for (const auto& [command, origin] : items) {
+            lg.trace("sim.apply от {}: {}", debug_text(origin), debug_text(command));
+        }
+    }
+    for (const auto& [command, origin] : items) apply_command(command, origin);
+}
+
+void Simulation::apply_command(const Command& command, const CommandOrigin& origin) {
+    if (!is_world(command)) return;
+    if (const auto reason = simulation::apply_refusal(command)) {
+        log::target("vesk::simulation")
+            .warn("КОМАНДА {} от {} отклонена: {} (тик {})", command_name(command), debug_text(origin),
+                  *reason, tick);
+        return;
+    }
+    std::visit(
+        [this](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (HasArm<T>) simulation::apply_arm(*this, c);
+            // Deferred arms and the application's commands change nothing here.
+        },
+        command);
+}
+
+}  // namespace vesk

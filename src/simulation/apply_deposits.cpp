@@ -1,0 +1,20 @@
+// Arms of the gather orders and the deposit list commands.
+
+#include "simulation/apply_arms.h"
+#include "simulation/simulation.h"
+
+namespace vesk::simulation {
+
+void apply_arm(Simulation& sim, const cmd::Gather& c) { sim.gather_order(c.faction, c.ids, c.deposit, 1); }
+
+void apply_arm(Simulation& sim, const cmd::GatherAt& c) {
+    if (const auto d = sim.ensure_deposit_at(normalize(c.normal), Cell{c.cell.first, c.cell.second})) {
+        sim.gather_order(c.faction, c.ids, *d, 1);
+    }
+}
+
+void apply_arm(Simulation& sim, const cmd::SetDeposits& c) { sim.set_deposits(c.deposits); }
+
+void apply_arm(Simulation& sim, const cmd::RegenDeposits& c) { sim.regen_deposits(c.focus, c.radius_m); }
+
+}  // namespace vesk::simulation
