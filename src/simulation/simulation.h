@@ -32,12 +32,15 @@
 #include "simulation/ai_view.h"
 #include "simulation/port_activity.h"
 #include "simulation/records.h"
+#include "simulation/step_phase.h"
 #include "simulation/units.h"
 #include "spatial/cluster_grid.h"
 #include "terrain/terrain.h"
 #include "vesk_layers/masks.h"
 
 namespace vesk {
+
+struct WorldSnapshot;  // simulation/snapshot.h
 
 // Tuning values of a new world, written exactly as given, never recomputed.
 inline constexpr double WALK_SPEED = 1.475143826523086e-6;            // rad/s (5 m/s)
@@ -346,6 +349,67 @@ struct Simulation {
     std::optional<size_t> ensure_deposit_at(const DVec3& p, std::optional<Cell> wanted_cell);
     // Sends units of faction byte b to mine deposit d (ids empty: the selected units).
     void gather_order(uint8_t faction, std::span<const uint32_t> ids, uint64_t deposit, uint8_t manual);
+
+    // ===== The step (step*.cpp, clusters.cpp, verdict.cpp, snapshot.cpp) =====
+
+    // Tests only: while set, every phase that runs appends its id. Null in play.
+    std::vector<StepPhase>* phase_trace = nullptr;
+
+    // One step of dt seconds (1/30 in play) through the phases in their fixed order. This is
+    // the world's tick; `tick` itself names the step counter.
+    void step(float dt);
+    // Contact lists are kept while obstacles, deposit circles or rocks exist.
+    bool contacts_needed() const;
+    // The side's live units by status code as "{code}x{count}" items in code order joined by
+    // ","; codes 29 and above share 29; empty without live units.
+    std::string status_histogram(uint8_t faction) const;
+    // The copy of the world that everything outside the simulation reads. Changes nothing.
+    WorldSnapshot snapshot() const;
+
+private:
+    // The phases of step(), one each, in order.
+    void phase_role_census();
+    void phase_propellant_chain();
+    void phase_hopper_refuelling();
+    void phase_hopper_flight();
+    void phase_hopper_towing();
+    void phase_cockpit_flight();
+    void phase_status_reset();
+    void phase_clusters();
+    void phase_contacts();
+    void phase_ground_slope();
+    void phase_deposit_regrowth();
+    void phase_ai_cameras(float dt);
+    void phase_ai_turns();
+    void phase_colony_management();
+    void phase_store_sync();
+    void phase_jobs();
+    void phase_miners_drive();
+    void phase_builder_assignment();
+    void phase_scripted_enemy();
+    void phase_construction();
+    void phase_group_bookkeeping();
+    void phase_group_swaps();
+    void phase_save_positions();
+    void phase_unit_loop(float dt);
+    void phase_damage();
+    void phase_facing(float dt);
+    void phase_separation();
+    void phase_colony_economy(float dt);
+    void phase_enemy_waves();
+    void phase_timings(const StepSectionTimes& times);
+    void phase_stuck_monitor(float dt);
+    void phase_ai_view_refresh();
+    void phase_aivsai_report() const;
+    void phase_tick_advance();
+    void phase_match_verdict();
+
+    bool role_census_due() const;
+    void trace_phase(StepPhase p) {
+        if (phase_trace != nullptr) phase_trace->push_back(p);
+    }
+
+public:
 };
 
 namespace simulation {

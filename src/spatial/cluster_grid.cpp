@@ -1,10 +1,28 @@
 #include "spatial/cluster_grid.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/geometric.hpp>
 
 #include "core/numeric.h"
 
 namespace vesk {
+namespace {
+
+// The window of radius k around (row, col), clipped to a dim × dim grid: first and last row
+// and column, inclusive.
+struct Window {
+    uint64_t r0, r1, q0, q1;
+};
+
+Window window_around(uint64_t row, uint64_t col, uint32_t k, uint64_t dim) {
+    const uint64_t kk = k;
+    return Window{row > kk ? row - kk : 0, std::min(dim - 1, sat_add(row, kk)), col > kk ? col - kk : 0,
+                  std::min(dim - 1, sat_add(col, kk))};
+}
+
+}  // namespace
 
 void ClusterGrid::reset(const DVec3& c, double h, double s) {
     centre = c;
@@ -18,6 +36,70 @@ void ClusterGrid::reset(const DVec3& c, double h, double s) {
     if (d == dim) return;
     dim = d;
     cells.assign(static_cast<size_t>(d * d), {});
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate(const DVec3& p) const {
+    if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
+    const DVec3 d = p - centre;
+    const double a = glm::dot(d, axis_a) * R;
+    const double b = glm::dot(d, axis_b) * R;
+    // Strict test; NaN fails it and stays off the grid.
+    if (!(std::abs(a) < half_size) || !(std::abs(b) < half_size)) return std::nullopt;
+    const uint64_t col = std::min(dim - 1, sat_cast<uint64_t>(std::floor((a + half_size) / cell)));
+    const uint64_t row = std::min(dim - 1, sat_cast<uint64_t>(std::floor((b + half_size) / cell)));
+    return std::pair{row, col};
+}
+
+void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint8_t> states, uint8_t excluded) {
+    for (auto& c : cells) c.clear();
+    const size_t n = std::min(positions.size(), states.size());
+    for (size_t i = 0; i < n; i++) {
+        if (states[i] == excluded) continue;
+        const auto rc = locate(positions[i]);
+        if (!rc) continue;
+        cells[static_cast<size_t>(rc->first * dim + rc->second)].push_back(static_cast<uint32_t>(i));
+    }
+}
+
+void ClusterGrid::collect(const DVec3& p, uint32_t k, std::vector<uint32_t>& out) const {
+    out.clear();
+    const auto rc = locate(p);
+    if (!rc) return;
+    const Window w = window_around(rc->first, rc->second, k, dim);
+    for (uint64_t r = w.r0; r <= w.r1; r++) {
+        for (uint64_t q = w.q0; q <= w.q1; q++) {
+            const auto& c = cells[static_cast<size_t>(r * dim + q)];
+            out.insert(out.end(), c.begin(), c.end());
+        }
+    }
+}
+
+std::optional<std::pair<uint32_t, double>> ClusterGrid::nearest_enemy(uint32_t u, std::span<const DVec3> positions,
+                                                                      std::span<const uint8_t> factions,
+                                                                      std::span<const uint8_t> states,
+                                                                      uint8_t excluded, uint32_t k, uint32_t n) const {
+    if (u >= positions.size() || u >= factions.size()) return std::nullopt;
+    const DVec3 p = positions[u];
+    const uint8_t f = factions[u];
+    const auto rc = locate(p);
+    if (!rc) return std::nullopt;
+    const Window w = window_around(rc->first, rc->second, k, dim);
+    std::optional<std::pair<uint32_t, double>> best;
+    uint32_t seen = 0;
+    for (uint64_t r = w.r0; r <= w.r1; r++) {
+        for (uint64_t q = w.q0; q <= w.q1; q++) {
+            for (const uint32_t j : cells[static_cast<size_t>(r * dim + q)]) {
+                if (j >= positions.size() || j >= factions.size() || j >= states.size()) continue;
+                if (factions[j] == f || states[j] == excluded) continue;
+                const DVec3 d = p - positions[j];
+                const double d2 = glm::dot(d, d);
+                if (!best || d2 < best->second) best = std::pair{j, d2};
+                seen++;
+                if (seen >= n) return best;
+            }
+        }
+    }
+    return best;
 }
 
 }  // namespace vesk

@@ -1,9 +1,12 @@
 #pragma once
 // Tangent-plane cluster grid: a square uniform grid on the tangent plane at a
-// cluster's centre whose cells hold unit indices. World creation lays the first one; the
-// step's clustering, rebuild and queries come with the simulation step.
+// cluster's centre whose cells hold unit indices. The step sizes one grid per cluster of units
+// (simulation/clusters.h) and refills it every step; neighbour and enemy searches read it.
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "geo/sphere.h"
@@ -21,6 +24,24 @@ struct ClusterGrid {
 
     // Sets the frame and sizes; the cells are replaced by dim² empty lists only when dim changes.
     void reset(const DVec3& centre, double half_size_m, double cell_m);
+
+    // Empties every cell (keeping its storage), then files every index i whose state differs
+    // from `excluded` and whose position lies on the grid, in ascending order.
+    void rebuild(std::span<const DVec3> positions, std::span<const uint8_t> states, uint8_t excluded);
+
+    // The (row, column) of a point strictly inside the grid's square, or none.
+    std::optional<std::pair<uint64_t, uint64_t>> locate(const DVec3& p) const;
+
+    // Clears `out`, then appends the contents of the (2k+1)² window around p's cell (row by
+    // row, column by column, clipped to the grid). Empty when p is off the grid.
+    void collect(const DVec3& p, uint32_t k, std::vector<uint32_t>& out) const;
+
+    // The nearest unit of another faction in the window of radius k around unit u, with its
+    // squared chord; the walk stops once n candidates were seen (n = 0 acts as 1).
+    std::optional<std::pair<uint32_t, double>> nearest_enemy(uint32_t u, std::span<const DVec3> positions,
+                                                             std::span<const uint8_t> factions,
+                                                             std::span<const uint8_t> states, uint8_t excluded,
+                                                             uint32_t k, uint32_t n) const;
 
     bool operator==(const ClusterGrid&) const = default;
 };
