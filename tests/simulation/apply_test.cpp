@@ -501,3 +501,77 @@ TEST(ApplyControl, EnemyAiSwitchAndSpawnTimer) {
     EXPECT_EQ(sim.enemy_ai_on, 1);
     EXPECT_EQ(sim.war, 1);
 }
+
+namespace {
+
+size_t main_base(Simulation& sim, double east_m, uint8_t faction, uint32_t colony, bool operational = true) {
+    Building b = Building::create(BuildingKind::MainBase, at(east_m), {0, 0, 1},
+                                  operational ? BuildingState::operational() : BuildingState::construction(0.5f));
+    b.faction = faction;
+    b.colony_id = colony;
+    sim.buildings.push_back(b);
+    sim.building_damage.push_back(0.0f);
+    return sim.buildings.size() - 1;
+}
+
+}  // namespace
+
+TEST(ApplyMove, SelectedUnitsOfEverySideWalkAndTakeTheirSidesNearestColony) {
+    Simulation sim = empty_world();
+    main_base(sim, 1000, 0, 5);
+    main_base(sim, 150, 0, 6, false);  // under construction: not a home
+    main_base(sim, 120, 0, 0);         // no colony id
+    main_base(sim, 200, 0, 8);
+    main_base(sim, 210, 1, 9);
+    const size_t a = unit(sim, 0, 0);
+    const size_t b = unit(sim, 1, 10);
+    const size_t idle = unit(sim, 0, 20);
+    const size_t dead = unit(sim, 0, 30);
+    sim.units.state[dead] = UNIT_DEAD;
+    sim.units.selected[dead] = 1;
+    sim.units.gather_deposit[a] = 3;
+    sim.units.has_move[a] = 0;
+    const auto idle_before = sim.units.get(idle);
+    const auto dead_before = sim.units.get(dead);
+
+    // Selecting and moving in one list moves the newly selected units (side 1's unit was
+    // selected in match mode).
+    sim.units.selected[b] = 1;
+    sim.apply(std::vector<Command>{cmd::Select{{static_cast<uint32_t>(a)}, true}, cmd::Move{at(100) * 7.0}});
+    EXPECT_EQ(sim.units.home_colony[a], 8u);
+    EXPECT_EQ(sim.units.home_colony[b], 9u);
+    EXPECT_EQ(sim.units.gather_deposit[a], -1);
+    for (const size_t u : {a, b}) {
+        EXPECT_EQ(sim.units.has_move[u], 1) << u;
+        EXPECT_NE(sim.units.group[u], 0u) << u;
+        EXPECT_LT(ground_distance_m(sim.units.group_target[u], at(100)), 1e-6) << u;
+    }
+    EXPECT_EQ(sim.units.get(idle), idle_before);
+    EXPECT_EQ(sim.units.get(dead), dead_before);
+}
+
+TEST(ApplyMove, NothingSelectedOrNoOwnUnitsChangesNothing) {
+    Simulation sim = empty_world();
+    unit(sim, 0, 0);
+    unit(sim, 1, 10);
+    const uint64_t before = state_hash(sim);
+    apply1(sim, cmd::Move{at(50)});
+    EXPECT_EQ(state_hash(sim), before);
+    apply1(sim, cmd::MatchOrder{0, {1, 5}, at(50)});  // side 1's unit and one beyond the table
+    EXPECT_EQ(state_hash(sim), before);
+}
+
+TEST(ApplyMove, CommanderOrderMovesListedOwnUnitsHomeToTheCommandSidesColony) {
+    Simulation sim = empty_world();
+    main_base(sim, 100, 1, 4);
+    main_base(sim, 90, 0, 2);
+    const size_t mine = unit(sim, 1, 0);
+    const size_t other = unit(sim, 0, 5);
+    sim.units.attack_unit[mine] = 1;
+    const auto other_before = sim.units.get(other);
+    apply1(sim, cmd::MatchOrder{1, {static_cast<uint32_t>(mine), static_cast<uint32_t>(other)}, at(100)});
+    EXPECT_EQ(sim.units.home_colony[mine], 4u);
+    EXPECT_EQ(sim.units.attack_unit[mine], -1);
+    EXPECT_EQ(sim.units.has_move[mine], 1);
+    EXPECT_EQ(sim.units.get(other), other_before);
+}
