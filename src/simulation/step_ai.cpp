@@ -51,9 +51,7 @@ void ease_camera(AiLookCamera& cam, double dt, uint64_t tick) {
 
 }  // namespace
 
-void Simulation::phase_deposit_regrowth() {
-    // Depleted deposit cells grow back (regrow_deposits, with the deposit list).
-}
+void Simulation::phase_deposit_regrowth() { regrow_deposits(); }
 
 void Simulation::phase_ai_cameras(float dt) {
     for (AiLookCamera& cam : ai_cameras) ease_camera(cam, static_cast<double>(dt), tick);
@@ -80,8 +78,7 @@ void Simulation::phase_ai_turns() {
             std::vector<std::pair<Command, CommandOrigin>> items;
             items.reserve(commands.size());
             for (Command& c : commands) items.emplace_back(std::move(c), CommandOrigin::ai(side));
-            // Applied with apply_logged once the commands land.
-            (void)items;
+            apply_logged(items);
         }
         // Back into the slot, replacing whatever its commands may have put there.
         ai_commanders[side] = std::move(commander);
