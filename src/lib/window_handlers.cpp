@@ -8,7 +8,6 @@ namespace vesk {
 namespace {
 
 struct Handler {
-    App& app;
     AppState& s;
     EventLoop& loop;
 
@@ -55,7 +54,7 @@ struct Handler {
 
 void App::window_event(EventLoop& loop, const WindowEvent& event) {
     if (!state) return;
-    std::visit(Handler{*this, *state, loop}, event);
+    std::visit(Handler{*state, loop}, event);
 }
 
 }  // namespace vesk
