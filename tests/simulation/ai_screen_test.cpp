@@ -7,6 +7,7 @@
 
 #include "simulation/ai_screen.h"
 #include "simulation/simulation.h"
+#include "simulation/snapshot.h"
 
 using namespace vesk;
 
@@ -268,4 +269,38 @@ TEST(AiScreen, DebugTextNamesEveryField) {
     EXPECT_NE(text.find("build_deny: Some((4, \"X\")), units: [], own_far: [], buildings: [], deposits: [], "
                         "hoppers: [] }"),
               std::string::npos);
+}
+
+TEST(AiScreenInTheStep, SideOneThinksOnItsOwnViewEveryEightToTwelveTicks) {
+    Simulation sim = Simulation::create(3, 7, glm::vec3(FOCUS));
+    sim.spawn_enemy_side(FOCUS);
+    ASSERT_TRUE(sim.ai_commanders[1].has_value());
+    // A rider of side 1: hidden from the view, alive in the count.
+    UnitRecord rider;
+    rider.normal = sim.ai_cameras[1].focus;
+    rider.faction = 1;
+    rider.aboard = 1;
+    sim.units.push(rider);
+    const uint32_t rider_id = static_cast<uint32_t>(sim.units.size() - 1);
+    uint32_t side1_alive = 0;
+    for (size_t i = 0; i < sim.units.size(); i++) side1_alive += (sim.units.faction[i] == 1 && sim.units.live(i)) ? 1 : 0;
+
+    std::vector<uint64_t> thinks;
+    for (int s = 0; s < 200; s++) {
+        const uint64_t t = sim.tick;
+        sim.step(1.0f / 30.0f);
+        if (sim.ai_views[1] && sim.ai_views[1]->tick == t && (thinks.empty() || thinks.back() != t)) thinks.push_back(t);
+    }
+    ASSERT_GE(thinks.size(), 15u);
+    EXPECT_EQ(thinks.front(), 0u);  // a new commander thinks at the first visit
+    for (size_t i = 1; i < thinks.size(); i++) {
+        EXPECT_GE(thinks[i] - thinks[i - 1], 8u);
+        EXPECT_LE(thinks[i] - thinks[i - 1], 12u);
+    }
+    const AiWorldView& view = *sim.ai_views[1];
+    EXPECT_EQ(view.faction, 1);
+    EXPECT_EQ(view.tessarin_alive, side1_alive);
+    for (const AiVisibleUnit& u : view.units) EXPECT_NE(u.id, rider_id);
+    for (const AiVisibleUnit& u : view.own_far) EXPECT_NE(u.id, rider_id);
+    EXPECT_EQ(sim.snapshot().ai_views[1], sim.ai_views[1]);
 }
