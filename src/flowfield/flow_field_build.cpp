@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <queue>
-#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -138,14 +137,20 @@ std::optional<FlowField> build(const DVec3& goal, const DVec3& start, std::span<
     }
     const double narrow_cost = f.cell * 16.0;
     std::vector<uint32_t> cost(cells, UNREACHED);
-    using Entry = std::pair<uint32_t, uint64_t>;  // (cost, cell index): pops by cost, then index
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    // Entries pack (cost, cell index) into one integer, so they pop by cost, then by index.
+    std::vector<uint64_t> heap_storage;
+    heap_storage.reserve(cells);
+    std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> open(std::greater<uint64_t>(),
+                                                                                       std::move(heap_storage));
+    auto entry = [](uint32_t c, uint64_t index) { return (static_cast<uint64_t>(c) << 32) | index; };
     cost[goal_index] = 0;
-    open.push({0, goal_index});
+    open.push(entry(0, goal_index));
     const int64_t n = static_cast<int64_t>(f.dim);
     while (!open.empty()) {
-        const auto [c, index] = open.top();
+        const uint64_t top = open.top();
         open.pop();
+        const uint32_t c = static_cast<uint32_t>(top >> 32);
+        const uint64_t index = top & 0xffffffffULL;
         if (c > cost[index]) continue;
         const int64_t r = static_cast<int64_t>(index / f.dim);
         const int64_t q = static_cast<int64_t>(index % f.dim);
@@ -160,7 +165,7 @@ std::optional<FlowField> build(const DVec3& goal, const DVec3& start, std::span<
             const uint32_t sum = sat_add(c, sat_cast<uint32_t>(step));
             if (sum < cost[next]) {
                 cost[next] = sum;
-                open.push({sum, next});
+                open.push(entry(sum, next));
             }
         }
     }
