@@ -6,6 +6,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/env.h"
 #include "core/log.h"
 #include "lib/app.h"
@@ -37,6 +40,17 @@ protected:
     env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
     env::Override no_scale{"VESK_RSCALE", std::nullopt};
 };
+
+size_t threads_named(const std::string& name) {
+    size_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line == name) ++n;
+    }
+    return n;
+}
 
 }  // namespace
 
@@ -180,6 +194,20 @@ TEST_F(AppFixture, ResizeScaleAndPointerEvents) {
     app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Right, true});
     ASSERT_EQ(s.bus.records.size(), 1u);
     EXPECT_EQ(std::get<cmd::AvatarFire>(s.bus.records[0].command).id, 7u);
+}
+
+TEST_F(AppFixture, WatchdogThreadOnlyWhenAsked) {
+    {
+        App app;
+        EventLoop loop;
+        start(app, loop);
+        EXPECT_EQ(threads_named("watchdog"), 0u);
+    }
+    env::Override exit_after("VESK_EXIT_AFTER", "100000");
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    EXPECT_EQ(threads_named("watchdog"), 1u);
 }
 
 TEST(AppWithoutState, IgnoresEveryWindowEvent) {
