@@ -138,3 +138,22 @@ TEST(FlowField, SampleSearchesUpToFourRingsForADirection) {
     EXPECT_FALSE(f.sample(at(-15.0, 5.0)).has_value());  // five cells away
     EXPECT_FALSE(f.sample(at(80.001, 5.0)).has_value());  // beyond the edge: off the grid
 }
+
+TEST(FlowField, StartInsideACircleWalksOutThroughTheRingSearchOrStops) {
+    const DVec3 goal = at(150.0, 0.0);
+    const DVec3 start = at(-150.0, 0.0);
+    // A rock of 8 m grows to 11.4 m (clearance and half a 5 m cell): free cells lie within
+    // four rings of the start cell, so the trace walks out and on to the goal.
+    const std::vector<Circle> small{circle_at(-150.0, 0.0, 8.0)};
+    const auto f = flowfield::build(goal, start, small, UNIT_RADIUS, 40.0);
+    ASSERT_TRUE(f.has_value());
+    const std::vector<DVec3> out = flowfield::trace(*f, start);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_LT(ground_distance_m(out[out.size() - 2], goal), 7.5);
+
+    // A rock of 30 m leaves no direction within 20 m: the trace is just the start and the goal.
+    const std::vector<Circle> large{circle_at(-150.0, 0.0, 30.0)};
+    const auto g = flowfield::build(goal, start, large, UNIT_RADIUS, 40.0);
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(flowfield::trace(*g, start), (std::vector<DVec3>{normalize(start), goal}));
+}
