@@ -11,10 +11,6 @@
 
 namespace vesk {
 
-namespace ai {
-spdlog::logger& logger() { return vesk::log::target("vesk::simulation::ai_commander"); }
-}  // namespace ai
-
 namespace {
 constexpr uint64_t CAMERA_COOLDOWN_TICKS = 15;
 constexpr double SURVEY_ALTITUDE_M = 2800.0;

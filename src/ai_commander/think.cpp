@@ -9,6 +9,10 @@
 
 namespace vesk {
 
+namespace ai {
+spdlog::logger& logger() { return vesk::log::target("vesk::simulation::ai_commander"); }
+}  // namespace ai
+
 namespace {
 
 constexpr double COLONY_RADIUS_M = 260.0;

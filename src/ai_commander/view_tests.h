@@ -2,6 +2,8 @@
 // Small tests on a commander's view shared by every branch: the camera tests, the ground
 // distance, and the commander's log.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <spdlog/spdlog.h>

@@ -113,6 +113,17 @@ TEST(AiFlight, StageTimeoutEndsTheFlightAndRestartsOlympus) {
     EXPECT_EQ(std::get<cmd::AiCameraLook>(out[0]).altitude_m, 250000.0);
 }
 
+TEST(AiFlight, OlympusCrewUnloadedEndsTheMission) {
+    AiCommander c = with_flight(FlightStage::Unload, true);
+    c.olympus = OlympusState::InFlight;
+    testing::internal::CaptureStderr();
+    c.flight_step(view_at(900));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "OLYMPUS_RESULT сторона 0: тик 900 — 3 тессарин высажены на склоне Олимпа, основание колонии начато\n");
+    EXPECT_EQ(c.olympus, OlympusState::Done);
+    EXPECT_EQ(c.expeditions.size(), 1u);
+}
+
 TEST(AiOlympus, VariablesSetTheColoniesNeeded) {
     const DVec3 o = olympus_target(0);
     EXPECT_NEAR(ground_distance_m(o, olympus_target(1)), 20000.0, 5.0);
