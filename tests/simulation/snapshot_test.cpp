@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "simulation/simulation.h"
+#include "simulation/snapshot.h"
+#include "simulation/state_hash.h"
+
+using namespace vesk;
+
+namespace {
+
+const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+
+// The point `m` metres from p toward the east of p's tangent basis, along the great circle.
+DVec3 east_of(const DVec3& p, double m) {
+    const DVec3 e = tangent_basis(p).east;
+    return normalize(p * std::cos(m / R) + e * std::sin(m / R));
+}
+
+Building building(BuildingKind kind, const DVec3& at) {
+    Building b = Building::create(kind, at, tangent_basis(at).north, BuildingState::operational());
+    b.powered = 1;
+    b.enabled = 1;
+    return b;
+}
+
+}  // namespace
+
+TEST(Snapshot, AboardUnitsShowDeadButCountAlive) {
+    Simulation w = Simulation::create(2, 7, SITE);
+    w.units.aboard[1] = 1;
+    w.units.state[3] = UNIT_DEAD;
+    const uint64_t before = state_hash(w);
+    const WorldSnapshot s = w.snapshot();
+    EXPECT_EQ(state_hash(w), before);  // building a snapshot changes nothing
+    EXPECT_EQ(s.state[1], UNIT_DEAD);
+    EXPECT_EQ(w.units.state[1], UNIT_IDLE);
+    EXPECT_EQ(s.alive, (std::array<uint64_t, 2>{2, 1}));
+    EXPECT_EQ(s.enemy_alive, 1u);
+    EXPECT_EQ(s.ground_height.size(), 4u);
+    EXPECT_EQ(s.normal, w.units.normal);
+    EXPECT_EQ(s.terrain, w.terrain);
+}
+
+TEST(Snapshot, AnEmptyWorldHasEmptyLists) {
+    Simulation w = Simulation::create(0, 7, SITE);
+    w.units = UnitColumns{};
+    const WorldSnapshot s = w.snapshot();
+    EXPECT_TRUE(s.normal.empty());
+    EXPECT_TRUE(s.ustatus.empty());
+    EXPECT_TRUE(s.fire_pairs.empty());
+    EXPECT_TRUE(s.order_lines.empty());
+    EXPECT_FALSE(s.focus_unit.has_value());
+    EXPECT_EQ(s.alive, (std::array<uint64_t, 2>{0, 0}));
+}
+
+TEST(Snapshot, FirePairsAreCappedAt1500) {
+    Simulation w = Simulation::create(0, 7, SITE);
+    w.units = UnitColumns{};
+    const DVec3 p = normalize(DVec3(SITE));
+    for (int i = 0; i < 3200; i++) {
+        UnitRecord r;
+        r.normal = p;
+        r.state = UNIT_FIGHTING;
+        r.faction = static_cast<uint8_t>(i % 2);
+        r.shot_target = i ^ 1;  // the neighbour of the other side
+        w.units.push(r);
+    }
+    w.units.attack_unit[0] = 3;  // the attack order comes before the shot target
+    w.units.state[2] = UNIT_IDLE;          // not fighting: no pair
+    w.units.shot_target[4] = 10'000;       // beyond the table
+    w.units.normal[6] = east_of(p, 14.5);  // beyond 1.2 × 12 m
+    const WorldSnapshot s = w.snapshot();
+    ASSERT_EQ(s.fire_pairs.size(), 1500u);
+    EXPECT_EQ(s.fire_pairs[0], (std::pair<uint32_t, uint32_t>{0, 3}));
+    EXPECT_EQ(s.fire_pairs[1], (std::pair<uint32_t, uint32_t>{1, 0}));
+    EXPECT_EQ(s.fire_pairs[2], (std::pair<uint32_t, uint32_t>{3, 2}));
+    EXPECT_EQ(s.fire_pairs[3], (std::pair<uint32_t, uint32_t>{5, 4}));
+    EXPECT_EQ(s.fire_pairs[4], (std::pair<uint32_t, uint32_t>{8, 9}));  // 6 too far; 7 targets 6, too far
+}
+
+TEST(Snapshot, EnemyWaveFigures) {
+    struct Case {
+        uint64_t tick;
+        uint32_t cap;
+        float next_wave_s;
+    };
+    const Case on[] = {{0, 6, 150.0f}, {4500, 10, 0.0f}, {7200, 14, 150.0f}, {28800, 38, 150.0f}, {32400, 40, 30.0f}};
+    Simulation w = Simulation::create(1, 7, SITE);
+    w.enemy_ai_on = 1;
+    for (const Case& c : on) {
+        w.tick = c.tick;
+        const WorldSnapshot s = w.snapshot();
+        EXPECT_EQ(s.enemy_cap, c.cap) << c.tick;
+        EXPECT_FLOAT_EQ(s.next_wave_s, c.next_wave_s) << c.tick;
+    }
+    w.enemy_ai_on = 0;
+    w.tick = 0;
+    const WorldSnapshot off = w.snapshot();
+    EXPECT_EQ(off.enemy_cap, 0u);
+    EXPECT_EQ(off.next_wave_s, -1.0f);
+}
+
+TEST(Snapshot, BuildingProductionFractions) {
+    Simulation w = Simulation::create(1, 7, SITE);
+    const DVec3 p = normalize(DVec3(SITE));
+    Building el = building(BuildingKind::Electrolyzer, east_of(p, 100));
+    el.store = 300.0f;
+    el.store2 = 450.0f;
+    Building pad = building(BuildingKind::LandingPad, east_of(p, 200));
+    pad.store = 7600.0f;
+    Building site = building(BuildingKind::LandingPad, east_of(p, 300));
+    site.state = BuildingState::construction(0.5f);
+    Building off = building(BuildingKind::FuelPlant, east_of(p, 400));
+    off.store = 100.0f;
+    off.enabled = 0;
+    Building fab = building(BuildingKind::Fabricator, east_of(p, 500));
+    fab.state = BuildingState::construction(0.2f);
+    fab.feed_a = 1.0f;
+    w.buildings = {el, pad, site, off, fab, building(BuildingKind::MainBase, east_of(p, 600))};
+    w.factions[0].workshops = {fab.normal};
+    w.factions[0].workshop_regolith = {12.0f};
+    w.factions[0].workshop_metal = {};
+    const WorldSnapshot s = w.snapshot();
+    ASSERT_EQ(s.buildings.size(), 6u);
+    EXPECT_FLOAT_EQ(s.buildings[0].production, 0.75f);
+    EXPECT_EQ(s.buildings[1].production, 1.0f);
+    EXPECT_EQ(s.buildings[2].production, -1.0f);
+    EXPECT_EQ(s.buildings[3].production, -1.0f);
+    EXPECT_EQ(s.buildings[4].production, -1.0f);
+    // A workshop's stocks show even while it is being built; a missing metal entry reads 0.
+    EXPECT_EQ(s.buildings[4].feed_a, 12.0f);
+    EXPECT_EQ(s.buildings[4].feed_b, 0.0f);
+    EXPECT_EQ(s.buildings[5].production, -1.0f);
+}
+
+TEST(Snapshot, GroupLinesAreDashedFrom1000Metres) {
+    struct Case {
+        double distance_m;
+        std::optional<uint32_t> dashes;
+    };
+    for (const Case c : {Case{999.0, std::nullopt}, Case{1001.0, 201u}}) {
+        Simulation w = Simulation::create(3, 7, SITE);
+        const DVec3 at = w.units.normal[0];
+        const DVec3 target = east_of(at, c.distance_m);
+        for (size_t i = 0; i < 3; i++) {
+            w.units.normal[i] = at;
+            w.units.has_move[i] = 1;
+            w.units.group[i] = 4;
+            w.units.group_target[i] = target;
+        }
+        const WorldSnapshot s = w.snapshot();
+        ASSERT_EQ(s.order_lines.size(), 1u);
+        const OrderLine& line = s.order_lines[0];
+        ASSERT_EQ(line.points.size(), 2u);
+        EXPECT_NEAR(ground_distance_m(line.points[0], at), 0.0, 1e-6);
+        EXPECT_EQ(line.points[1], target);
+        EXPECT_EQ(line.anchor, target);
+        EXPECT_EQ(line.faction, 0);
+        EXPECT_EQ(line.dashes, c.dashes) << c.distance_m;
+    }
+}
+
+TEST(Snapshot, GroupLineFollowsThePathPastTheProgress) {
+    Simulation w = Simulation::create(1, 7, SITE);
+    const DVec3 a = w.units.normal[0];
+    const std::vector<DVec3> path = {a, east_of(a, 100), east_of(a, 200), east_of(a, 300)};
+    w.units.has_move[0] = 1;
+    w.units.group[0] = 9;
+    w.units.group_target[0] = path.back();
+    w.group_paths[9] = path;
+    w.group_progress[9] = 150.0 / R;
+    WorldSnapshot s = w.snapshot();
+    ASSERT_EQ(s.order_lines.size(), 1u);
+    ASSERT_EQ(s.order_lines[0].points.size(), 3u);
+    EXPECT_NEAR(ground_distance_m(s.order_lines[0].points[0], a), 150.0, 1e-6);
+    EXPECT_EQ(s.order_lines[0].points[1], path[2]);
+    EXPECT_FALSE(s.order_lines[0].dashes.has_value());
+    // Progress beyond the last point: the current point and the target.
+    w.group_progress[9] = 400.0 / R;
+    s = w.snapshot();
+    ASSERT_EQ(s.order_lines[0].points.size(), 2u);
+    EXPECT_EQ(s.order_lines[0].points[1], path.back());
+}
+
+TEST(Snapshot, GatherLinesEndOnTheDepositRim) {
+    Simulation w = Simulation::create(2, 7, SITE);
+    const DVec3 centre = east_of(w.units.normal[0], 0.0);
+    Deposit d;
+    d.normal = centre;
+    d.radius_m = 20.0;
+    w.deposits = {d};
+    for (size_t i = 0; i < 2; i++) {
+        w.units.gather_deposit[i] = 0;
+        w.units.gather_manual[i] = 1;
+        w.units.normal[i] = east_of(centre, 60.0);
+    }
+    w.units.gather_deposit[2] = 5;  // a deposit that does not exist
+    w.units.gather_manual[2] = 1;
+    WorldSnapshot s = w.snapshot();
+    ASSERT_EQ(s.order_lines.size(), 1u);
+    EXPECT_EQ(s.order_lines[0].anchor, centre);
+    EXPECT_NEAR(ground_distance_m(s.order_lines[0].points[1], centre), 20.0, 1e-3);
+    EXPECT_FALSE(s.order_lines[0].dashes.has_value());
+    EXPECT_EQ(s.gatherer_count, 3u);
+    // Inside the radius: no line.
+    w.units.normal[0] = east_of(centre, 10.0);
+    w.units.normal[1] = east_of(centre, 10.0);
+    s = w.snapshot();
+    EXPECT_TRUE(s.order_lines.empty());
+}
+
+TEST(Snapshot, FocusSitesAndMarks) {
+    Simulation w = Simulation::create(3, 7, SITE);
+    w.units.selected[0] = 1;
+    w.units.state[0] = UNIT_DEAD;
+    w.units.selected[2] = 1;
+    w.units.move_target[2] = east_of(w.units.normal[2], 50.0);
+    w.units.selected[4] = 1;
+    w.factions[0].build_site_ready = {1, 0};
+    w.units.build_site[1] = 0;
+    w.units.build_site[2] = 2;  // beyond the list
+    w.units.load[1] = 5.0f;
+    w.units.load_kind[1] = 4;
+    w.units.load[2] = 0.001f;
+    w.units.load_kind[2] = 1;
+    const WorldSnapshot s = w.snapshot();
+    ASSERT_TRUE(s.focus_unit.has_value());
+    EXPECT_EQ(s.focus_unit->index, 2u);
+    EXPECT_NEAR(s.focus_unit->distance_m, 50.0f, 1e-3f);
+    EXPECT_EQ(s.selected_count, 3u);
+    EXPECT_EQ(s.unit_site_flags[1], 1);
+    EXPECT_EQ(s.unit_site_flags[2], 0);
+    EXPECT_EQ(s.load_marks[1], 3);
+    EXPECT_EQ(s.load_marks[2], 0);
+}
