@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/log.h"
 #include "simulation/ai_screen.h"
 #include "simulation/simulation.h"
 #include "simulation/snapshot.h"
@@ -303,4 +304,24 @@ TEST(AiScreenInTheStep, SideOneThinksOnItsOwnViewEveryEightToTwelveTicks) {
     for (const AiVisibleUnit& u : view.units) EXPECT_NE(u.id, rider_id);
     for (const AiVisibleUnit& u : view.own_far) EXPECT_NE(u.id, rider_id);
     EXPECT_EQ(sim.snapshot().ai_views[1], sim.ai_views[1]);
+}
+
+TEST(AiScreenInTheStep, SideOneCommandsApplyWithItsAiOrigin) {
+    Simulation sim = Simulation::create(3, 7, glm::vec3(FOCUS));
+    sim.spawn_enemy_side(FOCUS);
+    ASSERT_TRUE(sim.ai_commanders[1].has_value());
+    // A flight waiting for its party at a pad out of view: the first think looks at the pad.
+    const DVec3 pad = at(6000, 0, sim.ai_cameras[1].focus);
+    sim.ai_commanders[1]->hopper_flight = AiHopperFlight{{1}, pad, pad, pad, 0, 0, false, FlightStage::ToPad};
+    spdlog::logger& lg = log::target("vesk::simulation");
+    const spdlog::level::level_enum level = lg.level();
+    lg.set_level(spdlog::level::trace);
+    log::Capture capture;
+    sim.step(1.0f / 30.0f);
+    lg.set_level(level);
+    EXPECT_LT(ground_distance_m(sim.ai_cameras[1].target, pad), 1e-6);
+    EXPECT_EQ(sim.ai_cameras[1].target_altitude_m, 1300.0);
+    EXPECT_EQ(sim.ai_look_commanded[1], 1);
+    EXPECT_TRUE(capture.contains("sim.apply от Ai { id: 1 }: AiCameraLook { faction: 1"));
+    EXPECT_EQ(sim.ai_commanders[1]->branch, "рейс");
 }
