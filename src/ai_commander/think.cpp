@@ -173,7 +173,7 @@ std::optional<Command> AiCommander::run_branch(const AiWorldView& view, bool wis
         // Late game: a survey may not drag on; an abandoned one may restart at once.
         if (t >= survey_cooldown_tick && survey_target) {
             if (survey_started_tick == 0) survey_started_tick = t;
-            if (t - survey_started_tick >= 2701) {
+            if (sat_sub(t, survey_started_tick) >= 2701) {
                 survey_target.reset();
                 survey_started_tick = 0;
                 survey_cooldown_tick = t + 9000;
