@@ -177,12 +177,4 @@ void Simulation::reset_economy_defaults() {
     }
 }
 
-void Simulation::refresh_derived(std::optional<std::span<const DVec3>> points) {
-    (void)points;  // filled in with the derived-state refresh
-}
-
-void Simulation::rebuild_ports() {
-    // filled in with the port rebuild
-}
-
 }  // namespace vesk

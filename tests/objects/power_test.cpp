@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "objects/power.h"
+
+using namespace vesk;
+using objects::PowerRecord;
+
+namespace {
+
+PowerRecord rec(BuildingKind k) {
+    const BuildingSpec& s = spec(k);
+    return {s.energy_supply, s.energy_use, s.power_priority};
+}
+
+const DVec3 C = normalize(DVec3(0.2, 0.4, 0.9));
+
+DVec3 east_of(double metres) {
+    return offset_on_sphere(C, tangent_basis(C).east, tangent_basis(C).north, metres / R, 0.0);
+}
+
+}  // namespace
+
+TEST(AllocatePower, MainBaseFeedsAnExtractorButNotAlsoAFabricator) {
+    std::vector<PowerRecord> r{rec(BuildingKind::MainBase), rec(BuildingKind::Extractor)};
+    EXPECT_EQ(objects::allocate_power(r), (std::vector<uint8_t>{1, 1}));
+    r.push_back(rec(BuildingKind::Fabricator));
+    EXPECT_EQ(objects::allocate_power(r), (std::vector<uint8_t>{1, 1, 0}));
+}
+
+TEST(AllocatePower, PriorityOrderThenIndexAndSmallerLaterConsumersStillFit) {
+    // Reactor 500: warehouse 100, fabricator 150, factory 200 fit (450); a second factory does not.
+    std::vector<PowerRecord> r{rec(BuildingKind::TessFactory), rec(BuildingKind::Reactor),
+                               rec(BuildingKind::Fabricator), rec(BuildingKind::Warehouse)};
+    EXPECT_EQ(objects::allocate_power(r), (std::vector<uint8_t>{1, 1, 1, 1}));
+    r.push_back(rec(BuildingKind::TessFactory));
+    EXPECT_EQ(objects::allocate_power(r), (std::vector<uint8_t>{1, 1, 1, 1, 0}));
+
+    // A big consumer that does not fit is skipped; a later smaller one of lower priority fits.
+    std::vector<PowerRecord> s{{100.0f, 0.0f, 0}, {150.0f ,0.0f, 0}};
+    s.push_back({0.0f, 300.0f, 25});  // fuel plant: 300 > 250.001
+    s.push_back({0.0f, 200.0f, 10});  // factory: fits
+    EXPECT_EQ(objects::allocate_power(s), (std::vector<uint8_t>{1, 1, 0, 1}));
+
+    // Equal priority: the earlier index is served first.
+    std::vector<PowerRecord> t{{100.0f, 0.0f, 0}, {0.0f, 100.0f, 40}, {0.0f, 100.0f, 40}};
+    EXPECT_EQ(objects::allocate_power(t), (std::vector<uint8_t>{1, 1, 0}));
+}
+
+TEST(AllocatePower, RecordsWithoutDemandStayPoweredAndTheMarginIsAThousandth) {
+    EXPECT_TRUE(objects::allocate_power({}).empty());
+    std::vector<PowerRecord> r{{0.0f, 0.0f, 0}, {0.0f, 0.001f, 1}, {0.0f, 0.0005f, 0}};
+    // total 0.001: the 0.001 consumer fits exactly, then 0.0005 no longer does.
+    EXPECT_EQ(objects::allocate_power(r), (std::vector<uint8_t>{1, 1, 0}));
+}
+
+TEST(FuelPlantNear, OnlyOperationalPlantsOfTheSideStrictlyInsideTheChord) {
+    std::vector<Building> list;
+    Building plant = Building::create(BuildingKind::FuelPlant, east_of(100.0), tangent_basis(C).north,
+                                      BuildingState::operational());
+    const double chord = glm::length(plant.normal - C);
+    list.push_back(plant);
+    EXPECT_TRUE(objects::fuel_plant_near(list, 0, C, chord * 1.0000001));
+    EXPECT_FALSE(objects::fuel_plant_near(list, 0, C, chord));  // exactly at the limit
+    EXPECT_FALSE(objects::fuel_plant_near(list, 1, C, 1.0));    // other side
+    list[0].faction = 5;                                        // any non-zero byte is side 1
+    EXPECT_TRUE(objects::fuel_plant_near(list, 1, C, 1.0));
+    EXPECT_TRUE(objects::fuel_plant_near(list, 2, C, 1.0));
+    list[0].faction = 0;
+    list[0].state = BuildingState::construction(0.9f);
+    EXPECT_FALSE(objects::fuel_plant_near(list, 0, C, 1.0));
+    list[0] = Building::create(BuildingKind::Reactor, C, tangent_basis(C).north, BuildingState::operational());
+    EXPECT_FALSE(objects::fuel_plant_near(list, 0, C, 1.0));
+    EXPECT_DOUBLE_EQ(objects::PAD_FUEL_PLANT_CHORD * R, 250.0);
+}
+
+TEST(BuildingFrame, GateTwoMetresOutsideAndRallyTwelve) {
+    const TangentBasis tb = tangent_basis(C);
+    Building f = Building::create(BuildingKind::TessFactory, C, tb.north, BuildingState::operational());
+    const objects::GateRally g = objects::building_frame(f);
+    EXPECT_NEAR(ground_distance_m(g.gate, C), 11.0, 1e-6);
+    EXPECT_NEAR(ground_distance_m(g.rally, C), 21.0, 1e-6);
+    EXPECT_GT(glm::dot(g.gate - C, tb.north), 0.0);
+    EXPECT_NEAR(glm::length(g.gate), 1.0, 1e-15);
+    const DVec3 rally = east_of(40.0) * 3.0;
+    f.rally = rally;
+    EXPECT_EQ(objects::building_frame(f).rally, normalize(rally));
+}
