@@ -240,3 +240,23 @@ TEST(Step, ColonyChoresWaitForAColonyTickAndStayOffInMatchMode) {
         EXPECT_EQ(w.units.load[1], 3.0f) << int(match);
     }
 }
+
+TEST(Step, ViewsOfCameraSteeredSidesRefreshEveryFifteenTicks) {
+    Simulation w = Simulation::create(2, 7, SITE);
+    w.ai_look_commanded = {1, 1};
+    w.ai_commanders[1] = AiCommander::create(3, w.home_sites[1], false);
+    w.ai_commanders[1]->next_think_tick = UINT64_MAX;  // never thinks here
+    w.tick = 14;
+    w.step(DT);
+    EXPECT_FALSE(w.ai_views[0].has_value());
+    w.step(DT);  // tick 15
+    ASSERT_TRUE(w.ai_views[0].has_value());
+    EXPECT_EQ(w.ai_views[0]->tick, 15u);
+    // Side 1 has a built-in commander: its view comes only from its own turns.
+    EXPECT_FALSE(w.ai_views[1].has_value());
+    w.ai_commanders[1].reset();
+    w.tick = 30;
+    w.step(DT);
+    ASSERT_TRUE(w.ai_views[1].has_value());
+    EXPECT_EQ(w.ai_views[1]->faction, 1);
+}
