@@ -256,8 +256,7 @@ WorldSnapshot Simulation::snapshot() const {
         if (units.live(i)) s.alive[side_index(units.faction[i])]++;
     }
 
-    // Port and ramp activity per building (port_activity) joins once it lands.
-    const std::vector<PortActivity> activity;
+    const std::vector<PortActivity> activity = port_activity();
     s.buildings.reserve(buildings.size());
     for (size_t b = 0; b < buildings.size(); b++) {
         const Building& bld = buildings[b];

@@ -238,3 +238,28 @@ TEST(Snapshot, FocusSitesAndMarks) {
     EXPECT_EQ(s.load_marks[1], 3);
     EXPECT_EQ(s.load_marks[2], 0);
 }
+
+TEST(Snapshot, BuildingsCarryTheirPortActivity) {
+    Simulation w = Simulation::create(2, 7, SITE);
+    const DVec3 p = w.home_sites[0];
+    w.add_building(building(BuildingKind::MainBase, east_of(p, 60.0)));
+    w.add_building(building(BuildingKind::Fabricator, east_of(p, -60.0)));
+    ASSERT_FALSE(w.factions[0].workshops.empty());
+    const size_t q = w.port_ranges.faction[0].colony_end;  // the workshop's load port
+    ASSERT_TRUE(w.valid_port(static_cast<int64_t>(q)));
+    w.units.endpoint[0] = static_cast<int32_t>(q);
+    w.units.service[0] = 16;
+    const std::vector<PortActivity> want = w.port_activity();
+    const WorldSnapshot s = w.snapshot();
+    ASSERT_EQ(s.buildings.size(), 2u);
+    EXPECT_EQ(s.buildings[1].port_load_active, 1);
+    EXPECT_EQ(s.buildings[1].load_lanes, 1);
+    for (size_t b = 0; b < 2; b++) {
+        const SnapshotBuilding& got = s.buildings[b];
+        EXPECT_EQ((PortActivity{got.port_load_active, got.port_unload_active, got.port_load_transfer_active,
+                                got.port_unload_transfer_active, got.load_lanes, got.unload_lanes}),
+                  want[b])
+            << b;
+    }
+    EXPECT_EQ(s.port_busy[0], w.ports[q].inset > 0.0 ? 1 : 0);
+}
