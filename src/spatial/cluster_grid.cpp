@@ -31,7 +31,9 @@ void ClusterGrid::reset(const DVec3& c, double h, double s) {
     axis_b = basis.north;
     half_size = h;
     cell = s;
-    uint64_t d = sat_cast<uint64_t>(std::ceil(2.0 * h / s));
+    // A zero or infinite size would ask for an unbounded cell count: one cell instead.
+    const double ratio = std::ceil(2.0 * h / s);
+    uint64_t d = std::isfinite(ratio) ? sat_cast<uint64_t>(ratio) : 0;
     if (d == 0) d = 1;
     if (d == dim) return;
     dim = d;

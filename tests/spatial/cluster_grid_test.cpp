@@ -36,6 +36,11 @@ TEST(ClusterGrid, ResetKeepsCellsWhileTheCountStays) {
     EXPECT_TRUE(g.cells[5].empty());
     g.reset(CENTRE, std::nan(""), 6.0);  // NaN sizes give one cell
     EXPECT_EQ(g.dim, 1u);
+    g.reset(CENTRE, 100.0, 0.0);  // a zero cell edge must not ask for endless cells
+    EXPECT_EQ(g.dim, 1u);
+    EXPECT_EQ(g.cells.size(), 1u);
+    g.reset(CENTRE, -5.0, 6.0);
+    EXPECT_EQ(g.dim, 1u);
 }
 
 TEST(ClusterGrid, EdgesAreStrictAndTheLastRowHoldsTheRest) {
