@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "scatter/rocks.h"
 #include "simulation/clusters.h"
 #include "simulation/units.h"
 #include "terrain/terrain.h"
@@ -173,4 +174,24 @@ TEST(Clusters, FlatGroundGivesASlopeFactorOfExactlyOne) {
     for (double& f : u.slope_factor) f = 2.0;
     update_slopes(u, flat, 3);  // units 12 and 27 are due
     for (size_t i = 0; i < u.size(); i++) EXPECT_EQ(u.slope_factor[i], (i == 12 || i == 27) ? 1.0 : 2.0) << i;
+}
+
+TEST(Clusters, ContactListsAppendTheRocksAfterTheCircles) {
+    const std::vector<Circle> obstacles = {{place(30.0), 10.0 / R}};
+    // Search a little for a spot with rocks nearby; the field is the same for every caller.
+    for (int k = 0; k < 200; k++) {
+        const DVec3 p = place(97.0 * k, 41.0 * k);
+        const auto rocks = scatter::rocks_in_radius(11, p, CONTACT_MARGIN_M / R);
+        if (rocks.empty()) continue;
+        const std::vector<Circle> got = contacts_at(p, obstacles, 11);
+        const size_t circles = glm::length(p - obstacles[0].centre) < obstacles[0].radius + CONTACT_MARGIN_M / R;
+        ASSERT_EQ(got.size(), circles + rocks.size());
+        if (circles == 1) EXPECT_EQ(got[0], obstacles[0]);
+        for (size_t r = 0; r < rocks.size(); r++) {
+            EXPECT_EQ(got[circles + r], (Circle{rocks[r].centre, rocks[r].radius}));
+        }
+        EXPECT_EQ(contacts_at(p, obstacles, std::nullopt).size(), circles);
+        return;
+    }
+    GTEST_SKIP() << "no rocks near the probed points";
 }
