@@ -34,11 +34,7 @@ void apply_arm(Simulation& sim, const cmd::SetBuildings& c) {
     std::fill(sim.units.contacts_built.begin(), sim.units.contacts_built.end(), uint8_t{0});
 }
 
-void apply_arm(Simulation& sim, const cmd::SetBuildSites& c) {
-    // Build sites are remapped with the derived-state helpers.
-    (void)sim;
-    (void)c;
-}
+void apply_arm(Simulation& sim, const cmd::SetBuildSites& c) { sim.set_build_sites(side_index(c.faction), c.sites); }
 
 void apply_arm(Simulation& sim, const cmd::SetColonyEconomy& c) {
     FactionState& f = sim.factions[side_index(c.faction)];
@@ -93,8 +89,7 @@ void apply_arm(Simulation& sim, const cmd::SetWarehouses& c) {
 }
 
 void apply_arm(Simulation& sim, const cmd::SetWorkshops& c) {
-    // Workshops are rebuilt with the derived-state helpers, then the ports.
-    (void)c;
+    sim.set_workshops(side_index(c.faction), c.workshops);
     sim.rebuild_ports();
 }
 

@@ -575,3 +575,37 @@ TEST(ApplyMove, CommanderOrderMovesListedOwnUnitsHomeToTheCommandSidesColony) {
     EXPECT_EQ(sim.units.has_move[mine], 1);
     EXPECT_EQ(sim.units.get(other), other_before);
 }
+
+TEST(ApplySettings, BuildSitesAndWorkshopsFollowTheSideByte) {
+    Simulation sim = empty_world();
+    const size_t builder = unit(sim, 1, 0);
+    const size_t own = unit(sim, 0, 10);
+    sim.factions[1].build_sites = {at(50)};
+    sim.factions[1].build_site_ready = {1};
+    sim.units.build_site[builder] = 0;
+    sim.units.build_site[own] = 0;
+    apply1(sim, cmd::SetBuildSites{9, {}});
+    EXPECT_TRUE(sim.factions[1].build_sites.empty());
+    EXPECT_EQ(sim.units.build_site[builder], -1);
+    EXPECT_EQ(sim.units.build_site[own], 0);  // side 0's unit keeps its site
+
+    apply1(sim, cmd::SetWorkshops{1, {{at(60) * 2.0, true, 3}, {at(70), false, 1}}});
+    const FactionState& f = sim.factions[1];
+    ASSERT_EQ(f.workshops.size(), 2u);
+    EXPECT_NEAR(glm::length(f.workshops[0]), 1.0, 1e-15);
+    EXPECT_EQ(f.workshop_enabled, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(f.workshop_wanted, (std::vector<uint32_t>{3, 1}));
+}
+
+TEST(ApplyDispatch, ApplicationCommandsLeaveTheWorldAlone) {
+    Simulation sim = empty_world();
+    unit(sim, 0, 0);
+    sim.units.selected[0] = 1;
+    const uint64_t before = state_hash(sim);
+    log::Capture cap;
+    sim.apply(std::vector<Command>{cmd::DemolishAt{0, SITE}, cmd::LlmInput{2, "key"}, cmd::CameraZoom{2.0},
+                                   cmd::CameraFocus{DVec3(0.0)}, cmd::BuildConfirm{},
+                                   cmd::BuildAt{0, BuildingKind::Reactor, SITE}});
+    EXPECT_EQ(state_hash(sim), before);
+    EXPECT_TRUE(cap.lines().empty());  // not refused either: they are simply not the world's
+}
