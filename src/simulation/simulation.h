@@ -32,6 +32,7 @@
 #include "simulation/ai_view.h"
 #include "simulation/port_activity.h"
 #include "simulation/records.h"
+#include "simulation/save_state.h"
 #include "simulation/step_phase.h"
 #include "simulation/units.h"
 #include "spatial/cluster_grid.h"
@@ -410,6 +411,69 @@ private:
     }
 
 public:
+    // ===== Colony stores, jobs, port assignment and carriers (stores.cpp, jobs.cpp,
+    // port_assignment.cpp, hauling.cpp, carriers.cpp) =====
+
+    // Index of the colony's store building (the side's first MainBase or Warehouse at the
+    // colony centre), or none.
+    std::optional<size_t> colony_store_building(size_t faction, size_t colony) const;
+    // The amount taken out of the colony's store (all of it when the colony has none).
+    float take_from_colony(size_t faction, size_t colony, uint8_t resource, float amount);
+    // Room left for regolith (true) or metal (false) at the colony, never below 0.
+    float colony_free_capacity(size_t faction, size_t colony, bool regolith) const;
+    // The nearest colony holding at least 0.5 of metal (true) or regolith (false) that the
+    // unit may use, or none.
+    std::optional<size_t> pick_colony_store(size_t faction, const DVec3& point, bool metal, uint32_t colony_id,
+                                            size_t u) const;
+    // How much of the unit's ISRU substance the destination building can still take.
+    float isru_delivery_room(size_t u, size_t building) const;
+
+    // The economy's phase: store avoidance, the stuck-load watchdog, shifts, port assignment
+    // and the carrier drive.
+    void jobs_step();
+    // A new kind or target restarts the port visit; the same job leaves it untouched.
+    void set_job(size_t u, uint8_t kind, int32_t target);
+    // The unit leaves its workshop shift; its load is lost.
+    void end_workshop_shift(size_t u);
+    // The unit avoids the colony's store for 360 ticks.
+    void remember_empty_store(size_t u, size_t colony);
+    // Nothing occupies the unit (its state and fuel slot are the caller's to test).
+    bool unit_is_free(size_t u) const;
+    // One tick of the stuck-load watchdog over every live unit.
+    void stuck_load_watchdog();
+    // One tick of the carrier drive over the side's carriers.
+    void carrier_drive(size_t faction);
+    // One tick of the workshop idle timeout over the side's units.
+    void shift_idle_timeout(size_t faction);
+    // Every working unit gets its port, queue slot or approach rank afresh.
+    void assign_ports();
+    // ===== Save and restore (save_state.cpp, restore.cpp) =====
+
+    // The copy of the world a savegame holds (name and request values left for the caller).
+    // Dead units and destroyed buildings are left out; every saved reference to a unit or a
+    // building is renumbered to match. Changes nothing.
+    SaveState save_state() const;
+    // Puts a decoded save into this freshly created world: the world's own units die, the
+    // saved ones and the buildings are appended, the rest is rebuilt. Never fails and never
+    // indexes out of range, whatever the record holds.
+    void restore_from_save(const SaveState& save);
+
+    // ===== Construction and the scripted enemy (construction.cpp, scripted_enemy.cpp) =====
+
+    // Builder assignment over both sides: dead builders let go of their sites, every site gets
+    // (or keeps) one builder, builders out of reach walk to the site, the others to their
+    // stand point, and each side's build_site_ready marks the attended sites.
+    void assign_builders();
+    // Every attended building under construction (every one of an unmanaged side 1) gains
+    // dt / build time; finished ones become Operational, a finished main base without a
+    // colony founds one, and the derived state is refreshed around the finished buildings.
+    void advance_construction(float dt);
+    // The enemy script: the first finished side-1 unit factory switches the waves on (and
+    // declares war); a warehouse and a second factory join the enemy base at 3 and 6 minutes.
+    void run_enemy_script();
+    // The enemy waves: side-1 units spawned at the gate up to the cap of the time, the strike
+    // point, and the gathering and attack phases of the 7200-tick cycle.
+    void run_enemy_waves();
 };
 
 namespace simulation {
