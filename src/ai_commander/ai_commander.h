@@ -4,7 +4,8 @@
 // ai_commander.cpp (record, seeding, saved part), think.cpp (the think cycle), memory.cpp,
 // camera_survey.cpp (camera moves and surveys), reorder_help.cpp, strike_war.cpp,
 // hopper_olympus.cpp (hopper flights, arrivals, the Olympus mission), build_kinds.cpp,
-// development.cpp (the development branch).
+// development.cpp (the development branch), build_order.cpp (the economy's kind choice),
+// placement.cpp, expeditions.cpp, guard.cpp, gatherers.cpp (gather and carrier orders).
 
 #include <cstdint>
 #include <limits>
@@ -232,8 +233,45 @@ struct AiCommander {
 
     // --- development (development.cpp) ---
     std::optional<Command> develop(const AiWorldView& view);
+    // The remembered own Free or Moving unit nearest to x (lower id on ties).
+    std::optional<uint32_t> nearest_idle_seen_unit(const AiWorldView& view, const DVec3& x) const;
+
+    // --- building placement (placement.cpp) ---
+    // A PlaceBuilding for kind k in the colony, gatherers when resources are short, or none.
+    std::optional<Command> place_building(const AiWorldView& view, const AiColony& colony, uint8_t kind,
+                                          const std::vector<AiVisibleBuilding>& colony_buildings);
+
+    // --- expeditions (expeditions.cpp) ---
+    std::optional<Command> expand(const AiWorldView& view, AiColony colony);
+
+    // --- guard (guard.cpp) ---
+    std::optional<Command> guard_colony(const AiWorldView& view, const AiColony& colony);
+
+    // --- gatherers and carriers (gatherers.cpp) ---
+    // The colony at an index (clamped to the last colony); none without colonies.
     std::optional<Command> send_gatherers(const AiWorldView& view, size_t colony);
+    std::optional<Command> send_gatherers(const AiWorldView& view, const AiColony& colony);
+    // SetBuildingCarriers for the first Fabricator whose carriers differ from its share, or none.
+    std::optional<Command> carrier_check(const AiWorldView& view, const AiColony& colony) const;
 };
+
+// Buildings, units and deposits within this ground distance of a colony site belong to it.
+inline constexpr double AI_COLONY_RADIUS_M = 260.0;
+
+// Own buildings of the view within the colony radius of site, in view order.
+std::vector<AiVisibleBuilding> colony_buildings_near(const AiWorldView& view, const DVec3& site);
+// Up to 2 own Free (first) or Gathering units within the colony radius of x that belong to no
+// expedition, nearer first, lower id on ties.
+std::vector<uint32_t> free_units_near(const AiWorldView& view, const std::vector<AiExpedition>& expeditions,
+                                      const DVec3& x);
+// A building of another side in view less than the colony radius from x.
+bool enemy_building_near(const AiWorldView& view, const DVec3& x);
+// (colony index, free count): the colony with most free units near its site, lowest index on ties.
+std::pair<size_t, size_t> best_expansion_colony(const std::vector<AiColony>& colonies, const AiWorldView& view,
+                                                const std::vector<AiExpedition>& expeditions);
+// The kind an established colony (one with an Operational MainBase) needs for its economy, or 11.
+uint8_t economy_build_kind(const AiWorldView& view, const std::vector<AiVisibleBuilding>& colony_buildings,
+                           uint64_t workforce, uint8_t skipped_kinds, const DVec3& colony_site);
 
 // Kind indices of the build order: 0..10 are BuildingKind indices, 11 is none.
 inline constexpr uint8_t NO_BUILD_KIND = 11;
