@@ -1,38 +1,25 @@
 // The unit phases of the step, from the group bookkeeping to the enemy waves.
 
+#include "simulation/combat.h"
+#include "simulation/orders_step.h"
+#include "simulation/separation.h"
 #include "simulation/simulation.h"
 
 namespace vesk {
 
-void Simulation::phase_group_bookkeeping() {
-    // Group moves: members that arrived or left are dropped, finished groups end.
-}
+void Simulation::phase_group_bookkeeping() { simulation::run_group_bookkeeping(*this); }
 
-void Simulation::phase_group_swaps() {
-    // Units of a group trade destinations when that shortens both walks; one in ten per step.
-}
+void Simulation::phase_group_swaps() { simulation::run_group_swaps(*this); }
 
-void Simulation::phase_save_positions() {
-    // Positions before the unit loop are kept; damage accumulators start at zero.
-}
+void Simulation::phase_save_positions() { simulation::run_save_positions(*this); }
 
-void Simulation::phase_unit_loop(float dt) {
-    (void)dt;
-    // Every unit's orders, chasing, avatar control, laser fire and walking.
-}
+void Simulation::phase_unit_loop(float dt) { simulation::run_unit_loop(*this, dt); }
 
-void Simulation::phase_damage() {
-    // Damage taken this step is applied; destroyed buildings are removed.
-}
+void Simulation::phase_damage() { simulation::apply_damage(*this); }
 
-void Simulation::phase_facing(float dt) {
-    (void)dt;
-    // Walking intensity eased, targeted units flagged, headings turned toward the motion.
-}
+void Simulation::phase_facing(float dt) { simulation::run_facing(*this, dt); }
 
-void Simulation::phase_separation() {
-    // Two passes push overlapping units apart.
-}
+void Simulation::phase_separation() { simulation::run_separation(*this); }
 
 void Simulation::phase_colony_economy(float dt) {
     (void)dt;

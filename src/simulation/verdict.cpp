@@ -12,6 +12,7 @@
 #include "core/numeric.h"
 #include "simulation/simulation.h"
 #include "simulation/status.h"
+#include "simulation/stuck.h"
 
 namespace vesk {
 namespace {
@@ -53,23 +54,7 @@ void Simulation::phase_timings(const StepSectionTimes& t) {
     stats.fill(0);
 }
 
-void Simulation::phase_stuck_monitor(float dt) {
-    (void)dt;
-    // The stuck windows, un-jamming and idle handling of walking units come here, per unit
-    // before its default code. What stands now is the status part of the pass.
-    for (size_t i = 0; i < units.size(); i++) {
-        if (!units.live(i)) {
-            units.ustatus[i] = status::NONE;
-            units.still_ticks[i] = 0;
-            continue;
-        }
-        if (units.ustatus[i] == status::PLANNING_ROUTE && units.has_move[i] == 0) {
-            const bool reserve = units.workshop_shift[i] >= 0 && units.load[i] <= 0.001f;
-            units.ustatus[i] = reserve ? status::RESERVE : status::AWAITING_ORDERS;
-        }
-        if (units.ustatus[i] == status::NONE) units.ustatus[i] = status::default_code(units, i);
-    }
-}
+void Simulation::phase_stuck_monitor(float dt) { simulation::run_stuck_monitor(*this, dt); }
 
 void Simulation::phase_aivsai_report() const {
     std::array<uint64_t, 2> live{};

@@ -1,0 +1,390 @@
+#include "simulation/orders_step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include <glm/geometric.hpp>
+
+#include "core/log.h"
+#include "core/numeric.h"
+#include "simulation/clusters.h"
+#include "simulation/combat.h"
+#include "simulation/locomotion.h"
+#include "simulation/simulation.h"
+
+namespace vesk::simulation {
+
+namespace {
+
+constexpr double M = 1.0 / R;  // one metre as an angle
+
+bool swap_candidate(const UnitColumns& c, size_t u) {
+    return c.live(u) && c.group[u] != 0 && c.gather_deposit[u] < 0 && c.workshop_shift[u] < 0 &&
+           c.build_site[u] < 0;
+}
+
+// Unit vector along the tangent plane at p toward the tangent part of v, or none.
+std::optional<DVec3> tangent_part(const DVec3& p, const DVec3& v) {
+    const DVec3 t = v - p * glm::dot(v, p);
+    const double len = glm::length(t);
+    if (!(len > 1e-12)) return std::nullopt;
+    return t / len;
+}
+
+double path_length(const std::vector<DVec3>& path) {
+    double l = 0.0;
+    for (size_t i = 1; i < path.size(); i++) l += ground_angle(path[i - 1], path[i]);
+    return l;
+}
+
+bool commanded(const Simulation& sim, size_t u) {
+    return sim.units.faction[u] == 0 || sim.match_mode != 0 || sim.second_side_active != 0;
+}
+
+// Job moves walk with obstacle steering when they have no flow path of their own.
+void walk_steering(Simulation& sim, size_t u, const DVec3& goal, double step) {
+    UnitColumns& c = sim.units;
+    const DVec3 p = c.normal[u];
+    const DVec3 d = tangent_direction(p, goal);
+    const std::optional<DVec3> port = sim.docking_port_of(u);
+    const Circle* chosen = nullptr;
+    double chosen_gap = 0.0;
+    for (const Circle& k : c.contacts[u]) {
+        if (port && chord_sq(k.centre, *port) < PORT_EXEMPT_CHORD_SQ) continue;
+        const double dist = ground_angle(p, k.centre);
+        if (dist > k.radius + sim.unit_radius + 18.0 * M) continue;
+        if (glm::dot(tangent_direction(p, k.centre), d) <= -0.15) continue;
+        const double gap = dist - k.radius;
+        if (chosen == nullptr || gap < chosen_gap) {
+            chosen = &k;
+            chosen_gap = gap;
+        }
+    }
+    if (chosen == nullptr) {
+        sim.move_unit_toward(u, goal, step);
+        return;
+    }
+    const DVec3 s_raw = glm::cross(p, tangent_direction(p, chosen->centre));
+    if (glm::dot(s_raw, s_raw) < 1e-18) {
+        sim.move_unit_toward(u, goal, step);
+        return;
+    }
+    const DVec3 s = glm::normalize(s_raw);
+    constexpr double SIN4 = 1.1801150612181949e-6;
+    constexpr double COS4 = 0.9999999999993037;
+    const DVec3 plus = normalize(p * COS4 + s * SIN4);
+    const DVec3 minus = normalize(p * COS4 - s * SIN4);
+    const double dp = ground_angle(plus, goal);
+    const double dm = ground_angle(minus, goal);
+    DVec3 side = (u % 2 == 0) ? s : -s;
+    if (dm + 1e-12 < dp) side = -s;
+    else if (dp + 1e-12 < dm) side = s;
+    sim.move_unit_along(u, side, step);
+}
+
+void job_move(Simulation& sim, size_t u, const DVec3& goal, double step) {
+    UnitColumns& c = sim.units;
+    std::vector<DVec3>& fp = c.flow_path[u];
+    if (!fp.empty() && std::sqrt(chord_sq(c.flow_goal[u], goal)) * R > 2.0) fp.clear();
+    if (!fp.empty() && ground_distance_m(fp.back(), c.normal[u]) <= 3.0) fp.pop_back();
+    if (!fp.empty()) {
+        sim.move_unit_toward(u, fp.back(), step);
+        return;
+    }
+    const uint32_t still = c.still_ticks[u];
+    if (still <= 90) {
+        sim.move_unit_toward(u, goal, step);
+        return;
+    }
+    if ((still - 90) % 180 == 0) {
+        sim.follow_flow_path(u, goal);
+        if (!c.flow_path[u].empty()) {
+            sim.move_unit_toward(u, c.flow_path[u].back(), step);
+            return;
+        }
+    }
+    walk_steering(sim, u, goal, step);
+}
+
+// Distance (m) to the nearest live group mate ahead within 2.2 m, or the largest f32.
+float measure_gap(Simulation& sim, size_t u, const DVec3& travel) {
+    UnitColumns& c = sim.units;
+    const DVec3 p = c.normal[u];
+    std::vector<uint32_t> near;
+    grid_collect(sim, p, near);
+    float gap = F32_MAX;
+    constexpr double REACH_CHORD = 2.2 / R;
+    for (uint32_t v : near) {
+        if (v == u || !c.live(v) || c.group[v] != c.group[u]) continue;
+        const double ch = std::sqrt(chord_sq(p, c.normal[v]));
+        if (ch > REACH_CHORD) continue;
+        const auto dir = tangent_part(p, c.normal[v]);
+        if (!dir || glm::dot(*dir, travel) <= 0.85) continue;
+        gap = std::min(gap, static_cast<float>(ground_distance_m(p, c.normal[v])));
+    }
+    return gap;
+}
+
+// A move that is not a job: along the group path, yielding to mates ahead, dropped when stalled.
+void plain_move(Simulation& sim, size_t u, double step) {
+    UnitColumns& c = sim.units;
+    const DVec3 p = c.normal[u];
+    DVec3 goal = c.move_target[u];
+    bool following = false;
+    const FlowField* field = nullptr;
+    if (c.group[u] != 0) {
+        const auto path_it = sim.group_paths.find(c.group[u]);
+        if (path_it != sim.group_paths.end()) {
+            const double l = path_length(path_it->second);
+            if (l > 1e-9) {
+                const double remaining_m = (l - c.path_progress[u]) * R;
+                if (remaining_m > std::max(c.arrive_radius[u], 45.0)) {
+                    const double pp = c.path_progress[u];
+                    const auto [pt, t] = point_along_path(path_it->second, pp + 12.0 * M);
+                    c.path_progress[u] = std::min(std::max(pp, pp + 12.0 * M + glm::dot(p - pt, t)), l);
+                    const auto side = try_normalize(glm::cross(pt, t));
+                    goal = normalize(pt + c.lane_offset[u] * side.value_or(DVec3(0.0)));
+                    following = true;
+                }
+            }
+        }
+        const auto f = sim.flow_fields.find(c.group[u]);
+        if (f != sim.flow_fields.end()) field = &f->second;
+    }
+    const DVec3 travel = tangent_direction(p, goal);
+    if (((u ^ sim.tick) & 1) != 0) c.gap_ahead[u] = measure_gap(sim, u, travel);
+    const float gap = c.gap_ahead[u];
+    if (c.yielding[u] != 0) {
+        if (gap < 2.1f) {
+            sim.stats[STAT_YIELD_STOPS] = sat_add(sim.stats[STAT_YIELD_STOPS], uint64_t{1});
+            c.state[u] = UNIT_IDLE;
+            return;
+        }
+        c.yielding[u] = 0;
+    } else if (gap < 1.7f) {
+        c.yielding[u] = 1;
+        sim.stats[STAT_YIELD_STOPS] = sat_add(sim.stats[STAT_YIELD_STOPS], uint64_t{1});
+        c.state[u] = UNIT_IDLE;
+        return;
+    }
+    if (gap < 2.2f) step *= std::min(1.0, std::max((static_cast<double>(gap) - 1.7) * 2.0, 0.15));
+    if (!following) {
+        const float d = static_cast<float>(std::sqrt(chord_sq(p, c.move_target[u])) * R);
+        if (d + 0.05f < c.best_goal_dist[u]) {
+            c.best_goal_dist[u] = d;
+            c.stall_ticks[u] = 0;
+        } else {
+            c.stall_ticks[u] = sat_add(c.stall_ticks[u], uint16_t{1});
+        }
+        const bool near = c.group[u] != 0 ? ground_distance_m(p, c.group_target[u]) < c.arrive_radius[u]
+                                          : ground_distance_m(p, c.move_target[u]) < 25.0;
+        if (near && c.stall_ticks[u] >= 46) {
+            c.stall_ticks[u] = 0;
+            c.has_move[u] = 0;
+            c.state[u] = UNIT_IDLE;
+            return;
+        }
+    }
+    if (following || ground_distance_m(p, c.group_target[u]) <= std::max(c.arrive_radius[u], 45.0)) {
+        const std::vector<Circle>& circles = c.contacts[u];
+        if (!circles.empty()) {
+            bool blocked = false;
+            uint64_t tested = 0;
+            for (const Circle& k : circles) {
+                tested++;
+                if (near_arc(p, goal, k.centre, k.radius + sim.unit_radius)) {
+                    blocked = true;
+                    break;
+                }
+            }
+            sim.stats[STAT_PATH_TESTS] = sat_add(sim.stats[STAT_PATH_TESTS], uint64_t{1});
+            sim.stats[STAT_PATH_CIRCLES] = sat_add(sim.stats[STAT_PATH_CIRCLES], tested);
+            if (blocked && field != nullptr) {
+                if (const auto dir = field->sample(p)) {
+                    const double bias = std::clamp(c.lane_offset[u] * R / 12.0, -0.45, 0.45);
+                    const auto across = try_normalize(glm::cross(p, *dir));
+                    const DVec3 w = normalize(*dir + bias * across.value_or(DVec3(0.0)));
+                    sim.move_unit_along(u, w, step);
+                    return;
+                }
+            }
+        }
+    }
+    sim.move_unit_toward(u, goal, step);
+}
+
+void commanded_unit(Simulation& sim, size_t u, double step, double turn) {
+    UnitColumns& c = sim.units;
+    if (sim.unjam_step(u, step)) return;
+    if (attack_unit_order(sim, u, step, turn)) return;
+    if (attack_building_order(sim, u, step, turn)) return;
+    if (c.has_move[u] != 0) {
+        if (chord_sq(c.normal[u], c.move_target[u]) <= sim.arrive_tolerance_sq) {
+            c.has_move[u] = 0;
+            c.state[u] = UNIT_IDLE;
+        } else {
+            c.state[u] = UNIT_MOVING;
+            const bool job = c.gather_deposit[u] >= 0 || c.workshop_shift[u] >= 0 || c.build_site[u] >= 0 ||
+                             c.fuel_slot[u] >= 0 || c.isru_from[u] != -1;
+            if (job) job_move(sim, u, c.move_target[u], step);
+            else plain_move(sim, u, step);
+            return;
+        }
+    }
+    if (auto_fire(sim, u, step, turn)) return;
+    if (c.group[u] != 0 && c.gather_deposit[u] < 0 && c.workshop_shift[u] < 0 && c.build_site[u] < 0 &&
+        std::sqrt(chord_sq(c.normal[u], c.move_target[u])) > 2.2 * M) {
+        bool inside = false;
+        for (const Circle& k : c.contacts[u]) {
+            inside = inside || ground_angle(c.move_target[u], k.centre) < k.radius + sim.unit_radius;
+        }
+        if (!inside) {
+            c.state[u] = UNIT_MOVING;
+            sim.move_unit_toward(u, c.move_target[u], 0.4 * step);
+            return;
+        }
+    }
+    c.state[u] = UNIT_IDLE;
+}
+
+void unmanaged_unit(Simulation& sim, size_t u, double step, double turn) {
+    UnitColumns& c = sim.units;
+    if (sim.unjam_step(u, step)) return;
+    if (enemy_chase(sim, u, step, turn)) return;
+    const DVec3 home = sim.home_sites[c.faction[u] == 0 ? 0 : 1];
+    if (ground_distance_m(c.normal[u], home) > 14.0) {
+        c.state[u] = UNIT_MOVING;
+        sim.move_unit_toward(u, home, step);
+    } else {
+        c.state[u] = UNIT_IDLE;
+    }
+}
+
+}  // namespace
+
+void grid_collect(const Simulation& sim, const DVec3& p, std::vector<uint32_t>& out) {
+    out.clear();
+    const ClusterGrid* best = nullptr;
+    double best_d = 0.0;
+    for (const ClusterGrid& g : sim.cluster_grids) {
+        if (!g.locate(p)) continue;
+        const double d = chord_sq(p, g.centre);
+        if (best == nullptr || d < best_d) {
+            best = &g;
+            best_d = d;
+        }
+    }
+    if (best != nullptr) {
+        best->collect(p, 1, out);
+        return;
+    }
+    const UnitColumns& c = sim.units;
+    for (size_t i = 0; i < c.size(); i++) {
+        if (c.live(i)) out.push_back(static_cast<uint32_t>(i));
+        if (out.size() >= GRIDLESS_SCAN_LIMIT) break;
+    }
+    if (out.size() >= GRIDLESS_SCAN_LIMIT) {
+        out.clear();
+        if (sim.tick % 150 == 0) {
+            log::target("vesk::simulation")
+                .warn("grid_collect: точка вне всех {} кластерных сеток (хвост за капом K={}), живых ≥{} — соседи "
+                      "не собраны (тик {})",
+                      sim.cluster_grids.size(), MAX_CLUSTERS, GRIDLESS_SCAN_LIMIT, sim.tick);
+        }
+    }
+}
+
+void run_group_bookkeeping(Simulation& sim) {
+    if (sim.group_progress.empty()) return;
+    const UnitColumns& c = sim.units;
+    std::map<uint32_t, double> smallest;
+    for (size_t u = 0; u < c.size(); u++) {
+        if (c.has_move[u] == 0 || c.group[u] == 0 || !c.live(u)) continue;
+        if (!sim.group_progress.contains(c.group[u])) continue;
+        auto [it, fresh] = smallest.try_emplace(c.group[u], c.path_progress[u]);
+        if (!fresh) it->second = std::min(it->second, c.path_progress[u]);
+    }
+    for (auto it = sim.group_progress.begin(); it != sim.group_progress.end();) {
+        const auto s = smallest.find(it->first);
+        if (s != smallest.end()) {
+            it->second = std::max(it->second, s->second);
+            ++it;
+        } else {
+            sim.group_paths.erase(it->first);
+            sim.flow_fields.erase(it->first);
+            it = sim.group_progress.erase(it);
+        }
+    }
+}
+
+void run_group_swaps(Simulation& sim) {
+    UnitColumns& c = sim.units;
+    std::vector<uint32_t> near;
+    constexpr double MIN_GAIN = 0.5 / R;
+    for (size_t u = 0; u < c.size(); u++) {
+        if ((sim.tick + u) % 10 != 0 || !swap_candidate(c, u)) continue;
+        grid_collect(sim, c.normal[u], near);
+        const DVec3 pu = c.normal[u];
+        const DVec3 tu = c.move_target[u];
+        std::optional<size_t> winner;
+        double best = MIN_GAIN;
+        for (uint32_t v : near) {
+            if (v == u || !swap_candidate(c, v) || c.group[v] != c.group[u]) continue;
+            const DVec3 pv = c.normal[v];
+            const DVec3 tv = c.move_target[v];
+            const double gain = glm::length(pu - tu) + glm::length(pv - tv) - glm::length(pu - tv) -
+                                glm::length(pv - tu);
+            if (gain > best) {
+                best = gain;
+                winner = v;
+            }
+        }
+        if (!winner) continue;
+        const size_t v = *winner;
+        std::swap(c.move_target[u], c.move_target[v]);
+        std::swap(c.formation_offset[u], c.formation_offset[v]);
+        std::swap(c.has_move[u], c.has_move[v]);
+        for (size_t w : {u, v}) {
+            c.stall_ticks[w] = 0;
+            c.best_goal_dist[w] = F32_MAX;
+        }
+        sim.stats[STAT_DESTINATION_SWAPS] = sat_add(sim.stats[STAT_DESTINATION_SWAPS], uint64_t{1});
+    }
+}
+
+void run_save_positions(Simulation& sim) {
+    UnitColumns& c = sim.units;
+    c.prev_normal = c.normal;
+    std::fill(c.damage_taken.begin(), c.damage_taken.end(), 0.0f);
+    sim.building_damage.assign(sim.buildings.size(), 0.0f);
+}
+
+void run_unit_loop(Simulation& sim, float dt) {
+    UnitColumns& c = sim.units;
+    const double step = sim.walk_speed * static_cast<double>(dt);
+    const double turn = std::min(sim.turn_rate * static_cast<double>(dt), 1.0);
+    for (size_t u = 0; u < c.size(); u++) {
+        if (!c.live(u)) continue;
+        if (c.weapon_cooldown[u] > 0.0f) c.weapon_cooldown[u] = std::max(c.weapon_cooldown[u] - dt, 0.0f);
+        if (c.avatar[u] != 0) {
+            const bool fired = avatar_fire(sim, u);
+            const int fwd = c.avatar_fwd[u];
+            const int strafe = c.avatar_strafe[u];
+            if (fwd != 0 || strafe != 0) {
+                const DVec3 h = c.heading[u];
+                const DVec3 right = normalize(glm::cross(h, c.normal[u]));
+                sim.move_unit_along(u, normalize(static_cast<double>(fwd) * h + static_cast<double>(strafe) * right),
+                                    step);
+            }
+            if (fired || (c.weapon_cooldown[u] > 0.0f && c.shot_target[u] >= 0)) c.state[u] = UNIT_FIGHTING;
+            else c.state[u] = (fwd != 0 || strafe != 0) ? UNIT_MOVING : UNIT_IDLE;
+            continue;
+        }
+        if (commanded(sim, u)) commanded_unit(sim, u, step, turn);
+        else unmanaged_unit(sim, u, step, turn);
+    }
+}
+
+}  // namespace vesk::simulation

@@ -1,0 +1,25 @@
+#pragma once
+// Unit orders inside the step: group bookkeeping, destination swaps, the positions kept
+// before the loop, and the unit loop that walks, chases and fires.
+
+#include <cstdint>
+#include <vector>
+
+#include "geo/sphere.h"
+
+namespace vesk {
+struct Simulation;
+
+namespace simulation {
+
+// The units in the 3 × 3 cells around p of the grid containing p whose centre is nearest;
+// without such a grid, every live unit while fewer than 64 live, else nobody.
+void grid_collect(const Simulation& sim, const DVec3& p, std::vector<uint32_t>& out);
+
+void run_group_bookkeeping(Simulation& sim);
+void run_group_swaps(Simulation& sim);
+void run_save_positions(Simulation& sim);
+void run_unit_loop(Simulation& sim, float dt);
+
+}  // namespace simulation
+}  // namespace vesk

@@ -1,0 +1,121 @@
+#include "simulation/separation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "core/numeric.h"
+#include "simulation/locomotion.h"
+#include "simulation/orders_step.h"
+#include "simulation/simulation.h"
+
+namespace vesk::simulation {
+
+namespace {
+
+// About 0.08 m of motion: below it a unit keeps its heading.
+constexpr double MIN_TURN_DISPLACEMENT_SQ = 5.570686230858682e-16;
+
+DVec3 tangential(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
+
+// The port whose dock unit u is being served at, when it lies inside the building.
+const Port* inset_service_port(const Simulation& sim, size_t u) {
+    const UnitColumns& c = sim.units;
+    if (c.service[u] == 0 || c.exiting[u] != 0 || !sim.valid_port(c.endpoint[u])) return nullptr;
+    const Port& port = sim.ports[static_cast<size_t>(c.endpoint[u])];
+    return port.inset > 0.0 ? &port : nullptr;
+}
+
+}  // namespace
+
+void run_facing(Simulation& sim, float dt) {
+    UnitColumns& c = sim.units;
+    const double walk_step = std::max(sim.walk_speed * static_cast<double>(dt), 1e-12);
+    const float ease = std::min(9.0f * dt, 1.0f);
+    for (size_t u = 0; u < c.size(); u++) {
+        if (!c.live(u)) continue;
+        const DVec3 disp = tangential(c.normal[u], c.normal[u] - c.prev_normal[u]);
+        double target = 0.0;
+        const auto& ready = sim.factions[c.faction[u] == 0 ? 0 : 1].build_site_ready;
+        const int32_t site = c.build_site[u];
+        if (site >= 0 && static_cast<size_t>(site) < ready.size() && ready[static_cast<size_t>(site)] == 1) {
+            target = 1.0;
+        } else if (c.avatar[u] != 0) {
+            target = std::min(glm::length(disp) / walk_step, 1.0);
+        } else if (c.state[u] == UNIT_MOVING) {
+            double along = glm::dot(disp, c.heading[u]) / walk_step;
+            const Port* port = inset_service_port(sim, u);
+            if (port != nullptr && port->side == 1) along = std::abs(along);
+            target = std::clamp(along, 0.0, 1.0);
+        }
+        c.anim_speed[u] += ease * (static_cast<float>(target) - c.anim_speed[u]);
+    }
+    std::fill(c.targeted.begin(), c.targeted.end(), uint8_t{0});
+    for (size_t u = 0; u < c.size(); u++) {
+        const int32_t t = c.attack_unit[u];
+        if (c.live(u) && c.faction[u] == 0 && t >= 0 && static_cast<size_t>(t) < c.size()) c.targeted[t] = 1;
+    }
+    const double turn = std::min(9.0 * static_cast<double>(dt), 0.5);
+    for (size_t u = 0; u < c.size(); u++) {
+        if (!c.live(u) || c.avatar[u] != 0) continue;
+        const DVec3 p = c.normal[u];
+        if (const Port* port = inset_service_port(sim, u)) {
+            c.heading[u] = turn_heading_toward(p, c.heading[u], -port->axis, turn);
+            continue;
+        }
+        const DVec3 disp = tangential(p, p - c.prev_normal[u]);
+        if (glm::dot(disp, disp) > MIN_TURN_DISPLACEMENT_SQ) {
+            c.heading[u] = turn_heading_toward(p, c.heading[u], disp, turn);
+        }
+    }
+}
+
+void run_separation(Simulation& sim) {
+    UnitColumns& c = sim.units;
+    const double s = 2.0 * std::sin(sim.unit_radius);
+    const double reach_sq = (1.41 * s) * (1.41 * s);
+    std::vector<uint32_t> near;
+    for (int pass = 0; pass < 2; pass++) {
+        std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
+        for (size_t u = 0; u < c.size(); u++) {
+            if (!c.live(u)) continue;
+            const DVec3 p = c.normal[u];
+            grid_collect(sim, p, near);
+            sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], static_cast<uint64_t>(near.size()));
+            for (uint32_t v : near) {
+                if (v == u || !c.live(v)) continue;
+                const double d_sq = chord_sq(p, c.normal[v]);
+                if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) continue;
+                const double chord = std::sqrt(d_sq);
+                const double need = s * (c.slope_factor[u] + c.slope_factor[v]) / 2.0;
+                if (chord >= need) continue;
+                const DVec3 t = tangential(p, c.normal[v]);
+                const double tl = glm::length(t);
+                const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
+                double weight = 1.0;
+                if (c.has_move[u] != 0 && c.group[v] == c.group[u] && c.faction[v] == c.faction[u]) {
+                    const double ahead = glm::dot(dir, c.heading[u]);
+                    weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
+                }
+                c.separation_push[u] -= weight * (need - chord) * dir;
+            }
+        }
+        for (size_t u = 0; u < c.size(); u++) {
+            if (!c.live(u)) continue;
+            const DVec3 push = c.separation_push[u];
+            if (!(glm::length(push) > 1e-15)) continue;
+            const DVec3 p = c.normal[u];
+            const DVec3 flat = tangential(p, push);
+            const double fl = glm::length(flat);
+            if (!(fl > 0.0)) continue;
+            const DVec3 d = flat / fl;
+            const double a = std::min(glm::length(push), sim.unit_radius);
+            const DVec3 moved = normalize(p * std::cos(a) + d * std::sin(a));
+            c.normal[u] = sim.resolve_contacts(moved, c.contacts[u], sim.docking_port_of(u));
+        }
+    }
+}
+
+}  // namespace vesk::simulation
