@@ -55,16 +55,13 @@ void Simulation::phase_miners_drive() {
     // Gatherers walk to their deposits and ports, dig, load and unload.
 }
 
-void Simulation::phase_builder_assignment() {
-    // Free units are sent to construction sites as builders.
-}
+void Simulation::phase_builder_assignment() { assign_builders(); }
 
-void Simulation::phase_scripted_enemy() {
-    // The scripted enemy's trigger and the growth of its base.
-}
+void Simulation::phase_scripted_enemy() { run_enemy_script(); }
 
 void Simulation::phase_construction() {
-    // Builders at their sites raise construction progress; finished sites become Operational.
+    // This phase is not handed the step's dt; sites advance by the fixed step of play.
+    advance_construction(1.0f / 30.0f);
 }
 
 }  // namespace vesk

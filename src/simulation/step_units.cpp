@@ -26,8 +26,6 @@ void Simulation::phase_colony_economy(float dt) {
     // Buildings produce and consume; factories turn metal into units.
 }
 
-void Simulation::phase_enemy_waves() {
-    // The scripted enemy spawns its waves and sends them to attack.
-}
+void Simulation::phase_enemy_waves() { run_enemy_waves(); }
 
 }  // namespace vesk
