@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "simulation/apply_arms.h"
+#include "simulation/factory_queue.h"
 #include "simulation/placement_orders.h"
 #include "simulation/simulation.h"
 
@@ -18,7 +19,6 @@ namespace {
 // orders. Until then they change nothing.
 template <class T>
 inline constexpr bool ARM_DEFERRED =
-    std::is_same_v<T, cmd::QueueTessarin> || std::is_same_v<T, cmd::UnqueueTessarin> ||
     std::is_same_v<T, cmd::HopperBoard> || std::is_same_v<T, cmd::HopperLaunch> ||
     std::is_same_v<T, cmd::HopperUnload> || std::is_same_v<T, cmd::HopperCockpit> ||
     std::is_same_v<T, cmd::HopperCtl> || std::is_same_v<T, cmd::HopperCockpitExit> ||
