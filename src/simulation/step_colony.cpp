@@ -2,7 +2,10 @@
 // synchronisation, the jobs step, the miners' drive, builders, the scripted enemy's base and
 // construction.
 
+#include "simulation/colony_management.h"
+#include "simulation/miners.h"
 #include "simulation/simulation.h"
+#include "simulation/store_sync.h"
 
 namespace vesk {
 namespace {
@@ -23,6 +26,24 @@ void Simulation::phase_colony_management() {
     // with a second side, its idle roles, work, hauling, parking (wide rings) and every 300
     // ticks its rebalancing; side 0 with a commander the same, without one only parking
     // (near rings) from tick 300 every 150 ticks.
+    simulation::plan_hauling(*this, 0);
+    simulation::assign_colony_work(*this, 0);
+    if (second_side_active != 0) {
+        simulation::clear_idle_roles(*this, 1);
+        simulation::assign_colony_work(*this, 1);
+        simulation::plan_hauling(*this, 1);
+        simulation::park_idle_units(*this, 1, true);
+        if (tick % 300 == 0) simulation::rebalance_colonies(*this, 1);
+    }
+    if (ai_commanders[0].has_value()) {
+        simulation::clear_idle_roles(*this, 0);
+        simulation::assign_colony_work(*this, 0);
+        simulation::plan_hauling(*this, 0);
+        simulation::park_idle_units(*this, 0, true);
+        if (tick % 300 == 0) simulation::rebalance_colonies(*this, 0);
+    } else if (tick >= 300 && tick % 150 == 0) {
+        simulation::park_idle_units(*this, 0, false);
+    }
 
     // Ice stop: miners carrying ice to a side whose water stores are full drop it.
     for (size_t u = 0; u < units.size(); u++) {
@@ -45,14 +66,16 @@ void Simulation::phase_colony_management() {
 
 void Simulation::phase_store_sync() {
     // Colony stores and the side totals are brought into agreement.
+    simulation::sync_stores(*this);
 }
 
 void Simulation::phase_jobs() {
-    // The jobs step: carriers and shifts take jobs, ports are assigned and queued.
+    jobs_step();
 }
 
 void Simulation::phase_miners_drive() {
     // Gatherers walk to their deposits and ports, dig, load and unload.
+    simulation::drive_miners(*this);
 }
 
 void Simulation::phase_builder_assignment() { assign_builders(); }
