@@ -1,5 +1,6 @@
 // The unit phases of the step, from the group bookkeeping to the enemy waves.
 
+#include "simulation/colony_economy.h"
 #include "simulation/combat.h"
 #include "simulation/orders_step.h"
 #include "simulation/separation.h"
@@ -22,8 +23,8 @@ void Simulation::phase_facing(float dt) { simulation::run_facing(*this, dt); }
 void Simulation::phase_separation() { simulation::run_separation(*this); }
 
 void Simulation::phase_colony_economy(float dt) {
-    (void)dt;
     // Buildings produce and consume; factories turn metal into units.
+    simulation::run_colony_economy(*this, dt);
 }
 
 void Simulation::phase_enemy_waves() { run_enemy_waves(); }
