@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "gpu/blit.h"
 #include "gpu/context.h"
+#include "lib/bus_query.h"
 #include "lib/camera.h"
 #include "lib/platform.h"
 #include "lib/startup_switches.h"
@@ -93,6 +94,7 @@ struct AppState {
     bool follow_mode = false;
     bool quit = false;
     bool screenshot_requested = false;
+    std::optional<std::string> screenshot_path;  // pending; the frame writes it at its end
 
     // Language-model picker.
     bool llm_picker_open = false;
@@ -125,6 +127,9 @@ struct AppState {
     AppState(AppState&&) = default;
     AppState& operator=(AppState&&) = delete;
     ~AppState();
+
+    // One bus question, answered at once from the newest snapshot, the terrain and the camera.
+    Reply bus_query(const Query& q);
 
     // Surface width / height, the aspect every pass and every pointer mapping uses.
     float surface_aspect() const;

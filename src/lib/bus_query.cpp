@@ -1,0 +1,111 @@
+// The query answerer: the dispatch, the camera, placement, building, screenshot, interface,
+// map and state queries, and the application's entry point.
+
+#include "lib/bus_query.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "core/numeric.h"
+#include "lib/app_state.h"
+#include "lib/state_json.h"
+
+namespace vesk {
+
+namespace bus_query {
+
+namespace {
+
+constexpr double DEG_PER_RAD = 57.29577951308232;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+double lon_deg(const DVec3& v) { return std::atan2(v.x, v.z) * DEG_PER_RAD; }
+double lat_deg(const DVec3& v) { return std::asin(clampf(v.y, -1.0, 1.0)) * DEG_PER_RAD; }
+
+reply::Camera camera_pose(const Camera& camera, const Terrain* terrain) {
+    if (const auto* pose = std::get_if<PoseMode>(&camera.mode)) {
+        const double d = glm::length(pose->eye);
+        const double inv = 1.0 / d;
+        const DVec3 dir = std::isnormal(inv) ? pose->eye * inv : camera.focus;
+        const double ground = terrain ? terrain->height_at(dir) : camera.ground;
+        return {lon_deg(dir), lat_deg(dir), nmax(d - R - ground, 0.0)};
+    }
+    return {lon_deg(camera.focus), lat_deg(camera.focus), camera.distance};
+}
+
+reply::Building building_near(std::span<const Building> buildings, const DVec3& point, double radius_m) {
+    const double limit = radius_m / R;
+    const Building* best = nullptr;
+    double best_d = 0.0;
+    for (const Building& b : buildings) {
+        if (static_cast<uint32_t>(b.state.tag) == 0) continue;  // a ghost is no building
+        const double d = glm::length(b.normal - point);
+        if (!(d < limit)) continue;
+        if (!best || d < best_d) {
+            best = &b;
+            best_d = d;
+        }
+    }
+    if (!best) return {};
+    return {true, std::string(spec(best->kind).name), best->state.is_operational()};
+}
+
+reply::State state(const WorldSnapshot* s, size_t frame_building_count, uint8_t own_side) {
+    // Without a world there is nothing to count; an empty object still parses as JSON.
+    if (!s) return {"{}"};
+    return {lib::state_json(*s, frame_building_count, own_side)};
+}
+
+Reply answer(const QuerySources& src, const Query& q) {
+    const Camera& camera = *src.camera;
+    return std::visit(
+        Overloaded{
+            [&](const query::NearestFreeUnit&) -> Reply { return nearest_free_unit(src.snapshot, camera.focus); },
+            [&](const query::UnitPose& u) -> Reply { return unit_pose(src.snapshot, u.id); },
+            [&](const query::CameraPose&) -> Reply { return camera_pose(camera, src.terrain); },
+            [&](const query::PlacementValid&) -> Reply {
+                if (!src.ghost_present) return reply::Placement{false, "НЕТ ПРИЗРАКА"};
+                return reply::Placement{src.ghost_placeable, std::string(src.build_status)};
+            },
+            [&](const query::BuildingNear& b) -> Reply {
+                return building_near(src.frame_buildings, b.point, b.radius_m);
+            },
+            [&](const query::Screenshot& s) -> Reply {
+                if (src.screenshot_path) *src.screenshot_path = s.path;
+                if (src.screenshot_requested) *src.screenshot_requested = true;
+                return reply::Screenshot{s.path, true};
+            },
+            [&](const query::State&) -> Reply {
+                return state(src.snapshot, src.frame_buildings.size(), src.own_side);
+            },
+            // The interface publishes no button layout to the bus yet: no buttons to list.
+            [&](const query::UiList&) -> Reply { return reply::Ui{"[]"}; },
+            [&](const query::VisibleUnits& v) -> Reply { return visible_units(src.snapshot, camera, v.faction); },
+            // No map pack is opened for the running world yet, so there is nothing to sample.
+            [&](const query::MapSample&) -> Reply { return reply::MapSample{}; },
+            [&](const query::AiScreen& a) -> Reply { return ai_screen(src.snapshot, a.faction); },
+        },
+        q);
+}
+
+}  // namespace bus_query
+
+Reply AppState::bus_query(const Query& q) {
+    // The application holds no running world yet (neither a simulation thread nor an
+    // in-process simulation), so world queries answer as for "no world".
+    QuerySources src;
+    src.terrain = terrain.get();
+    src.camera = &camera;
+    src.screenshot_path = &screenshot_path;
+    src.screenshot_requested = &screenshot_requested;
+    return bus_query::answer(src, q);
+}
+
+}  // namespace vesk
