@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "simulation/clusters.h"
 #include "simulation/orders_step.h"
 #include "simulation/simulation.h"
 
@@ -51,6 +52,7 @@ struct Column {
     // One unit loop on a tick where the rear unit measures its gap; metres walked.
     double walk() {
         sim.tick = 0;  // (1 XOR 0) is odd
+        simulation::update_cluster_grids(sim.cluster_grids, sim.units);
         const DVec3 before = sim.units.normal[rear];
         simulation::run_unit_loop(sim, DT);
         return ground_distance_m(before, sim.units.normal[rear]);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
+#include "simulation/clusters.h"
 #include "simulation/separation.h"
 #include "simulation/simulation.h"
 
@@ -42,6 +45,7 @@ TEST(Separation, RearOfAWalkingLineIsPushedBackFrontBarelyForward) {
     const DVec3 q = east_of(p, 1.0);  // 0.8 m overlap of two 0.9 m bodies
     const size_t rear = add_unit(sim, p, 4, 1);
     const size_t front = add_unit(sim, q, 4, 1);
+    simulation::update_cluster_grids(sim.cluster_grids, sim.units);
     simulation::run_separation(sim);
     const double back = moved_east(p, sim.units.normal[rear]);
     const double fwd = moved_east(q, sim.units.normal[front]);
@@ -58,6 +62,7 @@ TEST(Separation, StandingUnitsArePushedApartEvenly) {
     const DVec3 q = east_of(p, 1.0);
     const size_t a = add_unit(sim, p, 0, 0);
     const size_t b = add_unit(sim, q, 0, 0);
+    simulation::update_cluster_grids(sim.cluster_grids, sim.units);
     simulation::run_separation(sim);
     EXPECT_NEAR(-moved_east(p, sim.units.normal[a]), moved_east(q, sim.units.normal[b]), 1e-3);
     EXPECT_GE(ground_distance_m(sim.units.normal[a], sim.units.normal[b]), 1.8 - 1e-6);
