@@ -3,6 +3,7 @@
 // and input state, start-up switches and clocks. Every frame-side function receives it whole.
 // Built once by AppState::create on the first resume of the event loop.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,14 @@
 #include "gpu/blit.h"
 #include "gpu/context.h"
 #include "lib/bus_query.h"
+#include "lib/bus_executor.h"
 #include "lib/camera.h"
 #include "lib/platform.h"
 #include "lib/startup_switches.h"
 #include "lib/view_mode.h"
 #include "settings/settings.h"
+#include "sim_thread/sim_thread.h"
+#include "simulation/simulation.h"
 #include "terrain/terrain.h"
 
 namespace vesk {
@@ -48,6 +52,12 @@ struct AppState {
 
     // Commands and remote play.
     BusQueue bus;
+    // The running world: the simulation thread once a game runs, before it the in-process
+    // world; neither while no world exists.
+    std::optional<sim_thread::SimThread> sim_thread;
+    std::optional<Simulation> sim;
+    // The last refused DemolishAt or BuildAt of side 0 and of the other side.
+    std::array<std::optional<BusRefusal>, 2> last_refusal;
     bool match_flag = false;
 
     // Renderers.
@@ -130,6 +140,12 @@ struct AppState {
 
     // One bus question, answered at once from the newest snapshot, the terrain and the camera.
     Reply bus_query(const Query& q);
+
+    // Routes the queued commands once per frame (lib/bus_executor.cpp).
+    void bus_exec();
+    // The newest snapshot: the simulation thread's, else the in-process world's; none
+    // without a world.
+    std::optional<WorldSnapshot> sim_snapshot() const;
 
     // Surface width / height, the aspect every pass and every pointer mapping uses.
     float surface_aspect() const;
