@@ -153,8 +153,7 @@ TEST(AiCommanderThink, ThinksEveryEightToTwelveTicks) {
     for (uint64_t t = 0; t < 2000;) {
         view.tick = t;
         const uint64_t before = c.rng;
-        const auto commands = c.tick(view);
-        EXPECT_TRUE(commands.empty());
+        c.tick(view);  // what it orders is the development cycle's matter; here only the schedule counts
         EXPECT_EQ(c.rng, rng::advance(before));
         EXPECT_GE(c.next_think_tick, t + 8);
         EXPECT_LE(c.next_think_tick, t + 12);

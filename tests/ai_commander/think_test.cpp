@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/log.h"
 #include "core/numeric.h"
 #include "fixtures.h"
@@ -57,6 +59,9 @@ TEST(AiThink, BuildRefusalsAreCountedOncePerTick) {
     AiCommander c = commander();
     c.colonies = {colony(HOME), colony(at(5000, 0))};
     c.colony_index = 1;
+    // Keep the development cycle's periodic reset and colony rotation out of the count.
+    c.next_counter_reset_tick = std::numeric_limits<uint64_t>::max();
+    c.next_colony_switch_tick = std::numeric_limits<uint64_t>::max();
     const auto deny = [&](uint64_t t, uint64_t d) {
         AiWorldView v = view_at(t);
         v.build_deny = BuildDeny{d, "НЕ ХВАТАЕТ РЕСУРСОВ"};
