@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "command/origin.h"
+#include "core/debug_text.h"
 #include "core/numeric.h"
 
 namespace vesk {
@@ -28,28 +29,7 @@ struct IsTuple : std::false_type {};
 template <class... Ts>
 struct IsTuple<std::tuple<Ts...>> : std::true_type {};
 
-void put_quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    out += buf;
-                } else {
-                    out += ch;  // UTF-8 bytes pass through
-                }
-        }
-    }
-    out += '"';
-}
+void put_quoted(std::string& out, std::string_view s) { put_debug_quoted(out, s); }
 
 template <class T>
 void put(std::string& out, const T& v);

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/debug_text.h"
 #include "core/numeric.h"
 #include "simulation/ai_screen.h"
 
@@ -14,28 +15,7 @@ namespace vesk {
 
 namespace {
 
-void put_quoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
+void put_quoted(std::string& out, std::string_view s) { put_debug_quoted(out, s); }
 
 void put(std::string& out, bool v) { out += v ? "true" : "false"; }
 void put(std::string& out, float v) { out += shortest(v); }
