@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "simulation/job_kinds.h"
 #include "simulation/simulation.h"
 #include "simulation/units.h"
 
@@ -10,15 +11,13 @@ namespace vesk::simulation {
 
 namespace {
 
-constexpr uint8_t JOB_ISRU_LOAD = 9;
-constexpr uint8_t JOB_ISRU_DELIVER = 10;
 constexpr uint8_t FIRST_ISRU_LOAD_KIND = 10;
 
 bool always(const UnitColumns&, size_t) { return true; }
 
 // job_target names a building only for the two ISRU legs; other kinds hold other indices.
 bool isru_job(const UnitColumns& c, size_t u) {
-    return c.job_kind[u] == JOB_ISRU_LOAD || c.job_kind[u] == JOB_ISRU_DELIVER;
+    return c.job_kind[u] == JOB_ISRU_FETCH || c.job_kind[u] == JOB_ISRU_DELIVER;
 }
 
 void drop_attack(Simulation& sim, size_t u) { sim.units.attack_building[u] = -1; }

@@ -111,7 +111,7 @@ void Simulation::jobs_step() {
         if (units.avoid_store_ticks[u] == 0) units.avoid_store[u] = -1;
     }
 
-    // Fuel and ISRU carriers take their jobs here once the propellant chain exists.
+    fuel_and_isru_carriers();
 
     std::array<bool, 2> works{};
     for (size_t f = 0; f < 2; f++) works[f] = !factions[f].workshops.empty();

@@ -5,7 +5,7 @@
 namespace vesk::simulation {
 
 bool job_targets_building(uint8_t job_kind) {
-    return job_kind == JOB_KIND_ISRU_FETCH || job_kind == JOB_KIND_ISRU_DELIVER;
+    return job_kind == JOB_ISRU_FETCH || job_kind == JOB_ISRU_DELIVER;
 }
 
 int32_t renumbered_building(int32_t ref, std::span<const int32_t> renumber) {
@@ -35,8 +35,8 @@ int32_t checked_job_target(uint8_t job_kind, int32_t target, const FactionState&
         case 4: return index_within(target, side.factory_gates.size());
         case 7: return index_within(target, side.fuel_plants.size());
         case 8: return index_within(target, side.landing_pads.size());
-        case JOB_KIND_ISRU_FETCH: return index_within(target, building_count, ISRU_FROM_STORES);
-        case JOB_KIND_ISRU_DELIVER: return index_within(target, building_count);
+        case JOB_ISRU_FETCH: return index_within(target, building_count, ISRU_FROM_STORES);
+        case JOB_ISRU_DELIVER: return index_within(target, building_count);
         case 0: return target;  // no job: nothing reads the target
         default: return -1;     // a kind the jobs never use has no list to point into
     }

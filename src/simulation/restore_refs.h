@@ -7,16 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "simulation/job_kinds.h"
 #include "simulation/records.h"
 #include "simulation/save_state.h"
 
 namespace vesk::simulation {
-
-// ISRU carrier jobs: job_target is a building index (-2 = water from the colony stores).
-inline constexpr uint8_t JOB_KIND_ISRU_FETCH = 9;
-inline constexpr uint8_t JOB_KIND_ISRU_DELIVER = 10;
-// isru_from value for water taken from the side's colony stores.
-inline constexpr int32_t ISRU_FROM_STORES = -2;
 
 // True when the job kind's job_target holds a building index.
 bool job_targets_building(uint8_t job_kind);

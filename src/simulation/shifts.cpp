@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "simulation/colony_management.h"
+#include "simulation/job_kinds.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {
@@ -22,14 +23,6 @@ constexpr double COST_PER_WORKER_M = 40.0;
 constexpr float TRIP = 40.0f;
 constexpr float FACTORY_METAL_FULL = 400.0f;
 
-// Job kinds the shifts hand out.
-constexpr uint8_t JOB_NONE = 0;
-constexpr uint8_t JOB_FETCH_REGOLITH = 1;
-constexpr uint8_t JOB_BRING_REGOLITH = 2;
-constexpr uint8_t JOB_FETCH_WORKSHOP_METAL = 3;
-constexpr uint8_t JOB_BRING_FACTORY_METAL = 4;
-constexpr uint8_t JOB_BRING_STORE_METAL = 5;
-constexpr uint8_t JOB_FETCH_STORE_METAL = 6;
 
 struct Shifts {
     size_t side = 0;

@@ -431,6 +431,7 @@ public:
     // The economy's phase: store avoidance, the stuck-load watchdog, shifts, port assignment
     // and the carrier drive.
     void jobs_step();
+    void fuel_and_isru_carriers();
     // A new kind or target restarts the port visit; the same job leaves it untouched.
     void set_job(size_t u, uint8_t kind, int32_t target);
     // The unit leaves its workshop shift; its load is lost.

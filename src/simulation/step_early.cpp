@@ -1,5 +1,5 @@
-// The opening phases of the step: the role census, the propellant and hopper phases, and
-// the status reset that starts the timed part of the step.
+// The opening phases of the step: the role census and the status reset that starts the
+// timed part of the step. The propellant and hopper phases live beside their own code.
 
 #include <algorithm>
 #include <cstdio>
@@ -37,26 +37,6 @@ void Simulation::phase_role_census() {
                    tick, f, alive, mining + hauling + building, mining, hauling, building, guarding, idle,
                    war != 0 ? "true" : "false");
     }
-}
-
-void Simulation::phase_propellant_chain() {
-    // Compressors, electrolyzers, Sabatier reactors and fuel plants produce and pass on propellant.
-}
-
-void Simulation::phase_hopper_refuelling() {
-    // Parked hoppers take propellant from their pads.
-}
-
-void Simulation::phase_hopper_flight() {
-    // Hoppers in automatic flight advance along their arcs and arrive.
-}
-
-void Simulation::phase_hopper_towing() {
-    // Crews tow hoppers standing off a pad back onto it.
-}
-
-void Simulation::phase_cockpit_flight() {
-    // Cockpit flight, autolanding and touchdown, then the wrecks.
 }
 
 void Simulation::phase_status_reset() {
