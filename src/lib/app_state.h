@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -18,11 +19,14 @@
 #include "gpu/blit.h"
 #include "gpu/context.h"
 #include "lib/bus_query.h"
+#include "lib/build_mode.h"
 #include "lib/bus_executor.h"
 #include "lib/camera.h"
+#include "lib/placement_checks.h"
 #include "lib/platform.h"
 #include "lib/startup_switches.h"
 #include "lib/view_mode.h"
+#include "scatter/rocks.h"
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
 #include "simulation/simulation.h"
@@ -59,6 +63,13 @@ struct AppState {
     // The last refused DemolishAt or BuildAt of side 0 and of the other side.
     std::array<std::optional<BusRefusal>, 2> last_refusal;
     bool match_flag = false;
+    // The side the player acts for: the match's own side in a network match, else 0.
+    uint8_t own_side = 0;
+    // The newest snapshot's buildings and deposits in world order (lib/frame_lists.cpp).
+    std::vector<Building> frame_buildings;
+    std::vector<Deposit> frame_deposits;
+    // The running world's rock field; none while the world has no rocks.
+    std::optional<uint64_t> rock_seed;
 
     // Renderers.
     gpu::Blit blit;
@@ -67,9 +78,12 @@ struct AppState {
     audio::AudioSystem audio;
     settings::Settings settings;  // as loaded; VESK_VSYNC acts on the GPU, not on this copy
 
-    // Build mode.
+    // Build mode (lib/build_mode.cpp).
     bool build_mode = false;
-    uint8_t build_kind = 1;  // Reactor
+    BuildingKind build_kind = BuildingKind::Reactor;
+    std::optional<BuildGhost> build_ghost;
+    BuildStatus build_status;
+    std::vector<scatter::Rock> build_rocks;  // near the focus when build mode began
 
     // View modes.
     ViewMode view_mode = ViewMode::Strategic;
@@ -146,6 +160,20 @@ struct AppState {
     // The newest snapshot: the simulation thread's, else the in-process world's; none
     // without a world.
     std::optional<WorldSnapshot> sim_snapshot() const;
+    // What the frame does after the executor: takes the newest snapshot, stores its tick and
+    // rebuilds the frame building and deposit lists from it (emptied without a world).
+    std::optional<WorldSnapshot> refresh_frame_lists();
+
+    // The one placement verdict the ghost, the site grid and commanders' BuildAt share; the
+    // unit test takes a snapshot, so the grid asks without it.
+    PlacementVerdict placement_check(BuildingKind kind, const DVec3& point, uint8_t side, bool check_units) const;
+    // Enters build mode when the acting side can pay, else shows the shortage for 3 s.
+    void begin_build(BuildingKind kind);
+    // Moves the ghost to the ground under the screen point and checks it there.
+    void update_ghost(glm::vec2 ndc);
+    // BuildConfirm: places a placeable ghost the side can pay for and ends build mode.
+    void confirm_build();
+    void end_build_mode();
 
     // Surface width / height, the aspect every pass and every pointer mapping uses.
     float surface_aspect() const;

@@ -18,31 +18,16 @@ namespace {
 
 spdlog::logger& lg() { return log::target("vesk"); }
 
-size_t refusal_slot(uint8_t faction) { return faction == 0 ? 0 : 1; }
-
 DVec3 normalised(const DVec3& v) {
     const double len = glm::length(v);
     return len > 0.0 && std::isfinite(len) ? v / len : v;
-}
-
-// Whether the side can pay for the kind (metal and regolith both).
-bool affordable(const WorldSnapshot& snap, uint8_t faction, BuildingKind kind) {
-    const BuildingSpec& s = spec(kind);
-    const Resources& r = snap.sides[refusal_slot(faction)].resources;
-    return !(s.cost[0] > r.metal || s.cost[1] > r.regolith);
-}
-
-// The heading a commander's building gets: across the meridian, or across x near the poles.
-DVec3 build_heading(const DVec3& n) {
-    const DVec3 reference = std::abs(n.y) > 0.92 ? DVec3(1.0, 0.0, 0.0) : DVec3(0.0, 1.0, 0.0);
-    return normalised(glm::cross(reference, n));
 }
 
 struct Executor {
     AppState& app;
 
     void refuse(uint8_t faction, uint64_t tick, std::string_view text) {
-        app.last_refusal[refusal_slot(faction)] = BusRefusal{tick, text};
+        app.last_refusal[side_index(faction)] = BusRefusal{tick, text};
     }
 
     void demolish_at(const cmd::DemolishAt& c) {
@@ -93,7 +78,15 @@ struct Executor {
             refuse(c.faction, snap->tick, bus_text::BEYOND_COLONY);
             return;
         }
-        if (!affordable(*snap, c.faction, c.kind)) {
+        // The frame's lists follow the snapshot the reach was checked on.
+        app.refresh_frame_lists();
+        const PlacementVerdict verdict = app.placement_check(c.kind, p, c.faction, true);
+        if (!verdict.valid) {
+            lg().info("BUS BuildAt: сторона {}, {} — ОТКАЗ: {}", c.faction, kind, verdict.message);
+            refuse(c.faction, snap->tick, verdict.message);
+            return;
+        }
+        if (!can_afford(c.kind, snap->sides[side_index(c.faction)].resources)) {
             lg().info("BUS BuildAt: сторона {}, {} — ОТКАЗ: {}", c.faction, kind, bus_text::SHORT_OF_RESOURCES);
             refuse(c.faction, snap->tick, bus_text::SHORT_OF_RESOURCES);
             return;
@@ -149,13 +142,19 @@ struct Executor {
                 } else if constexpr (std::is_same_v<T, cmd::SelectDeposit>) {
                     app.selected_deposit = v.idx;
                     if (v.idx) app.selected_building.reset();
+                } else if constexpr (std::is_same_v<T, cmd::BuildBegin>) {
+                    app.begin_build(v.kind);
+                } else if constexpr (std::is_same_v<T, cmd::BuildMove>) {
+                    app.update_ghost(v.ndc);
+                } else if constexpr (std::is_same_v<T, cmd::BuildConfirm>) {
+                    app.confirm_build();
                 } else if constexpr (std::is_same_v<T, cmd::BuildCancel>) {
-                    app.build_mode = false;
+                    app.end_build_mode();
                 } else if constexpr (std::is_same_v<T, cmd::BuildAt>) {
                     build_at(v);
                 }
-                // UiPress, UiValue, BuildBegin, BuildMove and BuildConfirm act through the
-                // interface, the cockpit and the ghost, which join the executor here.
+                // UiPress and UiValue act through the interface and the cockpit, which join
+                // the executor here.
             },
             c);
     }

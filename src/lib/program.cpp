@@ -10,6 +10,9 @@
 #include "lib/app.h"
 #include "lib/command_line.h"
 #include "lib/keep_awake.h"
+#include "simulation/port_activity.h"
+#include "structures/gates.h"
+#include "structures/kind_meshes.h"
 
 namespace vesk::lib {
 namespace {
@@ -34,6 +37,8 @@ void run_loop(App& app) {
     SDL_StopTextInput();
 }
 
+double horizontal_scale(BuildingKind kind) { return structures::kind_scale(kind).horizontal; }
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -44,6 +49,9 @@ int run_program(int argc, char** argv) {
     if (video) keep_awake();
     else lg.warn("SetThreadExecutionState не применился — система может уснуть");
     lg.info("Шина команд: протокол {}", BUS_PROTOCOL);
+    // The world's port activity asks the building meshes which ramp a unit stands on; installed
+    // before any world can start.
+    simulation::set_ramp_probe(&structures::point_on_ramp, &horizontal_scale);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

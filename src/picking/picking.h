@@ -11,11 +11,10 @@
 #include "lib/camera.h"
 #include "picking/pointer_event.h"
 #include "simulation/records.h"
+#include "simulation/units.h"
 #include "terrain/terrain.h"
 
 namespace vesk {
-
-inline constexpr uint8_t UNIT_DEAD = 3;
 
 struct PickBuilding {
     DVec3 normal{0.0, 1.0, 0.0};

@@ -163,6 +163,10 @@ struct Worker {
 
 }  // namespace
 
+SaveCopier world_copier() {
+    return [](const Simulation& sim) { return sim.save_state(); };
+}
+
 SimThread SimThread::spawn(Simulation sim, WorldOrigin origin, SpawnOptions options) {
     SimThread h;
     h.shared_ = std::make_shared<Shared>();

@@ -44,13 +44,15 @@ struct PauseState {
     Clock::duration paused_total{};
 };
 
-// The world part of a save; the game's copy is Simulation::save_state.
+// The world part of a save.
 using SaveCopier = std::function<SaveState(const Simulation&)>;
+// The game's copy: Simulation::save_state.
+SaveCopier world_copier();
 
 struct SpawnOptions {
     SaveWriter writer = slot_writer();
     // Unset: save requests are reported as failed ("копия мира недоступна").
-    SaveCopier copier;
+    SaveCopier copier = world_copier();
 };
 
 // Everything the handle and the worker share.

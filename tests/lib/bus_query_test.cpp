@@ -226,3 +226,29 @@ TEST(BusQuery, ApplicationWithoutAWorldAnswersEmptyAndTakesScreenshots) {
     EXPECT_EQ(app.screenshot_path, "two.png");
     EXPECT_TRUE(app.screenshot_requested);
 }
+
+TEST(BusQuery, ApplicationAnswersFromTheInProcessWorldAndThenFromItsThread) {
+    AppState app;
+    const DVec3 site = glm::normalize(DVec3(0.3, 0.2, 0.9));
+    app.sim = Simulation::create(0, 7, glm::vec3(site));
+    app.sim->tick = 12;
+    Building base = Building::create(BuildingKind::MainBase, site, DVec3(0.0, 1.0, 0.0), BuildingState::operational());
+    app.sim->add_building(base);
+    app.refresh_frame_lists();
+    app.camera.focus = site;
+    const auto unit = std::get<reply::Unit>(app.bus_query(query::NearestFreeUnit{}));
+    EXPECT_EQ(unit.id, 0u);
+    const std::string json = std::get<reply::State>(app.bus_query(query::State{})).json;
+    EXPECT_EQ(json.rfind("{\"tick\":12,\"units\":1,\"alive_player\":1,", 0), 0u) << json;
+    EXPECT_NE(json.find("\"buildings\":1,"), std::string::npos) << json;
+    EXPECT_TRUE(std::get<reply::Building>(app.bus_query(query::BuildingNear{site, 4.0})).present);
+
+    // Once the world moves to its thread the same questions read the published snapshot.
+    app.sim_thread = sim_thread::SimThread::spawn(std::move(*app.sim), sim_thread::WorldOrigin{});
+    app.sim.reset();
+    app.sim_thread->set_paused(true);
+    const std::string threaded = std::get<reply::State>(app.bus_query(query::State{})).json;
+    EXPECT_NE(threaded.find("\"units\":1,\"alive_player\":1,"), std::string::npos) << threaded;
+    EXPECT_EQ(std::get<reply::Unit>(app.bus_query(query::NearestFreeUnit{})).id, 0u);
+    app.sim_thread->stop();
+}

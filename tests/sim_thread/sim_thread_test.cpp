@@ -7,8 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "core/env.h"
 #include "core/log.h"
+#include "savegame/slots.h"
 #include "sim_thread/sim_thread.h"
 
 namespace vesk::sim_thread {
@@ -107,6 +111,31 @@ TEST(SimThread, SaveWhilePausedIsCarriedOutWithTheRequestAndTheOrigin) {
     EXPECT_TRUE(cap.contains("Игра сохранена в слот 3"));
 }
 
+TEST(SimThread, GameSaveWritesTheWorldsOwnCopyToTheSlot) {
+    std::string root = (std::filesystem::temp_directory_path() / "vesk_sim_save_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    {
+        env::Override data_dir("VESK_DATA_DIR", root);
+        Simulation sim = small_world();
+        sim.tick = 321;
+        const SaveState expected = sim.save_state();
+        log::Capture cap;
+        SimThread t = SimThread::spawn(std::move(sim), WorldOrigin{55, DVec3(0.0, 0.0, 1.0), false});
+        t.set_paused(true);  // the copy is the world as it stands
+        t.request_save(2, "игра", DVec3(0.0, 1.0, 0.0), 900.0);
+        t.stop();
+        EXPECT_TRUE(cap.contains("Игра сохранена в слот 2"));
+        const auto loaded = savegame::load_slot(2);
+        ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+        EXPECT_EQ(loaded->name, "игра");
+        EXPECT_GE(loaded->tick, expected.tick);
+        EXPECT_LE(loaded->tick, expected.tick + 2) << "paused at once, at most a step or two in";
+        EXPECT_EQ(loaded->request_data.world_seed, 55u);
+        EXPECT_EQ(loaded->request_data.camera_distance, 900.0);
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST(SimThread, FailedSaveIsReportedAndTheWorldGoesOn) {
     SpawnOptions opts;
     opts.writer = [](const SaveJob&) -> Result<void> { return fail("диск полон"); };
@@ -155,7 +184,7 @@ TEST(SimThread, StoppedHandleDropsWhatIsSentAndKeepsTheLastSnapshot) {
 // while the worker steps. Run under ThreadSanitizer for races; here the ticks must advance
 // at about 30 per second within the catch-up rules (generous bounds, this checks no speed).
 TEST(SimThread, RunsAWorldWhileAnotherThreadSendsAndReads) {
-    const double run_s = static_cast<double>(env::get_u64("VESK_SIM_SOAK_S").value_or(2));
+    const double run_s = static_cast<double>(env::get_u64("VESK_SIM_SOAK_S").value_or(5));
     SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
     const uint64_t start = t.snapshot().tick;
     std::atomic<bool> done{false};
@@ -175,15 +204,23 @@ TEST(SimThread, RunsAWorldWhileAnotherThreadSendsAndReads) {
             std::this_thread::sleep_for(5ms);
         }
     });
+    // Meanwhile this thread reads too, as the frame does.
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(run_s));
+    const auto until = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(run_s));
+    uint64_t frame_reads = 0;
+    while (Clock::now() < until) {
+        if (t.snapshot_shared()->tick >= start) ++frame_reads;
+        std::this_thread::sleep_for(10ms);
+    }
     done = true;
     producer.join();
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The tick first, then the clock: a late clock reading only loosens the upper bound.
     const uint64_t ticks = t.snapshot().tick - start;
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     t.stop();
     EXPECT_FALSE(went_back);
     EXPECT_GT(reads, 0u);
+    EXPECT_GT(frame_reads, 0u);
     // Never ahead of the wall clock; behind it only by what a slow (sanitised) step costs.
     EXPECT_LE(static_cast<double>(ticks), wall * 30.0 + 2.0);
     EXPECT_GE(static_cast<double>(ticks), run_s * 30.0 * 0.5);

@@ -1,0 +1,13 @@
+#include "lib/broken_pipe.h"
+
+#include <csignal>
+
+namespace vesk::lib {
+
+void ignore_broken_pipes() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+}  // namespace vesk::lib

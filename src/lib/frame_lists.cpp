@@ -1,0 +1,49 @@
+#include "lib/frame_lists.h"
+
+#include "lib/app_state.h"
+
+namespace vesk {
+
+namespace lib {
+
+std::vector<Building> frame_buildings(const WorldSnapshot& s) {
+    std::vector<Building> out;
+    out.reserve(s.buildings.size());
+    for (const SnapshotBuilding& sb : s.buildings) {
+        Building b;
+        b.rally = sb.rally;
+        b.state = sb.state;
+        b.normal = sb.normal;
+        b.heading = sb.heading;
+        b.health = sb.health;
+        b.store = sb.store;
+        b.store2 = sb.store2;
+        b.feed_a = sb.feed_a;
+        b.feed_b = sb.feed_b;
+        b.carriers = sb.carriers;
+        b.queue = sb.queue;
+        b.powered = sb.powered;
+        b.enabled = sb.enabled;
+        b.kind = sb.kind;
+        b.faction = sb.faction;
+        out.push_back(b);
+    }
+    return out;
+}
+
+}  // namespace lib
+
+std::optional<WorldSnapshot> AppState::refresh_frame_lists() {
+    std::optional<WorldSnapshot> snap = sim_snapshot();
+    if (!snap) {
+        frame_buildings.clear();
+        frame_deposits.clear();
+        return snap;
+    }
+    last_snapshot_tick = snap->tick;
+    frame_buildings = lib::frame_buildings(*snap);
+    frame_deposits = snap->deposits;
+    return snap;
+}
+
+}  // namespace vesk
