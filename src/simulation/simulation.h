@@ -388,7 +388,7 @@ private:
     void phase_miners_drive();
     void phase_builder_assignment();
     void phase_scripted_enemy();
-    void phase_construction();
+    void phase_construction(float dt);
     void phase_group_bookkeeping();
     void phase_group_swaps();
     void phase_save_positions();

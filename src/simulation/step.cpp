@@ -95,7 +95,7 @@ void Simulation::step(float dt) {
         phase_scripted_enemy();
     }
     trace_phase(StepPhase::Construction);
-    phase_construction();
+    phase_construction(dt);
     const Clock::time_point anchor_start = Clock::now();
     times.roles = ms_between(roles_start, anchor_start);
 

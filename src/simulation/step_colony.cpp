@@ -82,9 +82,6 @@ void Simulation::phase_builder_assignment() { assign_builders(); }
 
 void Simulation::phase_scripted_enemy() { run_enemy_script(); }
 
-void Simulation::phase_construction() {
-    // This phase is not handed the step's dt; sites advance by the fixed step of play.
-    advance_construction(1.0f / 30.0f);
-}
+void Simulation::phase_construction(float dt) { advance_construction(dt); }
 
 }  // namespace vesk

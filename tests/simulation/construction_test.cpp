@@ -196,6 +196,14 @@ TEST(Construction, AnUnmanagedSideOneBuildsWithoutBuilders) {
     }
 }
 
+TEST(Construction, TheStepAdvancesSitesByItsOwnDt) {
+    // A step of a quarter second: the unmanaged side-1 warehouse (9 s) gains 0.25 / 9.
+    Simulation sim = empty_world();
+    const size_t b = site(sim, BuildingKind::Warehouse, 1);
+    sim.step(0.25f);
+    EXPECT_EQ(sim.buildings[b].state.progress, 0.25f / 9.0f);
+}
+
 TEST(Construction, AFinishedMainBaseFoundsAColonyForNearbyUnits) {
     Simulation sim = empty_world();
     sim.tick = 777;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -135,20 +136,38 @@ TEST(Step, StatusCodesAreResetAndDefaultedEveryStep) {
     EXPECT_EQ(w.units.ustatus[5], 0);
 }
 
-// Disabled: the unit loop now adds its own counters inside the step, so the expected
-// figures below no longer hold; rework the fixture so nothing walks.
-TEST(Step, DISABLED_TimingsAndCountersArePublished) {
+// Units 30 m apart with nothing to touch: the only counter the step itself adds to is the
+// separation's, one neighbour (the unit itself) per live unit and pass.
+TEST(Step, TimingsAndCountersArePublished) {
     Simulation w = Simulation::create(3, 7, SITE);
+    w.rebuild_obstacles();
+    ASSERT_FALSE(w.contacts_needed());
+    const DVec3 base = w.home_sites[0];
+    const TangentBasis b = tangent_basis(base);
+    for (size_t i = 0; i < w.units.size(); i++) {
+        w.units.normal[i] = offset_on_sphere(base, b.east, b.north, 30.0 * static_cast<double>(i) / R, 0.0);
+    }
     w.stats = {1, 2, 3, 4, 5, 6, 7};
-    w.units.has_move[0] = 1;
+    w.units.has_move[0] = 1;  // walking to a target thousands of km away
     w.units.has_move[1] = 1;
     w.units.state[1] = UNIT_DEAD;
     w.step(DT);
-    EXPECT_EQ(w.last_stats, (std::array<uint64_t, 8>{1, 1, 2, 3, 4, 5, 6, 7}));
+    const uint64_t live = w.units.size() - 1;
+    EXPECT_EQ(w.last_stats, (std::array<uint64_t, 8>{1, 1, 2, 3, 4, 5 + 2 * live, 6, 7}));
     EXPECT_EQ(w.stats, (std::array<uint64_t, 7>{}));
     for (float t : w.timings_ms) EXPECT_TRUE(std::isfinite(t));
-    EXPECT_GE(w.timings_ms[TIMING_STEP_PEAK], w.timings_ms[TIMING_STEP_TOTAL]);
-    EXPECT_GE(w.timings_ms[TIMING_REST], 0.0f);
+    EXPECT_EQ(w.timings_ms[TIMING_STEP_PEAK], w.timings_ms[TIMING_STEP_TOTAL]);  // tick 0 starts a window
+    const float sections = w.timings_ms[TIMING_ROLES] + w.timings_ms[TIMING_ANCHOR] +
+                           w.timings_ms[TIMING_MOVEMENT] + w.timings_ms[TIMING_SEPARATION];
+    EXPECT_FLOAT_EQ(w.timings_ms[TIMING_REST], std::max(w.timings_ms[TIMING_STEP_TOTAL] - sections, 0.0f));
+
+    // The peak holds the largest total since the last multiple of 30 and restarts there.
+    w.timings_ms[TIMING_STEP_PEAK] = 1.0e6f;
+    w.step(DT);  // tick 1
+    EXPECT_EQ(w.timings_ms[TIMING_STEP_PEAK], 1.0e6f);
+    w.tick = 30;
+    w.step(DT);
+    EXPECT_EQ(w.timings_ms[TIMING_STEP_PEAK], w.timings_ms[TIMING_STEP_TOTAL]);
 }
 
 TEST(Step, AiCamerasPanByAltitudeAndSettle) {
@@ -205,16 +224,19 @@ TEST(Step, AiTurnsThinkOnlyWhenDueAndStoreTheView) {
     EXPECT_EQ(w.ai_views[1]->tick, 0u);
 }
 
-// Disabled: store synchronisation now runs right after colony management and resets the
-// side's regolith to what its stores hold; decide which value the loose load must end in.
-TEST(Step, DISABLED_ColonyChoresDropIceAtFullWaterAndDeliverLooseLoads) {
+// The side starts below its store cap (the economy caps regolith at 230 + warehouses) and
+// has no store buildings, so the delivered regolith is credited in full and stays.
+TEST(Step, ColonyChoresDropIceAtFullWaterAndDeliverLooseLoads) {
     Simulation w = Simulation::create(2, 7, SITE);
     Deposit ice;
     ice.kind = DepositKind::Ice;
     ice.normal = w.units.normal[0];
     w.deposits.push_back(ice);
     FactionState& side = w.factions[0];
-    side.resources.water = 230.0f + side.warehouse_capacity;  // water stores full
+    const float full_water = 230.0f + side.warehouse_capacity;
+    side.resources.water = full_water;
+    side.resources.regolith = 100.0f;
+    side.regolith_produce = 0.0f;
     w.units.gather_deposit[0] = 0;
     w.units.load[0] = 4.0f;
     w.units.load_kind[0] = 2;
@@ -223,14 +245,14 @@ TEST(Step, DISABLED_ColonyChoresDropIceAtFullWaterAndDeliverLooseLoads) {
     w.units.load[1] = 3.0f;
     w.units.load_kind[1] = 0;
     w.units.load_full[1] = 1;
-    const float regolith_before = side.resources.regolith;
     w.step(DT);  // tick 0 is a colony tick
     EXPECT_EQ(w.units.gather_deposit[0], -1);
     EXPECT_EQ(w.units.load[0], 0.0f);
     EXPECT_EQ(w.units.load_full[0], 0);
+    EXPECT_EQ(side.resources.water, full_water);  // the ice is lost, not delivered
     EXPECT_EQ(w.units.load[1], 0.0f);
     EXPECT_EQ(w.units.load_full[1], 0);
-    EXPECT_FLOAT_EQ(side.resources.regolith, regolith_before + 3.0f);
+    EXPECT_FLOAT_EQ(side.resources.regolith, 103.0f);
 }
 
 TEST(Step, ColonyChoresWaitForAColonyTickAndStayOffInMatchMode) {

@@ -95,25 +95,38 @@ TEST(Report, StatusHistogramCountsLiveUnitsByCode) {
     EXPECT_EQ(w.status_histogram(1), "");
 }
 
-// Disabled: construction now drafts the builders, which changes the status histogram the
-// expected line was written for; recompute the expected line from the status rules.
-TEST(Report, DISABLED_AiVsAiLineEvery1800TicksAndTheResultLine) {
+// Side 0 has two build sites: unit 0 stands on the stand point of site 0 (8.4 m east of it,
+// radius 6 m + 2.4 m for a site without a building), unit 1 is busy and never drafted, so
+// one site of two is ready. Side 1 stands at its home site, 150 m off, without a stance.
+TEST(Report, AiVsAiLineEvery1800TicksAndTheResultLine) {
     Simulation w = Simulation::create(2, 7, SITE);
+    w.rebuild_obstacles();
+    const DVec3 site = w.home_sites[0];
+    const TangentBasis b = tangent_basis(site);
+    auto at = [&](double east_m, double north_m) { return offset_on_sphere(site, b.east, b.north, east_m / R, north_m / R); };
+    w.units.normal[0] = at(8.4, 0.0);
+    w.units.normal[1] = at(0.0, -40.0);
+    w.units.busy_until[1] = UINT64_MAX;
+    w.units.normal[2] = at(150.0, 0.0);
+    w.units.normal[3] = at(150.0, 5.0);
+    w.home_sites[1] = w.units.normal[2];
+    w.aggressive_stance[1] = 0;
     w.ai_commanders[0] = AiCommander::create(5, w.home_sites[0], false);
     w.ai_commanders[0]->next_think_tick = UINT64_MAX;  // keep it from thinking
     w.factions[0].resources.metal = 12.5f;
-    w.factions[0].build_sites = {w.home_sites[0], w.home_sites[0]};
-    w.factions[0].build_site_ready = {1, 0};
+    w.factions[0].build_sites = {site, at(0.0, 1000.0)};
     w.war = 1;
     testing::internal::CaptureStderr();
     for (int k = 0; k <= 1800; k++) w.step(DT);
     const std::string err = testing::internal::GetCapturedStderr();
-    // Statuses are read after this step's defaults: the idle units show 20.
-    EXPECT_NE(err.find("AIVSAI тик 0: ИИ-0 юнитов 2 зданий 0 колоний 0 М 12.5 Р 230 [20x2] стр 1/2 | ИИ-1 юнитов 2 "
-                       "зданий 0 колоний 0 М 250 Р 230 [20x2] стр 0/0 | война true\n"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("AIVSAI тик 1800: "), std::string::npos);
+    // Statuses are read after this step's defaults: the builder on its stand point shows 6,
+    // the others the idle 20.
+    for (const char* t : {"0", "1800"}) {
+        const std::string line = std::string("AIVSAI тик ") + t +
+                                 ": ИИ-0 юнитов 2 зданий 0 колоний 0 М 12.5 Р 230 [6x1,20x1] стр 1/2 | ИИ-1 юнитов 2 "
+                                 "зданий 0 колоний 0 М 250 Р 230 [20x2] стр 0/0 | война true\n";
+        EXPECT_NE(err.find(line), std::string::npos) << line << err;
+    }
     EXPECT_EQ(err.find("AIVSAI тик 1799"), std::string::npos);
     EXPECT_EQ(err.find("AIVSAI тик 1801"), std::string::npos);
     EXPECT_EQ(err.find("AIVSAI_RESULT"), std::string::npos);
@@ -125,4 +138,13 @@ TEST(Report, DISABLED_AiVsAiLineEvery1800TicksAndTheResultLine) {
     w.step(DT);
     const std::string result = testing::internal::GetCapturedStderr();
     EXPECT_NE(result.find("AIVSAI_RESULT: сторона 1 уничтожена на тике 3600\n"), std::string::npos) << result;
+
+    // Both sides gone: side 0 is named, and only side 0.
+    kill_side(w, 0);
+    w.tick = 5400;
+    testing::internal::CaptureStderr();
+    w.step(DT);
+    const std::string both = testing::internal::GetCapturedStderr();
+    EXPECT_NE(both.find("AIVSAI_RESULT: сторона 0 уничтожена на тике 5400\n"), std::string::npos) << both;
+    EXPECT_EQ(both.find("сторона 1 уничтожена"), std::string::npos);
 }
