@@ -15,7 +15,7 @@ namespace vesk::simulation {
 namespace {
 
 std::optional<DVec3> present_gate(const DVec3& gate) {
-    if (!(glm::dot(gate, gate) > 0.5)) return std::nullopt;
+    if (!gate_present(gate)) return std::nullopt;
     return normalize(gate);
 }
 

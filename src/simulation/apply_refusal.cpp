@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "simulation/apply_arms.h"
+#include "simulation/factory_queue.h"
 
 namespace vesk::simulation {
 
@@ -22,6 +23,11 @@ struct Check {
     }
     void finite(const char* field, double v) {
         if (!reason && !std::isfinite(v)) reason = fmt::format("поле {}: не конечное число", field);
+    }
+    void finite(const char* field, const DVec3& v) {
+        finite(field, v.x);
+        finite(field, v.y);
+        finite(field, v.z);
     }
     void non_negative(const char* field, double v) {
         finite(field, v);
@@ -53,11 +59,16 @@ void check(Check& k, const cmd::SetFactories& c) {
         k.direction("gates.rally", rally);
     }
 }
+// A zero gate is the ordinary order for any factory; the rally is used only with a gate.
 void check(Check& k, const cmd::QueueTessarin& c) {
-    k.direction("gate", c.gate);
-    k.direction("rally", c.rally);
+    k.finite("gate", c.gate);
+    if (gate_present(c.gate)) {
+        k.direction("rally", c.rally);
+    } else {
+        k.finite("rally", c.rally);
+    }
 }
-void check(Check& k, const cmd::UnqueueTessarin& c) { k.direction("gate", c.gate); }
+void check(Check& k, const cmd::UnqueueTessarin& c) { k.finite("gate", c.gate); }
 void check(Check& k, const cmd::SetWarehouses& c) {
     for (const DVec3& p : c.positions) k.direction("positions", p);
     k.finite("capacity", c.capacity);

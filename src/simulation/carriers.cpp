@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
+#include "simulation/job_kinds.h"
 #include "simulation/ports.h"
 #include "simulation/simulation.h"
 
@@ -27,8 +28,6 @@ constexpr uint16_t PAD_TRANSFER_TICKS = 45;
 constexpr uint16_t STALL_WAIT_TICKS = 150;
 constexpr uint32_t STILL_ARRIVE_TICKS = 90;
 constexpr double STILL_ARRIVE_M = 3.0;
-
-bool is_delivery(uint8_t kind) { return kind <= 10 && ((0x534u >> kind) & 1u) != 0; }
 
 struct KindStatus {
     uint8_t queue;
@@ -210,7 +209,7 @@ void Simulation::carrier_drive(size_t faction) {
         // 8. At the head of the line or in service.
         stop(u);
         const float a = available(u);
-        const bool delivery = is_delivery(kind);
+        const bool delivery = simulation::is_delivery_job(kind);
         const Port& pr = ports[port];
         if (a <= LOAD_PRESENT) {
             units.service[u] = 0;

@@ -2,6 +2,7 @@
 // the small job operations every carrier shares.
 
 #include "core/numeric.h"
+#include "simulation/shifts.h"
 #include "simulation/simulation.h"
 
 namespace vesk {
@@ -131,7 +132,9 @@ void Simulation::jobs_step() {
         return;
     }
 
-    // Workshop shifts are staffed and given their jobs here.
+    for (size_t f = 0; f < 2; f++) {
+        if (!factions[f].workshops.empty()) simulation::run_workshop_shifts(*this, f);
+    }
 
     assign_ports();
     for (size_t f = 0; f < 2; f++) {

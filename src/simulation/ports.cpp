@@ -38,6 +38,13 @@ DVec3 port_fallback_axis(const DVec3& c) { return tangent_basis(c).east; }
 
 size_t colony_ports_per_side(uint8_t kind) { return kind != 0 ? 4 : 1; }
 
+ColonyBlock colony_block(const FactionState& f, size_t first_port, size_t j) {
+    const auto kind = [&](size_t k) -> uint8_t { return k < f.colony_kinds.size() ? f.colony_kinds[k] : 0; };
+    size_t start = first_port;
+    for (size_t k = 0; k < j; k++) start += 2 * colony_ports_per_side(kind(k));
+    return {start, colony_ports_per_side(kind(j))};
+}
+
 }  // namespace simulation
 
 namespace {

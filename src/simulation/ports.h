@@ -50,4 +50,13 @@ DVec3 port_fallback_axis(const DVec3& c);
 // Warehouse colony (any non-zero byte).
 size_t colony_ports_per_side(uint8_t kind);
 
+// Colony j's block in the port table: its first port (n load ports, then n unload ports) and
+// n. `first_port` is the faction's range start; colonies missing from the kind list count as
+// MainBase colonies.
+struct ColonyBlock {
+    size_t start = 0;
+    size_t per_side = 1;
+};
+ColonyBlock colony_block(const FactionState& f, size_t first_port, size_t j);
+
 }  // namespace vesk::simulation

@@ -448,6 +448,19 @@ public:
     void shift_idle_timeout(size_t faction);
     // Every working unit gets its port, queue slot or approach rank afresh.
     void assign_ports();
+    // A colony port's cost for a unit at that distance from its colony: 25 m per unit counted
+    // there, 45 m more while a unit holds its lane.
+    double port_cost(size_t port, double distance_m, std::span<const uint16_t> counts) const;
+    // The colony load port to fetch regolith (true) or water (false) from, or none.
+    std::optional<size_t> choose_load_port(size_t faction, const DVec3& pos, uint32_t home, float stock, bool regolith,
+                                           std::span<const uint16_t> counts) const;
+    // The colony unload port to deliver regolith (true) or metal (false) to, or none when the
+    // stores are full.
+    std::optional<size_t> choose_unload_port(size_t faction, const DVec3& pos, uint32_t home, float stock,
+                                             bool regolith, std::span<const uint16_t> counts) const;
+    // The first unload port of the cheapest colony by distance plus 12 m per unit queued there.
+    std::optional<size_t> nearest_unload_port(size_t faction, const DVec3& pos, uint32_t home,
+                                              std::span<const uint16_t> queue_counts) const;
     // ===== Save and restore (save_state.cpp, restore.cpp) =====
 
     // The copy of the world a savegame holds (name and request values left for the caller).
@@ -481,6 +494,11 @@ namespace simulation {
 
 // VESK_MATCH_LIMIT as an unsigned decimal (one leading '+' allowed), else 36000.
 uint64_t match_limit_from_env();
+
+// The port of [begin, end) whose entry point is nearest to unit u, 18 m added per unit counted
+// there; a port outside the table counts from the unit's own position.
+std::optional<size_t> nearest_port_approach(const Simulation& sim, size_t u, size_t begin, size_t end,
+                                            std::span<const uint16_t> counts);
 
 }  // namespace simulation
 }  // namespace vesk

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <type_traits>
-#include <variant>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -32,16 +30,8 @@ struct World {
         sim.add_building(b);
         return sim.buildings.size() - 1;
     }
-    // The arms themselves: a zero gate, meaning "any factory", does not pass the command check.
-    void run(const Command& c) {
-        std::visit(
-            [this](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, cmd::QueueTessarin> || std::is_same_v<T, cmd::UnqueueTessarin>)
-                    simulation::apply_arm(sim, x);
-            },
-            c);
-    }
+    // Through the command check: a zero gate, meaning "any factory", must pass it.
+    void run(const Command& c) { sim.apply(std::span<const Command>(&c, 1)); }
     DVec3 gate_of(size_t b) const { return normalize(objects::building_frame(sim.buildings[b]).gate); }
 };
 
