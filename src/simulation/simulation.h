@@ -370,8 +370,8 @@ struct Simulation {
 private:
     // The phases of step(), one each, in order.
     void phase_role_census();
-    void phase_propellant_chain();
-    void phase_hopper_refuelling();
+    void phase_propellant_chain(float dt);
+    void phase_hopper_refuelling(float dt);
     void phase_hopper_flight();
     void phase_hopper_towing();
     void phase_cockpit_flight();

@@ -46,9 +46,9 @@ void Simulation::step(float dt) {
         phase_role_census();
     }
     trace_phase(StepPhase::PropellantChain);
-    phase_propellant_chain();
+    phase_propellant_chain(dt);
     trace_phase(StepPhase::HopperRefuelling);
-    phase_hopper_refuelling();
+    phase_hopper_refuelling(dt);
     trace_phase(StepPhase::HopperFlight);
     phase_hopper_flight();
     trace_phase(StepPhase::HopperTowing);
