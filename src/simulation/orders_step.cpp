@@ -112,7 +112,7 @@ void job_move(Simulation& sim, size_t u, const DVec3& goal, double step) {
 float measure_gap(Simulation& sim, size_t u, const DVec3& travel) {
     UnitColumns& c = sim.units;
     const DVec3 p = c.normal[u];
-    std::vector<uint32_t> near;
+    std::vector<uint32_t>& near = sim.neighbour_buffer;
     grid_collect(sim, p, near);
     float gap = F32_MAX;
     constexpr double REACH_CHORD = 2.2 / R;
@@ -368,6 +368,8 @@ void run_unit_loop(Simulation& sim, float dt) {
     for (size_t u = 0; u < c.size(); u++) {
         if (!c.live(u)) continue;
         if (c.weapon_cooldown[u] > 0.0f) c.weapon_cooldown[u] = std::max(c.weapon_cooldown[u] - dt, 0.0f);
+        // A rider stays inside its hopper until it is unloaded, whatever orders it holds.
+        if (c.aboard[u] != 0) continue;
         if (c.avatar[u] != 0) {
             const bool fired = avatar_fire(sim, u);
             const int fwd = c.avatar_fwd[u];

@@ -36,8 +36,12 @@ void ClusterGrid::reset(const DVec3& c, double h, double s) {
     uint64_t d = std::isfinite(ratio) ? sat_cast<uint64_t>(ratio) : 0;
     if (d == 0) d = 1;
     if (d == dim) return;
+    // The cell count follows the farthest unit and changes often: empty the filled cells and
+    // resize, keeping the lists' storage rather than reallocating thousands of them.
+    for (const uint32_t f : filled) cells[f].clear();
+    filled.clear();
     dim = d;
-    cells.assign(static_cast<size_t>(d * d), {});
+    cells.resize(static_cast<size_t>(d * d));
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate(const DVec3& p) const {
@@ -53,13 +57,16 @@ std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate(const DVec3& p)
 }
 
 void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint8_t> states, uint8_t excluded) {
-    for (auto& c : cells) c.clear();
+    for (const uint32_t f : filled) cells[f].clear();
+    filled.clear();
     const size_t n = std::min(positions.size(), states.size());
     for (size_t i = 0; i < n; i++) {
         if (states[i] == excluded) continue;
         const auto rc = locate(positions[i]);
         if (!rc) continue;
-        cells[static_cast<size_t>(rc->first * dim + rc->second)].push_back(static_cast<uint32_t>(i));
+        const auto at = static_cast<uint32_t>(rc->first * dim + rc->second);
+        if (cells[at].empty()) filled.push_back(at);
+        cells[at].push_back(static_cast<uint32_t>(i));
     }
 }
 

@@ -21,12 +21,17 @@ struct ClusterGrid {
     double half_size = 0.0;       // metres from the centre to the grid edge
     double cell = 0.0;            // cell edge in metres
     uint64_t dim = 0;             // cells per row and column (0 only before the first reset)
+    // The cells the last rebuild filed into: the next rebuild empties only these, since a
+    // grid of thousands of cells holds a few hundred units.
+    std::vector<uint32_t> filled;
 
-    // Sets the frame and sizes; the cells are replaced by dim² empty lists only when dim changes.
+    // Sets the frame and sizes; when dim changes the grid becomes dim² empty lists, otherwise
+    // the cells keep what the last rebuild filed.
     void reset(const DVec3& centre, double half_size_m, double cell_m);
 
-    // Empties every cell (keeping its storage), then files every index i whose state differs
-    // from `excluded` and whose position lies on the grid, in ascending order.
+    // Empties the cells of the last rebuild (keeping their storage), then files every index i
+    // whose state differs from `excluded` and whose position lies on the grid, in ascending
+    // order. Cells are written only here, so every other cell is already empty.
     void rebuild(std::span<const DVec3> positions, std::span<const uint8_t> states, uint8_t excluded);
 
     // The (row, column) of a point strictly inside the grid's square, or none.

@@ -130,7 +130,7 @@ TEST(Clusters, WithoutLiveUnitsTheGridsStayAndEmpty) {
     UnitColumns u = units_at({place(0.0), place(10.0)});
     std::vector<ClusterGrid> grids(3);
     for (ClusterGrid& g : grids) g.reset(ORIGIN, 300.0, 10.0);
-    grids[2].cells[0].push_back(1);
+    grids[2].rebuild(u.normal, u.state, UNIT_DEAD);  // the units as the last step filed them
     u.state[0] = UNIT_DEAD;
     u.state[1] = UNIT_DEAD;
     update_cluster_grids(grids, u);

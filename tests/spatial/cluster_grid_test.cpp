@@ -28,12 +28,20 @@ TEST(ClusterGrid, ResetKeepsCellsWhileTheCountStays) {
     ClusterGrid g = grid(100.0, 10.0);
     EXPECT_EQ(g.dim, 20u);
     EXPECT_EQ(g.cells.size(), 400u);
-    g.cells[5].push_back(7);
+    const std::vector<DVec3> at_centre{CENTRE};
+    const std::vector<uint8_t> alive{0};
+    g.rebuild(at_centre, alive, 3);
+    const auto filed = [&] {
+        size_t n = 0;
+        for (const auto& c : g.cells) n += c.size();
+        return n;
+    };
     g.reset(CENTRE, 99.0, 10.0);  // still 20 cells a side
-    EXPECT_EQ(g.cells[5], std::vector<uint32_t>{7});
+    EXPECT_EQ(filed(), 1u);
     g.reset(CENTRE, 100.0, 20.0);
     EXPECT_EQ(g.dim, 10u);
-    EXPECT_TRUE(g.cells[5].empty());
+    EXPECT_EQ(g.cells.size(), 100u);
+    EXPECT_EQ(filed(), 0u);
     g.reset(CENTRE, std::nan(""), 6.0);  // NaN sizes give one cell
     EXPECT_EQ(g.dim, 1u);
     g.reset(CENTRE, 100.0, 0.0);  // a zero cell edge must not ask for endless cells
