@@ -15,25 +15,14 @@ namespace vesk {
 
 namespace {
 
-// World commands whose arms arrive with the factory queue, building placement and hopper
-// orders. Until then they change nothing.
-template <class T>
-inline constexpr bool ARM_DEFERRED =
-    std::is_same_v<T, cmd::HopperBoard> || std::is_same_v<T, cmd::HopperLaunch> ||
-    std::is_same_v<T, cmd::HopperUnload> || std::is_same_v<T, cmd::HopperCockpit> ||
-    std::is_same_v<T, cmd::HopperCtl> || std::is_same_v<T, cmd::HopperCockpitExit> ||
-    std::is_same_v<T, cmd::HopperAutoLand>;
-
 template <class T>
 concept HasArm = requires(Simulation& sim, const T& c) { simulation::apply_arm(sim, c); };
 
-// Every world command has an arm or is knowingly deferred; the application's own commands
-// (DemolishAt, LlmInput, camera, interface, build mode) have none.
+// Every world command has an arm; the application's own commands (DemolishAt, LlmInput,
+// camera, interface, build mode) have none.
 template <size_t... I>
 constexpr bool arms_complete(std::index_sequence<I...>) {
-    return ((is_world_tag(I) == (HasArm<std::variant_alternative_t<I, Command>> ||
-                                 ARM_DEFERRED<std::variant_alternative_t<I, Command>>)) &&
-            ...);
+    return ((is_world_tag(I) == HasArm<std::variant_alternative_t<I, Command>>) && ...);
 }
 static_assert(arms_complete(std::make_index_sequence<COMMAND_VARIANT_COUNT>{}),
               "a world command lacks its arm");
@@ -66,7 +55,7 @@ void Simulation::apply_command(const Command& command, const CommandOrigin& orig
         [this](const auto& c) {
             using T = std::decay_t<decltype(c)>;
             if constexpr (HasArm<T>) simulation::apply_arm(*this, c);
-            // Deferred arms and the application's commands change nothing here.
+            // The application's commands change nothing here.
         },
         command);
 }

@@ -3,7 +3,8 @@
 // apply_orders.cpp (selection, moves, attacks, war and stance), apply_economy.cpp (the world's
 // lists, economy and building settings), apply_control.cpp (match and enemy switches,
 // resources, the AI camera, debug spawning, avatars), apply_deposits.cpp (gathering and the
-// deposit list). Each arm receives a command whose numbers apply_refusal has already passed.
+// deposit list), apply_hoppers.cpp (hopper orders). Each arm receives a command whose numbers
+// apply_refusal has already passed.
 
 #include <cstdint>
 #include <optional>
@@ -68,5 +69,14 @@ void apply_arm(Simulation& sim, const cmd::Gather& c);
 void apply_arm(Simulation& sim, const cmd::GatherAt& c);
 void apply_arm(Simulation& sim, const cmd::SetDeposits& c);
 void apply_arm(Simulation& sim, const cmd::RegenDeposits& c);
+
+// Hopper orders: boarding, launch, unloading and the cockpit.
+void apply_arm(Simulation& sim, const cmd::HopperBoard& c);
+void apply_arm(Simulation& sim, const cmd::HopperLaunch& c);
+void apply_arm(Simulation& sim, const cmd::HopperUnload& c);
+void apply_arm(Simulation& sim, const cmd::HopperCockpit& c);
+void apply_arm(Simulation& sim, const cmd::HopperCtl& c);
+void apply_arm(Simulation& sim, const cmd::HopperCockpitExit& c);
+void apply_arm(Simulation& sim, const cmd::HopperAutoLand& c);
 
 }  // namespace vesk::simulation

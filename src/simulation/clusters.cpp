@@ -23,12 +23,15 @@ constexpr double SLOPE_PROBE_M = 2.0;
 
 bool due(uint64_t tick, size_t u) { return (tick + static_cast<uint64_t>(u)) % STAGGER == 0; }
 
+// Riders wait inside their hopper: they join no cluster or grid and need no contacts.
+bool on_ground(const UnitColumns& units, size_t i) { return units.live(i) && units.aboard[i] == 0; }
+
 }  // namespace
 
 std::vector<UnitCluster> find_clusters(const UnitColumns& units) {
     std::vector<UnitCluster> clusters;
     for (size_t i = 0; i < units.size(); i++) {
-        if (!units.live(i)) continue;
+        if (!on_ground(units, i)) continue;
         const DVec3& p = units.normal[i];
         bool joined = false;
         for (UnitCluster& c : clusters) {
@@ -61,7 +64,7 @@ void keep_largest_clusters(std::vector<UnitCluster>& clusters) {
 GridSize cluster_grid_size(const DVec3& centre, const UnitColumns& units) {
     double far_chord = -1.0;
     for (size_t i = 0; i < units.size(); i++) {
-        if (!units.live(i)) continue;
+        if (!on_ground(units, i)) continue;
         const DVec3& p = units.normal[i];
         if (!(ground_angle(centre, p) < CLUSTER_ANGLE)) continue;
         far_chord = std::max(far_chord, glm::length(p - centre) * R);
@@ -88,7 +91,16 @@ void update_cluster_grids(std::vector<ClusterGrid>& grids, const UnitColumns& un
         used++;
     }
     if (used > 0) grids.resize(used);
-    for (ClusterGrid& g : grids) g.rebuild(units.normal, units.state, UNIT_DEAD);
+    const bool riders = std::any_of(units.aboard.begin(), units.aboard.end(), [](uint8_t a) { return a != 0; });
+    std::vector<uint8_t> riders_as_dead;
+    if (riders) {
+        riders_as_dead = units.state;
+        for (size_t i = 0; i < units.size(); i++) {
+            if (units.aboard[i] != 0) riders_as_dead[i] = UNIT_DEAD;
+        }
+    }
+    const std::span<const uint8_t> states = riders ? std::span<const uint8_t>(riders_as_dead) : units.state;
+    for (ClusterGrid& g : grids) g.rebuild(units.normal, states, UNIT_DEAD);
 }
 
 std::vector<Circle> contacts_at(const DVec3& p, std::span<const Circle> obstacles,
@@ -109,7 +121,7 @@ std::vector<Circle> contacts_at(const DVec3& p, std::span<const Circle> obstacle
 void refresh_contacts(UnitColumns& units, std::span<const Circle> obstacles, std::optional<uint64_t> rock_seed,
                       uint64_t tick) {
     for (size_t u = 0; u < units.size(); u++) {
-        if (!units.live(u)) continue;
+        if (!on_ground(units, u)) continue;
         if (!due(tick, u) && units.contacts_built[u] != 0) continue;
         units.contacts[u] = contacts_at(units.normal[u], obstacles, rock_seed);
         units.contacts_built[u] = 1;

@@ -30,7 +30,7 @@ struct UnitCluster {
     uint32_t count = 0;
 };
 
-// Live units in index order, each joining the first cluster whose seed lies within 6 km.
+// Live units not aboard a hopper, in index order, each joining the first cluster whose seed lies within 6 km.
 std::vector<UnitCluster> find_clusters(const UnitColumns& units);
 
 // Keeps the 8 clusters with the most members (equal counts to the earlier), in creation order.
@@ -44,7 +44,7 @@ struct GridSize {
 GridSize cluster_grid_size(const DVec3& centre, const UnitColumns& units);
 
 // One grid per kept cluster (grids reused in order, the list cut to the used ones), then
-// every grid refilled with the live units.
+// every grid refilled with the live units not aboard a hopper.
 void update_cluster_grids(std::vector<ClusterGrid>& grids, const UnitColumns& units);
 
 // The contact list of a unit at p: obstacle circles within 140 m of their edge, in list
@@ -52,7 +52,7 @@ void update_cluster_grids(std::vector<ClusterGrid>& grids, const UnitColumns& un
 std::vector<Circle> contacts_at(const DVec3& p, std::span<const Circle> obstacles,
                                 std::optional<uint64_t> rock_seed);
 
-// Rebuilds the contact lists of the live units due this tick or never built.
+// Rebuilds the contact lists of the live units not aboard a hopper, due this tick or never built.
 void refresh_contacts(UnitColumns& units, std::span<const Circle> obstacles, std::optional<uint64_t> rock_seed,
                       uint64_t tick);
 

@@ -17,10 +17,13 @@ namespace {
 
 constexpr double COS_AVATAR_CONE = 0.984807753012208;  // cos 10°
 
+// Riders sit inside their hopper: they neither shoot nor can be shot.
+bool aboard(const Simulation& sim, size_t u) { return sim.units.aboard[u] != 0; }
+
 bool hostile_live_unit(const Simulation& sim, size_t u, int64_t t) {
     const UnitColumns& c = sim.units;
     return t >= 0 && static_cast<uint64_t>(t) < c.size() && c.live(static_cast<size_t>(t)) &&
-           c.faction[static_cast<size_t>(t)] != c.faction[u];
+           !aboard(sim, static_cast<size_t>(t)) && c.faction[static_cast<size_t>(t)] != c.faction[u];
 }
 
 }  // namespace
@@ -49,7 +52,7 @@ std::optional<std::pair<uint32_t, double>> grid_nearest_enemy(const Simulation& 
         return std::nullopt;
     }
     for (size_t i = 0; i < c.size(); i++) {
-        if (!c.live(i) || c.faction[i] == c.faction[u]) continue;
+        if (!c.live(i) || aboard(sim, i) || c.faction[i] == c.faction[u]) continue;
         const double d = chord_sq(p, c.normal[i]);
         if (!best || d < best->second) best = std::pair{static_cast<uint32_t>(i), d};
     }
@@ -60,12 +63,12 @@ bool avatar_fire(Simulation& sim, size_t u) {
     UnitColumns& c = sim.units;
     const bool wanted = c.avatar_fire[u] != 0;
     c.avatar_fire[u] = 0;
-    if (!wanted || c.weapon_cooldown[u] > 0.0f) return false;
+    if (!wanted || c.weapon_cooldown[u] > 0.0f || aboard(sim, u)) return false;
     const DVec3 p = c.normal[u];
     const DVec3 east = tangent_basis(p).east;
     std::optional<std::pair<size_t, double>> best;
     for (size_t t = 0; t < c.size(); t++) {
-        if (t == u || !c.live(t) || c.faction[t] == c.faction[u]) continue;
+        if (t == u || !c.live(t) || aboard(sim, t) || c.faction[t] == c.faction[u]) continue;
         const double d = chord_sq(p, c.normal[t]);
         if (d > sim.weapon_range_sq || d < 1e-18) continue;
         const DVec3 along = c.normal[t] - p * glm::dot(c.normal[t], p);
@@ -120,7 +123,7 @@ bool attack_building_order(Simulation& sim, size_t u, double step, double turn) 
 }
 
 bool auto_fire(Simulation& sim, size_t u, double step, double turn) {
-    if (sim.war == 0) return false;
+    if (sim.war == 0 || aboard(sim, u)) return false;
     const auto found = grid_nearest_enemy(sim, u, 2, 48);
     if (!found || found->second > sim.weapon_range_sq) return false;
     sim.units.shot_target[u] = static_cast<int32_t>(found->first);
@@ -131,7 +134,7 @@ bool auto_fire(Simulation& sim, size_t u, double step, double turn) {
 bool enemy_chase(Simulation& sim, size_t u, double step, double turn) {
     UnitColumns& c = sim.units;
     const size_t side = c.faction[u] == 0 ? 0 : 1;
-    if (sim.war == 0 || sim.aggressive_stance[side] == 0) {
+    if (sim.war == 0 || sim.aggressive_stance[side] == 0 || aboard(sim, u)) {
         c.shot_target[u] = -1;
         return false;
     }
@@ -153,7 +156,7 @@ bool enemy_chase(Simulation& sim, size_t u, double step, double turn) {
 void apply_damage(Simulation& sim) {
     UnitColumns& c = sim.units;
     for (size_t u = 0; u < c.size(); u++) {
-        if (!(c.damage_taken[u] > 0.0f) || !c.live(u)) continue;
+        if (!(c.damage_taken[u] > 0.0f) || !c.live(u) || aboard(sim, u)) continue;
         c.health[u] -= c.damage_taken[u];
         if (c.health[u] <= 0.0f) {
             c.health[u] = 0.0f;

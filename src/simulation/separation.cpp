@@ -20,6 +20,9 @@ constexpr double MIN_TURN_DISPLACEMENT_SQ = 5.570686230858682e-16;
 
 DVec3 tangential(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
 
+// Riders wait inside their hopper: they neither push nor are pushed.
+bool on_ground(const UnitColumns& c, size_t u) { return c.live(u) && c.aboard[u] == 0; }
+
 // The port whose dock unit u is being served at, when it lies inside the building.
 const Port* inset_service_port(const Simulation& sim, size_t u) {
     const UnitColumns& c = sim.units;
@@ -80,12 +83,12 @@ void run_separation(Simulation& sim) {
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
         for (size_t u = 0; u < c.size(); u++) {
-            if (!c.live(u)) continue;
+            if (!on_ground(c, u)) continue;
             const DVec3 p = c.normal[u];
             grid_collect(sim, p, near);
             sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], static_cast<uint64_t>(near.size()));
             for (uint32_t v : near) {
-                if (v == u || !c.live(v)) continue;
+                if (v == u || !on_ground(c, v)) continue;
                 const double d_sq = chord_sq(p, c.normal[v]);
                 if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) continue;
                 const double chord = std::sqrt(d_sq);
@@ -103,7 +106,7 @@ void run_separation(Simulation& sim) {
             }
         }
         for (size_t u = 0; u < c.size(); u++) {
-            if (!c.live(u)) continue;
+            if (!on_ground(c, u)) continue;
             const DVec3 push = c.separation_push[u];
             if (!(glm::length(push) > 1e-15)) continue;
             const DVec3 p = c.normal[u];

@@ -372,9 +372,9 @@ private:
     void phase_role_census();
     void phase_propellant_chain(float dt);
     void phase_hopper_refuelling(float dt);
-    void phase_hopper_flight();
-    void phase_hopper_towing();
-    void phase_cockpit_flight();
+    void phase_hopper_flight(float dt);
+    void phase_hopper_towing(float dt);
+    void phase_cockpit_flight(float dt);
     void phase_status_reset();
     void phase_clusters();
     void phase_contacts();

@@ -50,11 +50,11 @@ void Simulation::step(float dt) {
     trace_phase(StepPhase::HopperRefuelling);
     phase_hopper_refuelling(dt);
     trace_phase(StepPhase::HopperFlight);
-    phase_hopper_flight();
+    phase_hopper_flight(dt);
     trace_phase(StepPhase::HopperTowing);
-    phase_hopper_towing();
+    phase_hopper_towing(dt);
     trace_phase(StepPhase::CockpitFlight);
-    phase_cockpit_flight();
+    phase_cockpit_flight(dt);
 
     const Clock::time_point start = Clock::now();
     trace_phase(StepPhase::StatusReset);

@@ -153,6 +153,15 @@ void run_stuck_monitor(Simulation& sim, float dt) {
             c.still_ticks[u] = 0;
             continue;
         }
+        if (c.aboard[u] != 0) {
+            // A rider is not stuck; its watch starts afresh where it is set down.
+            c.stuck_anchor[u] = c.normal[u];
+            c.travel[u] = 0.0f;
+            c.stuck_since[u] = sim.tick;
+            c.still_ticks[u] = 0;
+            if (c.ustatus[u] == status::NONE) c.ustatus[u] = status::default_code(c, u);
+            continue;
+        }
         if (scout_commander && scout_commander->scout_unit == static_cast<int64_t>(u) &&
             c.ustatus[u] == status::NONE) {
             const bool tasked = c.has_move[u] != 0 || c.group[u] != 0 || c.gather_deposit[u] >= 0 ||
