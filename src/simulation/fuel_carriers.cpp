@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -54,19 +55,27 @@ FreeUnits free_units(const Simulation& sim, size_t side) {
 
 std::optional<size_t> take_nearest(FreeUnits& free, const DVec3& p) {
     if (free.unit.empty()) return std::nullopt;
+    size_t from = 0;
+    while (from < free.searched_from.size() && free.searched_from[from] != p) from++;
+    if (from == free.searched_from.size()) {
+        std::vector<double> chords(free.point.size());
+        for (size_t k = 0; k < free.point.size(); k++) {
+            const DVec3 d = free.point[k] - p;
+            chords[k] = glm::dot(d, d);
+        }
+        free.searched_from.push_back(p);
+        free.chord_sq.push_back(std::move(chords));
+    }
     // The squared chord orders like the ground distance; only candidates within rounding of
     // the closest chord are compared by the ground distance itself and then by index.
+    const std::vector<double>& chords = free.chord_sq[from];
     double best_chord = std::numeric_limits<double>::infinity();
-    for (const DVec3& q : free.point) {
-        const DVec3 d = q - p;
-        best_chord = std::min(best_chord, glm::dot(d, d));
-    }
+    for (const double c : chords) best_chord = std::min(best_chord, c);
     const double band = best_chord * (1.0 + 1e-9);
     size_t best = free.unit.size();
     double best_d = 0.0;
-    for (size_t k = 0; k < free.point.size(); k++) {
-        const DVec3 d = free.point[k] - p;
-        if (glm::dot(d, d) > band) continue;
+    for (size_t k = 0; k < chords.size(); k++) {
+        if (chords[k] > band) continue;
         const double dist = ground_distance_m(free.point[k], p);
         if (best == free.unit.size() || dist < best_d || (dist == best_d && free.unit[k] < free.unit[best])) {
             best = k;
@@ -74,10 +83,13 @@ std::optional<size_t> take_nearest(FreeUnits& free, const DVec3& p) {
         }
     }
     const size_t u = free.unit[best];
-    free.unit[best] = free.unit.back();
-    free.point[best] = free.point.back();
-    free.unit.pop_back();
-    free.point.pop_back();
+    const auto drop = [best](auto& v) {
+        v[best] = v.back();
+        v.pop_back();
+    };
+    drop(free.unit);
+    drop(free.point);
+    for (std::vector<double>& c : free.chord_sq) drop(c);
     return u;
 }
 

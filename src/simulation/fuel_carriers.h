@@ -15,10 +15,13 @@ struct Simulation;
 namespace simulation {
 
 // The live units of a side that may be given carrier work now (no fuel slot, no ISRU route,
-// free), with their positions, for repeated nearest searches.
+// free), with their positions, for repeated nearest searches. A tick searches from a few
+// source points many times, so the squared chords to each point searched are kept.
 struct FreeUnits {
     std::vector<uint32_t> unit;
     std::vector<DVec3> point;
+    std::vector<DVec3> searched_from;
+    std::vector<std::vector<double>> chord_sq;  // per point searched from, parallel to unit
 };
 
 FreeUnits free_units(const Simulation& sim, size_t side);
