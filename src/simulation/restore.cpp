@@ -3,6 +3,7 @@
 // against that list here, and vectors that cannot be normalised keep a usable value.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,7 +47,7 @@ Building restored_building(const SavedBuilding& s) {
         b.state = BuildingState::construction(std::isnan(s.progress) ? 0.0f : s.progress);
     }
     b.normal = normalized_or(s.normal, POLE);
-    b.heading = tangent_or(s.heading, b.normal, tangent_basis(b.normal).north);
+    b.heading = normalized_or(s.heading, tangent_basis(b.normal).north);
     if (s.rally) {
         if (const auto r = try_normalize(*s.rally)) b.rally = *r;
     }
@@ -112,6 +113,12 @@ uint32_t unused_colony_id(const std::vector<Building>& buildings) {
 
 void Simulation::restore_from_save(const SaveState& save) {
     auto& lg = log::target("vesk::simulation");
+
+    // Build sites the world already has come before the saved ones in each side's site list.
+    std::array<size_t, 2> sites_before{0, 0};
+    for (const Building& b : buildings) {
+        if (b.state.is_construction()) sites_before[side_index(b.faction)]++;
+    }
 
     // 1. The world's own units die; they stay as dead entries before the restored ones.
     for (size_t u = 0; u < units.size(); u++) {
@@ -296,13 +303,20 @@ void Simulation::restore_from_save(const SaveState& save) {
     refresh_derived();
 
     // Every other list reference of the restored units checked against the rebuilt lists.
-    for (const size_t u : restored) {
-        const FactionState& f = factions[side_index(units.faction[u])];
+    // The refreshes above remap build sites by the world's previous site list, which never
+    // held the saved sites, so builders would lose their site: the saved index is put back,
+    // behind the sites the world already had.
+    for (size_t k = 0; k < restored.size(); k++) {
+        const size_t u = restored[k];
+        const size_t side = side_index(units.faction[u]);
+        const FactionState& f = factions[side];
+        const int32_t site = save.units[k].build_site;
+        const size_t at = sites_before[side] + static_cast<size_t>(site);
+        units.build_site[u] = site >= 0 && at < f.build_sites.size() ? static_cast<int32_t>(at) : -1;
         units.job_target[u] =
             simulation::checked_job_target(units.job_kind[u], units.job_target[u], f, buildings.size());
         units.workshop_shift[u] = simulation::index_within(units.workshop_shift[u], f.workshops.size());
         units.fuel_slot[u] = simulation::index_within(units.fuel_slot[u], f.fuel_plants.size());
-        units.build_site[u] = simulation::index_within(units.build_site[u], f.build_sites.size());
         units.gather_deposit[u] = simulation::index_within(units.gather_deposit[u], deposits.size());
     }
 

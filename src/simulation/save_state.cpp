@@ -1,6 +1,7 @@
 // Simulation::save_state: the copy of the world a savegame holds.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -119,11 +120,21 @@ SaveState Simulation::save_state() const {
         if (buildings[b].health > 0.0f) building_renumber[b] = kept++;
     }
 
+    // A builder's site is the n-th construction site of its side; dropped sites close up too.
+    std::array<std::vector<int32_t>, 2> site_renumber;
+    std::array<int32_t, 2> sites_kept{0, 0};
+    for (const Building& b : buildings) {
+        if (!b.state.is_construction()) continue;
+        const size_t side = side_index(b.faction);
+        site_renumber[side].push_back(b.health > 0.0f ? sites_kept[side]++ : -1);
+    }
+
     // 2. Units, with their building references following the buildings that are kept.
     out.units.reserve(live.size());
     for (const size_t i : live) {
         SavedUnit s = saved_unit(units, i);
         simulation::renumber_building_refs(s, building_renumber);
+        s.build_site = simulation::renumbered_building(s.build_site, site_renumber[side_index(s.faction)]);
         out.units.push_back(s);
     }
 

@@ -25,8 +25,15 @@ constexpr uint64_t SEED = 4242;
 constexpr uint64_t UNITS_PER_SIDE = 4;
 constexpr double VECTOR_TOLERANCE = 1e-12;
 
-Simulation played_world() {
+// The world a load starts from: created from the seed, with the procedural deposits laid.
+Simulation new_world() {
     Simulation sim = Simulation::create(UNITS_PER_SIDE, SEED, SITE);
+    sim.regen_deposits(normalize(DVec3(SITE)), 3000.0);
+    return sim;
+}
+
+Simulation played_world() {
+    Simulation sim = new_world();
     const DVec3 c = normalize(DVec3(SITE));
     const TangentBasis tb = tangent_basis(c);
     auto at = [&](double east_m, double north_m) {
@@ -34,6 +41,7 @@ Simulation played_world() {
     };
     auto add = [&](BuildingKind k, double east_m, double north_m, BuildingState state) {
         Building b = Building::create(k, at(east_m, north_m), tb.north, state);
+        if (k == BuildingKind::MainBase) b.colony_id = 1;
         sim.add_building(b);
     };
     add(BuildingKind::MainBase, -300.0, 150.0, BuildingState::operational());
@@ -48,21 +56,25 @@ Simulation played_world() {
     for (int t = 0; t < 240; t++) sim.step(1.0f / 30.0f);
     // A destroyed building the step has not removed yet and a fallen unit.
     sim.buildings[3].health = 0.0f;
-    sim.units.state[2] = UNIT_DEAD;
+    for (size_t u = 0; u < sim.units.size(); u++) {
+        if (sim.units.faction[u] == 0 && sim.units.build_site[u] < 0 && sim.units.aboard[u] == 0) {
+            sim.units.state[u] = UNIT_DEAD;
+            break;
+        }
+    }
     return sim;
 }
 
 void normalise(DVec3& v) { v = normalize(v); }
 
 // The record a restore and a second save give back, by the restoring rules: directions
-// normalised; builders re-paired with the sites of the new world, which had none; a deposit
-// reference past the new world's deposit list cleared; the home colony of the nearest main
-// base of the unit's side within 400 m; commander cursors kept within their colony lists.
+// normalised; a deposit reference past the new world's deposit list cleared; the home colony
+// of the nearest main base of the unit's side within 400 m; commander cursors kept within
+// their colony lists. Builders keep their sites.
 SaveState expected_after_restore(SaveState s, const Simulation& restored) {
     for (SavedUnit& u : s.units) {
         normalise(u.normal);
         normalise(u.heading);
-        u.build_site = -1;
         if (u.gather_deposit >= 0 && static_cast<size_t>(u.gather_deposit) >= restored.deposits.size()) {
             u.gather_deposit = -1;
         }
@@ -147,13 +159,15 @@ void snap_vectors(SaveState& a, const SaveState& e) {
 
 }  // namespace
 
-TEST(SaveRoundTrip, DISABLED_PlayedWorldComesBackAsTheSameRecord) {
+TEST(SaveRoundTrip, PlayedWorldComesBackAsTheSameRecord) {
     const Simulation played = played_world();
     SaveState first = played.save_state();
     first.name = "Round trip";
     ASSERT_LT(first.buildings.size(), played.buildings.size());  // the destroyed one is dropped
     ASSERT_LT(first.units.size(), played.units.size());
     ASSERT_TRUE(first.ai_commanders[1].has_value());
+    // Assignments that must come back: a builder at its site, colonists of the main base.
+    ASSERT_TRUE(std::any_of(first.units.begin(), first.units.end(), [](const SavedUnit& u) { return u.build_site >= 0; }));
 
     const std::vector<uint8_t> bytes = encode(first);
     ASSERT_GE(bytes.size(), 8u);
@@ -162,7 +176,7 @@ TEST(SaveRoundTrip, DISABLED_PlayedWorldComesBackAsTheSameRecord) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, first);
 
-    Simulation fresh = Simulation::create(UNITS_PER_SIDE, SEED, SITE);
+    Simulation fresh = new_world();
     ASSERT_TRUE(fresh.buildings.empty());
     fresh.restore_from_save(*decoded);
     SaveState second = fresh.save_state();

@@ -324,6 +324,39 @@ TEST(Restore, OutOfRangeReferencesAreDroppedOrCleared) {
     EXPECT_EQ(sim.units.tow_hopper[u0 + 3], 0);
 }
 
+// The refreshes of the restore rebuild the site lists; the saved builders must still stand
+// at their own sites, which follow the sites the world already had.
+TEST(Restore, BuildersKeepTheirSitesBehindTheWorldsOwn) {
+    Frame f;
+    Simulation sim = Simulation::create(0, 11, SITE);
+    sim.add_building(Building::create(BuildingKind::Reactor, f.at(-500.0), f.tb.north, BuildingState::construction(0.3f)));
+    ASSERT_EQ(sim.factions[0].build_sites.size(), 1u);
+    SaveState save;
+    SavedBuilding first_site = building_at(f.at(300.0), BuildingKind::Fabricator, 0);
+    first_site.progress = 0.5f;
+    SavedBuilding second_site = building_at(f.at(600.0), BuildingKind::Warehouse, 0);
+    second_site.progress = 0.25f;
+    second_site.heading = f.tb.north;  // not quite tangent 600 m from the centre
+    save.buildings = {building_at(f.at(0.0), BuildingKind::MainBase, 1), first_site, second_site};
+    SavedUnit second_builder = unit_at(f.at(590.0));
+    second_builder.build_site = 1;
+    SavedUnit first_builder = unit_at(f.at(290.0));
+    first_builder.build_site = 0;
+    SavedUnit past_sites = unit_at(f.at(10.0));
+    past_sites.build_site = 2;
+    save.units = {second_builder, first_builder, past_sites};
+
+    sim.restore_from_save(save);
+
+    const DVec3 heading = sim.buildings.back().heading;
+    EXPECT_LT(glm::length(heading - f.tb.north), 1e-12);  // normalised as saved, not re-aimed
+    ASSERT_EQ(sim.factions[0].build_sites.size(), 3u);
+    const size_t u0 = sim.units.size() - 3;
+    EXPECT_EQ(sim.units.build_site[u0], 2);
+    EXPECT_EQ(sim.units.build_site[u0 + 1], 1);
+    EXPECT_EQ(sim.units.build_site[u0 + 2], -1);
+}
+
 TEST(Restore, VectorsThatCannotBeNormalisedKeepUsableValues) {
     Simulation sim = Simulation::create(0, 11, SITE);
     SaveState save;

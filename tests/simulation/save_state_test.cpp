@@ -108,6 +108,27 @@ TEST(SaveState, DestroyedBuildingsDroppedAndBuildingReferencesFollow) {
     }
 }
 
+// A builder's site is the n-th construction site of its side: a dropped site closes up the
+// numbers of the sites after it, and its own builder is saved without a site.
+TEST(SaveState, BuildersFollowTheirSitesWhenADestroyedSiteIsDropped) {
+    World w;
+    w.add(BuildingKind::Reactor, 100.0);
+    w.add(BuildingKind::Warehouse, 200.0, BuildingState::construction(0.2f));  // site 0, destroyed
+    w.add(BuildingKind::Fabricator, 300.0, BuildingState::construction(0.5f));  // site 1
+    w.add(BuildingKind::Extractor, 400.0, BuildingState::construction(0.1f));   // site 2
+    w.sim.buildings[1].health = 0.0f;
+    ASSERT_EQ(w.sim.factions[0].build_sites.size(), 3u);
+    w.sim.units.build_site[0] = 2;
+    w.sim.units.build_site[1] = 0;
+    w.sim.units.build_site[2] = 1;
+
+    const SaveState s = w.sim.save_state();
+
+    EXPECT_EQ(s.units[0].build_site, 1);
+    EXPECT_EQ(s.units[1].build_site, -1);
+    EXPECT_EQ(s.units[2].build_site, 0);
+}
+
 TEST(SaveState, EmptyWorldAndAbsentCommanders) {
     World w;
     for (size_t u = 0; u < w.sim.units.size(); u++) w.sim.units.state[u] = UNIT_DEAD;
