@@ -1,12 +1,19 @@
 // The AI observation and one think of the built-in commander for a side with 5,000 units and
 // 500 buildings: with the side's deposit cache warm (a held camera) and cold (a moved one).
+// One development think of a large side whose expansion trigger sends three parties, and the
+// AI's share of the step over a whole AI-against-AI match.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ai_commander/ai_commander.h"
 #include "simulation/simulation.h"
+#include "simulation/step_phase.h"
 
 using namespace vesk;
 
@@ -77,5 +84,111 @@ void BM_AiScreenColdDepositCache(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AiScreenColdDepositCache)->Unit(benchmark::kMicrosecond);
+
+// A side of 30 colonies 3 km apart, remembering 600 buildings (a sixth of them the enemy's)
+// and 3000 rich deposits over 40 km, with 500 units in view: the expansion trigger fires at the
+// colony with free hands and `expand` runs three times.
+struct LargeSide {
+    AiCommander commander = AiCommander::create(3, HERE, false);
+    AiWorldView view;
+};
+
+LargeSide large_side() {
+    LargeSide s;
+    AiCommander& c = s.commander;
+    const TangentBasis b = tangent_basis(HERE);
+    const auto at = [&](double east_m, double north_m) {
+        return offset_on_sphere(HERE, b.east, b.north, east_m / R, north_m / R);
+    };
+    for (int i = 0; i < 30; i++) {
+        AiColony colony;
+        colony.site = at(3000.0 * (i % 6), 3000.0 * (i / 6));
+        colony.deposit = colony.site;
+        colony.founded_tick = 9000;
+        c.colonies.push_back(colony);
+    }
+    c.mission = AiMission{AiMission::Kind::Colony, 0};
+    c.next_counter_reset_tick = c.next_colony_switch_tick = 1'000'000;
+    for (uint64_t i = 0; i < 600; i++) {
+        const BuildingKind kind = ALL_BUILDING_KINDS[i % ALL_BUILDING_KINDS.size()];
+        AiVisibleBuilding v;
+        v.index = i;
+        v.kind = kind;
+        v.faction = i % 6 == 0 ? 1 : 0;
+        v.normal = i % 6 == 0 ? around(i, 40000.0) : at(3000.0 * (i % 30 % 6) + 40.0, 3000.0 * (i % 30 / 6));
+        v.state = BuildingState::operational();
+        c.seen_buildings[i] = SeenBuilding{v, 9000};
+    }
+    for (int32_t i = 0; i < 3000; i++) {
+        AiVisibleDeposit d{{i % 60, i / 60}, around(static_cast<uint64_t>(i) * 13 + 1, 40000.0), 12.0,
+                           i % 7 == 0 ? DepositKind::Ice : DepositKind::Regolith, 400.0f, 500.0f, true};
+        c.seen_deposits[d.cell] = SeenDeposit{d, 9000};
+    }
+    AiWorldView& v = s.view;
+    v.tick = 10000;
+    v.faction = 0;
+    v.camera = AiCameraView{HERE, HERE, 14000.0, 14000.0, 3200.0, 0};
+    v.resources = Resources{240.0f, 230.0f, 0.0f, 0.0f};
+    v.regolith_capacity = 230.0f;
+    for (uint32_t i = 0; i < 500; i++) {
+        const AiColony& home = c.colonies[i % 30];
+        const TangentBasis h = tangent_basis(home.site);
+        const DVec3 p = offset_on_sphere(home.site, h.east, h.north, (5.0 + i % 7) / R, (i % 11) / R);
+        v.units.push_back(AiVisibleUnit{i, 0, p, h.east, 0, 100.0f, i % 3 == 0 ? UnitActivity::Free : UnitActivity::Gathering});
+    }
+    return s;
+}
+
+void BM_AiDevelopmentThinkLargeSide(benchmark::State& state) {
+    const LargeSide side = large_side();
+    size_t orders = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AiCommander c = side.commander;
+        state.ResumeTiming();
+        const std::optional<Command> got = c.develop(side.view);
+        orders += c.queued_commands.size() + (got ? 1 : 0);
+        benchmark::DoNotOptimize(got);
+    }
+    state.counters["orders_per_think"] = static_cast<double>(orders) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AiDevelopmentThinkLargeSide)->Unit(benchmark::kMillisecond);
+
+// The AI slot of the step timings (both sides' views, thinks and commands) over the headless
+// AI-against-AI match of twenty minutes: mean and worst per tick.
+void BM_AiVsAiMatchAiSlot(benchmark::State& state) {
+    for (auto _ : state) {
+        const glm::vec3 site = glm::vec3(normalize(DVec3(0.3, 0.2, 0.9)));
+        Simulation sim = Simulation::create(0, 20261216, site);
+        sim.seed = 20261216;
+        sim.rock_seed = 20261216;
+        const DVec3 q = normalize(DVec3(site));
+        sim.regen_deposits(q, 15000.0);
+        sim.spawn_enemy_side(q);
+        sim.setup_ai_vs_ai(q);
+        // The match's report lines go to standard error; keep them out of the figures.
+        std::fflush(stderr);
+        const int saved = dup(2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        double sum = 0.0;
+        double worst = 0.0;
+        uint64_t ticks = 0;
+        while (sim.tick <= 36'000) {
+            sim.step(1.0f / 30.0f);
+            const double ai = sim.timings_ms[TIMING_AI];
+            sum += ai;
+            worst = std::max(worst, ai);
+            ticks++;
+        }
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(null);
+        close(saved);
+        state.counters["ai_mean_ms"] = sum / static_cast<double>(ticks);
+        state.counters["ai_worst_ms"] = worst;
+    }
+}
+BENCHMARK(BM_AiVsAiMatchAiSlot)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

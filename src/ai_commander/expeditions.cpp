@@ -77,16 +77,18 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
     const double radius = expansion_retries < std::max<size_t>(n, 1)
                               ? 6000.0 * std::ldexp(1.0, static_cast<int>(std::min<uint32_t>(expansion_retries, 4)))
                               : std::numeric_limits<double>::infinity();
+    // Other sides' buildings in view or remembered, gathered once: every deposit is tested
+    // against them.
+    std::vector<DVec3> enemy_buildings;
+    for (const AiVisibleBuilding& b : view.buildings) {
+        if (b.faction != view.faction) enemy_buildings.push_back(b.normal);
+    }
+    for (const auto& [index, e] : seen_buildings) {
+        if (e.building.faction != view.faction) enemy_buildings.push_back(e.building.normal);
+    }
     const auto enemy_within = [&](const DVec3& p) {
-        for (const AiVisibleBuilding& b : view.buildings) {
-            if (b.faction != view.faction && ground_distance_m(b.normal, p) < AI_COLONY_RADIUS_M) return true;
-        }
-        for (const auto& [index, e] : seen_buildings) {
-            if (e.building.faction != view.faction && ground_distance_m(e.building.normal, p) < AI_COLONY_RADIUS_M) {
-                return true;
-            }
-        }
-        return false;
+        return std::any_of(enemy_buildings.begin(), enemy_buildings.end(),
+                           [&](const DVec3& b) { return ground_distance_m(b, p) < AI_COLONY_RADIUS_M; });
     };
     struct Candidate {
         double reach;
@@ -98,13 +100,14 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
     for (const auto& [cell, e] : seen_deposits) {
         const AiVisibleDeposit& d = e.deposit;
         if (!rich(d) || ground_distance_m(d.normal, s) < SPACING_M) continue;
+        // The nearest colony site gives both the reach and the spacing from every colony.
         double reach = ground_distance_m(d.normal, s);
         for (const AiColony& c : colonies) reach = std::min(reach, ground_distance_m(d.normal, c.site));
-        if (reach > radius || enemy_within(d.normal) || !spaced_from_colonies(colonies, d.normal)) continue;
+        if (reach > radius || reach < SPACING_M) continue;
         const bool spaced_from_parties = std::all_of(expeditions.begin(), expeditions.end(), [&](const AiExpedition& x) {
             return ground_distance_m(x.site, d.normal) >= SPACING_M;
         });
-        if (spaced_from_parties) candidates.push_back({reach, d.amount, d.cell, &d});
+        if (spaced_from_parties && !enemy_within(d.normal)) candidates.push_back({reach, d.amount, d.cell, &d});
     }
 
     if (candidates.empty()) {

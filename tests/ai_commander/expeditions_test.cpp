@@ -125,17 +125,31 @@ TEST(AiExpand, ShortTripsWalkLongOnesFlyWithEnoughFuel) {
     }
 }
 
-TEST(AiDevelopExpansion, TriggerQueuesTheFirstTwoOrders) {
+namespace {
+
+// One colony with three free units and three remembered deposits 1 km out in three directions:
+// the expansion trigger can send three parties.
+struct ThreeParties {
     AiCommander c = commander();
-    c.colonies = {colony(HOME)};
-    c.next_counter_reset_tick = 1'000'000;
-    c.next_colony_switch_tick = 1'000'000;
-    remember(c, {1, 0}, at(1000, 0));
-    remember(c, {2, 0}, at(0, 1000));
-    remember(c, {3, 0}, at(-1000, 0));
     AiWorldView v = high_view(100);
-    v.resources = Resources{500.0f, 500.0f, 0.0f, 0.0f};
-    v.units = {unit(1, 0, at(10, 0)), unit(2, 0, at(20, 0)), unit(3, 0, at(30, 0))};
+    ThreeParties() {
+        c.colonies = {colony(HOME)};
+        c.next_counter_reset_tick = 1'000'000;
+        c.next_colony_switch_tick = 1'000'000;
+        remember(c, {1, 0}, at(1000, 0));
+        remember(c, {2, 0}, at(0, 1000));
+        remember(c, {3, 0}, at(-1000, 0));
+        v.resources = Resources{500.0f, 500.0f, 0.0f, 0.0f};
+        v.units = {unit(1, 0, at(10, 0)), unit(2, 0, at(20, 0)), unit(3, 0, at(30, 0))};
+    }
+};
+
+}  // namespace
+
+TEST(AiDevelopExpansion, TriggerQueuesTheFirstTwoOrders) {
+    ThreeParties t;
+    AiCommander& c = t.c;
+    const AiWorldView& v = t.v;
     const auto got = c.develop(v);
     ASSERT_TRUE(sends(got));
     ASSERT_EQ(c.queued_commands.size(), 2u);
@@ -143,4 +157,88 @@ TEST(AiDevelopExpansion, TriggerQueuesTheFirstTwoOrders) {
     EXPECT_EQ(std::get<cmd::MatchOrder>(c.queued_commands[1]).ids, (std::vector<uint32_t>{2}));
     EXPECT_EQ(std::get<cmd::MatchOrder>(*got).ids, (std::vector<uint32_t>{3}));
     EXPECT_EQ(c.expeditions.size(), 3u);
+}
+
+TEST(AiDevelopExpansion, ThinkOutputHoldsTheThreeOrdersInTheirOrder) {
+    ThreeParties t;
+    AiCommander& c = t.c;
+    const AiWorldView& v = t.v;
+    const std::vector<Command> out = c.tick(v);
+    std::vector<std::vector<uint32_t>> sent;
+    for (const Command& command : out) {
+        if (const auto* o = std::get_if<cmd::MatchOrder>(&command)) sent.push_back(o->ids);
+    }
+    EXPECT_EQ(sent, (std::vector<std::vector<uint32_t>>{{1}, {2}, {3}}));
+    EXPECT_EQ(c.branch, "развитие");
+    EXPECT_TRUE(c.queued_commands.empty());
+}
+
+TEST(AiDevelopExpansion, ExpeditionCapGrowsFromFiveColonies) {
+    struct Row {
+        size_t colonies;
+        size_t expeditions;
+        bool sends;
+    };
+    // Caps: max(24, 6 · colonies), so 24 up to four colonies and 30 with five.
+    const Row rows[] = {{4, 23, true}, {4, 24, false}, {5, 24, true}, {5, 29, true}, {5, 30, false}};
+    const DVec3 sites[] = {HOME, at(0, 3000), at(0, -3000), at(3000, 0), at(-3000, 0)};
+    for (const Row& row : rows) {
+        AiCommander c = commander();
+        for (size_t i = 0; i < row.colonies; i++) c.colonies.push_back(colony(sites[i], 50));
+        c.next_counter_reset_tick = 1'000'000;
+        c.next_colony_switch_tick = 1'000'000;
+        for (size_t i = 0; i < row.expeditions; i++) {
+            const DVec3 far = at(50000.0 + 1000.0 * static_cast<double>(i), 0);
+            c.expeditions.push_back(AiExpedition{{static_cast<uint32_t>(500 + i)}, far, far, 100});
+        }
+        remember(c, {1, 0}, at(1000, 1000));
+        AiWorldView v = high_view(100);
+        v.resources = Resources{500.0f, 500.0f, 0.0f, 0.0f};
+        v.units = {unit(1, 0, at(10, 0)), unit(2, 0, at(20, 0))};
+        const auto got = c.develop(v);
+        EXPECT_EQ(sends(got), row.sends) << row.colonies << " " << row.expeditions;
+        EXPECT_EQ(c.expeditions.size(), row.expeditions + (row.sends ? 1 : 0)) << row.colonies;
+    }
+}
+
+TEST(AiExpand, FlightBeginsJustPastFifteenHundredMetresWithAboutNinetyKilograms) {
+    const auto parked = [](float fuel) {
+        AiVisibleHopper h;
+        h.faction = 0;
+        h.state = static_cast<uint8_t>(HopperState::Parked);
+        h.fuel_kg = fuel;
+        h.pad_idx = 3;
+        return h;
+    };
+    // The landing point is drawn near the deposit; learn it from a copy with the same generator.
+    AiCommander probe = commander();
+    probe.colonies = {colony(HOME)};
+    remember(probe, {1, 0}, at(1500, 0));
+    AiCommander fresh = probe;
+    AiWorldView walk = high_view(100);
+    walk.units = {unit(1, 0, at(10, 0))};
+    ASSERT_TRUE(sends(probe.expand(walk, probe.colonies[0])));
+    const DVec3 landing = probe.expeditions.at(0).site;
+
+    struct Row {
+        double trip_m;
+        float fuel_kg;
+        bool flies;
+    };
+    // 7600 · √(1.5 / 10600) ≈ 90.41 kg just past 1500 m.
+    const Row rows[] = {{1499.99, 7600.0f, false}, {1500.5, 90.5f, true}, {1500.5, 90.3f, false}};
+    for (const Row& row : rows) {
+        AiCommander c = fresh;
+        // The colony stands the trip's length west of the landing point, with its unit.
+        const DVec3 site = at(-row.trip_m, 0, landing);
+        c.colonies = {colony(site)};
+        AiWorldView v = view_at(100, site, 500.0, 0, 14000.0);
+        v.units = {unit(1, 0, site)};
+        AiVisibleHopper h = parked(row.fuel_kg);
+        h.normal = at(30, 0, site);
+        v.hoppers = {h};
+        ASSERT_TRUE(sends(c.expand(v, c.colonies[0]))) << row.trip_m;
+        EXPECT_EQ(c.hopper_flight.has_value(), row.flies) << row.trip_m << " " << row.fuel_kg;
+        EXPECT_NEAR(ground_distance_m(site, landing), row.trip_m, 1e-3);
+    }
 }
