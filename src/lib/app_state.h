@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -174,6 +175,18 @@ struct AppState {
     // BuildConfirm: places a placeable ghost the side can pay for and ends build mode.
     void confirm_build();
     void end_build_mode();
+
+    // Small lookups on the frame's lists and the newest snapshot (lib/snapshot_lookups.cpp).
+    // "ЗДАНИЕ" inside a standing building's radius, "КАМЕНЬ" on a large rock, else none.
+    std::optional<std::string_view> point_blocker(const DVec3& point) const;
+    // The deposit under the player's working extractor, while units are selected.
+    std::optional<uint64_t> building_on_deposit(const Building& b) const;
+    // A standing building within 4 m of the point.
+    bool building_near(const DVec3& point);
+    // Ground metres from the point to the unit (to (0, 0, 1) for an id past the last slot).
+    double unit_distance_m(const DVec3& point, uint32_t id);
+    // Centres the camera on the side's first live unit (and 40 m above it unless VESK_ALT).
+    void focus_first_unit(uint8_t faction);
 
     // Surface width / height, the aspect every pass and every pointer mapping uses.
     float surface_aspect() const;

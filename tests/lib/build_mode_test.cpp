@@ -6,15 +6,13 @@
 #include "geo/sphere.h"
 #include "lib/app_state.h"
 
+#include "ground_points.h"
+
 namespace vesk {
 namespace {
 
-const DVec3 SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
-
-DVec3 east_of(const DVec3& n, double d) {
-    const double a = d / R;
-    return std::cos(a) * n + std::sin(a) * tangent_basis(n).east;
-}
+using test::east_of;
+using test::SITE;
 
 // An in-process world of one side-0 unit at SITE, its main base 100 m west, the camera 600 m
 // above a point 120 m east and the frame's lists taken from it.

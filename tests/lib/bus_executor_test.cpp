@@ -38,6 +38,27 @@ TEST(BusExecutor, WorldCommandsBecomeTimedCommandsAroundAnImmediateButtonPress) 
     EXPECT_EQ(seen, (std::vector<std::string>{"UiPress Mobile"}));
 }
 
+// Routing lines are written at trace level; the test turns it on for the executor's target.
+struct TraceLines {
+    spdlog::logger& lg = log::target("vesk");
+    spdlog::level::level_enum was = lg.level();
+    log::Capture cap;
+    TraceLines() { lg.set_level(spdlog::level::trace); }
+    ~TraceLines() { lg.set_level(was); }
+};
+
+TEST(BusExecutor, WorldCommandsAreScheduledTwoTicksAfterTheNewestSnapshotWithATraceLine) {
+    AppState s;
+    s.sim = Simulation::create(2, 7, glm::vec3(SITE));
+    s.last_snapshot_tick = 40;
+    TraceLines trace;
+    s.bus.push(cmd::Move{DVec3(0.0, 0.0, 1.0)}, CommandOrigin::pc());
+    s.bus.push(cmd::CameraZoom{2.0}, CommandOrigin::mobile());
+    s.bus_exec();
+    EXPECT_TRUE(trace.cap.contains("BUS→sim Move { target: [0, 0, 1] } от Pc на тик 42"));
+    EXPECT_TRUE(trace.cap.contains("BUS→мир CameraZoom { factor: 2 } от Mobile"));
+}
+
 TEST(BusExecutor, WithoutAWorldWorldCommandsAreRefusedWithAWarnLine) {
     log::Capture cap;
     AppState s;

@@ -9,16 +9,14 @@
 #include "lib/placement_checks.h"
 #include "simulation/units.h"
 
+#include "ground_points.h"
+
 namespace vesk {
 namespace {
 
 const DVec3 BASE = glm::normalize(DVec3(0.3, 0.2, 0.9));
 
-// The point d metres of ground east of n.
-DVec3 east_of(const DVec3& n, double d) {
-    const double a = d / R;
-    return std::cos(a) * n + std::sin(a) * tangent_basis(n).east;
-}
+using test::east_of;
 
 Building building(BuildingKind kind, const DVec3& at, uint8_t faction, BuildingState state = BuildingState::operational()) {
     Building b = Building::create(kind, at, DVec3(0.0, 1.0, 0.0), state);
