@@ -237,6 +237,16 @@ void drive_delivery(Simulation& sim, size_t u, size_t side, bool ice) {
 
 }  // namespace
 
+std::optional<size_t> extractor_slot(const FactionState& side, int32_t d) {
+    if (d < 0) return std::nullopt;
+    for (size_t i = 0; i < side.extractor_deposits.size(); i++) {
+        if (side.extractor_deposits[i] != static_cast<uint64_t>(d)) continue;
+        if (i < side.extractor_buildings.size()) return i;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void drive_miner(Simulation& sim, size_t u) {
     UnitColumns& c = sim.units;
     const int32_t d = c.gather_deposit[u];
@@ -260,14 +270,8 @@ void drive_miner(Simulation& sim, size_t u) {
     const bool exhausted = !valid || sim.deposits[d].amount < 1.0f;
     const bool ice = valid && sim.deposits[d].kind == DepositKind::Ice;
     const FactionState& f = sim.factions[side];
-    std::optional<size_t> k;
-    for (size_t i = 0; i < f.extractor_deposits.size(); i++) {
-        if (f.extractor_deposits[i] == static_cast<uint64_t>(d)) {
-            k = i;
-            break;
-        }
-    }
-    const bool at_extractor = k && *k < f.extractor_buildings.size();
+    const std::optional<size_t> k = extractor_slot(f, d);
+    const bool at_extractor = k.has_value();
 
     if (exhausted && !at_extractor && c.load[u] <= 0.0f) {
         end_task(sim, u);

@@ -3,6 +3,10 @@
 // walking, digging or loading at an extractor, queueing at a colony port and unloading.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "simulation/records.h"
 
 namespace vesk {
 struct Simulation;
@@ -12,6 +16,10 @@ namespace vesk::simulation {
 
 // Regolith (or ice) dug by one unit in one step of 1/30 s: 15 kg per second.
 inline constexpr float DIG_PER_STEP = 15.0f / 30.0f;
+
+// The position of deposit d in the side's extractor list when an extractor building works it
+// (its first occurrence, with a building entry at that position), else none.
+std::optional<size_t> extractor_slot(const FactionState& side, int32_t d);
 
 // One tick of unit u's deposit task (nothing for a unit without one).
 void drive_miner(Simulation& sim, size_t u);

@@ -10,6 +10,7 @@
 #include "core/env.h"
 #include "core/numeric.h"
 #include "simulation/job_kinds.h"
+#include "simulation/miners.h"
 #include "simulation/ports.h"
 #include "simulation/simulation.h"
 
@@ -113,14 +114,8 @@ Choice miner_port(const Simulation& sim, size_t u, std::span<const uint16_t> que
     const int32_t d = c.gather_deposit[u];
     const size_t s = side_index(c.faction[u]);
     const FactionState& f = sim.factions[s];
-    std::optional<size_t> at;
-    for (size_t i = 0; i < f.extractor_deposits.size(); i++) {
-        if (f.extractor_deposits[i] == static_cast<uint64_t>(d)) {
-            at = i;
-            break;
-        }
-    }
-    const bool extractor = at && *at < f.extractor_buildings.size();
+    const std::optional<size_t> at = simulation::extractor_slot(f, d);
+    const bool extractor = at.has_value();
     const bool valid = static_cast<size_t>(d) < sim.deposits.size();
     const bool spent = !valid || sim.deposits[d].amount < SPENT_BELOW;
     const float load = c.load[u];

@@ -5,35 +5,21 @@
 #include <vector>
 
 #include "core/env.h"
+#include "colony_world.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, uint32_t colony_id = 0) {
-        Building b = Building::create(k, at(east_m), tb.north, BuildingState::operational());
-        b.colony_id = colony_id;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
+struct World : vesk::testing::ColonyWorld {
     std::vector<uint16_t> counts() const { return std::vector<uint16_t>(sim.ports.size(), 0); }
 };
 
 // A MainBase colony (ports 0, 1) and a Warehouse colony 60 m east (load 2-5, unload 6-9), both
 // of colony 1; the unit stands at the warehouse.
 struct TwoStores : World {
-    size_t base = add(BuildingKind::MainBase, 0.0, 1);
+    size_t base = add(BuildingKind::MainBase, 0.0);
     size_t store = add(BuildingKind::Warehouse, 60.0);
     DVec3 unit = at(60.0, 20.0);
     TwoStores() { sim.port_lane_busy.assign(sim.ports.size(), 0); }
@@ -78,9 +64,9 @@ TEST(LoadPort, AWarehousesFourLoadPortsFillInCostOrder) {
 
 TEST(LoadPort, ForeignColoniesWithin700MetresOnceTheHomePortsHoldFour) {
     World w;
-    w.add(BuildingKind::MainBase, 0.0, 1);    // colony 0, load port 0
-    w.add(BuildingKind::MainBase, 500.0, 2);  // colony 1, load port 2
-    w.add(BuildingKind::MainBase, -900.0, 3); // colony 2, load port 4
+    w.add(BuildingKind::MainBase, 0.0, 0.0, 1);     // colony 0, load port 0
+    w.add(BuildingKind::MainBase, 500.0, 0.0, 2);   // colony 1, load port 2
+    w.add(BuildingKind::MainBase, -900.0, 0.0, 3);  // colony 2, load port 4
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
     for (const Building& b : w.sim.buildings) ASSERT_GT(b.colony_id, 0u);
     const DVec3 unit = w.at(0.0, 10.0);
@@ -125,14 +111,14 @@ TEST(UnloadPort, FullStoresGiveNoneAndReportEvery300Ticks) {
     };
     for (const Case& k : {Case{300, true, true}, Case{301, true, false}, Case{600, false, false}}) {
         World w;
-        const size_t base = w.add(BuildingKind::MainBase, 0.0, 1);
+        const size_t base = w.add(BuildingKind::MainBase, 0.0, 0.0, 1);
         w.sim.buildings[base].store = 230.0f;
         w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
         w.sim.tick = k.tick;
         env::Override dbg("VESK_LOGDBG", k.dbg ? std::optional<std::string>("") : std::nullopt);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const std::optional<size_t> p = w.sim.choose_unload_port(0, w.c, 1, 230.0f, true, w.counts());
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(p, std::nullopt);
         EXPECT_EQ(err, k.line ? "LOGDBG unload f0: все хранилища полны\n" : "") << k.tick;
     }
@@ -140,23 +126,23 @@ TEST(UnloadPort, FullStoresGiveNoneAndReportEvery300Ticks) {
 
 TEST(UnloadPort, FullStoresBelowTheTotalStillTakeTheLoadAndTheChoiceIsReported) {
     World w;
-    const size_t base = w.add(BuildingKind::MainBase, 0.0, 1);
+    const size_t base = w.add(BuildingKind::MainBase, 0.0, 0.0, 1);
     w.sim.buildings[base].store = 230.0f;
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
     w.sim.tick = 900;
     env::Override dbg("VESK_LOGDBG", "");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const DVec3 centre = w.sim.factions[0].colony_centres[0];
     const std::optional<size_t> p = w.sim.choose_unload_port(0, centre, 1, 229.0f, true, w.counts());
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(p, std::optional<size_t>(1));
     EXPECT_EQ(err, "LOGDBG unload f0: итог Some((1, 0)) (складов 1)\n");
 }
 
 TEST(UnloadPort, AFullHomeOpensEveryColonyAndForeignOnesAreReported) {
     World w;
-    const size_t home = w.add(BuildingKind::MainBase, 0.0, 1);  // unload port 1
-    w.add(BuildingKind::MainBase, 900.0, 2);                    // unload port 3
+    const size_t home = w.add(BuildingKind::MainBase, 0.0, 0.0, 1);  // unload port 1
+    w.add(BuildingKind::MainBase, 900.0, 0.0, 2);                     // unload port 3
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
     const DVec3 unit = w.at(0.0, 5.0);
     // With room at home the foreign colony does not take part, however idle its port.
@@ -164,9 +150,9 @@ TEST(UnloadPort, AFullHomeOpensEveryColonyAndForeignOnesAreReported) {
     counts[1] = 3;
     w.sim.tick = 300;
     env::Override dbg("VESK_LOGDBG", "");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(w.sim.choose_unload_port(0, unit, 1, 10.0f, false, counts), std::optional<size_t>(1));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("LOGDBG unload f0: склад 1 чужой колонии (home 1)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("LOGDBG unload f0: итог Some((1, "), std::string::npos) << err;
 
@@ -178,8 +164,8 @@ TEST(UnloadPort, AFullHomeOpensEveryColonyAndForeignOnesAreReported) {
 
 TEST(UnloadPort, UnitsWithoutAKnownHomeUseTheirOwnIdColoniesWithoutIdAndAnyWhenTheyHaveNone) {
     World w;
-    w.add(BuildingKind::MainBase, 0.0, 4);  // unload port 1
-    w.add(BuildingKind::MainBase, 50.0, 5); // unload port 3
+    w.add(BuildingKind::MainBase, 0.0, 0.0, 4);   // unload port 1
+    w.add(BuildingKind::MainBase, 50.0, 0.0, 5);  // unload port 3
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
     const DVec3 unit = w.at(0.0, 5.0);
     // Home 9 is no colony's id: neither colony carries 9 or 0, so none takes part.
@@ -192,9 +178,9 @@ TEST(UnloadPort, UnitsWithoutAKnownHomeUseTheirOwnIdColoniesWithoutIdAndAnyWhenT
 
 TEST(QueueFallback, NearestColonyFirstUnloadPortWith12MetresPerQueuedUnit) {
     World w;
-    w.add(BuildingKind::MainBase, 0.0, 1);    // colony 0: unload port 1
-    w.add(BuildingKind::Warehouse, 30.0);     // colony 1 (id 1, the nearer base): unload ports 6-9
-    w.add(BuildingKind::MainBase, -20.0, 2);  // colony 2 (id 2): unload port 11
+    w.add(BuildingKind::MainBase, 0.0, 0.0, 1);    // colony 0: unload port 1
+    w.add(BuildingKind::Warehouse, 30.0);          // colony 1 (id 1, the nearer base): ports 6-9
+    w.add(BuildingKind::MainBase, -20.0, 0.0, 2);  // colony 2 (id 2): unload port 11
     const DVec3 unit = w.at(0.0, 0.0);
     std::vector<uint16_t> queued = w.counts();
     EXPECT_EQ(w.sim.nearest_unload_port(0, unit, 1, queued), std::optional<size_t>(1));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "colony_world.h"
 #include "core/env.h"
 #include "simulation/job_kinds.h"
 #include "simulation/ports.h"
@@ -25,19 +26,14 @@ struct World {
 };
 
 // A side with buildings placed east of the site and units spawned there on demand.
-struct Colony {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, double north_m = 0.0) {
-        Building b = Building::create(k, at(east_m, north_m), tb.north, BuildingState::operational());
-        if (k == BuildingKind::MainBase) b.colony_id = 1;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
+struct Colony : vesk::testing::ColonyWorld {
+    // A main base (ports 0, 1) and a warehouse 60 m east (load ports 2-5, unload 6-9) holding
+    // the side's 500 kg of regolith.
+    void stocked_warehouse() {
+        add(BuildingKind::MainBase, 0.0);
+        const size_t store = add(BuildingKind::Warehouse, 60.0);
+        sim.buildings[store].store = 500.0f;
+        sim.factions[0].resources.regolith = 500.0f;
     }
     size_t unit_at(const DVec3& p) {
         sim.spawn_unit(p, p, 0, 0.0);
@@ -251,11 +247,8 @@ TEST(PortAssignment, AUnitInAWarehouseLaneKeepsItsPortOnlyForTheSameSide) {
     };
     for (const Case& k : {Case{simulation::JOB_FETCH_REGOLITH, true}, Case{simulation::JOB_BRING_STORE_METAL, false}}) {
         Colony w;
-        w.add(BuildingKind::MainBase, 0.0);
-        const size_t store = w.add(BuildingKind::Warehouse, 60.0);
+        w.stocked_warehouse();
         Simulation& s = w.sim;
-        s.buildings[store].store = 500.0f;
-        s.factions[0].resources.regolith = 500.0f;
         const size_t lane_port = 3;  // the warehouse's second load port (lateral −2.1 m)
         const Port& p = s.ports[lane_port];
         ASSERT_NEAR(p.lateral, -2.1, 1e-9);
@@ -278,11 +271,8 @@ TEST(PortAssignment, AUnitInAWarehouseLaneKeepsItsPortOnlyForTheSameSide) {
 
 TEST(PortAssignment, HeldLanesCostTheOthersMore) {
     Colony w;
-    w.add(BuildingKind::MainBase, 0.0);
-    const size_t store = w.add(BuildingKind::Warehouse, 60.0);
+    w.stocked_warehouse();
     Simulation& s = w.sim;
-    s.buildings[store].store = 500.0f;
-    s.factions[0].resources.regolith = 500.0f;
     // A unit being served at load port 2 holds its lane; the next carrier goes to port 3.
     const size_t served = w.worker(simulation::JOB_FETCH_REGOLITH, 1, w.at(60.0, 30.0));
     s.units.endpoint[served] = 2;
@@ -332,9 +322,9 @@ TEST(PortAssignment, QueueReportEvery300TicksListsSideZerosColonies) {
     env::Override dbg("VESK_QUEUEDBG", "");
     for (uint64_t t : {300u, 301u}) {
         s.tick = t;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         s.assign_ports();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, t == 300 ? "QUEUEDBG t300 складов 1: [0 store=false L[0] U[2]]\n" : "") << t;
     }
 }
