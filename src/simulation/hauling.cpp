@@ -38,20 +38,31 @@ struct ColonyWalk {
     const FactionState& f;
     size_t count;
     std::vector<simulation::ColonyBlock> blocks;
-    std::vector<double> distance_m;
+    const DVec3 pos;
+    const DVec3 home_site;
+    // Distances are asked for a few colonies only; below zero until first asked.
+    mutable std::vector<double> known_m;
 
-    ColonyWalk(const Simulation& sim, size_t faction, const DVec3& pos)
-        : f(sim.factions[faction]), count(std::max<size_t>(f.colony_centres.size(), 1)) {
+    ColonyWalk(const Simulation& sim, size_t faction, const DVec3& from)
+        : f(sim.factions[faction]),
+          count(std::max<size_t>(f.colony_centres.size(), 1)),
+          pos(from),
+          home_site(sim.home_sites[faction]),
+          known_m(count, -1.0) {
         size_t start = sim.port_ranges.faction[faction].start;
         blocks.reserve(count);
-        distance_m.reserve(count);
         for (size_t j = 0; j < count; j++) {
             const uint8_t kind = j < f.colony_kinds.size() ? f.colony_kinds[j] : 0;
             blocks.push_back({start, simulation::colony_ports_per_side(kind)});
             start += 2 * blocks.back().per_side;
-            const DVec3 centre = j < f.colony_centres.size() ? f.colony_centres[j] : sim.home_sites[faction];
-            distance_m.push_back(ground_distance_m(pos, centre));
         }
+    }
+    double distance_m(size_t j) const {
+        if (known_m[j] < 0.0) {
+            const DVec3& centre = j < f.colony_centres.size() ? f.colony_centres[j] : home_site;
+            known_m[j] = ground_distance_m(pos, centre);
+        }
+        return known_m[j];
     }
     // A colony carrying the home id exists.
     bool home_known(uint32_t home) const {
@@ -123,12 +134,12 @@ std::optional<size_t> Simulation::choose_load_port(size_t faction, const DVec3& 
     for (size_t j = 0; j < walk.count; j++) {
         bool takes_part = walk.id_admits(j, home);
         if (known) {
-            takes_part = walk.is_home(j, home) || (saturated && walk.distance_m[j] <= FOREIGN_REACH_M);
+            takes_part = walk.is_home(j, home) || (saturated && walk.distance_m(j) <= FOREIGN_REACH_M);
         }
         if (!takes_part || (some_stock && held[j] <= PRESENT)) continue;
         const simulation::ColonyBlock& blk = walk.blocks[j];
         for (size_t p = blk.start; p < blk.start + blk.per_side; p++) {
-            pick.offer(p, port_cost(p, walk.distance_m[j], counts), count_at(counts, p));
+            pick.offer(p, port_cost(p, walk.distance_m(j), counts), count_at(counts, p));
         }
     }
     if (const auto r = pick.result()) return r->first;
@@ -174,7 +185,7 @@ std::optional<size_t> Simulation::choose_unload_port(size_t faction, const DVec3
     PortPick pick;
     for (size_t j = 0; j < walk.count; j++) {
         bool takes_part = walk.id_admits(j, home);
-        if (known) takes_part = (saturated && walk.distance_m[j] <= FOREIGN_REACH_M) || walk.is_home(j, home) || full;
+        if (known) takes_part = (saturated && walk.distance_m(j) <= FOREIGN_REACH_M) || walk.is_home(j, home) || full;
         if (!takes_part) {
             if (dbg) fmt::print(stderr, "LOGDBG unload f{}: склад {} чужой колонии (home {})\n", faction, j, home);
             continue;
@@ -182,7 +193,7 @@ std::optional<size_t> Simulation::choose_unload_port(size_t faction, const DVec3
         if (any_room && room[j] == 0) continue;
         const simulation::ColonyBlock& blk = walk.blocks[j];
         for (size_t p = blk.start + blk.per_side; p < blk.start + 2 * blk.per_side; p++) {
-            pick.offer(p, port_cost(p, walk.distance_m[j], counts), count_at(counts, p));
+            pick.offer(p, port_cost(p, walk.distance_m(j), counts), count_at(counts, p));
         }
     }
     const auto result = pick.result();
@@ -203,7 +214,7 @@ std::optional<size_t> Simulation::nearest_unload_port(size_t faction, const DVec
         const uint32_t id = colony_id(walk.f, j);
         if (home != 0 && j < walk.f.colony_ids.size() && id != home && id != 0) continue;
         const size_t port = walk.blocks[j].start + walk.blocks[j].per_side;
-        const double cost = walk.distance_m[j] + QUEUE_COST_M * count_at(queue_counts, port);
+        const double cost = walk.distance_m(j) + QUEUE_COST_M * count_at(queue_counts, port);
         if (!best || cost < best->second) best = {port, cost};
     }
     if (best) return best->first;

@@ -106,6 +106,12 @@ void Simulation::shift_idle_timeout(size_t faction) {
 }
 
 void Simulation::jobs_step() {
+    fill_colony_store_memo();
+    // Outside the step the stores are looked up afresh.
+    struct MemoDrop {
+        Simulation& sim;
+        ~MemoDrop() { sim.colony_store_memo.clear(); }
+    } drop{*this};
     for (size_t u = 0; u < units.size(); u++) {
         if (units.avoid_store_ticks[u] == 0) continue;
         units.avoid_store_ticks[u]--;

@@ -417,6 +417,11 @@ public:
     // Index of the colony's store building (the side's first MainBase or Warehouse at the
     // colony centre), or none.
     std::optional<size_t> colony_store_building(size_t faction, size_t colony) const;
+    // Each side's colony store buildings (-1 for none), filled for the jobs step where every
+    // carrier asks for them many times; empty otherwise. Buildings do not move or change hands there.
+    std::vector<std::vector<int32_t>> colony_store_memo;
+    size_t colony_store_memo_buildings = 0;
+    void fill_colony_store_memo();
     // The amount taken out of the colony's store (all of it when the colony has none).
     float take_from_colony(size_t faction, size_t colony, uint8_t resource, float amount);
     // Room left for regolith (true) or metal (false) at the colony, never below 0.

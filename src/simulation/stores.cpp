@@ -35,9 +35,34 @@ float* store_field(Building& b, uint8_t resource) {
 
 }  // namespace
 
+void Simulation::fill_colony_store_memo() {
+    colony_store_memo.assign(factions.size(), {});
+    colony_store_memo_buildings = buildings.size();
+    for (size_t s = 0; s < factions.size(); s++) colony_store_memo[s].assign(factions[s].colony_centres.size(), -1);
+    // In building order, so each colony keeps the first store building at its centre.
+    for (size_t i = 0; i < buildings.size(); i++) {
+        const Building& b = buildings[i];
+        if (b.kind != BuildingKind::MainBase && b.kind != BuildingKind::Warehouse) continue;
+        const size_t s = side_index(b.faction);
+        if (s >= factions.size()) continue;
+        const std::vector<DVec3>& centres = factions[s].colony_centres;
+        for (size_t j = 0; j < centres.size(); j++) {
+            if (colony_store_memo[s][j] >= 0) continue;
+            const DVec3 d = b.normal - centres[j];
+            if (glm::dot(d, d) <= 1e-12) colony_store_memo[s][j] = static_cast<int32_t>(i);
+        }
+    }
+}
+
 std::optional<size_t> Simulation::colony_store_building(size_t faction, size_t colony) const {
     const FactionState& f = factions[faction];
     if (colony >= f.colony_centres.size()) return std::nullopt;
+    if (faction < colony_store_memo.size() && colony_store_memo_buildings == buildings.size() &&
+        colony_store_memo[faction].size() == f.colony_centres.size()) {
+        const int32_t i = colony_store_memo[faction][colony];
+        if (i < 0) return std::nullopt;
+        return static_cast<size_t>(i);
+    }
     const DVec3& centre = f.colony_centres[colony];
     for (size_t i = 0; i < buildings.size(); i++) {
         const Building& b = buildings[i];
