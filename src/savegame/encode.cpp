@@ -125,10 +125,19 @@ void write_hopper(ByteWriter& w, const SavedHopper& h) {
     w.f64(h.wreck_time_s);
 }
 
+// Room for the big sections up front: growing the buffer by doubling costs more than the
+// writing itself (every larger size is a fresh, zero-filled allocation).
+size_t expected_size(const SaveFile& file) {
+    const size_t riders = file.aboard ? file.aboard->size() : 0;
+    const size_t tows = file.tow_hopper ? file.tow_hopper->size() : 0;
+    return 64 * 1024 + file.units.size() * UNIT_RECORD_BYTES + file.buildings.size() * (BUILDING_RECORD_BYTES + 24) +
+           file.depleted_cells.size() * MINED_CELL_RECORD_BYTES + riders + tows * sizeof(int32_t);
+}
+
 }  // namespace
 
 std::vector<uint8_t> encode(const SaveFile& file) {
-    ByteWriter w(64 * 1024);
+    ByteWriter w(expected_size(file));
     w.bytes(MAGIC_PREFIX.data(), MAGIC_PREFIX.size());
     w.u8(static_cast<uint8_t>(NEWEST_VERSION));
     w.count(file.name.size());
