@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "ai_commander/ai_commander.h"
+#include "bench_places.h"
 #include "simulation/simulation.h"
 #include "simulation/step_phase.h"
 
@@ -19,14 +20,8 @@ using namespace vesk;
 
 namespace {
 
-const DVec3 HERE = normalize(DVec3(0.35, 0.25, 0.9));
-
-DVec3 around(uint64_t i, double max_m) {
-    const double angle = static_cast<double>(i) * 2.399963229728653;
-    const double r = max_m * std::sqrt(static_cast<double>(i % 997) / 997.0);
-    const TangentBasis b = tangent_basis(HERE);
-    return offset_on_sphere(HERE, b.east, b.north, r * std::cos(angle) / R, r * std::sin(angle) / R);
-}
+using bench::around;
+using bench::HERE;
 
 // Side 1 with 5,000 units within 5 km and 500 buildings within 3 km of its camera, which looks
 // from 14 km (about 3.2 km of ground radius); side 0 has a few of each among them.

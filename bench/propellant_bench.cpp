@@ -6,20 +6,15 @@
 
 #include <cmath>
 
+#include "bench_places.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;
 
 namespace {
 
-const DVec3 HERE = normalize(DVec3(0.35, 0.25, 0.9));
-
-DVec3 around(uint64_t i, double max_m) {
-    const double angle = static_cast<double>(i) * 2.399963229728653;
-    const double r = max_m * std::sqrt(static_cast<double>(i % 997) / 997.0);
-    const TangentBasis b = tangent_basis(HERE);
-    return offset_on_sphere(HERE, b.east, b.north, r * std::cos(angle) / R, r * std::sin(angle) / R);
-}
+using bench::around;
+using bench::HERE;
 
 Simulation chemical_colony() {
     Simulation sim = Simulation::create(0, 9, glm::vec3(HERE));

@@ -18,6 +18,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
+#include "simulation/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {
@@ -30,11 +31,6 @@ constexpr double DISTANT_M = 1600.0;
 constexpr double PARK_SLACK_M = 12.0;
 constexpr uint32_t MAX_GUARDS = 24;
 constexpr double COLONY_REACH_M = 300.0;
-
-double chord_sq(const DVec3& a, const DVec3& b) {
-    const DVec3 d = a - b;
-    return glm::dot(d, d);
-}
 
 bool is_colony_base(const Building& b, size_t side) {
     return side_index(b.faction) == side && b.kind == BuildingKind::MainBase && b.state.is_operational() &&

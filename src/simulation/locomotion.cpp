@@ -29,11 +29,6 @@ bool exempt(const Circle& c, const std::optional<DVec3>& port) {
 
 namespace simulation {
 
-double chord_sq(const DVec3& a, const DVec3& b) {
-    const DVec3 d = a - b;
-    return glm::dot(d, d);
-}
-
 }  // namespace simulation
 
 DVec3 Simulation::steer_around(const DVec3& p, const DVec3& w, std::span<const Circle> circles,

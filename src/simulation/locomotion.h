@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include <glm/geometric.hpp>
+
 #include "geo/sphere.h"
 
 namespace vesk {
@@ -28,8 +30,11 @@ namespace simulation {
 // neighbourhood when a and b coincide or are opposite).
 bool near_arc(const DVec3& a, const DVec3& b, const DVec3& x, double r);
 
-// Squared chord |a − b|².
-double chord_sq(const DVec3& a, const DVec3& b);
+// Squared chord |a − b|². Inline: the step calls it for every neighbour pair.
+inline double chord_sq(const DVec3& a, const DVec3& b) {
+    const DVec3 d = a - b;
+    return glm::dot(d, d);
+}
 
 }  // namespace simulation
 }  // namespace vesk

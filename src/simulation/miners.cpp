@@ -9,6 +9,7 @@
 
 #include "core/numeric.h"
 #include "simulation/ports.h"
+#include "simulation/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {
@@ -22,11 +23,6 @@ constexpr uint16_t APPROACH_TICKS = 15;
 constexpr uint16_t DOCK_DONE = 60;
 constexpr uint16_t OPEN_PORT_DONE = 45;
 constexpr uint16_t FULL_STORE_WAIT = 150;
-
-double chord_sq(const DVec3& a, const DVec3& b) {
-    const DVec3 d = a - b;
-    return glm::dot(d, d);
-}
 
 bool at_point(const Simulation& sim, size_t u, const DVec3& p) {
     return chord_sq(sim.units.normal[u], p) <= sim.arrive_tolerance_sq;
