@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "simulation/colony_economy.h"
+#include "simulation/production/colony_economy.h"
 #include "simulation/simulation.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "mesh/primitives.h"
 #include "structures/kind_meshes.h"
-#include "units/unit_meshes.h"
+#include "unit_meshes/unit_meshes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flowfield/flow_field.h"
+#include "simulation/movement/flow_field.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

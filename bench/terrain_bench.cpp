@@ -9,9 +9,9 @@
 #include <zstd.h>
 
 #include "terrain/terrain.h"
-#include "vesk_cache/tile_cache.h"
-#include "vesk_layers/sampling.h"
-#include "vesk_pack/pack.h"
+#include "tile_cache/tile_cache.h"
+#include "map_layers/sampling.h"
+#include "map_pack/pack.h"
 
 // The tests' pack writer builds the bench's packs too (the game itself only reads packs).
 #include "../tests/vesk_pack/pack_writer.cpp"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "scatter/rocks.h"
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
 

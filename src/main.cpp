@@ -1,7 +1,7 @@
-#include "lib/broken_pipe.h"
-#include "lib/program.h"
+#include "platform/broken_pipe.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
-    vesk::lib::ignore_broken_pipes();
-    return vesk::lib::run_program(argc, argv);
+    vesk::platform::ignore_broken_pipes();
+    return vesk::app::run_program(argc, argv);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "simulation/rng.h"
+#include "world/rng.h"
 
 namespace vesk {
 

@@ -18,8 +18,8 @@
 
 #include "command/command.h"
 #include "geo/sphere.h"
-#include "simulation/ai_view.h"
-#include "simulation/save_state.h"
+#include "world/ai_view.h"
+#include "world/save_state.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
-#include "simulation/rng.h"
+#include "ai_commander/view_checks.h"
+#include "world/rng.h"
 
 namespace vesk {
 

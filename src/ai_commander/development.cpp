@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
+#include "ai_commander/view_checks.h"
 
 namespace vesk {
 

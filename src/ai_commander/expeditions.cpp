@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
+#include "ai_commander/view_checks.h"
 
 namespace vesk {
 

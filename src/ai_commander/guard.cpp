@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
+#include "ai_commander/view_checks.h"
 
 namespace vesk {
 

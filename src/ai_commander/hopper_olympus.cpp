@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
+#include "ai_commander/view_checks.h"
 #include "core/env.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
+#include "ai_commander/view_checks.h"
 
 namespace vesk {
 

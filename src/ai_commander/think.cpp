@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "ai_commander/ai_commander.h"
-#include "ai_commander/view_tests.h"
-#include "simulation/rng.h"
+#include "ai_commander/view_checks.h"
+#include "world/rng.h"
 
 namespace vesk {
 

@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/numeric.h"
 #include "geo/sphere.h"
-#include "simulation/ai_view.h"
+#include "world/ai_view.h"
 
 namespace vesk::ai {
 

@@ -1,11 +1,11 @@
-#include "lib/app.h"
+#include "app/app.h"
 
 #include <SDL2/SDL.h>
 
 #include "core/env.h"
 #include "core/log.h"
-#include "lib/window_icon.h"
-#include "lib/window_metrics.h"
+#include "platform/window_icon.h"
+#include "platform/window_metrics.h"
 
 namespace vesk {
 namespace {
@@ -20,7 +20,7 @@ Result<gpu::WindowHandle> create_window(bool windowed) {
     if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow("Tessarin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) return failf("окно не создано: {}", SDL_GetError());
-    lib::apply_window_icon(window);
+    platform::apply_window_icon(window);
     return gpu::share_window(window);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "gpu/layer.h"
-#include "lib/app_state.h"
-#include "lib/window_event.h"
+#include "app/app_state.h"
+#include "input/window_event.h"
 
 union SDL_Event;
 

@@ -1,11 +1,11 @@
-#include "lib/app_state.h"
+#include "app/app_state.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/log.h"
-#include "lib/watchdog.h"
-#include "lib/window_metrics.h"
+#include "platform/watchdog.h"
+#include "platform/window_metrics.h"
 
 namespace vesk {
 namespace {
@@ -42,7 +42,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     const StartupSwitches sw = StartupSwitches::from_env();
 
     // Window size in physical pixels; a 0 × 0 window still gets 1 × 1 targets.
-    const lib::WindowMetrics metrics = lib::window_metrics(window.get());
+    const platform::WindowMetrics metrics = platform::window_metrics(window.get());
     const uint32_t width = std::max(metrics.width, 1u);
     const uint32_t height = std::max(metrics.height, 1u);
 
@@ -78,7 +78,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     }
 
     // Detached on purpose: it must be able to end a process that hangs anywhere.
-    if (sw.exit_after) lib::start_watchdog(*sw.exit_after);
+    if (sw.exit_after) platform::start_watchdog(*sw.exit_after);
 
     s.ai_smoke = sw.ai_smoke;
     // The map pack and its 16 MiB tile cache open here.

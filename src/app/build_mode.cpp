@@ -1,10 +1,10 @@
 // Build mode of the application: the placement verdict on the frame's lists, the start of build
 // mode, the ghost under the pointer and the confirmation that orders the building.
 
-#include "lib/build_mode.h"
+#include "app/build_mode.h"
 
 #include "core/numeric.h"
-#include "lib/app_state.h"
+#include "app/app_state.h"
 
 namespace vesk {
 

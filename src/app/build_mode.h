@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk {
 

@@ -1,6 +1,6 @@
-#include "lib/command_line.h"
+#include "app/command_line.h"
 
-namespace vesk::lib {
+namespace vesk::app {
 
 std::optional<std::string> shot_path_from_args(std::span<const std::string> args) {
     std::optional<std::string> path;
@@ -16,4 +16,4 @@ std::optional<std::string> shot_path_from_args(std::span<const std::string> args
     return path;
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

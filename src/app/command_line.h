@@ -5,10 +5,10 @@
 #include <span>
 #include <string>
 
-namespace vesk::lib {
+namespace vesk::app {
 
 // Arguments without the program name. A later "--shot" replaces an earlier one; a trailing
 // "--shot" leaves no path at all. Everything else is ignored.
 std::optional<std::string> shot_path_from_args(std::span<const std::string> args);
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

@@ -1,7 +1,7 @@
 #include <SDL2/SDL.h>
 
-#include "lib/app.h"
-#include "lib/window_metrics.h"
+#include "app/app.h"
+#include "platform/window_metrics.h"
 
 namespace vesk {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 // Mouse positions arrive in window units; the game works in physical pixels.
 double pixel_ratio(Uint32 window_id) {
     SDL_Window* w = SDL_GetWindowFromID(window_id);
-    return w ? lib::window_metrics(w).scale_factor : 1.0;
+    return w ? platform::window_metrics(w).scale_factor : 1.0;
 }
 
 window_ev::MouseButton mouse_button(Uint8 b) {
@@ -43,14 +43,14 @@ void App::dispatch_event(const SDL_Event& e, EventLoop& loop) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
-                    auto m = lib::window_metrics(w);
+                    auto m = platform::window_metrics(w);
                     if (state && m.scale_factor != static_cast<double>(state->platform.dpi_scale))
                         window_event(loop, window_ev::ScaleFactorChanged{m.scale_factor});
                     window_event(loop, window_ev::Resized{m.width, m.height});
                     break;
                 }
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
-                    auto m = lib::window_metrics(SDL_GetWindowFromID(e.window.windowID));
+                    auto m = platform::window_metrics(SDL_GetWindowFromID(e.window.windowID));
                     window_event(loop, window_ev::ScaleFactorChanged{m.scale_factor});
                     break;
                 }

@@ -1,4 +1,4 @@
-#include "lib/frame_helpers.h"
+#include "app/frame_helpers.h"
 
 #include <array>
 #include <system_error>
@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "lib/app_state.h"
+#include "app/app_state.h"
 #include "core/numeric.h"
 
 namespace vesk {
-namespace lib {
+namespace app {
 
 namespace {
 
@@ -150,7 +150,7 @@ std::optional<DVec3> pick_unflagged_point(uint32_t i, std::span<const DVec3> pos
     return positions[i];
 }
 
-}  // namespace lib
+}  // namespace app
 
 std::vector<FlaggedItem> collect_flagged_items(std::vector<VisibleUnit> units, std::span<const uint8_t> flags) {
     std::vector<FlaggedItem> out;

@@ -17,14 +17,14 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "geo/sphere.h"
-#include "simulation/ai_view.h"
+#include "world/ai_view.h"
 #include "simulation/snapshot.h"
 
 namespace vesk {
 
 struct AppState;
 
-namespace lib {
+namespace app {
 
 // "{terrain} ({era})" for geologic unit codes 1..21; "нет данных" for any other code.
 std::string geologic_unit_name(uint16_t code);
@@ -72,7 +72,7 @@ std::optional<DVec3> pick_unflagged_point(uint32_t i, std::span<const DVec3> pos
                                           std::span<const uint8_t> skip, std::span<const uint8_t> states,
                                           uint8_t state_value);
 
-}  // namespace lib
+}  // namespace app
 
 // cos(12,000 m / R): entries within 12 km of ground from the axis count.
 inline constexpr double CONE_12KM_COS = 0.9999937329845362;

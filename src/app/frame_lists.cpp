@@ -1,10 +1,10 @@
-#include "lib/frame_lists.h"
+#include "app/frame_lists.h"
 
-#include "lib/app_state.h"
+#include "app/app_state.h"
 
 namespace vesk {
 
-namespace lib {
+namespace app {
 
 std::vector<Building> frame_buildings(const WorldSnapshot& s) {
     std::vector<Building> out;
@@ -31,7 +31,7 @@ std::vector<Building> frame_buildings(const WorldSnapshot& s) {
     return out;
 }
 
-}  // namespace lib
+}  // namespace app
 
 std::optional<WorldSnapshot> AppState::refresh_frame_lists() {
     std::optional<WorldSnapshot> snap = sim_snapshot();
@@ -41,7 +41,7 @@ std::optional<WorldSnapshot> AppState::refresh_frame_lists() {
         return snap;
     }
     last_snapshot_tick = snap->tick;
-    frame_buildings = lib::frame_buildings(*snap);
+    frame_buildings = app::frame_buildings(*snap);
     frame_deposits = snap->deposits;
     return snap;
 }

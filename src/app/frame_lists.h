@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "simulation/records.h"
+#include "world/records.h"
 #include "simulation/snapshot.h"
 
-namespace vesk::lib {
+namespace vesk::app {
 
 // The snapshot's buildings as records; fields the snapshot does not carry stay at their defaults.
 std::vector<Building> frame_buildings(const WorldSnapshot& s);
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

@@ -1,4 +1,4 @@
-#include "lib/placement_checks.h"
+#include "app/placement_checks.h"
 
 #include <cmath>
 #include <vector>
@@ -7,10 +7,10 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "objects/power.h"
-#include "simulation/deposits.h"
-#include "simulation/placement_orders.h"
-#include "simulation/units.h"
+#include "simulation/production/power.h"
+#include "simulation/production/deposits.h"
+#include "simulation/orders/placement_orders.h"
+#include "world/units.h"
 
 namespace vesk {
 

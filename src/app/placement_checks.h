@@ -11,7 +11,7 @@
 
 #include "geo/sphere.h"
 #include "scatter/rocks.h"
-#include "simulation/records.h"
+#include "world/records.h"
 #include "simulation/snapshot.h"
 #include "terrain/terrain.h"
 

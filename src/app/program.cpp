@@ -1,4 +1,4 @@
-#include "lib/program.h"
+#include "app/program.h"
 
 #include <cstdio>
 #include <string>
@@ -7,14 +7,14 @@
 #include <SDL2/SDL.h>
 
 #include "core/log.h"
-#include "lib/app.h"
-#include "lib/command_line.h"
-#include "lib/keep_awake.h"
-#include "simulation/port_activity.h"
+#include "app/app.h"
+#include "app/command_line.h"
+#include "platform/keep_awake.h"
+#include "simulation/logistics/port_activity.h"
 #include "structures/gates.h"
 #include "structures/kind_meshes.h"
 
-namespace vesk::lib {
+namespace vesk::app {
 namespace {
 
 constexpr const char* BUS_PROTOCOL = "BUS/19";
@@ -46,7 +46,7 @@ int run_program(int argc, char** argv) {
     // The event loop is SDL's video subsystem; keep-awake needs it too.
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     std::string video_error = video ? "" : SDL_GetError();
-    if (video) keep_awake();
+    if (video) platform::keep_awake();
     else lg.warn("SetThreadExecutionState не применился — система может уснуть");
     lg.info("Шина команд: протокол {}", BUS_PROTOCOL);
     // The world's port activity asks the building meshes which ramp a unit stands on; installed
@@ -69,4 +69,4 @@ int run_program(int argc, char** argv) {
     return failed ? 1 : 0;
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

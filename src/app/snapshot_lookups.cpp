@@ -7,8 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/env.h"
-#include "lib/app_state.h"
-#include "simulation/units.h"
+#include "app/app_state.h"
+#include "world/units.h"
 
 namespace vesk {
 

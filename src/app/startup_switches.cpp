@@ -1,10 +1,10 @@
-#include "lib/startup_switches.h"
+#include "app/startup_switches.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/env.h"
-#include "lib/number_text.h"
+#include "core/number_text.h"
 
 namespace vesk {
 namespace {
@@ -33,9 +33,9 @@ std::optional<uint64_t> slot_number(const std::string& s) {
 StartupSwitches StartupSwitches::from_env() {
     StartupSwitches s;
     // A NaN scale fails both comparisons and would survive a clamp: it counts as unparsable.
-    if (auto rs = lib::env_f32("VESK_RSCALE"); rs && !std::isnan(*rs)) s.render_scale = std::clamp(*rs, 0.3f, 1.0f);
+    if (auto rs = number_text::env_f32("VESK_RSCALE"); rs && !std::isnan(*rs)) s.render_scale = std::clamp(*rs, 0.3f, 1.0f);
     // No clamp, but a NaN or infinite altitude would poison every camera matrix: not set.
-    if (auto alt = lib::env_f64("VESK_ALT"); alt && std::isfinite(*alt)) s.altitude = alt;
+    if (auto alt = number_text::env_f64("VESK_ALT"); alt && std::isfinite(*alt)) s.altitude = alt;
     s.exit_after = env::get_u64("VESK_EXIT_AFTER");
     s.autoplay = env::flag("VESK_AUTOPLAY");
     s.ai_smoke = env::flag("VESK_AISMOKE") || env::flag("VESK_AIVSAI");
@@ -58,8 +58,8 @@ StartupSwitches StartupSwitches::from_env() {
     s.fp_test = env::flag("VESK_FPTEST");
     s.frame_prof = env::flag("VESK_FRAMEPROF");
     s.no_interp = env::flag("VESK_NOINTERP");
-    if (auto ts = lib::env_f64("VESK_TIMESCALE")) s.time_scale = *ts > 0.0 ? *ts : 0.0;
-    s.time_of_day = lib::env_f64("VESK_TOD");
+    if (auto ts = number_text::env_f64("VESK_TIMESCALE")) s.time_scale = *ts > 0.0 ? *ts : 0.0;
+    s.time_of_day = number_text::env_f64("VESK_TOD");
     s.interp_dbg = env::flag("VESK_INTERP_DBG");
 
     if (auto v = env::get("VESK_SAVESHOT")) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "menu/ui_button.h"
+#include "command/ui_button.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "lib/text_editors.h"
+#include "app/text_editors.h"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
-namespace vesk::lib {
+namespace vesk::app {
 namespace {
 
 // Calls f(code point) for each character of valid UTF-8 text; invalid bytes are skipped.
@@ -119,4 +119,4 @@ void llm_field_type(std::string& copy, uint8_t field, std::string_view text) {
     });
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

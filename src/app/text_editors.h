@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vesk::lib {
+namespace vesk::app {
 
 inline constexpr size_t SAVE_NAME_MAX_CHARS = 28;
 inline constexpr size_t IMPORT_URL_MAX_CHARS = 200;
@@ -31,4 +31,4 @@ size_t llm_field_limit(uint8_t field);
 // field takes letters in lower case.
 void llm_field_type(std::string& copy, uint8_t field, std::string_view text);
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

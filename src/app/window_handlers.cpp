@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "core/log.h"
-#include "lib/app.h"
-#include "lib/keyboard.h"
+#include "app/app.h"
+#include "app/keyboard.h"
 
 namespace vesk {
 namespace {
@@ -32,9 +32,9 @@ struct Handler {
         else loop.request_redraw();
     }
 
-    void operator()(const KeyEvent& e) { lib::on_key(s, e); }
+    void operator()(const KeyEvent& e) { app::on_key(s, e); }
 
-    void operator()(const window_ev::Wheel& e) { lib::on_wheel(s, e.lines); }
+    void operator()(const window_ev::Wheel& e) { app::on_wheel(s, e.lines); }
 
     void operator()(const window_ev::CursorMoved& e) {
         s.cursor_pos = {e.x, e.y};

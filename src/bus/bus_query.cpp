@@ -1,15 +1,14 @@
 // The query answerer: the dispatch, the camera, placement, building, screenshot, interface,
-// map and state queries, and the application's entry point.
+// and map and state queries.
 
-#include "lib/bus_query.h"
+#include "bus/bus_query.h"
 
 #include <cmath>
 
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "lib/app_state.h"
-#include "lib/state_json.h"
+#include "bus/state_json.h"
 
 namespace vesk {
 
@@ -60,7 +59,7 @@ reply::Building building_near(std::span<const Building> buildings, const DVec3& 
 reply::State state(const WorldSnapshot* s, size_t frame_building_count, uint8_t own_side) {
     // Without a world there is nothing to count; an empty object still parses as JSON.
     if (!s) return {"{}"};
-    return {lib::state_json(*s, frame_building_count, own_side)};
+    return {bus::state_json(*s, frame_building_count, own_side)};
 }
 
 Reply answer(const QuerySources& src, const Query& q) {
@@ -96,26 +95,5 @@ Reply answer(const QuerySources& src, const Query& q) {
 }
 
 }  // namespace bus_query
-
-Reply AppState::bus_query(const Query& q) {
-    // Only the unit and state questions need a snapshot; copying one for the others is waste.
-    const bool needs_world = std::holds_alternative<query::NearestFreeUnit>(q) ||
-                             std::holds_alternative<query::UnitPose>(q) || std::holds_alternative<query::State>(q) ||
-                             std::holds_alternative<query::VisibleUnits>(q) ||
-                             std::holds_alternative<query::AiScreen>(q);
-    const std::optional<WorldSnapshot> snap = needs_world ? sim_snapshot() : std::nullopt;
-    QuerySources src;
-    src.snapshot = snap ? &*snap : nullptr;
-    src.frame_buildings = frame_buildings;
-    src.terrain = terrain.get();
-    src.camera = &camera;
-    src.ghost_present = build_ghost.has_value();
-    src.ghost_placeable = build_ghost && build_ghost->placeable();
-    src.build_status = build_status.text;
-    src.own_side = own_side;
-    src.screenshot_path = &screenshot_path;
-    src.screenshot_requested = &screenshot_requested;
-    return bus_query::answer(src, q);
-}
 
 }  // namespace vesk

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "lib/camera.h"
-#include "lib/frame_helpers.h"
-#include "simulation/ai_view.h"
-#include "simulation/records.h"
+#include "camera/camera.h"
+#include "app/frame_helpers.h"
+#include "world/ai_view.h"
+#include "world/records.h"
 #include "simulation/snapshot.h"
 #include "terrain/terrain.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/numeric.h"
-#include "lib/bus_query.h"
+#include "bus/bus_query.h"
 #include "simulation/ai_screen.h"
 
 namespace vesk {

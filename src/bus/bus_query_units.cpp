@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "lib/bus_query.h"
+#include "bus/bus_query.h"
 
 namespace vesk::bus_query {
 

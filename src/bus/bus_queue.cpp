@@ -1,4 +1,4 @@
-#include "command/bus_queue.h"
+#include "bus/bus_queue.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "lib/state_json.h"
+#include "bus/state_json.h"
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
 
-namespace vesk::lib {
+namespace vesk::bus {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string state_json(const WorldSnapshot& s, size_t frame_building_count, uint
     return out;
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::bus

@@ -10,7 +10,7 @@
 
 #include "simulation/snapshot.h"
 
-namespace vesk::lib {
+namespace vesk::bus {
 
 // `frame_building_count` is the length of the frame building list (both sides); `own_side` the
 // side the player acts for (1 only as the second side of a network match).
@@ -20,4 +20,4 @@ std::string state_json(const WorldSnapshot& snapshot, size_t frame_building_coun
 // `point`.
 std::optional<size_t> pad_within_100m(const WorldSnapshot& snapshot, uint8_t faction, const DVec3& point);
 
-}  // namespace vesk::lib
+}  // namespace vesk::bus

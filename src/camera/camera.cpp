@@ -1,4 +1,4 @@
-#include "lib/camera.h"
+#include "camera/camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 
 #include "core/env.h"
 #include "core/numeric.h"
-#include "lib/number_text.h"
+#include "core/number_text.h"
 
 namespace vesk {
 namespace {
@@ -90,7 +90,7 @@ void PanGrab::retain_recent(Instant now) {
 Camera Camera::create() {
     Camera cam;
     // A field of view outside (0°, 180°) cannot be projected: treat it as not set.
-    if (auto deg = lib::env_f64("VESK_FOV"); deg && *deg > 0.0 && *deg < 180.0)
+    if (auto deg = number_text::env_f64("VESK_FOV"); deg && *deg > 0.0 && *deg < 180.0)
         cam.fov = static_cast<float>(*deg * 0.017453292);
     return cam;
 }

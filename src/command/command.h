@@ -28,8 +28,8 @@
 #include <glm/vec2.hpp>
 
 #include "geo/sphere.h"
-#include "menu/ui_button.h"
-#include "simulation/records.h"
+#include "command/ui_button.h"
+#include "world/records.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "lib/number_text.h"
+#include "core/number_text.h"
 
 #include <cmath>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "core/env.h"
 
-namespace vesk::lib {
+namespace vesk::number_text {
 namespace {
 
 template <class F>
@@ -49,4 +49,4 @@ std::optional<float> env_f32(std::string_view name) {
     return parse_f32(*v);
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::number_text

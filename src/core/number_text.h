@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vesk::lib {
+namespace vesk::number_text {
 
 std::optional<double> parse_f64(std::string_view s);
 std::optional<float> parse_f32(std::string_view s);
@@ -14,4 +14,4 @@ std::optional<float> parse_f32(std::string_view s);
 std::optional<double> env_f64(std::string_view name);
 std::optional<float> env_f32(std::string_view name);
 
-}  // namespace vesk::lib
+}  // namespace vesk::number_text

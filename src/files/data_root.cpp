@@ -1,4 +1,4 @@
-#include "settings/data_root.h"
+#include "files/data_root.h"
 
 #include <mutex>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "savegame/safe_write.h"
+#include "files/safe_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

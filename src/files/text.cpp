@@ -1,4 +1,4 @@
-#include "savegame/text.h"
+#include "files/text.h"
 
 #include <cstdint>
 #include <optional>

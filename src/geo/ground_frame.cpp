@@ -18,7 +18,7 @@ DVec3 tilt_from_heights(const DVec3& n, double half_size, double max_tilt_deg, d
     return normalize(n - gx * b.east - gy * b.north);
 }
 
-namespace lib {
+namespace geo {
 
 BearingDistance bearing_and_distance(const DVec3& from, const DVec3& to, const DVec3& fallback) {
     const DVec3 a = normalize(from);
@@ -49,5 +49,5 @@ GateRally gate_and_rally(const DVec3& normal, const DVec3& heading, const std::o
     return {gate, rally_point};
 }
 
-}  // namespace lib
+}  // namespace geo
 }  // namespace vesk

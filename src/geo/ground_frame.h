@@ -52,7 +52,7 @@ std::pair<double, double> ground_span(const DVec3& n, double radius, double radi
     return {lo, hi};
 }
 
-namespace lib {
+namespace geo {
 
 struct BearingDistance {
     float bearing_deg = 0.0f;  // [0, 360), 0 north, 90 east
@@ -72,5 +72,5 @@ struct GateRally {
 GateRally gate_and_rally(const DVec3& normal, const DVec3& heading, const std::optional<DVec3>& rally,
                          double radius_m);
 
-}  // namespace lib
+}  // namespace geo
 }  // namespace vesk

@@ -1,4 +1,4 @@
-#include "lib/key_codes.h"
+#include "input/key_codes.h"
 
 #include <array>
 

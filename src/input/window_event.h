@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "lib/key_codes.h"
+#include "input/key_codes.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "vesk_layers/row_workers.h"
-#include "vesk_layers/sampling.h"
+#include "map_layers/row_workers.h"
+#include "map_layers/sampling.h"
 
 namespace vesk::vesk_layers {
 

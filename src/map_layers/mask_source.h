@@ -2,9 +2,9 @@
 // A mask source: an open map pack with its own tile cache, for callers that query masks
 // repeatedly from one place (the simulation's ground queries).
 
-#include "vesk_cache/tile_cache.h"
-#include "vesk_layers/masks.h"
-#include "vesk_pack/pack.h"
+#include "tile_cache/tile_cache.h"
+#include "map_layers/masks.h"
+#include "map_pack/pack.h"
 
 namespace vesk::vesk_layers {
 

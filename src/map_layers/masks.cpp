@@ -1,7 +1,7 @@
-#include "vesk_layers/masks.h"
+#include "map_layers/masks.h"
 
-#include "vesk_layers/mask_source.h"
-#include "vesk_layers/sampling.h"
+#include "map_layers/mask_source.h"
+#include "map_layers/sampling.h"
 
 namespace vesk::vesk_layers {
 

@@ -1,4 +1,4 @@
-#include "vesk_layers/row_workers.h"
+#include "map_layers/row_workers.h"
 
 #include <algorithm>
 #include <thread>

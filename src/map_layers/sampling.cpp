@@ -1,4 +1,4 @@
-#include "vesk_layers/sampling.h"
+#include "map_layers/sampling.h"
 
 #include <algorithm>
 #include <cmath>

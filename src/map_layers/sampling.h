@@ -7,9 +7,9 @@
 
 #include "core/result.h"
 #include "geo/sphere.h"
-#include "vesk_cache/tile_cache.h"
-#include "vesk_layers/masks.h"
-#include "vesk_pack/pack.h"
+#include "tile_cache/tile_cache.h"
+#include "map_layers/masks.h"
+#include "map_pack/pack.h"
 
 namespace vesk::vesk_layers {
 

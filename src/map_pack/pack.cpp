@@ -1,4 +1,4 @@
-#include "vesk_pack/pack.h"
+#include "map_pack/pack.h"
 
 #include <cstring>
 #include <filesystem>

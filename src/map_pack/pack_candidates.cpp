@@ -1,4 +1,4 @@
-#include "vesk_pack/pack_candidates.h"
+#include "map_pack/pack_candidates.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // and its indices offset by the vertex count found at entry; the order of both is fixed.
 
 #include "mesh/mesh.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk::mesh {
 

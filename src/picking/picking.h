@@ -8,10 +8,10 @@
 
 #include "command/command.h"
 #include "geo/sphere.h"
-#include "lib/camera.h"
+#include "camera/camera.h"
 #include "picking/pointer_event.h"
-#include "simulation/records.h"
-#include "simulation/units.h"
+#include "world/records.h"
+#include "world/units.h"
 #include "terrain/terrain.h"
 
 namespace vesk {

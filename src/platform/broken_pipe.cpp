@@ -1,8 +1,8 @@
-#include "lib/broken_pipe.h"
+#include "platform/broken_pipe.h"
 
 #include <csignal>
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 void ignore_broken_pipes() {
 #ifdef SIGPIPE
@@ -10,4 +10,4 @@ void ignore_broken_pipes() {
 #endif
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

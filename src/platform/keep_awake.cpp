@@ -1,10 +1,10 @@
-#include "lib/keep_awake.h"
+#include "platform/keep_awake.h"
 
 #include <SDL2/SDL.h>
 
 #include "core/log.h"
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 bool keep_awake() {
     SDL_DisableScreenSaver();
@@ -15,4 +15,4 @@ bool keep_awake() {
     return ok;
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

@@ -1,4 +1,4 @@
-#include "lib/platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "lib/watchdog.h"
+#include "platform/watchdog.h"
 
 #include <pthread.h>
 
@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 void watchdog(uint64_t seconds) {
     // Sleep in whole seconds so that huge values never overflow the clock's duration.
@@ -36,4 +36,4 @@ bool start_watchdog(uint64_t seconds) {
     }
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 // Thread body: sleeps `seconds`, writes the WATCHDOG_EXIT line to standard error and ends the
 // process with exit code 2.
@@ -12,4 +12,4 @@ namespace vesk::lib {
 // Starts the detached "watchdog" thread; false when the thread could not be started.
 bool start_watchdog(uint64_t seconds);
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

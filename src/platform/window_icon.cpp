@@ -1,4 +1,4 @@
-#include "lib/window_icon.h"
+#include "platform/window_icon.h"
 
 #include <SDL2/SDL.h>
 
@@ -10,7 +10,7 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 Result<RgbaImage> decode_png_rgba(const unsigned char* data, size_t size) {
     int w = 0, h = 0, channels = 0;
@@ -42,4 +42,4 @@ void apply_window_icon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

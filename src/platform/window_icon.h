@@ -9,7 +9,7 @@
 
 struct SDL_Window;
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 extern const std::array<unsigned char, 378> WINDOW_ICON_PNG;
 
@@ -25,4 +25,4 @@ Result<RgbaImage> decode_png_rgba(const unsigned char* data, size_t size);
 // window keeps no icon.
 void apply_window_icon(SDL_Window* window);
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

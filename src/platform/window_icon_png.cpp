@@ -1,8 +1,8 @@
-#include "lib/window_icon.h"
+#include "platform/window_icon.h"
 
 #include <array>
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 // The 64 × 64 RGBA window icon: a small red planet.
 const std::array<unsigned char, 378> WINDOW_ICON_PNG = {
@@ -32,4 +32,4 @@ const std::array<unsigned char, 378> WINDOW_ICON_PNG = {
     0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

@@ -1,10 +1,10 @@
-#include "lib/window_metrics.h"
+#include "platform/window_metrics.h"
 
 #include <algorithm>
 
 #include <SDL2/SDL.h>
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 WindowMetrics window_metrics(SDL_Window* window) {
     WindowMetrics m;
@@ -18,4 +18,4 @@ WindowMetrics window_metrics(SDL_Window* window) {
     return m;
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

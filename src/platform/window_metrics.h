@@ -5,7 +5,7 @@
 
 struct SDL_Window;
 
-namespace vesk::lib {
+namespace vesk::platform {
 
 struct WindowMetrics {
     uint32_t width = 0;   // physical pixels, may be 0 for a minimised window
@@ -15,4 +15,4 @@ struct WindowMetrics {
 
 WindowMetrics window_metrics(SDL_Window* window);
 
-}  // namespace vesk::lib
+}  // namespace vesk::platform

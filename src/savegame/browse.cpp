@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "core/env.h"
-#include "savegame/text.h"
-#include "settings/data_root.h"
+#include "files/text.h"
+#include "files/data_root.h"
 
 namespace vesk::savegame {
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "simulation/save_state.h"
+#include "world/save_state.h"
 
 namespace vesk::savegame {
 

@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 #include "savegame/codec.h"
-#include "simulation/save_state.h"
+#include "world/save_state.h"
 
 namespace vesk::savegame {
 

@@ -6,12 +6,12 @@
 
 #include "core/log.h"
 #include "savegame/codec.h"
-#include "savegame/file_read.h"
+#include "files/file_read.h"
 #include "savegame/link_fetch.h"
-#include "savegame/safe_write.h"
+#include "files/safe_write.h"
 #include "savegame/slots.h"
-#include "savegame/text.h"
-#include "settings/data_root.h"
+#include "files/text.h"
+#include "files/data_root.h"
 
 namespace vesk::savegame {
 namespace fs = std::filesystem;

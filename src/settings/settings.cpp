@@ -8,10 +8,10 @@
 
 #include "core/env.h"
 #include "core/log.h"
-#include "savegame/file_read.h"
-#include "savegame/safe_write.h"
-#include "savegame/text.h"
-#include "settings/data_root.h"
+#include "files/file_read.h"
+#include "files/safe_write.h"
+#include "files/text.h"
+#include "files/data_root.h"
 
 namespace vesk::settings {
 namespace fs = std::filesystem;

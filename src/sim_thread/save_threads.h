@@ -14,7 +14,7 @@
 
 #include "core/result.h"
 #include "geo/sphere.h"
-#include "simulation/save_state.h"
+#include "world/save_state.h"
 
 namespace vesk::sim_thread {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "command/bus_queue.h"
+#include "bus/bus_queue.h"
 
 namespace vesk::sim_thread {
 

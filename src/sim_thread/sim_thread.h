@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "command/bus_queue.h"
+#include "bus/bus_queue.h"
 #include "geo/sphere.h"
 #include "sim_thread/save_threads.h"
 #include "sim_thread/schedule.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "simulation/ai_view.h"
+#include "world/ai_view.h"
 
 namespace vesk {
 

@@ -11,7 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "objects/power.h"
+#include "simulation/production/power.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/env.h"
-#include "simulation/rng.h"
+#include "world/rng.h"
 
 namespace vesk {
 namespace {

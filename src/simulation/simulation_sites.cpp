@@ -7,7 +7,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

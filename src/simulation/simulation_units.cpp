@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/rng.h"
+#include "world/rng.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "simulation/ai_view.h"
-#include "simulation/records.h"
+#include "world/ai_view.h"
+#include "world/records.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
 

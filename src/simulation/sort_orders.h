@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "geo/sphere.h"
-#include "simulation/ai_view.h"
+#include "world/ai_view.h"
 
 namespace vesk {
 struct AiColony;

@@ -1,6 +1,6 @@
 #include "simulation/status.h"
 
-#include "simulation/units.h"
+#include "world/units.h"
 
 namespace vesk::status {
 

@@ -2,10 +2,10 @@
 // synchronisation, the jobs step, the miners' drive, builders, the scripted enemy's base and
 // construction.
 
-#include "simulation/colony_management.h"
-#include "simulation/miners.h"
+#include "simulation/logistics/colony_management.h"
+#include "simulation/logistics/miners.h"
 #include "simulation/simulation.h"
-#include "simulation/store_sync.h"
+#include "simulation/logistics/store_sync.h"
 
 namespace vesk {
 namespace {

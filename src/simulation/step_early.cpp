@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "simulation/clusters.h"
+#include "simulation/movement/clusters.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

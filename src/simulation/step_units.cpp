@@ -1,9 +1,9 @@
 // The unit phases of the step, from the group bookkeeping to the enemy waves.
 
-#include "simulation/colony_economy.h"
-#include "simulation/combat.h"
-#include "simulation/orders_step.h"
-#include "simulation/separation.h"
+#include "simulation/production/colony_economy.h"
+#include "simulation/movement/combat.h"
+#include "simulation/movement/orders_step.h"
+#include "simulation/movement/separation.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

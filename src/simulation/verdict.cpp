@@ -12,7 +12,7 @@
 #include "core/numeric.h"
 #include "simulation/simulation.h"
 #include "simulation/status.h"
-#include "simulation/stuck.h"
+#include "simulation/movement/stuck.h"
 
 namespace vesk {
 namespace {

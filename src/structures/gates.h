@@ -8,7 +8,7 @@
 #include <span>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk::structures {
 

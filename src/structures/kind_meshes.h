@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "mesh/mesh.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk::structures {
 

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk::structures {
 

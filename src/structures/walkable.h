@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 #include "terrain/terrain.h"
 
 namespace vesk::structures {

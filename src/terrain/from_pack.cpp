@@ -4,8 +4,8 @@
 
 #include "terrain/pack_grid.h"
 #include "terrain/terrain.h"
-#include "vesk_layers/row_workers.h"
-#include "vesk_layers/sampling.h"
+#include "map_layers/row_workers.h"
+#include "map_layers/sampling.h"
 
 namespace vesk {
 

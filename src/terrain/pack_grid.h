@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "vesk_pack/pack.h"
+#include "map_pack/pack.h"
 
 namespace vesk::terrain {
 

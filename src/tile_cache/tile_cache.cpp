@@ -1,4 +1,4 @@
-#include "vesk_cache/tile_cache.h"
+#include "tile_cache/tile_cache.h"
 
 namespace vesk {
 

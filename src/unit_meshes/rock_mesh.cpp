@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "units/unit_meshes.h"
+#include "unit_meshes/unit_meshes.h"
 
 namespace vesk::mesh {
 namespace {

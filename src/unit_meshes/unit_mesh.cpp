@@ -2,7 +2,7 @@
 
 #include "core/env.h"
 #include "mesh/primitives.h"
-#include "units/unit_meshes.h"
+#include "unit_meshes/unit_meshes.h"
 
 namespace vesk::mesh {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
-#include "simulation/units.h"
+#include "world/records.h"
+#include "world/units.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "simulation/records.h"
+#include "world/records.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "simulation/units.h"
+#include "world/units.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk {
 

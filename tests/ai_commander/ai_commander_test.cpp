@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "ai_commander/ai_commander.h"
-#include "simulation/rng.h"
+#include "world/rng.h"
 
 using namespace vesk;
 

@@ -3,10 +3,10 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "ai_commander/view_tests.h"
+#include "ai_commander/view_checks.h"
 #include "core/log.h"
-#include "fixtures.h"
-#include "simulation/rng.h"
+#include "ai_commander/fixtures.h"
+#include "world/rng.h"
 
 using namespace vesk;
 using namespace vesk::ai_test;

@@ -2,8 +2,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "fixtures.h"
-#include "simulation/rng.h"
+#include "ai_commander/fixtures.h"
+#include "world/rng.h"
 
 using namespace vesk;
 using namespace vesk::ai_test;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
+#include "ai_commander/fixtures.h"
 
 using namespace vesk;
 using namespace vesk::ai_test;

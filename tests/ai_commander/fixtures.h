@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "ai_commander/ai_commander.h"
-#include "simulation/ai_view.h"
+#include "world/ai_view.h"
 
 namespace vesk::ai_test {
 

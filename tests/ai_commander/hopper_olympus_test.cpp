@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/env.h"
-#include "fixtures.h"
+#include "ai_commander/fixtures.h"
 
 using namespace vesk;
 using namespace vesk::ai_test;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/log.h"
-#include "fixtures.h"
-#include "simulation/rng.h"
+#include "ai_commander/fixtures.h"
+#include "world/rng.h"
 
 using namespace vesk;
 using namespace vesk::ai_test;

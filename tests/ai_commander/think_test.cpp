@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "fixtures.h"
-#include "simulation/rng.h"
+#include "ai_commander/fixtures.h"
+#include "world/rng.h"
 
 using namespace vesk;
 using namespace vesk::ai_test;

@@ -11,7 +11,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
-#include "lib/app.h"
+#include "app/app.h"
 
 using namespace vesk;
 

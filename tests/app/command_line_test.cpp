@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_line.h"
+#include "app/command_line.h"
 
-using vesk::lib::shot_path_from_args;
+using vesk::app::shot_path_from_args;
 
 TEST(CommandLine, ShotPathRules) {
     struct Case {

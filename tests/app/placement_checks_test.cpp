@@ -6,10 +6,10 @@
 #include <glm/geometric.hpp>
 
 #include "geo/sphere.h"
-#include "lib/placement_checks.h"
-#include "simulation/units.h"
+#include "app/placement_checks.h"
+#include "world/units.h"
 
-#include "ground_points.h"
+#include "app/ground_points.h"
 
 namespace vesk {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/env.h"
 #include "geo/sphere.h"
-#include "lib/app_state.h"
+#include "app/app_state.h"
 
-#include "ground_points.h"
+#include "app/ground_points.h"
 
 namespace vesk {
 namespace {

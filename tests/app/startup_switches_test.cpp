@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/env.h"
-#include "lib/startup_switches.h"
+#include "app/startup_switches.h"
 
 using namespace vesk;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lib/text_editors.h"
+#include "app/text_editors.h"
 
-using namespace vesk::lib;
+using namespace vesk::app;
 
 TEST(TextEditors, SaveNameTakesLettersDigitsAndMarksUpperCased) {
     std::string name;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "lib/app_state.h"
-#include "lib/bus_query.h"
-#include "lib/state_json.h"
+#include "app/app_state.h"
+#include "bus/bus_query.h"
+#include "bus/state_json.h"
 
 using namespace vesk;
 
@@ -150,7 +150,7 @@ TEST(BusQuery, StateFromTheSnapshotAndTheFrameBuildingList) {
     w.buildings = {Building::create(BuildingKind::MainBase, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0},
                                     BuildingState::operational())};
     const auto r = std::get<reply::State>(w.ask(query::State{}));
-    EXPECT_EQ(r.json, lib::state_json(w.snap, 1, 0));
+    EXPECT_EQ(r.json, bus::state_json(w.snap, 1, 0));
     EXPECT_NE(r.json.find(R"("buildings":1,)"), std::string::npos);
     EXPECT_EQ(std::get<reply::State>(w.ask(query::State{}, false)).json, "{}");
 }

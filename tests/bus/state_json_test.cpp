@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/state_json.h"
+#include "bus/state_json.h"
 
 using namespace vesk;
 
@@ -101,17 +101,17 @@ constexpr const char* GOLDEN_SIDE1 =
 }  // namespace
 
 TEST(StateJson, MatchesTheTemplateByteForByte) {
-    EXPECT_EQ(lib::state_json(two_side_world(), 3, 0), GOLDEN_SIDE0);
+    EXPECT_EQ(bus::state_json(two_side_world(), 3, 0), GOLDEN_SIDE0);
 }
 
 TEST(StateJson, SecondSideOfAMatchSwapsOwnAndOtherButNotPlayerAndEnemy) {
-    EXPECT_EQ(lib::state_json(two_side_world(), 5, 1), GOLDEN_SIDE1);
+    EXPECT_EQ(bus::state_json(two_side_world(), 5, 1), GOLDEN_SIDE1);
 }
 
 TEST(StateJson, NoOwnBuildingsOrHoppersGivesEmptyArrays) {
     WorldSnapshot s;
     s.sides[0].resources.water = 0.004f;
-    const std::string text = lib::state_json(s, 0, 0);
+    const std::string text = bus::state_json(s, 0, 0);
     EXPECT_EQ(text,
               R"({"tick":0,"units":0,"alive_player":0,"alive_enemy":0,"alive_own":0,"alive_other":0,"selected":0,)"
               R"("buildings":0,"energy":0,"metal":0,"regolith":0,"water":0.00,"power_balance":0,"tessarin_built":0,)"
@@ -128,7 +128,7 @@ TEST(StateJson, PadWithin100MetresOfChordOnly) {
         const double a = 2.0 * std::asin(metres / R / 2.0);  // the direction whose chord is `metres`
         return DVec3{std::sin(a), std::cos(a), 0.0};
     };
-    EXPECT_EQ(lib::pad_within_100m(s, 0, at(99.9)), 0u);
-    EXPECT_EQ(lib::pad_within_100m(s, 0, at(100.1)), std::nullopt);
-    EXPECT_EQ(lib::pad_within_100m(s, 1, at(0.0)), std::nullopt);
+    EXPECT_EQ(bus::pad_within_100m(s, 0, at(99.9)), 0u);
+    EXPECT_EQ(bus::pad_within_100m(s, 0, at(100.1)), std::nullopt);
+    EXPECT_EQ(bus::pad_within_100m(s, 1, at(0.0)), std::nullopt);
 }

@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/env.h"
-#include "lib/camera.h"
+#include "camera/camera.h"
 
 using namespace vesk;
 using namespace std::chrono_literals;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "menu/ui_button.h"
-#include "simulation/records.h"
+#include "command/ui_button.h"
+#include "world/records.h"
 
 using namespace vesk;
 

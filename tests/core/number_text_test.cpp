@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "lib/number_text.h"
+#include "core/number_text.h"
 
-using namespace vesk::lib;
+using namespace vesk::number_text;
 
 TEST(NumberText, DecimalSyntaxOfFloats) {
     EXPECT_EQ(parse_f64("60"), 60.0);

@@ -38,22 +38,22 @@ TEST(GroundFrame, CompassBearings) {
         float bearing;
     } cases[] = {{{0, step, 1}, 0.0f}, {{step, 0, 1}, 90.0f}, {{0, -step, 1}, 180.0f}, {{-step, 0, 1}, 270.0f}};
     for (const Case& c : cases) {
-        auto bd = lib::bearing_and_distance(from, c.to, {0, 0, 0});
+        auto bd = geo::bearing_and_distance(from, c.to, {0, 0, 0});
         EXPECT_NEAR(bd.bearing_deg, c.bearing, 1e-3) << c.bearing;
         EXPECT_GE(bd.bearing_deg, 0.0f);
         EXPECT_LT(bd.bearing_deg, 360.0f);
         EXPECT_NEAR(bd.distance_m, 100.0, 1e-3);
     }
     // Same point: the fallback decides, and with none the bearing is north.
-    EXPECT_NEAR(lib::bearing_and_distance(from, from, {1, 0, 0}).bearing_deg, 90.0f, 1e-4);
-    auto none = lib::bearing_and_distance(from, from, {0, 0, 0});
+    EXPECT_NEAR(geo::bearing_and_distance(from, from, {1, 0, 0}).bearing_deg, 90.0f, 1e-4);
+    auto none = geo::bearing_and_distance(from, from, {0, 0, 0});
     EXPECT_EQ(none.bearing_deg, 0.0f);
     EXPECT_EQ(none.distance_m, 0.0);
     // A hair west of north stays below 360.
-    float nw = lib::bearing_and_distance(from, {-1e-15, step, 1}, {0, 0, 0}).bearing_deg;
+    float nw = geo::bearing_and_distance(from, {-1e-15, step, 1}, {0, 0, 0}).bearing_deg;
     EXPECT_LT(nw, 360.0f);
     // Finite at the pole, where the frame switches its reference axis.
-    auto polar = lib::bearing_and_distance({0, 1, 0}, normalize(DVec3(0, 1, step)), {0, 0, 0});
+    auto polar = geo::bearing_and_distance({0, 1, 0}, normalize(DVec3(0, 1, step)), {0, 0, 0});
     EXPECT_TRUE(std::isfinite(polar.bearing_deg));
 }
 
@@ -90,9 +90,9 @@ TEST(GroundFrame, GateAndRallyInFrontOfTheHeading) {
     const DVec3 n = normalize(DVec3(0.2, 0.5, 0.8));
     const TangentBasis b = tangent_basis(n);
     const DVec3 heading = normalize(b.east + b.north);
-    auto gr = lib::gate_and_rally(n, heading, std::nullopt, 9.0);
+    auto gr = geo::gate_and_rally(n, heading, std::nullopt, 9.0);
     // Only the tangent part of the heading counts.
-    auto lifted = lib::gate_and_rally(n, heading + 0.3 * n, std::nullopt, 9.0);
+    auto lifted = geo::gate_and_rally(n, heading + 0.3 * n, std::nullopt, 9.0);
     EXPECT_NEAR(glm::length(lifted.gate - gr.gate), 0.0, 1e-15);
     EXPECT_NEAR(ground_distance_m(n, gr.gate), 11.0, 1e-6);
     EXPECT_NEAR(ground_distance_m(n, gr.rally), 21.0, 1e-6);
@@ -100,5 +100,5 @@ TEST(GroundFrame, GateAndRallyInFrontOfTheHeading) {
     EXPECT_GT(glm::dot(gr.gate - n, b.east), 0.0);
     EXPECT_GT(glm::dot(gr.gate - n, b.north), 0.0);
     const DVec3 own = normalize(n + 0.001 * b.north);
-    EXPECT_EQ(lib::gate_and_rally(n, heading, own, 9.0).rally, own);
+    EXPECT_EQ(geo::gate_and_rally(n, heading, own, 9.0).rally, own);
 }

@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "gpu/blit.h"
-#include "support.h"
+#include "gpu/support.h"
 
 namespace vesk::gpu::test {
 namespace {

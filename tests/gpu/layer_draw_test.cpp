@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "support.h"
+#include "gpu/support.h"
 
 namespace vesk::gpu::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "support.h"
+#include "gpu/support.h"
 
 namespace vesk::gpu::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "gpu/support.h"
 
 namespace vesk::gpu::test {
 namespace {

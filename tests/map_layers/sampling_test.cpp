@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "vesk_layers/mask_source.h"
-#include "vesk_layers/sampling.h"
-#include "vesk_pack/pack_writer.h"
+#include "map_layers/mask_source.h"
+#include "map_layers/sampling.h"
+#include "map_pack/pack_writer.h"
 
 using namespace vesk;
 using namespace vesk::testpack;

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "core/env.h"
-#include "vesk_pack/pack_candidates.h"
-#include "vesk_pack/pack_writer.h"
+#include "map_pack/pack_candidates.h"
+#include "map_pack/pack_writer.h"
 
 using namespace vesk;
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "vesk_pack/pack.h"
-#include "vesk_pack/pack_writer.h"
+#include "map_pack/pack.h"
+#include "map_pack/pack_writer.h"
 
 using namespace vesk;
 using namespace vesk::testpack;

@@ -1,4 +1,4 @@
-#include "pack_writer.h"
+#include "map_pack/pack_writer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vesk_pack/pack.h"
+#include "map_pack/pack.h"
 
 namespace vesk::testpack {
 

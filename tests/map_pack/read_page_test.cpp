@@ -5,8 +5,8 @@
 #include <random>
 #include <thread>
 
-#include "vesk_pack/pack.h"
-#include "vesk_pack/pack_writer.h"
+#include "map_pack/pack.h"
+#include "map_pack/pack_writer.h"
 
 using namespace vesk;
 using namespace vesk::testpack;

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <csignal>
 
-#include "lib/broken_pipe.h"
+#include "platform/broken_pipe.h"
 
 namespace {
 
 TEST(BrokenPipe, WriteToAClosedPipeFailsInsteadOfEndingTheProcess) {
-    vesk::lib::ignore_broken_pipes();
+    vesk::platform::ignore_broken_pipes();
     struct sigaction now {};
     ASSERT_EQ(sigaction(SIGPIPE, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_IGN);

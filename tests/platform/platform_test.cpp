@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/platform.h"
+#include "platform/platform.h"
 
 using namespace vesk;
 

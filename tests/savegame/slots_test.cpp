@@ -10,10 +10,10 @@
 
 #include "core/log.h"
 #include "savegame/codec.h"
-#include "savegame/safe_write.h"
+#include "files/safe_write.h"
 #include "savegame/slots.h"
 #include "savegame/support.h"
-#include "settings/data_root.h"
+#include "files/data_root.h"
 
 using namespace vesk;
 using namespace vesk::savegame;

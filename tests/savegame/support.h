@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/env.h"
-#include "simulation/save_state.h"
+#include "world/save_state.h"
 
 namespace vesk::test {
 

@@ -5,7 +5,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "savegame/support.h"
-#include "settings/data_root.h"
+#include "files/data_root.h"
 #include "settings/settings.h"
 
 using namespace vesk;

@@ -4,9 +4,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/clusters.h"
+#include "simulation/movement/clusters.h"
 #include "simulation/simulation.h"
-#include "hopper_world.h"
+#include "simulation/hopper_world.h"
 
 using namespace vesk;
 using vesk::testing::chord_m;

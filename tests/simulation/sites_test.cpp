@@ -7,7 +7,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
-#include "simulation/rng.h"
+#include "world/rng.h"
 #include "simulation/simulation.h"
 #include "simulation/state_hash.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "simulation/status.h"
-#include "simulation/units.h"
+#include "world/units.h"
 
 using namespace vesk;
 

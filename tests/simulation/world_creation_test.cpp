@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/env.h"
-#include "simulation/rng.h"
+#include "world/rng.h"
 #include "simulation/simulation.h"
 #include "simulation/state_hash.h"
 

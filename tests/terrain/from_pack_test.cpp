@@ -2,7 +2,7 @@
 
 #include "terrain/pack_grid.h"
 #include "terrain/terrain.h"
-#include "vesk_pack/pack_writer.h"
+#include "map_pack/pack_writer.h"
 
 using namespace vesk;
 using namespace vesk::testpack;

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "vesk_cache/tile_cache.h"
+#include "tile_cache/tile_cache.h"
 
 using namespace vesk;
 

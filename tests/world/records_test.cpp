@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 using namespace vesk;
 

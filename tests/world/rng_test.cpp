@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "simulation/rng.h"
+#include "world/rng.h"
 
 using namespace vesk;
 

@@ -5,9 +5,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/rng.h"
+#include "world/rng.h"
 #include "simulation/simulation.h"
-#include "simulation/units.h"
+#include "world/units.h"
 
 using namespace vesk;
 

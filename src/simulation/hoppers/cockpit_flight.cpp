@@ -1,6 +1,6 @@
 // Cockpit flight, the autolander, touchdown and wrecks.
 
-#include "simulation/cockpit_flight.h"
+#include "simulation/hoppers/cockpit_flight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/hopper_flight.h"
+#include "simulation/hoppers/hopper_flight.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -3,7 +3,7 @@
 // vertical thrusters with a hover assist, gravity, thin air, fuel by mass flow), the
 // autolander, the touchdown verdict, and wrecks tipping over.
 
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk {
 struct Simulation;

@@ -1,7 +1,7 @@
 // Hoppers in automatic flight along their arcs, their arrival, and crews towing a hopper
 // that landed off a pad back onto it.
 
-#include "simulation/hopper_flight.h"
+#include "simulation/hoppers/hopper_flight.h"
 
 #include <algorithm>
 #include <cmath>

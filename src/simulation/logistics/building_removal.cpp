@@ -1,11 +1,11 @@
-#include "simulation/building_removal.h"
+#include "simulation/logistics/building_removal.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
-#include "simulation/units.h"
+#include "world/units.h"
 
 namespace vesk::simulation {
 

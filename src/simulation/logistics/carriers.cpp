@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/job_kinds.h"
-#include "simulation/ports.h"
+#include "simulation/logistics/job_kinds.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

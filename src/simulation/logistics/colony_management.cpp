@@ -1,7 +1,7 @@
 // Colony management operations. Units riding a hopper (`aboard`) stand in the world but are
 // never drafted, parked or counted as idle.
 
-#include "simulation/colony_management.h"
+#include "simulation/logistics/colony_management.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
-#include "simulation/locomotion.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

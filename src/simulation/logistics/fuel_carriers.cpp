@@ -1,7 +1,7 @@
 // Fuel carriers: units with a fuel slot shuttle propellant from their FuelPlant to the needy
 // landing pads. Also the nearest-free-unit search that fuel and ISRU carriers share.
 
-#include "simulation/fuel_carriers.h"
+#include "simulation/logistics/fuel_carriers.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

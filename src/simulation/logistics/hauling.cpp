@@ -9,7 +9,7 @@
 
 #include "core/env.h"
 #include "core/numeric.h"
-#include "simulation/ports.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -12,9 +12,9 @@
 
 #include "core/env.h"
 #include "core/numeric.h"
-#include "simulation/building_removal.h"
-#include "simulation/fuel_carriers.h"
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/building_removal.h"
+#include "simulation/logistics/fuel_carriers.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

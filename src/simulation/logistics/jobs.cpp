@@ -2,7 +2,7 @@
 // the small job operations every carrier shares.
 
 #include "core/numeric.h"
-#include "simulation/shifts.h"
+#include "simulation/logistics/shifts.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
 // The miners' drive.
 
-#include "simulation/miners.h"
+#include "simulation/logistics/miners.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,8 +8,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/ports.h"
-#include "simulation/locomotion.h"
+#include "simulation/logistics/ports.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk {
 struct Simulation;

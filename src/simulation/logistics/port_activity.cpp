@@ -1,7 +1,7 @@
 // Building port activity: which ports and ramp lanes of each building are in use,
 // from the units' port assignments, for the snapshot and the AI observation.
 
-#include "simulation/port_activity.h"
+#include "simulation/logistics/port_activity.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "simulation/ports.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

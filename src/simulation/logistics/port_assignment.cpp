@@ -9,9 +9,9 @@
 
 #include "core/env.h"
 #include "core/numeric.h"
-#include "simulation/job_kinds.h"
-#include "simulation/miners.h"
-#include "simulation/ports.h"
+#include "simulation/logistics/job_kinds.h"
+#include "simulation/logistics/miners.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

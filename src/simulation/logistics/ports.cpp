@@ -2,7 +2,7 @@
 // records, the colony blocks, the queue grid, and the per-tick operations that bring a unit
 // in round the building, out along its lane and away to its exit point.
 
-#include "simulation/ports.h"
+#include "simulation/logistics/ports.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Workshop shifts.
 
-#include "simulation/shifts.h"
+#include "simulation/logistics/shifts.h"
 
 #include <algorithm>
 #include <optional>
@@ -9,8 +9,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "simulation/colony_management.h"
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/colony_management.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

@@ -2,7 +2,7 @@
 // deficits are taken out in proportion to what each store holds, and whatever cannot be
 // placed or found moves the total back to the stores' sum.
 
-#include "simulation/store_sync.h"
+#include "simulation/logistics/store_sync.h"
 
 #include <algorithm>
 #include <cmath>

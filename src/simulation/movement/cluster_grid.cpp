@@ -1,4 +1,4 @@
-#include "spatial/cluster_grid.h"
+#include "simulation/movement/cluster_grid.h"
 
 #include <algorithm>
 #include <cmath>

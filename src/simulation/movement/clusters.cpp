@@ -1,4 +1,4 @@
-#include "simulation/clusters.h"
+#include "simulation/movement/clusters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "core/numeric.h"
 #include "scatter/rocks.h"
-#include "simulation/units.h"
+#include "world/units.h"
 #include "terrain/terrain.h"
 
 namespace vesk::simulation {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
-#include "spatial/cluster_grid.h"
+#include "world/records.h"
+#include "simulation/movement/cluster_grid.h"
 
 namespace vesk {
 

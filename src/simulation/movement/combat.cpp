@@ -1,4 +1,4 @@
-#include "simulation/combat.h"
+#include "simulation/movement/combat.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,8 +7,8 @@
 
 #include "core/log.h"
 #include "geo/sphere.h"
-#include "simulation/building_removal.h"
-#include "simulation/locomotion.h"
+#include "simulation/logistics/building_removal.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

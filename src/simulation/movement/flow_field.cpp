@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "flowfield/flow_field.h"
+#include "simulation/movement/flow_field.h"
 
 namespace vesk {
 

@@ -12,7 +12,7 @@
 
 #include "core/numeric.h"
 #include "scatter/rocks.h"
-#include "simulation/locomotion.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/locomotion.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

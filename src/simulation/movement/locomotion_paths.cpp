@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/locomotion.h"
-#include "simulation/path_chunks.h"
+#include "simulation/movement/locomotion.h"
+#include "simulation/movement/path_chunks.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "simulation/orders_step.h"
+#include "simulation/movement/orders_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/clusters.h"
-#include "simulation/combat.h"
-#include "simulation/locomotion.h"
+#include "simulation/movement/clusters.h"
+#include "simulation/movement/combat.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

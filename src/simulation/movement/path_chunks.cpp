@@ -1,4 +1,4 @@
-#include "simulation/path_chunks.h"
+#include "simulation/movement/path_chunks.h"
 
 namespace vesk {
 

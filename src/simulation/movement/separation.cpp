@@ -1,4 +1,4 @@
-#include "simulation/separation.h"
+#include "simulation/movement/separation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/locomotion.h"
-#include "simulation/orders_step.h"
+#include "simulation/movement/locomotion.h"
+#include "simulation/movement/orders_step.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

@@ -1,4 +1,4 @@
-#include "simulation/stuck.h"
+#include "simulation/movement/stuck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "core/env.h"
 #include "core/numeric.h"
-#include "simulation/locomotion.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 #include "simulation/status.h"
 

@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "core/log.h"
-#include "simulation/apply_arms.h"
-#include "simulation/factory_queue.h"
-#include "simulation/placement_orders.h"
+#include "simulation/orders/apply_arms.h"
+#include "simulation/orders/factory_queue.h"
+#include "simulation/orders/placement_orders.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

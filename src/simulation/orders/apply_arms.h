@@ -13,7 +13,7 @@
 
 #include "command/command.h"
 #include "geo/sphere.h"
-#include "simulation/records.h"
+#include "world/records.h"
 
 namespace vesk {
 struct Simulation;

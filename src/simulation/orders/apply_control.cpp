@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/apply_arms.h"
+#include "simulation/orders/apply_arms.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

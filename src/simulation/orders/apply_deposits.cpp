@@ -1,6 +1,6 @@
 // Arms of the gather orders and the deposit list commands.
 
-#include "simulation/apply_arms.h"
+#include "simulation/orders/apply_arms.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

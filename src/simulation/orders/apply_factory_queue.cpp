@@ -7,8 +7,8 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "objects/power.h"
-#include "simulation/factory_queue.h"
+#include "simulation/production/power.h"
+#include "simulation/orders/factory_queue.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

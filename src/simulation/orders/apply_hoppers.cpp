@@ -11,9 +11,9 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/apply_arms.h"
-#include "simulation/cockpit_flight.h"
-#include "simulation/hopper_flight.h"
+#include "simulation/orders/apply_arms.h"
+#include "simulation/hoppers/cockpit_flight.h"
+#include "simulation/hoppers/hopper_flight.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

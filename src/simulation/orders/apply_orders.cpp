@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "simulation/apply_arms.h"
+#include "simulation/orders/apply_arms.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

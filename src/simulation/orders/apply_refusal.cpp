@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "simulation/apply_arms.h"
-#include "simulation/factory_queue.h"
+#include "simulation/orders/apply_arms.h"
+#include "simulation/orders/factory_queue.h"
 
 namespace vesk::simulation {
 

@@ -1,6 +1,6 @@
 // The PlaceBuilding and RemoveBuilding arms of Simulation::apply.
 
-#include "simulation/placement_orders.h"
+#include "simulation/orders/placement_orders.h"
 
 #include <optional>
 #include <string_view>
@@ -11,8 +11,8 @@
 #include "core/log.h"
 #include "core/numeric.h"
 #include "scatter/rocks.h"
-#include "simulation/building_removal.h"
-#include "simulation/deposits.h"
+#include "simulation/logistics/building_removal.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

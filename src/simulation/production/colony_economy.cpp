@@ -1,6 +1,6 @@
 // Colony economy and factory output.
 
-#include "simulation/colony_economy.h"
+#include "simulation/production/colony_economy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "objects/power.h"
+#include "simulation/production/power.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {

@@ -1,6 +1,6 @@
 // Builder assignment and construction progress, the two construction phases of the step.
 
-#include "simulation/construction.h"
+#include "simulation/production/construction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/apply_arms.h"
-#include "simulation/locomotion.h"
+#include "simulation/orders/apply_arms.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 #include "simulation/status.h"
 

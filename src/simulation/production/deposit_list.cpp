@@ -11,8 +11,8 @@
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "simulation/deposit_list.h"
-#include "simulation/deposits.h"
+#include "simulation/production/deposit_list.h"
+#include "simulation/production/deposits.h"
 
 namespace vesk {
 

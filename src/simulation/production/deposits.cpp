@@ -1,6 +1,6 @@
 // Procedural deposits, cell buildability and placement rules.
 
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 
 #include <algorithm>
 #include <cmath>

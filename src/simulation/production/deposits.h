@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "simulation/records.h"
-#include "vesk_layers/masks.h"
+#include "world/records.h"
+#include "map_layers/masks.h"
 
 namespace vesk {
 struct Terrain;

@@ -1,4 +1,4 @@
-#include "objects/power.h"
+#include "simulation/production/power.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The propellant chain: compressors, electrolyzers, Sabatier reactors and fuel plants, and
 // parked hoppers refuelling from their pads.
 
-#include "simulation/propellant_chain.h"
+#include "simulation/production/propellant_chain.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "simulation/deposit_list.h"
+#include "simulation/production/deposit_list.h"
 
 namespace vesk {
 

@@ -1,13 +1,13 @@
 // The scripted enemy's two phases: the script (factory trigger and base growth) and the
 // waves (spawning up to the cap, the strike point, the gathering and attack phases).
 
-#include "simulation/scripted_enemy.h"
+#include "simulation/production/scripted_enemy.h"
 
 #include <optional>
 
 #include "core/log.h"
 #include "core/numeric.h"
-#include "objects/power.h"
+#include "simulation/production/power.h"
 #include "simulation/simulation.h"
 #include "simulation/snapshot.h"
 

@@ -15,8 +15,8 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "geo/sphere.h"
-#include "simulation/deposit_list.h"
-#include "simulation/restore_refs.h"
+#include "simulation/production/deposit_list.h"
+#include "simulation/save/restore_refs.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

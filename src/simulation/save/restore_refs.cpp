@@ -1,6 +1,6 @@
 // Building and list references of saved units: renumbering on save, range checks on restore.
 
-#include "simulation/restore_refs.h"
+#include "simulation/save/restore_refs.h"
 
 namespace vesk::simulation {
 

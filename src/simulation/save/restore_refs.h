@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "simulation/job_kinds.h"
-#include "simulation/records.h"
-#include "simulation/save_state.h"
+#include "simulation/logistics/job_kinds.h"
+#include "world/records.h"
+#include "world/save_state.h"
 
 namespace vesk::simulation {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulation/restore_refs.h"
+#include "simulation/save/restore_refs.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

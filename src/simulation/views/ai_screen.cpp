@@ -10,7 +10,7 @@
 
 #include "core/numeric.h"
 #include "simulation/ai_screen.h"
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 
 namespace vesk {

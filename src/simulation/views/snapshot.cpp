@@ -12,7 +12,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/port_activity.h"
+#include "simulation/logistics/port_activity.h"
 
 namespace vesk {
 namespace {

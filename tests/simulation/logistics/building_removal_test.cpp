@@ -2,7 +2,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "simulation/building_removal.h"
+#include "simulation/logistics/building_removal.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

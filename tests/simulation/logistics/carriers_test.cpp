@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "colony_world.h"
-#include "simulation/ports.h"
+#include "simulation/colony_world.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

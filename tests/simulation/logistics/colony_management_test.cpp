@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "simulation/colony_management.h"
+#include "simulation/logistics/colony_management.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "simulation/fuel_carriers.h"
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/fuel_carriers.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

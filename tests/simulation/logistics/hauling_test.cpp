@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/env.h"
-#include "colony_world.h"
+#include "simulation/colony_world.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

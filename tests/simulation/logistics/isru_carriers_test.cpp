@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/env.h"
-#include "simulation/fuel_carriers.h"
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/fuel_carriers.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "simulation/miners.h"
+#include "simulation/logistics/miners.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "colony_world.h"
+#include "simulation/colony_world.h"
 #include "core/env.h"
-#include "simulation/job_kinds.h"
-#include "simulation/ports.h"
+#include "simulation/logistics/job_kinds.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/ports.h"
+#include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "simulation/shifts.h"
+#include "simulation/logistics/shifts.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "simulation/simulation.h"
-#include "simulation/store_sync.h"
+#include "simulation/logistics/store_sync.h"
 
 using namespace vesk;
 using namespace vesk::simulation;

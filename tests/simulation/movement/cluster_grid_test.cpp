@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "spatial/cluster_grid.h"
+#include "simulation/movement/cluster_grid.h"
 
 using namespace vesk;
 

@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 
 #include "scatter/rocks.h"
-#include "simulation/clusters.h"
-#include "simulation/units.h"
+#include "simulation/movement/clusters.h"
+#include "world/units.h"
 #include "terrain/terrain.h"
 
 using namespace vesk;

@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "flowfield/flow_field.h"
+#include "simulation/movement/flow_field.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

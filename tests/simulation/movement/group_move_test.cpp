@@ -7,7 +7,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/locomotion.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "simulation/clusters.h"
-#include "simulation/orders_step.h"
+#include "simulation/movement/clusters.h"
+#include "simulation/movement/orders_step.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -4,8 +4,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/clusters.h"
-#include "simulation/separation.h"
+#include "simulation/movement/clusters.h"
+#include "simulation/movement/separation.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -4,7 +4,7 @@
 
 #include "simulation/simulation.h"
 #include "simulation/status.h"
-#include "simulation/stuck.h"
+#include "simulation/movement/stuck.h"
 
 using namespace vesk;
 

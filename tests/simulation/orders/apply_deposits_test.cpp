@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "objects/power.h"
-#include "simulation/factory_queue.h"
+#include "simulation/production/power.h"
+#include "simulation/orders/factory_queue.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

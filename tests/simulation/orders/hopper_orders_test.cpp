@@ -7,9 +7,9 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "simulation/hopper_flight.h"
+#include "simulation/hoppers/hopper_flight.h"
 #include "simulation/simulation.h"
-#include "hopper_world.h"
+#include "simulation/hopper_world.h"
 
 using namespace vesk;
 using vesk::testing::chord_m;

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -4,7 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "simulation/colony_economy.h"
+#include "simulation/production/colony_economy.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

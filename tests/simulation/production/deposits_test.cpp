@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "simulation/deposits.h"
+#include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

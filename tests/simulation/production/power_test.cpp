@@ -4,7 +4,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "objects/power.h"
+#include "simulation/production/power.h"
 
 using namespace vesk;
 using objects::PowerRecord;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "simulation/propellant_chain.h"
+#include "simulation/production/propellant_chain.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command/command.h"
-#include "simulation/job_kinds.h"
+#include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
 #include "simulation/state_hash.h"
 

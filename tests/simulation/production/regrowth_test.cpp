@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "simulation/deposit_list.h"
+#include "simulation/production/deposit_list.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

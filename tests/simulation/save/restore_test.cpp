@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/log.h"
-#include "simulation/deposit_list.h"
+#include "simulation/production/deposit_list.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;

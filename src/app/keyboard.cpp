@@ -1,11 +1,11 @@
-#include "lib/keyboard.h"
+#include "app/keyboard.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "lib/text_editors.h"
+#include "app/text_editors.h"
 
-namespace vesk::lib {
+namespace vesk::app {
 namespace {
 
 void push(AppState& s, Command c) { s.bus.push(std::move(c), CommandOrigin::pc()); }
@@ -132,4 +132,4 @@ void on_wheel(AppState& s, float lines) {
     if (s.playing && s.strategic_view()) push(s, cmd::CameraZoom{std::exp(-0.22 * static_cast<double>(lines))});
 }
 
-}  // namespace vesk::lib
+}  // namespace vesk::app

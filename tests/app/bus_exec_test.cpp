@@ -7,8 +7,8 @@
 
 #include "core/log.h"
 #include "geo/sphere.h"
-#include "lib/app_state.h"
-#include "lib/bus_executor.h"
+#include "app/app_state.h"
+#include "bus/bus_executor.h"
 
 namespace vesk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/keyboard.h"
+#include "app/keyboard.h"
 
 using namespace vesk;
 
@@ -38,20 +38,20 @@ const T& only_command(const AppState& s) {
 TEST(Keyboard, SaveNameEditorTypesUpperCaseFromKeysAndText) {
     AppState s;
     s.save_menu_mode = 1;
-    for (const char* t : {"a", "b", "-", "1", ".", "c", "_", "d"}) lib::on_key(s, text(t));
-    lib::on_key(s, named(NamedKey::Space, KeyCode::Space));
-    for (const char* t : {"ё", "ж", "!"}) lib::on_key(s, text(t));
-    lib::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    for (const char* t : {"a", "b", "-", "1", ".", "c", "_", "d"}) app::on_key(s, text(t));
+    app::on_key(s, named(NamedKey::Space, KeyCode::Space));
+    for (const char* t : {"ё", "ж", "!"}) app::on_key(s, text(t));
+    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
     EXPECT_EQ(s.save_name, "AB-1.C_D ЁЖ");
-    lib::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
+    app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
     EXPECT_EQ(s.save_name, "AB-1.C_D Ё");
 
     // Closed screen or a running game: nothing is typed.
     s.save_menu_mode = 2;
-    lib::on_key(s, text("x"));
+    app::on_key(s, text("x"));
     s.save_menu_mode = 1;
     s.playing = true;
-    lib::on_key(s, text("y"));
+    app::on_key(s, text("y"));
     EXPECT_EQ(s.save_name, "AB-1.C_D Ё");
     EXPECT_TRUE(s.bus.records.empty());
 }
@@ -59,10 +59,10 @@ TEST(Keyboard, SaveNameEditorTypesUpperCaseFromKeysAndText) {
 TEST(Keyboard, UrlEditorIgnoresSpaceAndEnterKeys) {
     AppState s;
     s.url_screen_open = true;
-    lib::on_key(s, text("http://a"));
-    lib::on_key(s, named(NamedKey::Space, KeyCode::Space));
-    lib::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
-    lib::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
+    app::on_key(s, text("http://a"));
+    app::on_key(s, named(NamedKey::Space, KeyCode::Space));
+    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
     EXPECT_EQ(s.import_url, "http://");
 }
 
@@ -70,22 +70,22 @@ TEST(Keyboard, LlmPickerSendsItsFieldThroughTheBus) {
     AppState s;
     s.llm_picker_open = true;
     s.llm_focus = 2;
-    lib::on_key(s, text("GPT"));
+    app::on_key(s, text("GPT"));
     const auto& typed = only_command<cmd::LlmInput>(s);
     EXPECT_EQ(typed.field, 2);
     EXPECT_EQ(typed.text, "gpt");
     EXPECT_TRUE(s.llm_search.empty());  // the executor writes the field
 
     s.bus.records.clear();
-    lib::on_key(s, text(" "));  // nothing taken, nothing sent
+    app::on_key(s, text(" "));  // nothing taken, nothing sent
     EXPECT_TRUE(s.bus.records.empty());
-    lib::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));  // empty field: still sent
+    app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));  // empty field: still sent
     EXPECT_EQ(only_command<cmd::LlmInput>(s).text, "");
 
     s.bus.records.clear();
     s.llm_focus = 1;
     s.llm_base_url = "http://h/api/v1";
-    lib::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
     const auto& refetch = only_command<cmd::LlmInput>(s);
     EXPECT_EQ(refetch.field, 1);
     EXPECT_EQ(refetch.text, "http://h/api/v1");
@@ -94,31 +94,31 @@ TEST(Keyboard, LlmPickerSendsItsFieldThroughTheBus) {
 TEST(Keyboard, ScreenshotKeysWorkEverywhere) {
     for (KeyCode k : {KeyCode::PrintScreen, KeyCode::F2, KeyCode::F12}) {
         AppState s;
-        lib::on_key(s, key(k));
+        app::on_key(s, key(k));
         EXPECT_TRUE(s.screenshot_requested) << code_name(k);
     }
     AppState s;
-    lib::on_key(s, key(KeyCode::F3));
+    app::on_key(s, key(KeyCode::F3));
     EXPECT_FALSE(s.screenshot_requested);
 }
 
 TEST(Keyboard, ModeKeysOnlyOutsideTheStrategicView) {
     AppState s;
-    lib::on_key(s, key(KeyCode::Escape));
-    lib::on_key(s, key(KeyCode::KeyW));
+    app::on_key(s, key(KeyCode::Escape));
+    app::on_key(s, key(KeyCode::KeyW));
     EXPECT_TRUE(s.bus.records.empty());
     EXPECT_EQ(s.held_keys, HeldKeys{});
 
     s.view_mode = ViewMode::FirstPerson;
-    lib::on_key(s, key(KeyCode::Escape));
+    app::on_key(s, key(KeyCode::Escape));
     EXPECT_EQ(only_command<cmd::UiPress>(s).id, UiButton(UiButton::FpExit));
-    lib::on_key(s, key(KeyCode::ArrowUp));
-    lib::on_key(s, key(KeyCode::Space));  // cockpit only
-    lib::on_key(s, key(KeyCode::Digit1));  // cockpit only
+    app::on_key(s, key(KeyCode::ArrowUp));
+    app::on_key(s, key(KeyCode::Space));  // cockpit only
+    app::on_key(s, key(KeyCode::Digit1));  // cockpit only
     EXPECT_TRUE(s.held_keys.w);
     EXPECT_FALSE(s.held_keys.space);
     EXPECT_EQ(s.bus.records.size(), 1u);
-    lib::on_key(s, key(KeyCode::KeyW, false));
+    app::on_key(s, key(KeyCode::KeyW, false));
     EXPECT_FALSE(s.held_keys.w);
 }
 
@@ -134,28 +134,28 @@ TEST(Keyboard, CockpitKeyTable) {
                     Press{KeyCode::Digit5, UiButton::HopperCamDown}, Press{KeyCode::KeyH, UiButton::HopperHelp},
                     Press{KeyCode::KeyT, UiButton::HopperAutoTrim}, Press{KeyCode::KeyL, UiButton::HopperAutoLand}}) {
         s.bus.records.clear();
-        lib::on_key(s, key(p.code));
+        app::on_key(s, key(p.code));
         EXPECT_EQ(only_command<cmd::UiPress>(s).id, UiButton(p.button)) << code_name(p.code);
-        lib::on_key(s, key(p.code, false));  // releases send nothing
+        app::on_key(s, key(p.code, false));  // releases send nothing
         EXPECT_EQ(s.bus.records.size(), 1u);
     }
     for (KeyCode k : {KeyCode::KeyA, KeyCode::ArrowDown, KeyCode::KeyD, KeyCode::Space, KeyCode::ShiftRight,
                       KeyCode::ControlLeft, KeyCode::KeyQ, KeyCode::KeyE, KeyCode::KeyR, KeyCode::KeyF})
-        lib::on_key(s, key(k));
+        app::on_key(s, key(k));
     HeldKeys all{false, true, true, true, true, true, true, true, true, true, true};
     EXPECT_EQ(s.held_keys, all);
     for (KeyCode k : {KeyCode::ArrowLeft, KeyCode::KeyS, KeyCode::ArrowRight, KeyCode::Space, KeyCode::ShiftLeft,
                       KeyCode::ControlRight, KeyCode::KeyQ, KeyCode::KeyE, KeyCode::KeyR, KeyCode::KeyF})
-        lib::on_key(s, key(k, false));
+        app::on_key(s, key(k, false));
     EXPECT_EQ(s.held_keys, HeldKeys{});
 }
 
 TEST(Keyboard, WheelZoomsOnlyInTheStrategicGameAndScrollsTheHelpList) {
     AppState s;
-    lib::on_wheel(s, 1.0f);  // menus: nothing
+    app::on_wheel(s, 1.0f);  // menus: nothing
     EXPECT_TRUE(s.bus.records.empty());
     s.playing = true;
-    lib::on_wheel(s, 1.0f);
+    app::on_wheel(s, 1.0f);
     EXPECT_DOUBLE_EQ(only_command<cmd::CameraZoom>(s).factor, std::exp(-0.22));
     EXPECT_NEAR(std::exp(-0.22), 0.8025, 1e-4);
 
@@ -165,11 +165,11 @@ TEST(Keyboard, WheelZoomsOnlyInTheStrategicGameAndScrollsTheHelpList) {
     s.gpu.config.height = 1000;
     s.list_scroll = 50.0f;
     s.list_scroll_max = 400.0f;
-    lib::on_wheel(s, -2.0f);
+    app::on_wheel(s, -2.0f);
     EXPECT_FLOAT_EQ(s.list_scroll, 250.0f);
-    lib::on_wheel(s, -10.0f);
+    app::on_wheel(s, -10.0f);
     EXPECT_FLOAT_EQ(s.list_scroll, 400.0f);
-    lib::on_wheel(s, 10.0f);
+    app::on_wheel(s, 10.0f);
     EXPECT_FLOAT_EQ(s.list_scroll, 0.0f);
     EXPECT_TRUE(s.bus.records.empty());
 }
