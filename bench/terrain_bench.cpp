@@ -14,7 +14,7 @@
 #include "map_pack/pack.h"
 
 // The tests' pack writer builds the bench's packs too (the game itself only reads packs).
-#include "../tests/vesk_pack/pack_writer.cpp"
+#include "../tests/map_pack/pack_writer.cpp"
 
 using namespace vesk;
 
@@ -115,12 +115,12 @@ BENCHMARK(BM_PlainZstdDecompress)->Unit(benchmark::kMicrosecond);
 
 void BM_SampleHeightWarmCache(benchmark::State& state) {
     BenchPack& b = bench_pack();
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     const auto dirs = directions(4096);
-    for (const DVec3& d : dirs) (void)vesk_layers::sample_height(*b.pack, cache, d, 1);
+    for (const DVec3& d : dirs) (void)map_layers::sample_height(*b.pack, cache, d, 1);
     size_t i = 0;
     for (auto _ : state) {
-        auto h = vesk_layers::sample_height(*b.pack, cache, dirs[i], 1);
+        auto h = map_layers::sample_height(*b.pack, cache, dirs[i], 1);
         benchmark::DoNotOptimize(*h);
         i = (i + 1) & 4095;
     }
@@ -134,12 +134,12 @@ void BM_SampleGroundWarmCache(benchmark::State& state) {
         testpack::write_pack(dir.path(), testpack::uniform_lod0_pack(30000));
         return *VeskPack::open(dir.str());
     }();
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     const auto dirs = directions(4096);
-    for (const DVec3& d : dirs) (void)vesk_layers::sample_ground(*pack, cache, d, 0);
+    for (const DVec3& d : dirs) (void)map_layers::sample_ground(*pack, cache, d, 0);
     size_t i = 0;
     for (auto _ : state) {
-        auto g = vesk_layers::sample_ground(*pack, cache, dirs[i], 0);
+        auto g = map_layers::sample_ground(*pack, cache, dirs[i], 0);
         benchmark::DoNotOptimize(g->bare);
         i = (i + 1) & 4095;
     }

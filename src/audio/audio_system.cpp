@@ -13,9 +13,9 @@ namespace vesk::audio {
 
 namespace {
 
-constexpr float kStepCycle = 0.3f;
-constexpr float kStepHalfCycle = 0.15f;
-constexpr unsigned kCrowdThreshold = 8;
+constexpr float STEP_CYCLE = 0.3f;
+constexpr float STEP_HALF_CYCLE = 0.15f;
+constexpr unsigned CROWD_THRESHOLD = 8;
 
 double milliseconds(const SoundBuffer& b) { return static_cast<double>(b.size()) / 22050.0 * 1000.0; }
 
@@ -34,7 +34,7 @@ void log_startup_line(const AudioSystem& a, std::uint8_t music_vol, std::uint8_t
         s.motors.size(), milliseconds(s.motors), s.motors.peak(),
         s.crowd.size(), milliseconds(s.crowd), s.crowd.peak(),
         s.hopper_engine.size(), milliseconds(s.hopper_engine), s.hopper_engine.peak(),
-        kStepCycle, kStepHalfCycle, kCrowdThreshold, a.silent() ? "НЕТ (no-op)" : "ОК");
+        STEP_CYCLE, STEP_HALF_CYCLE, CROWD_THRESHOLD, a.silent() ? "НЕТ (no-op)" : "ОК");
 }
 
 // Moves current toward target by at most rate·dt and publishes it to the loop's cell.

@@ -10,8 +10,8 @@ namespace vesk::audio {
 
 namespace {
 
-constexpr double kNoSource = std::numeric_limits<double>::infinity();
-constexpr std::uint32_t kCrowdThreshold = 8;
+constexpr double NO_SOURCE = std::numeric_limits<double>::infinity();
+constexpr std::uint32_t CROWD_THRESHOLD = 8;
 
 // Ground distance of a unit direction from the focus by the angle between them.
 double angle_distance_m(const DVec3& p, const DVec3& focus) {
@@ -69,7 +69,7 @@ void cue_buildings(AudioSystem& audio, BuildingCueState& state,
                    std::span<const BuildingCueInput> buildings,
                    std::array<std::uint32_t, 2> units_built, const Listener& listener) {
     if (state.entries.size() < buildings.size()) state.entries.resize(buildings.size());
-    double d_gate = kNoSource, d_metal = kNoSource, d_regolith = kNoSource;
+    double d_gate = NO_SOURCE, d_metal = NO_SOURCE, d_regolith = NO_SOURCE;
 
     for (std::size_t i = 0; i < buildings.size(); ++i) {
         const BuildingCueInput& b = buildings[i];
@@ -110,7 +110,7 @@ void cue_units(AudioSystem& audio, std::span<const UnitCueInput> units, const Li
     }
 
     std::uint32_t count = 0;
-    double d_walk = kNoSource, d_build = kNoSource;
+    double d_walk = NO_SOURCE, d_build = NO_SOURCE;
     for (const UnitCueInput& u : units) {
         if (!u.walking && !u.building) continue;
         const double d = angle_distance_m(u.position, listener.focus);
@@ -126,7 +126,7 @@ void cue_units(AudioSystem& audio, std::span<const UnitCueInput> units, const Li
     if (g > 0.0f) {
         const float level = std::clamp(std::log2(static_cast<float>(count)) / 10.0f, 0.0f, 1.0f);
         audio.motors_target = audio.steps_volume * g * (0.1f + 0.9f * level);
-        if (count >= kCrowdThreshold) {
+        if (count >= CROWD_THRESHOLD) {
             audio.crowd_on = true;
             audio.crowd_target = audio.steps_volume * g * level;
         } else {

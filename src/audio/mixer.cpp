@@ -21,7 +21,7 @@ Voice gained_loop(SoundBuffer buffer, GainCell gain) {
 Result<void> try_seek(Voice& voice, double seconds) {
     if (voice.looped()) return fail("seek not supported by source type Gained");
     // NaN or negative times go to the start, times past the end to the end.
-    voice.index = std::min(sat_cast<std::size_t>(seconds * kSampleRate), voice.buffer.size());
+    voice.index = std::min(sat_cast<std::size_t>(seconds * SAMPLE_RATE), voice.buffer.size());
     voice.rem = 0;
     return {};
 }
@@ -55,7 +55,7 @@ void mix(Mixer& mixer, std::span<float> out) {
             for (std::size_t c = 0; c < channels; ++c) out[f * channels + c] += s;
 
             // Advance by 22050 / rate source samples, kept as an exact fraction.
-            v.rem += kSampleRate;
+            v.rem += SAMPLE_RATE;
             v.index += v.rem / rate;
             v.rem %= rate;
         }

@@ -9,7 +9,7 @@
 
 namespace vesk::audio {
 
-inline constexpr std::uint32_t kSampleRate = 22050;
+inline constexpr std::uint32_t SAMPLE_RATE = 22050;
 
 struct SoundBuffer {
     std::shared_ptr<const std::vector<float>> samples;
@@ -18,7 +18,7 @@ struct SoundBuffer {
         return SoundBuffer{std::make_shared<const std::vector<float>>(std::move(data))};
     }
     std::size_t size() const { return samples ? samples->size() : 0; }
-    double duration_seconds() const { return static_cast<double>(size()) / kSampleRate; }
+    double duration_seconds() const { return static_cast<double>(size()) / SAMPLE_RATE; }
     // Largest |sample|.
     float peak() const;
 };

@@ -20,7 +20,7 @@ std::vector<float> synth_regolith_unload();
 // Loops: each ends where it began closely enough to repeat end to end.
 std::vector<float> synth_wind();
 std::vector<float> synth_music();
-inline constexpr std::size_t kMusicSamples = 1058400;  // 48 s
+inline constexpr std::size_t MUSIC_SAMPLES = 1058400;  // 48 s
 // Music samples first .. first + out.size() - 1; each sample depends on its index only.
 void synth_music_range(std::span<float> out, std::size_t first);
 std::vector<float> synth_motors();

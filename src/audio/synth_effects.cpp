@@ -18,7 +18,7 @@ std::vector<float> synth_laser_shot() {
         const float t = time_of(i);
         // Falls from 1800 Hz to 400 Hz over the buffer.
         const float f = 1800.0f * std::pow(0.22222222f, t / 0.09f);
-        p += f / kRate;
+        p += f / RATE;
         const float tone = 0.85f * sin_cycles(p);
         const float hiss = 0.15f * noise.next();
         out[i] = std::exp(-26.0f * t) * (tone + hiss);
@@ -51,17 +51,17 @@ float bump(float v) {
 }  // namespace
 
 std::vector<float> synth_footstep() {
-    constexpr std::size_t kOnset = 1323;  // 0.06 s of tone before the crunch
+    constexpr std::size_t ONSET = 1323;  // 0.06 s of tone before the crunch
     std::vector<float> out(6394, 0.0f);
 
     float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
-    for (std::size_t i = 0; i < kOnset; ++i) {
+    for (std::size_t i = 0; i < ONSET; ++i) {
         const float t = time_of(i);
         const float a = t / 0.06f;
         const float f = 150.0f + 40.0f * a;
-        p1 += f / kRate;
-        p2 += 2.0f * f / kRate;
-        p3 += 3.0f * f / kRate;
+        p1 += f / RATE;
+        p2 += 2.0f * f / RATE;
+        p3 += 3.0f * f / RATE;
         out[i] = 0.36f * saw3(p1, p2, p3) * (0.5f + 0.5f * sin_cycles(55.0f * t)) *
                  smoothstep(std::min(a, 1.0f));
     }
@@ -85,7 +85,7 @@ std::vector<float> synth_footstep() {
     float peak = 0.0f;
     for (float c : crunch) peak = std::max(peak, std::fabs(c));
     const float gain = 0.6f / std::max(peak, 1e-6f);
-    for (std::size_t k = 0; k < crunch.size(); ++k) out[kOnset + k] += crunch[k] * gain;
+    for (std::size_t k = 0; k < crunch.size(); ++k) out[ONSET + k] += crunch[k] * gain;
 
     for (float& s : out) s = clampf(s, -1.0f, 1.0f);
     return out;

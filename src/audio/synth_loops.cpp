@@ -14,12 +14,12 @@ using namespace synth;
 
 // Calm for about 14.1 s, a gust swelling for 2.96 s and fading for 2.92 s.
 float wind_gust_envelope(float t) {
-    constexpr float kStart = 14.1167603f;
-    constexpr float kRise = 2.95934463f;
-    constexpr float kFall = 2.92389512f;
-    if (t < kStart) return 0.1f;
-    if (t < 17.0761051f) return 0.1f + 0.9f * smoothstep(clampf((t - kStart) / kRise, 0.0f, 1.0f));
-    return 0.1f + 0.9f * (1.0f - smoothstep(clampf((t - kStart - kRise) / kFall, 0.0f, 1.0f)));
+    constexpr float START = 14.1167603f;
+    constexpr float RISE = 2.95934463f;
+    constexpr float FALL = 2.92389512f;
+    if (t < START) return 0.1f;
+    if (t < 17.0761051f) return 0.1f + 0.9f * smoothstep(clampf((t - START) / RISE, 0.0f, 1.0f));
+    return 0.1f + 0.9f * (1.0f - smoothstep(clampf((t - START - RISE) / FALL, 0.0f, 1.0f)));
 }
 
 namespace {
@@ -32,9 +32,9 @@ struct Hum {
     // Advances one sample; returns the sawtooth, leaves the filtered noise in l.
     float step(float t) {
         const float f = 150.0f + 20.0f * sin_cycles(8.0f * t);
-        p1 += f / kRate;
-        p2 += 2.0f * f / kRate;
-        p3 += 3.0f * f / kRate;
+        p1 += f / RATE;
+        p2 += 2.0f * f / RATE;
+        p3 += 3.0f * f / RATE;
         l = l + 0.289610624f * (noise.next() - l);
         return saw3(p1, p2, p3);
     }
@@ -70,7 +70,7 @@ std::vector<float> synth_wind() {
 
 void synth_music_range(std::span<float> out, std::size_t first) {
     struct Chord { float f1; float f2; };
-    constexpr Chord kChords[4] = {{110.0f, 164.813995f},
+    constexpr Chord CHORDS[4] = {{110.0f, 164.813995f},
                                   {87.3069992f, 130.813004f},
                                   {65.4059982f, 97.9990005f},
                                   {97.9990005f, 146.832001f}};
@@ -81,15 +81,15 @@ void synth_music_range(std::span<float> out, std::size_t first) {
         float fade = 1.0f;
         if (u < 3.0f) fade = smoothstep(u / 3.0f);
         else if (u > 9.0f) fade = smoothstep(std::max((12.0f - u) / 3.0f, 0.0f));
-        const float f1 = kChords[segment].f1;
-        const float f2 = kChords[segment].f2;
+        const float f1 = CHORDS[segment].f1;
+        const float f2 = CHORDS[segment].f2;
         out[k] = fade * (0.44f * sin_cycles(f1 * t) + 0.28f * sin_cycles(f2 * t) +
                          0.16f * sin_cycles(2.0f * f1 * t) + 0.1f * sin_cycles(2.0f * f2 * t));
     }
 }
 
 std::vector<float> synth_music() {
-    std::vector<float> out(kMusicSamples);
+    std::vector<float> out(MUSIC_SAMPLES);
     synth_music_range(out, 0);
     return out;
 }
@@ -105,8 +105,8 @@ std::vector<float> synth_motors() {
 }
 
 std::vector<float> synth_crowd() {
-    constexpr std::size_t kLength = 88200;
-    std::vector<float> out(kLength);
+    constexpr std::size_t LENGTH = 88200;
+    std::vector<float> out(LENGTH);
     Hum hum{Noise{0x6D070E0500000007ULL}};
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float saw = hum.step(time_of(i));
@@ -119,16 +119,16 @@ std::vector<float> synth_crowd() {
         const float r0 = grains.next();
         const float r1 = grains.next();
         const float r2 = grains.next();
-        const auto start = static_cast<std::size_t>((r0 + 1.0f) * 0.5f * 3.83125f * kRate);
+        const auto start = static_cast<std::size_t>((r0 + 1.0f) * 0.5f * 3.83125f * RATE);
         const float k = 1.0f + 0.2f * r1;
         const float q = 0.6f + 0.4f * (r2 + 1.0f) * 0.5f;
-        const auto length = static_cast<std::size_t>(0.095f / k * kRate);
-        const float c = 1.0f - std::exp(-(kTwoPi * 350.0f * k) / kRate);
-        const float rc = 1.0f / (kTwoPi * 80.0f * k);
+        const auto length = static_cast<std::size_t>(0.095f / k * RATE);
+        const float c = 1.0f - std::exp(-(TWO_PI * 350.0f * k) / RATE);
+        const float rc = 1.0f / (TWO_PI * 80.0f * k);
         HighPass hp{rc / (rc + 4.53514731e-5f)};
         float l = 0.0f;
         Noise grit{(g * 0x9E3779B97F4A7C15ULL) ^ 0xA000000000000000ULL};
-        for (std::size_t j = 0; j < length && start + j < kLength; ++j) {
+        for (std::size_t j = 0; j < length && start + j < LENGTH; ++j) {
             const float tau = time_of(j) * k;
             hp.step(grit.next());
             l = l + c * (hp.h - l);
@@ -157,9 +157,9 @@ std::vector<float> synth_hopper_engine() {
 SoundBank synthesise_all() {
     // The music is the bulk of the work and each of its samples stands alone: split it over
     // a few threads while this one builds the rest. The result does not depend on the split.
-    std::vector<float> music(kMusicSamples);
-    constexpr std::size_t kParts = 4;
-    const std::size_t part = (music.size() + kParts - 1) / kParts;
+    std::vector<float> music(MUSIC_SAMPLES);
+    constexpr std::size_t PARTS = 4;
+    const std::size_t part = (music.size() + PARTS - 1) / PARTS;
     std::vector<std::jthread> workers;
     for (std::size_t first = 0; first < music.size(); first += part) {
         const std::size_t count = std::min(part, music.size() - first);

@@ -1,6 +1,6 @@
 #pragma once
 // Shared building blocks of the sound recipes. Everything is single precision; an angle is
-// kTwoPi times a phase in cycles, the phase computed first.
+// TWO_PI times a phase in cycles, the phase computed first.
 
 #include <cmath>
 #include <cstddef>
@@ -10,17 +10,17 @@
 
 namespace vesk::audio::synth {
 
-inline constexpr float kTwoPi = 6.2831855f;
-inline constexpr float kRate = 22050.0f;
+inline constexpr float TWO_PI = 6.2831855f;
+inline constexpr float RATE = 22050.0f;
 
-inline float time_of(std::size_t i) { return static_cast<float>(i) / kRate; }
+inline float time_of(std::size_t i) { return static_cast<float>(i) / RATE; }
 
 inline float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 // x is expected already inside [0, 1].
 inline float smoothstep(float x) { return x * x * (3.0f - 2.0f * x); }
 
-inline float sin_cycles(float phase) { return std::sin(kTwoPi * phase); }
+inline float sin_cycles(float phase) { return std::sin(TWO_PI * phase); }
 
 // Sawtooth of three partials with separately accumulated phases.
 inline float saw3(float p1, float p2, float p3) {

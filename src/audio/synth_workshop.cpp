@@ -23,8 +23,8 @@ std::vector<float> synth_gate_open() {
         const float attack = std::min(t / 0.045f, 1.0f);
         const float glide = std::min((t / 0.82f) / 0.76f, 1.0f);
         const float f = 78.0f + 72.0f * smoothstep(glide);
-        p1 += f / kRate;
-        p2 += 2.07f * f / kRate;
+        p1 += f / RATE;
+        p2 += 2.07f * f / RATE;
         const float tone = (0.56f + 0.44f * std::fabs(sin_cycles(18.5f * t))) *
                            (0.74f * sin_cycles(p1) + 0.26f * sin_cycles(p2)) * 0.39f;
 
@@ -72,7 +72,7 @@ std::vector<float> synth_metal_load() {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = time_of(i);
         const float c = std::min(t / 1.3f, 1.0f);
-        p += (128.0f + 42.0f * smoothstep(c)) / kRate;
+        p += (128.0f + 42.0f * smoothstep(c)) / RATE;
         const float tone = (sin_cycles(p) + 0.24f * sin_cycles(3.0f * p)) *
                            (0.66f + 0.34f * std::fabs(sin_cycles(11.0f * t))) * 0.24f;
         hp.step(noise.next());
@@ -106,7 +106,7 @@ std::vector<float> synth_regolith_unload() {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = time_of(i);
         // Sweeps up to 81 Hz at mid-buffer and back.
-        p += (72.0f + 9.0f * std::sin(3.14159274f * t / 1.42f)) / kRate;
+        p += (72.0f + 9.0f * std::sin(3.14159274f * t / 1.42f)) / RATE;
         wobble = wobble + 0.00964158773f * (wobble_noise.next() - wobble);
         const float level = clampf(1.8f * wobble + 0.55f, 0.18f, 1.0f);
         hp.step(rumble_noise.next());

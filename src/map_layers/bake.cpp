@@ -6,7 +6,7 @@
 #include "map_layers/row_workers.h"
 #include "map_layers/sampling.h"
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 BakeLayout bake_layout(const VeskPack& pack, uint32_t requested_width) {
     const uint8_t color_top = pack.layer_max_lod(LayerKind::Color);
@@ -14,11 +14,11 @@ BakeLayout bake_layout(const VeskPack& pack, uint32_t requested_width) {
     const uint8_t top = std::max(color_top, luma_top);
     BakeLayout out;
     if (top < 23) {
-        const uint64_t finest = uint64_t(4 * kPageSize) << top;
+        const uint64_t finest = uint64_t(4 * PAGE_SIZE) << top;
         out.width = static_cast<uint32_t>(std::min<uint64_t>(finest, std::max<uint32_t>(requested_width, 2048)));
     }
     out.height = out.width / 2;
-    const uint32_t pages_across = std::max<uint32_t>(out.width / 4, kPageSize) / kPageSize;
+    const uint32_t pages_across = std::max<uint32_t>(out.width / 4, PAGE_SIZE) / PAGE_SIZE;
     const uint8_t g = static_cast<uint8_t>(std::bit_width(pages_across) - 1);
     out.color_lod = std::min(color_top, g);
     out.luma_lod = std::min(luma_top, g);
@@ -30,7 +30,7 @@ Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width
     const uint32_t w = layout.width, h = layout.height;
     const uint8_t color_lod = layout.color_lod, luma_lod = layout.luma_lod;
 
-    TileCache cache = TileCache::create(kBakeCacheBudget);
+    TileCache cache = TileCache::create(BAKE_CACHE_BUDGET);
     SurfaceImage image{std::vector<uint8_t>(size_t(w) * h * 4, 0), w, h};
     std::atomic<bool> failed{false};
 
@@ -57,7 +57,7 @@ Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width
                         double r = std::round(st);
                         return r > 0.0 ? static_cast<size_t>(std::min(r, 511.0)) : size_t(0);
                     };
-                    return (idx(at.t) * kPageSize + idx(at.s)) * bytes;
+                    return (idx(at.t) * PAGE_SIZE + idx(at.s)) * bytes;
                 };
                 const uint8_t* rgb = color->page->data() + nearest(*color, 3);
                 const float lu = (*luma->page)[nearest(*luma, 1)];
@@ -71,4 +71,4 @@ Result<SurfaceImage> bake_surface(const VeskPack& pack, uint32_t requested_width
     return image;
 }
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

@@ -6,9 +6,9 @@
 #include "map_layers/masks.h"
 #include "map_pack/pack.h"
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
-inline constexpr uint64_t kSimulationCacheBudget = 64 * kMiB;
+inline constexpr uint64_t SIMULATION_CACHE_BUDGET = 64 * MIB;
 
 struct MaskSource {
     MaskSource(std::shared_ptr<const VeskPack> pack_, uint64_t budget_bytes)
@@ -18,4 +18,4 @@ struct MaskSource {
     mutable TileCache cache;  // locks internally; sampling through a const source is safe
 };
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

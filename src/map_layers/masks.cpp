@@ -3,7 +3,7 @@
 #include "map_layers/mask_source.h"
 #include "map_layers/sampling.h"
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 MaskSourceRef make_mask_source(std::shared_ptr<const VeskPack> pack, uint64_t budget_bytes) {
     if (!pack) return nullptr;
@@ -15,4 +15,4 @@ Result<MaskSample> sample_masks(const MaskSource* source, const DVec3& dir, uint
     return sample_masks(*source->pack, source->cache, dir, level);
 }
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

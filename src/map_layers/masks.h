@@ -11,7 +11,7 @@ namespace vesk {
 struct VeskPack;
 }
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 struct MaskSample {
     float r = 0.0f;  // 0..1
@@ -32,4 +32,4 @@ MaskSourceRef make_mask_source(std::shared_ptr<const VeskPack> pack, uint64_t bu
 // or no page. Callers drop a failure and use their default.
 Result<MaskSample> sample_masks(const MaskSource* source, const DVec3& dir, uint8_t level);
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

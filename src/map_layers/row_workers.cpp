@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 unsigned default_worker_count() {
     unsigned n = std::thread::hardware_concurrency();
@@ -21,4 +21,4 @@ void for_row_chunks(uint64_t rows, unsigned workers, const std::function<void(ui
     }
 }
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

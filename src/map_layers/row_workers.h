@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 // min(processors, 16), or 4 when the system reports none.
 unsigned default_worker_count();
@@ -14,4 +14,4 @@ unsigned default_worker_count();
 // its own thread.
 void for_row_chunks(uint64_t rows, unsigned workers, const std::function<void(uint64_t, uint64_t)>& rows_fn);
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

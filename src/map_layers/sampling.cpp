@@ -5,12 +5,12 @@
 
 #include "core/numeric.h"
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 namespace {
 
 // Faces wider than 2^31 texels cannot be addressed with 32-bit tile keys.
-uint8_t addressable_lod(uint8_t lod) { return std::min(lod, kMaxAddressableLod); }
+uint8_t addressable_lod(uint8_t lod) { return std::min(lod, MAX_ADDRESSABLE_LOD); }
 
 // Index of the nearest texel: round half away from zero, within [0, 511].
 uint32_t nearest_texel(double st) {
@@ -26,7 +26,7 @@ uint32_t floor_texel(double st, double hi) {
 }
 
 size_t texel_offset(const TileLookup& at, uint32_t bytes_per_texel) {
-    return (static_cast<size_t>(nearest_texel(at.t)) * kPageSize + nearest_texel(at.s)) * bytes_per_texel;
+    return (static_cast<size_t>(nearest_texel(at.t)) * PAGE_SIZE + nearest_texel(at.s)) * bytes_per_texel;
 }
 
 }  // namespace
@@ -48,15 +48,15 @@ FaceTexel cube_face_texel(const DVec3& d, uint8_t lod) {
         if (d.z > 0.0) face = 4, sc = d.x, tc = -d.y;
         else face = 5, sc = -d.x, tc = -d.y;
     }
-    const uint64_t n = uint64_t(kPageSize) << addressable_lod(lod);
+    const uint64_t n = uint64_t(PAGE_SIZE) << addressable_lod(lod);
     const double nd = static_cast<double>(n);
     auto axis = [&](double c, uint32_t& tile, double& within) {
         double f = nd * ((c / ma + 1.0) * 0.5) - 0.5;
         f = std::clamp(f, 0.0, nd - 1.0);
         if (std::isnan(f)) f = 0.0;
         uint64_t i = std::min(n - 1, static_cast<uint64_t>(f));
-        tile = static_cast<uint32_t>(i / kPageSize);
-        within = f - static_cast<double>(kPageSize) * tile;
+        tile = static_cast<uint32_t>(i / PAGE_SIZE);
+        within = f - static_cast<double>(PAGE_SIZE) * tile;
     };
     FaceTexel out;
     out.face = face;
@@ -102,7 +102,7 @@ Result<float> sample_height(const VeskPack& pack, TileCache& cache, const DVec3&
     const float fy = static_cast<float>(std::min(std::max(at->t - r0, 0.0), 1.0));
     const uint8_t* p = at->page->data();
     auto code = [&](uint32_t row, uint32_t col) {
-        size_t o = (static_cast<size_t>(row) * kPageSize + col) * 2;
+        size_t o = (static_cast<size_t>(row) * PAGE_SIZE + col) * 2;
         return static_cast<float>(uint16_t(p[o] | p[o + 1] << 8)) / 65535.0f;
     };
     const float a = code(r0, c0), b = code(r0, c1), c = code(r1, c0), d = code(r1, c1);
@@ -141,12 +141,12 @@ Result<GroundSample> sample_ground(const VeskPack& pack, TileCache& cache, const
 }
 
 Result<float> seam_error(const VeskPack& pack) {
-    TileCache cache = TileCache::create(kSeamCacheBudget);
+    TileCache cache = TileCache::create(SEAM_CACHE_BUDGET);
     const uint8_t g = addressable_lod(pack.layer_max_lod(LayerKind::Height));
     const double h = (1.5707963267948966 / (512.0 * std::ldexp(1.0, g))) * 0.5;
-    constexpr int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    constexpr int PAIRS[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     float worst = 0.0f;
-    for (const auto& pair : kPairs) {
+    for (const auto& pair : PAIRS) {
         const int j = pair[0], k = pair[1], third = 3 - j - k;
         for (double u : {-1.0, 1.0}) {
             for (double v : {-1.0, 1.0}) {
@@ -171,4 +171,4 @@ Result<float> seam_error(const VeskPack& pack) {
     return worst;
 }
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

@@ -11,7 +11,7 @@
 #include "map_layers/masks.h"
 #include "map_pack/pack.h"
 
-namespace vesk::vesk_layers {
+namespace vesk::map_layers {
 
 struct FaceTexel {
     uint8_t face = 0;
@@ -44,8 +44,8 @@ struct SurfaceImage {
     uint32_t height = 0;
 };
 
-inline constexpr uint64_t kSeamCacheBudget = 32 * kMiB;
-inline constexpr uint64_t kBakeCacheBudget = 384 * kMiB;
+inline constexpr uint64_t SEAM_CACHE_BUDGET = 32 * MIB;
+inline constexpr uint64_t BAKE_CACHE_BUDGET = 384 * MIB;
 
 // A worker's last page found at the requested lod itself: following samples on the same
 // tile skip the shared cache and its lock. Private to one thread.
@@ -84,4 +84,4 @@ struct BakeLayout {
 // Image size and page lods the bake uses for a request.
 BakeLayout bake_layout(const VeskPack& pack, uint32_t requested_width);
 
-}  // namespace vesk::vesk_layers
+}  // namespace vesk::map_layers

@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kManifestSuffix = ".manifest.json";
-constexpr char kIndexMagic[8] = {'T', 'V', 'P', 'K', 'I', 'D', 'X', '1'};
-constexpr char kLayerMagic[8] = {'T', 'V', 'P', 'K', '1', 'P', 'A', 'K'};
-constexpr uint64_t kIndexHeader = 16;
-constexpr uint64_t kIndexRecord = 40;
+constexpr std::string_view MANIFEST_SUFFIX = ".manifest.json";
+constexpr char INDEX_MAGIC[8] = {'T', 'V', 'P', 'K', 'I', 'D', 'X', '1'};
+constexpr char LAYER_MAGIC[8] = {'T', 'V', 'P', 'K', '1', 'P', 'A', 'K'};
+constexpr uint64_t INDEX_HEADER = 16;
+constexpr uint64_t INDEX_RECORD = 40;
 
 uint32_t read_u32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -28,7 +28,7 @@ uint64_t read_u64(const uint8_t* p) { return uint64_t(read_u32(p)) | uint64_t(re
 Error with_cause(std::string message, std::string cause) { return Error{std::move(message), {std::move(cause)}}; }
 
 bool is_manifest_name(const std::string& name) {
-    return name.size() >= kManifestSuffix.size() && name.ends_with(kManifestSuffix);
+    return name.size() >= MANIFEST_SUFFIX.size() && name.ends_with(MANIFEST_SUFFIX);
 }
 
 // Missing, negative, real or non-numeric values count as 0.
@@ -95,7 +95,7 @@ std::string_view file_name_part(LayerKind layer) {
 }
 
 uint32_t page_length(LayerKind layer) {
-    constexpr uint32_t texels = kPageSize * kPageSize;
+    constexpr uint32_t texels = PAGE_SIZE * PAGE_SIZE;
     switch (layer) {
     case LayerKind::Color: return texels * 3;
     case LayerKind::Luma: return texels;
@@ -139,7 +139,7 @@ Result<FileHandle> VeskPack::open_layer_file(const std::string& folder, const st
         std::string cause = std::ferror(file.get()) ? errno_text() : "unexpected end of file";
         return std::unexpected(with_cause(fmt::format("пустой pak {}", path), cause));
     }
-    if (std::memcmp(header, kLayerMagic, 8) != 0 || header[12] != layer)
+    if (std::memcmp(header, LAYER_MAGIC, 8) != 0 || header[12] != layer)
         return failf("битый заголовок пака {}", path);
     return file;
 }
@@ -164,7 +164,7 @@ Result<VeskPackRef> VeskPack::open(const std::string& folder) {
 
     auto pack = std::make_shared<VeskPack>();
     pack->folder = folder;
-    pack->stem = manifest_name.substr(0, manifest_name.size() - kManifestSuffix.size());
+    pack->stem = manifest_name.substr(0, manifest_name.size() - MANIFEST_SUFFIX.size());
 
     const fs::path manifest_path = dir / manifest_name;
     auto manifest_bytes = read_whole_file(manifest_path);
@@ -177,21 +177,21 @@ Result<VeskPackRef> VeskPack::open(const std::string& folder) {
     uint64_t version = manifest_uint(pack->manifest, "pack_version");
     if (version != 1) return failf("версия пака {} ≠ поддерживаемой {} ({})", version, 1, manifest_path.string());
     uint64_t page_size = manifest_uint(pack->manifest, "page_size");
-    if (page_size != kPageSize) return failf("page_size пака {} ≠ {} (несовместимая сборка)", page_size, kPageSize);
+    if (page_size != PAGE_SIZE) return failf("page_size пака {} ≠ {} (несовместимая сборка)", page_size, PAGE_SIZE);
 
     const std::string index_path = (dir / fmt::format("{}.index", pack->stem)).string();
     auto index = read_whole_file(index_path);
     if (!index) return std::unexpected(with_cause(fmt::format("нет индекса {}", index_path), index.error().message));
-    if (index->size() < kIndexHeader || std::memcmp(index->data(), kIndexMagic, 8) != 0)
+    if (index->size() < INDEX_HEADER || std::memcmp(index->data(), INDEX_MAGIC, 8) != 0)
         return failf("битый заголовок индекса {}", index_path);
     const uint64_t count = read_u32(index->data() + 12);
     // 64-bit arithmetic: 16 + 40·N cannot wrap, and N is bounded by the file before reserving.
-    if (index->size() < kIndexHeader + kIndexRecord * count)
+    if (index->size() < INDEX_HEADER + INDEX_RECORD * count)
         return failf("индекс обрезан: {} ({} записей не помещаются)", index_path, count);
 
     pack->pages.reserve(count);
     for (uint64_t i = 0; i < count; i++) {
-        const uint8_t* rec = index->data() + kIndexHeader + kIndexRecord * i;
+        const uint8_t* rec = index->data() + INDEX_HEADER + INDEX_RECORD * i;
         PageEntry e;
         e.key = VeskTileKey{rec[0], rec[1], rec[2], read_u32(rec + 4), read_u32(rec + 8)};
         e.codec = rec[3];
@@ -199,7 +199,7 @@ Result<VeskPackRef> VeskPack::open(const std::string& folder) {
         e.stored_len = read_u32(rec + 20);
         e.decoded_len = read_u32(rec + 24);
         e.crc32 = read_u32(rec + 28);
-        if (e.key.layer < kLayerCount) {
+        if (e.key.layer < LAYER_COUNT) {
             uint8_t& top = pack->max_lod[e.key.layer];
             if (e.key.lod > top) top = e.key.lod;
         }
@@ -209,7 +209,7 @@ Result<VeskPackRef> VeskPack::open(const std::string& folder) {
     pack->min_m = static_cast<float>(manifest_metres(pack->manifest, "min_m", -11000.0));
     pack->max_m = static_cast<float>(manifest_metres(pack->manifest, "max_m", 22000.0));
 
-    for (uint8_t layer = 0; layer < kLayerCount; layer++) {
+    for (uint8_t layer = 0; layer < LAYER_COUNT; layer++) {
         auto file = open_layer_file(folder, pack->stem, layer);
         if (!file) return std::unexpected(file.error());
         pack->layer_files[layer].file = std::move(*file);
@@ -228,7 +228,7 @@ Result<std::vector<uint8_t>> VeskPack::read_page(const VeskTileKey& key) const {
     const PageEntry& e = found->second;
 
     // Sizes come from outside: check them before allocating anything.
-    if (e.key.layer >= kLayerCount) return failf("страница {}: неизвестный слой {}", to_string(key), e.key.layer);
+    if (e.key.layer >= LAYER_COUNT) return failf("страница {}: неизвестный слой {}", to_string(key), e.key.layer);
     const uint32_t expected = page_length(static_cast<LayerKind>(e.key.layer));
     if (e.decoded_len != expected)
         return failf("страница {}: длина {} ≠ ожидаемой {}", to_string(key), e.decoded_len, expected);

@@ -23,9 +23,9 @@ namespace vesk {
 
 enum class LayerKind : uint8_t { Color = 0, Luma = 1, Height = 2, Masks = 3, Micro = 4 };
 
-inline constexpr size_t kLayerCount = 5;
-inline constexpr uint32_t kPageSize = 512;
-inline constexpr uint8_t kMaxAddressableLod = 22;
+inline constexpr size_t LAYER_COUNT = 5;
+inline constexpr uint32_t PAGE_SIZE = 512;
+inline constexpr uint8_t MAX_ADDRESSABLE_LOD = 22;
 
 std::string_view debug_name(LayerKind layer);
 // "color", "luma", ...: the layer's part of its file name.
@@ -79,7 +79,7 @@ struct VeskPack {
     std::string stem;
     nlohmann::json manifest;
     std::unordered_map<VeskTileKey, PageEntry, VeskTileKeyHash> pages;
-    mutable std::array<LayerFile, kLayerCount> layer_files;
+    mutable std::array<LayerFile, LAYER_COUNT> layer_files;
     // Set once by the world start; reads on that thread are counted while counting is on.
     std::atomic<std::thread::id> main_thread{};
     mutable std::atomic<uint32_t> main_thread_reads{0};
@@ -88,7 +88,7 @@ struct VeskPack {
     float max_m = 22000.0f;
     // On for every opened pack, so corrupted pages are reported instead of used.
     std::atomic<bool> verify_crc{true};
-    std::array<uint8_t, kLayerCount> max_lod{};
+    std::array<uint8_t, LAYER_COUNT> max_lod{};
 
     static Result<VeskPackRef> open(const std::string& folder);
     static Result<FileHandle> open_layer_file(const std::string& folder, const std::string& stem, uint8_t layer);

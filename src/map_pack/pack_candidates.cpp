@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxCandidates = 5;
+constexpr size_t MAX_CANDIDATES = 5;
 
 std::optional<std::string> executable_folder() {
     std::error_code ec;
@@ -42,7 +42,7 @@ std::vector<std::string> pack_candidates(const std::optional<std::string>& path)
 
     std::vector<std::string> kept;
     for (const auto& folder : tries) {
-        if (kept.size() >= kMaxCandidates) break;
+        if (kept.size() >= MAX_CANDIDATES) break;
         if (std::find(kept.begin(), kept.end(), folder) != kept.end()) continue;
         if (looks_like_pack(folder)) kept.push_back(folder);
     }

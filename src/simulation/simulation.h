@@ -105,7 +105,7 @@ struct CellHash {
 
 // The world's terrain-mask sampler: the source and the level its samples are read at.
 struct MaskSampler {
-    vesk_layers::MaskSourceRef source;
+    map_layers::MaskSourceRef source;
     uint8_t level = 0;
 };
 

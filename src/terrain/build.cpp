@@ -8,8 +8,8 @@ namespace vesk {
 
 namespace {
 
-constexpr double kEquatorM = 21296856.59868521;   // 2π·R
-constexpr double kMeridianM = 10648428.299342604;  // π·R
+constexpr double EQUATOR_M = 21296856.59868521;   // 2π·R
+constexpr double MERIDIAN_M = 10648428.299342604;  // π·R
 
 uint64_t wrap_col(int64_t c, uint64_t w) {
     int64_t wi = static_cast<int64_t>(w);
@@ -63,7 +63,7 @@ inline void relax_pair(float& a, float& b, float limit) {
 
 void limit_slopes(std::vector<float>& g, uint64_t w, uint64_t h, double slope_max_deg, double m) {
     const float grad = static_cast<float>(std::tan(slope_max_deg * 0.017453292519943295));
-    const float dv = static_cast<float>(kMeridianM / static_cast<double>(h)) * grad;
+    const float dv = static_cast<float>(MERIDIAN_M / static_cast<double>(h)) * grad;
     std::vector<float> dh(h);
     for (uint64_t i = 0; i < h; i++) {
         double lat_cos = std::cos((0.5 - (static_cast<double>(i) + 0.5) / static_cast<double>(h)) * 3.141592653589793);
@@ -107,7 +107,7 @@ std::vector<TerrainLevel> build_levels(const std::vector<float>& g, uint64_t w, 
 namespace terrain {
 
 uint64_t trend_radius(double trend_km, uint64_t width) {
-    double m = kEquatorM / static_cast<double>(width);
+    double m = EQUATOR_M / static_cast<double>(width);
     uint64_t r = sat_cast<uint64_t>(std::round(trend_km * 1000.0 / m));
     return std::max<uint64_t>(r, 1);
 }
@@ -118,7 +118,7 @@ Terrain Terrain::build(const DVec3& reference, std::vector<float> raw, uint64_t 
                        uint64_t seed, const TerrainParams& params) {
     VESK_ASSERT(width >= 1 && height >= 1 && raw.size() == width * height, "terrain grid size mismatch");
     const uint64_t w = width, h = height;
-    const double m = kEquatorM / static_cast<double>(w);
+    const double m = EQUATOR_M / static_cast<double>(w);
     const bool blurrable = w >= 3 && h >= 3;
 
     std::vector<float> trend = raw;
@@ -163,8 +163,8 @@ std::vector<Landmark> Terrain::landmarks(const Terrain& t) {
     const auto& g = t.grid;
     uint64_t y0 = std::max<uint64_t>(1, 20 * h / 180);
     uint64_t y1 = std::min<uint64_t>(h - 1, 160 * h / 180);
-    const float dy = 2.0f * static_cast<float>(kMeridianM / static_cast<double>(h));
-    const float dx = 2.0f * static_cast<float>(kEquatorM / static_cast<double>(w));
+    const float dy = 2.0f * static_cast<float>(MERIDIAN_M / static_cast<double>(h));
+    const float dx = 2.0f * static_cast<float>(EQUATOR_M / static_cast<double>(w));
 
     float highest = -3.4028235e38f, deepest = 3.4028235e38f, steepest = 0.0f;
     uint64_t hx = 1, hy = 1, dxl = 1, dyl = 1, sx = 1, sy = 1;

@@ -13,7 +13,7 @@ struct RampStop {
     float r, g, b;
 };
 
-constexpr std::array<RampStop, 9> kRamp{{
+constexpr std::array<RampStop, 9> RAMP{{
     {-8000.0f, 0.05f, 0.05f, 0.35f},
     {-4500.0f, 0.05f, 0.15f, 0.85f},
     {-2200.0f, 0.05f, 0.65f, 0.95f},
@@ -26,17 +26,17 @@ constexpr std::array<RampStop, 9> kRamp{{
 }};
 
 // |d|² + 0.000001 of each segment, as the ramp's original build rounded them.
-constexpr std::array<float, 8> kSegmentDivisor{0.260001f,   0.26000097f, 0.18500099f, 0.18500102f,
+constexpr std::array<float, 8> SEGMENT_DIVISOR{0.260001f,   0.26000097f, 0.18500099f, 0.18500102f,
                                                0.29370096f, 0.15420099f, 0.16690099f, 1.597801f};
 
 float ramp_elevation(float cr, float cg, float cb) {
     float best_q = std::numeric_limits<float>::max();
     float best = 0.0f;
-    for (size_t k = 0; k + 1 < kRamp.size(); k++) {
-        const RampStop& a = kRamp[k];
-        const RampStop& b = kRamp[k + 1];
+    for (size_t k = 0; k + 1 < RAMP.size(); k++) {
+        const RampStop& a = RAMP[k];
+        const RampStop& b = RAMP[k + 1];
         float dr = b.r - a.r, dg = b.g - a.g, db = b.b - a.b;
-        float t = ((cr - a.r) * dr + (cg - a.g) * dg + (cb - a.b) * db) / kSegmentDivisor[k];
+        float t = ((cr - a.r) * dr + (cg - a.g) * dg + (cb - a.b) * db) / SEGMENT_DIVISOR[k];
         t = std::clamp(t, 0.0f, 1.0f);
         float er = cr - (a.r + t * dr), eg = cg - (a.g + t * dg), eb = cb - (a.b + t * db);
         float q = er * er + eg * eg + eb * eb;

@@ -8,9 +8,9 @@ namespace vesk::terrain {
 
 namespace {
 
-constexpr uint64_t kGolden = 0x9e3779b97f4a7c15ull;
-constexpr uint64_t kHashY = 0xbf58476d1ce4e5b9ull;
-constexpr uint64_t kHashZ = 0x94d049bb133111ebull;
+constexpr uint64_t GOLDEN = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t HASH_Y = 0xbf58476d1ce4e5b9ull;
+constexpr uint64_t HASH_Z = 0x94d049bb133111ebull;
 
 uint64_t fmix64(uint64_t h) {
     h ^= h >> 33;
@@ -35,9 +35,9 @@ double value_noise(uint64_t salted_seed, double px, double py, double pz) {
     uint64_t iz = static_cast<uint64_t>(sat_cast<int64_t>(flz));
     double sx = smooth(px - flx), sy = smooth(py - fly), sz = smooth(pz - flz);
 
-    uint64_t hx[2] = {ix * kGolden, ix * kGolden + kGolden};
-    uint64_t hy[2] = {iy * kHashY, iy * kHashY + kHashY};
-    uint64_t hz[2] = {iz * kHashZ, iz * kHashZ + kHashZ};
+    uint64_t hx[2] = {ix * GOLDEN, ix * GOLDEN + GOLDEN};
+    uint64_t hy[2] = {iy * HASH_Y, iy * HASH_Y + HASH_Y};
+    uint64_t hz[2] = {iz * HASH_Z, iz * HASH_Z + HASH_Z};
     auto corner = [&](int a, int b, int c) { return corner_value(fmix64(salted_seed ^ hx[a] ^ hy[b] ^ hz[c])); };
 
     double x00 = lerp(corner(0, 0, 0), corner(1, 0, 0), sx);
@@ -68,7 +68,7 @@ double detail_noise_lod(uint64_t seed, const DVec3& dir, double distance_m, doub
         sum += (2.0 * n - 1.0) * (a * w);
         f *= 2.4;
         a *= 0.4;
-        salt += kGolden;
+        salt += GOLDEN;
     }
     return sum;
 }

@@ -21,10 +21,10 @@ PackGridShape pack_grid_shape(const VeskPack& pack) {
 Result<std::vector<float>> pack_height_grid(const VeskPack& pack, const PackGridShape& shape, unsigned workers) {
     const uint64_t w = shape.width, h = shape.height;
     std::vector<float> grid(w * h, 0.0f);
-    TileCache cache = TileCache::create(kPackGridCacheBudget);
+    TileCache cache = TileCache::create(PACK_GRID_CACHE_BUDGET);
     std::atomic<bool> failed{false};
-    vesk_layers::for_row_chunks(h, workers, [&](uint64_t first, uint64_t end) {
-        vesk_layers::TileMemo memo;
+    map_layers::for_row_chunks(h, workers, [&](uint64_t first, uint64_t end) {
+        map_layers::TileMemo memo;
         for (uint64_t y = first; y < end; y++) {
             // One failure already fails the grid; stop re-reading a broken page per cell.
             const double theta = ((static_cast<double>(y) + 0.5) / static_cast<double>(h)) * 3.141592653589793;
@@ -32,7 +32,7 @@ Result<std::vector<float>> pack_height_grid(const VeskPack& pack, const PackGrid
                 if (failed.load(std::memory_order_relaxed)) return;
                 const double phi = ((static_cast<double>(x) + 0.5) / static_cast<double>(w) - 0.5) * 6.283185307179586;
                 const DVec3 dir(std::sin(phi) * std::sin(theta), std::cos(theta), std::cos(phi) * std::sin(theta));
-                auto height = vesk_layers::sample_height(pack, cache, dir, shape.page_lod, &memo);
+                auto height = map_layers::sample_height(pack, cache, dir, shape.page_lod, &memo);
                 if (height) grid[y * w + x] = *height;
                 else failed.store(true, std::memory_order_relaxed);
             }
@@ -47,7 +47,7 @@ Result<std::vector<float>> pack_height_grid(const VeskPack& pack, const PackGrid
 Result<Terrain> Terrain::from_pack(const DVec3& reference, const VeskPack& pack, uint64_t seed,
                                    const TerrainParams& params) {
     const terrain::PackGridShape shape = terrain::pack_grid_shape(pack);
-    auto grid = terrain::pack_height_grid(pack, shape, vesk_layers::default_worker_count());
+    auto grid = terrain::pack_height_grid(pack, shape, map_layers::default_worker_count());
     if (!grid) return std::unexpected(grid.error());
     TerrainParams pack_params = params;
     pack_params.lon_offset = 0.0;

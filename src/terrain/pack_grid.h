@@ -15,7 +15,7 @@ struct PackGridShape {
     uint8_t page_lod = 0;
 };
 
-inline constexpr uint64_t kPackGridCacheBudget = 256ull << 20;
+inline constexpr uint64_t PACK_GRID_CACHE_BUDGET = 256ull << 20;
 
 // Grid size and page lod for the pack's finest height lod: 2048 × 2^L capped at 8192.
 PackGridShape pack_grid_shape(const VeskPack& pack);

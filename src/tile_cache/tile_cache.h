@@ -16,7 +16,7 @@ namespace vesk {
 // A decoded page; stays valid for its holder after the cache evicts it.
 using SharedPage = std::shared_ptr<const std::vector<uint8_t>>;
 
-inline constexpr uint64_t kMiB = 1024 * 1024;
+inline constexpr uint64_t MIB = 1024 * 1024;
 
 class TileCache {
 public:

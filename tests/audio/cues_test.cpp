@@ -15,7 +15,7 @@ using namespace vesk::audio;
 
 namespace {
 
-const DVec3 kFocus{0.0, 1.0, 0.0};
+const DVec3 FOCUS{0.0, 1.0, 0.0};
 
 // A unit direction the given ground distance from the focus.
 DVec3 at_distance(double metres, double bearing = 0.0) {
@@ -23,7 +23,7 @@ DVec3 at_distance(double metres, double bearing = 0.0) {
     return DVec3{std::sin(a) * std::cos(bearing), std::cos(a), std::sin(a) * std::sin(bearing)};
 }
 
-Listener listener_at(double altitude) { return Listener{.focus = kFocus, .altitude_m = altitude}; }
+Listener listener_at(double altitude) { return Listener{.focus = FOCUS, .altitude_m = altitude}; }
 
 class Cues : public ::testing::Test {
 protected:

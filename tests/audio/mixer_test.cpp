@@ -10,7 +10,7 @@ using namespace vesk::audio;
 
 namespace {
 
-const std::vector<float> kRamp = {0.2f, -0.4f, 0.6f, 1.0f};
+const std::vector<float> RAMP = {0.2f, -0.4f, 0.6f, 1.0f};
 
 Mixer mixer_at(std::uint32_t rate, std::uint16_t channels) {
     return Mixer{.channels = channels, .rate = rate, .voices = {}};
@@ -26,10 +26,10 @@ std::vector<float> fill(Mixer& m, std::size_t frames) {
 
 TEST(Mixer, LoopAtHalfGainGivesHalfAmplitudeAndWraps) {
     Mixer m = mixer_at(22050, 1);
-    m.voices.push_back(gained_loop(SoundBuffer::from(kRamp), make_gain_cell(0.5f)));
+    m.voices.push_back(gained_loop(SoundBuffer::from(RAMP), make_gain_cell(0.5f)));
     const auto out = fill(m, 10);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        EXPECT_FLOAT_EQ(out[i], 0.5f * kRamp[i % kRamp.size()]) << i;
+        EXPECT_FLOAT_EQ(out[i], 0.5f * RAMP[i % RAMP.size()]) << i;
     }
     ASSERT_EQ(m.voices.size(), 1u);  // loops never finish
 }
@@ -37,7 +37,7 @@ TEST(Mixer, LoopAtHalfGainGivesHalfAmplitudeAndWraps) {
 TEST(Mixer, LoopReadsItsGainCellForEveryBlock) {
     Mixer m = mixer_at(22050, 1);
     GainCell cell = make_gain_cell(1.0f);
-    m.voices.push_back(gained_loop(SoundBuffer::from(kRamp), cell));
+    m.voices.push_back(gained_loop(SoundBuffer::from(RAMP), cell));
     EXPECT_FLOAT_EQ(fill(m, 1)[0], 0.2f);
     cell->store(0.25f);
     EXPECT_FLOAT_EQ(fill(m, 1)[0], 0.25f * -0.4f);
@@ -47,7 +47,7 @@ TEST(Mixer, LoopReadsItsGainCellForEveryBlock) {
 
 TEST(Mixer, OneShotPlaysOnceAtFixedGainThenIsDropped) {
     Mixer m = mixer_at(22050, 1);
-    m.voices.push_back(one_shot(SoundBuffer::from(kRamp), 0.5f));
+    m.voices.push_back(one_shot(SoundBuffer::from(RAMP), 0.5f));
     const auto out = fill(m, 6);
     const std::vector<float> expected = {0.1f, -0.2f, 0.3f, 0.5f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
@@ -57,7 +57,7 @@ TEST(Mixer, OneShotPlaysOnceAtFixedGainThenIsDropped) {
 TEST(Mixer, MonoIsCopiedToEveryChannelAndResampledLinearly) {
     // 44100 Hz stereo: every second frame lies halfway between two source samples.
     Mixer m = mixer_at(44100, 2);
-    m.voices.push_back(one_shot(SoundBuffer::from(kRamp), 1.0f));
+    m.voices.push_back(one_shot(SoundBuffer::from(RAMP), 1.0f));
     const auto out = fill(m, 9);
     // The last half step fades toward silence past the one-shot's end.
     const std::vector<float> expected = {0.2f, -0.1f, -0.4f, 0.1f, 0.6f, 0.8f, 1.0f, 0.5f, 0.0f};
@@ -69,17 +69,17 @@ TEST(Mixer, MonoIsCopiedToEveryChannelAndResampledLinearly) {
 }
 
 TEST(Mixer, LoopInterpolatesAcrossItsSeamAtDeviceRate) {
-    constexpr std::uint32_t kRate = 48000;
-    Mixer m = mixer_at(kRate, 1);
-    m.voices.push_back(gained_loop(SoundBuffer::from(kRamp), make_gain_cell(1.0f)));
+    constexpr std::uint32_t RATE = 48000;
+    Mixer m = mixer_at(RATE, 1);
+    m.voices.push_back(gained_loop(SoundBuffer::from(RAMP), make_gain_cell(1.0f)));
     const auto out = fill(m, 40);
     for (std::size_t f = 0; f < out.size(); ++f) {
         // Source position f·22050/48000, taken apart exactly.
         const std::size_t num = f * 22050;
-        const std::size_t i = (num / kRate) % kRamp.size();
-        const float frac = static_cast<float>(num % kRate) / kRate;
-        const float a = kRamp[i];
-        const float b = kRamp[(i + 1) % kRamp.size()];
+        const std::size_t i = (num / RATE) % RAMP.size();
+        const float frac = static_cast<float>(num % RATE) / RATE;
+        const float a = RAMP[i];
+        const float b = RAMP[(i + 1) % RAMP.size()];
         EXPECT_NEAR(out[f], a + (b - a) * frac, 1e-6f) << f;
     }
 }
@@ -112,7 +112,7 @@ TEST(Mixer, OneShotSeeksLoopRefuses) {
     ASSERT_TRUE(try_seek(shot, -1.0));
     EXPECT_EQ(shot.index, 0u);
 
-    Voice loop = gained_loop(SoundBuffer::from(kRamp), make_gain_cell(1.0f));
+    Voice loop = gained_loop(SoundBuffer::from(RAMP), make_gain_cell(1.0f));
     const auto r = try_seek(loop, 0.0);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message.find("not supported"), std::string::npos);

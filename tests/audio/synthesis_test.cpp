@@ -39,7 +39,7 @@ struct Pick {
 
 // Samples computed in 32-bit floats straight from the recipes by reference_samples.py
 // (an independent script), not taken from this code.
-const std::vector<std::pair<std::string, std::vector<Pick>>> kReference = {
+const std::vector<std::pair<std::string, std::vector<Pick>>> REFERENCE = {
     {"laser_shot", {{0, 0.408263773f}, {1, 0.733197868f}, {100, -0.258955896f}, {991, -0.122367874f}, {1983, -0.0885845944f}}},
     {"build_tick", {{0, 0.0f}, {37, -0.0663530156f}, {1102, -0.000653116382f}, {1433, -0.0610483475f}, {1434, -0.0210906789f}, {1500, -0.391873568f}, {2540, 0.0425004624f}, {3086, -0.0288953632f}}},
     {"gate_open", {{0, -0.0f}, {500, -0.161822319f}, {6840, 0.417404771f}, {12570, 0.150455356f}, {13000, -0.0218451452f}, {15880, 0.150198892f}, {17500, -0.0293434188f}, {18080, -1.85805842e-08f}}},
@@ -69,7 +69,7 @@ TEST(Synthesis, BufferLengthsInStorageOrder) {
 }
 
 TEST(Synthesis, SamplesMatchTheRecipes) {
-    for (const auto& [name, picks] : kReference) {
+    for (const auto& [name, picks] : REFERENCE) {
         const std::vector<float>& s = samples_of(name);
         for (const Pick& p : picks) {
             ASSERT_LT(p.index, s.size()) << name;

@@ -8,7 +8,7 @@
 
 using namespace vesk;
 using namespace vesk::testpack;
-using namespace vesk::vesk_layers;
+using namespace vesk::map_layers;
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(SampleHeight, BilinearInsideAPageAndNeverAcrossItsEdge) {
     p.pages.push_back(page({0, 2, 0, 0, 0}, uniform_page(LayerKind::Height, {0, 0})));
     p.pages.push_back(page({0, 2, 1, 0, 1}, by_column));
     auto pack = open_pack(dir, p);
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     // On face 0 at lod 1, sc = −z: z = −0.0005859375 puts fs at 511.8 in tile 0; y = −0.5 puts
     // the row in tile 1 at t = 255.5.
     DVec3 at_edge = normalize(DVec3(1.0, -0.5, -0.0005859375));
@@ -106,7 +106,7 @@ TEST(SampleHeight, QuantisationDefaults) {
     p.pages.push_back(page({4, 2, 0, 0, 0}, uniform_page(LayerKind::Height, {0xFF, 0xFF})));
     p.pages.push_back(page({5, 2, 0, 0, 0}, uniform_page(LayerKind::Height, {0, 0})));
     auto pack = open_pack(dir, p);
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     EXPECT_FLOAT_EQ(*sample_height(*pack, cache, {0, 0, 1}, 0), 22000.0f);
     EXPECT_FLOAT_EQ(*sample_height(*pack, cache, {0, 0, -1}, 0), -11000.0f);
 }
@@ -120,7 +120,7 @@ TEST(TileAt, FallsBackToCoarserLodsButNotPastAReadError) {
     broken.crc_override = 5;
     p.pages.push_back(broken);
     auto pack = open_pack(dir, p);
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
 
     // Tile (1, 1) at lod 2 exists.
     DVec3 present = normalize(DVec3(1.0, 0.1, 0.1));
@@ -161,7 +161,7 @@ TEST(TileAt, MissingRootPageIsTheOnlyError) {
     Pack p = metre_pack();
     p.pages.push_back(page({0, 2, 0, 0, 0}, uniform_page(LayerKind::Height, {0, 0})));
     auto pack = open_pack(dir, p);
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     auto r = sample_height(*pack, cache, {0, 0, 1}, 3);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message,
@@ -184,7 +184,7 @@ TEST(GroundSample, ReadsHeightLumaAndMasksAtOneDirection) {
     Pack p = uniform_lod0_pack(1000, {1, 2, 3}, 51, {0, 255, 9, 128});
     p.manifest["height_quantization"] = {{"min_m", 0}, {"max_m", 65535}};
     auto pack = open_pack(dir, p);
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     auto g = sample_ground(*pack, cache, normalize(DVec3(0.2, 0.9, -0.3)), 4);
     ASSERT_TRUE(g) << g.error().to_string();
     EXPECT_FLOAT_EQ(g->height_m, 1000.0f);
@@ -213,7 +213,7 @@ TEST(GroundSample, NearestTexelRoundsHalfAwayFromZero) {
         for (uint32_t col = 0; col < 512; col++) masks[(row * 512 + col) * 4 + 2] = static_cast<uint8_t>(col % 256);
     p.pages.push_back(page({0, 3, 0, 0, 0}, masks));
     auto pack = open_pack(dir, p);
-    TileCache cache = TileCache::create(64 * kMiB);
+    TileCache cache = TileCache::create(64 * MIB);
     auto m = sample_masks(*pack, cache, {1, 0, 0}, 0);  // s = 255.5 → column 256
     ASSERT_TRUE(m);
     EXPECT_EQ(m->b, 0);  // 256 % 256

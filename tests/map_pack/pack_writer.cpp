@@ -50,10 +50,10 @@ std::vector<uint8_t> uniform_page(LayerKind layer, const std::vector<uint8_t>& t
 
 std::vector<uint8_t> height_page(const std::function<uint16_t(uint32_t, uint32_t)>& fn) {
     std::vector<uint8_t> page(page_length(LayerKind::Height));
-    for (uint32_t row = 0; row < kPageSize; row++) {
-        for (uint32_t col = 0; col < kPageSize; col++) {
+    for (uint32_t row = 0; row < PAGE_SIZE; row++) {
+        for (uint32_t col = 0; col < PAGE_SIZE; col++) {
             uint16_t code = fn(col, row);
-            size_t o = (size_t(row) * kPageSize + col) * 2;
+            size_t o = (size_t(row) * PAGE_SIZE + col) * 2;
             page[o] = static_cast<uint8_t>(code);
             page[o + 1] = static_cast<uint8_t>(code >> 8);
         }
@@ -90,8 +90,8 @@ void write_pack(const fs::path& folder, const Pack& pack) {
         std::string text = pack.manifest.dump();
         write_file(folder / (pack.stem + ".manifest.json"), std::vector<uint8_t>(text.begin(), text.end()));
     }
-    std::array<std::vector<uint8_t>, kLayerCount> layers;
-    for (size_t l = 0; l < kLayerCount; l++) {
+    std::array<std::vector<uint8_t>, LAYER_COUNT> layers;
+    for (size_t l = 0; l < LAYER_COUNT; l++) {
         auto& f = layers[l];
         f.assign(16, 0);
         std::memcpy(f.data(), "TVPK1PAK", 8);
@@ -104,7 +104,7 @@ void write_pack(const fs::path& folder, const Pack& pack) {
     for (const Page& p : pack.pages) {
         std::vector<uint8_t> stored =
             p.stored_override ? *p.stored_override : (p.codec == 1 ? zstd_frame(p.data) : p.data);
-        auto& file = layers[p.key.layer < kLayerCount ? p.key.layer : 0];
+        auto& file = layers[p.key.layer < LAYER_COUNT ? p.key.layer : 0];
         uint64_t offset = file.size();
         file.insert(file.end(), stored.begin(), stored.end());
         index.push_back(p.key.face);
@@ -121,8 +121,8 @@ void write_pack(const fs::path& folder, const Pack& pack) {
     }
     if (pack.index_size_override) index.resize(*pack.index_size_override, 0);
     write_file(folder / (pack.stem + ".index"), index);
-    const char* names[kLayerCount] = {"color", "luma", "height", "masks", "micro"};
-    for (size_t l = 0; l < kLayerCount; l++) write_file(folder / (pack.stem + "_" + names[l] + ".pak"), layers[l]);
+    const char* names[LAYER_COUNT] = {"color", "luma", "height", "masks", "micro"};
+    for (size_t l = 0; l < LAYER_COUNT; l++) write_file(folder / (pack.stem + "_" + names[l] + ".pak"), layers[l]);
 }
 
 TempDir::TempDir() {

@@ -37,7 +37,7 @@ struct Pack {
     std::vector<Page> pages;
     std::optional<uint32_t> count_override;            // N written in the index header
     std::optional<size_t> index_size_override;         // index cut or padded to this many bytes
-    std::array<uint8_t, kLayerCount> layer_byte{0, 1, 2, 3, 4};  // byte 12 of each layer file
+    std::array<uint8_t, LAYER_COUNT> layer_byte{0, 1, 2, 3, 4};  // byte 12 of each layer file
 };
 
 // Writes the pack's files into folder (created when missing).

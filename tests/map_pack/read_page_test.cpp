@@ -13,7 +13,7 @@ using namespace vesk::testpack;
 
 namespace {
 
-const VeskTileKey kKey{1, 1, 0, 0, 0};  // a luma page
+const VeskTileKey KEY{1, 1, 0, 0, 0};  // a luma page
 
 std::vector<uint8_t> pattern_page(LayerKind layer, uint8_t salt) {
     std::vector<uint8_t> page(page_length(layer));
@@ -41,7 +41,7 @@ long max_rss_kib() {
     return u.ru_maxrss;
 }
 
-const std::string kKeyText = "VeskTileKey { face: 1, layer: 1, lod: 0, x: 0, y: 0 }";
+const std::string KEY_TEXT = "VeskTileKey { face: 1, layer: 1, lod: 0, x: 0, y: 0 }";
 
 }  // namespace
 
@@ -54,8 +54,8 @@ TEST(ReadPage, RawAndZstdPagesDecode) {
     for (uint8_t codec : {uint8_t(0), uint8_t(1)}) {
         TempDir dir;
         auto data = pattern_page(LayerKind::Luma, codec);
-        auto pack = open_single(dir, page(kKey, data, codec));
-        auto got = pack->read_page(kKey);
+        auto pack = open_single(dir, page(KEY, data, codec));
+        auto got = pack->read_page(KEY);
         ASSERT_TRUE(got) << got.error().to_string();
         EXPECT_EQ(*got, data);
     }
@@ -74,57 +74,57 @@ TEST(ReadPage, LengthCodecAndChecksumFailures) {
              p.codec = 0;
              p.stored_override = std::vector<uint8_t>(p.data.begin(), p.data.end() - 10);
          },
-         "страница " + kKeyText + ": длина 262134 ≠ ожидаемой 262144"},
+         "страница " + KEY_TEXT + ": длина 262134 ≠ ожидаемой 262144"},
         {"zstd frame larger than the page",
          [](Page& p) { p.stored_override = zstd_frame(std::vector<uint8_t>(p.data.size() + 1, 5)); },
-         "zstd страницы " + kKeyText},
+         "zstd страницы " + KEY_TEXT},
         {"zstd frame smaller than the page",
          [](Page& p) { p.stored_override = zstd_frame(std::vector<uint8_t>(p.data.size() - 1, 5)); },
-         "страница " + kKeyText + ": длина 262143 ≠ ожидаемой 262144"},
+         "страница " + KEY_TEXT + ": длина 262143 ≠ ожидаемой 262144"},
         {"bad crc", [](Page& p) { p.crc_override = 0xDEADBEEF; },
-         "страница " + kKeyText + ": crc32 не сошёлся (битые данные пака)"},
-        {"unknown codec", [](Page& p) { p.codec = 7; }, "неизвестный кодек 7 страницы " + kKeyText},
+         "страница " + KEY_TEXT + ": crc32 не сошёлся (битые данные пака)"},
+        {"unknown codec", [](Page& p) { p.codec = 7; }, "неизвестный кодек 7 страницы " + KEY_TEXT},
         {"decoded length not a full page",
          [](Page& p) {
              p.data.resize(1000);
              p.codec = 0;
          },
-         "страница " + kKeyText + ": длина 1000 ≠ ожидаемой 262144"},
-        {"file ends early", [](Page& p) { p.offset_override = 100; }, "чтение страницы " + kKeyText + " @ 100"},
+         "страница " + KEY_TEXT + ": длина 1000 ≠ ожидаемой 262144"},
+        {"file ends early", [](Page& p) { p.offset_override = 100; }, "чтение страницы " + KEY_TEXT + " @ 100"},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        Page p = page(kKey, data);
+        Page p = page(KEY, data);
         c.spoil(p);
         auto pack = open_single(dir, p);
-        auto r = pack->read_page(kKey);
+        auto r = pack->read_page(KEY);
         ASSERT_FALSE(r) << c.what;
         EXPECT_EQ(r.error().message, c.want_prefix) << c.what;
         // The pack stays usable: the same request fails the same way again.
-        EXPECT_EQ(read_error(*pack, kKey), c.want_prefix) << c.what;
+        EXPECT_EQ(read_error(*pack, KEY), c.want_prefix) << c.what;
     }
 }
 
 TEST(ReadPage, ZstdErrorCarriesTheZstdCause) {
     TempDir dir;
-    Page p = page(kKey, pattern_page(LayerKind::Luma, 1));
+    Page p = page(KEY, pattern_page(LayerKind::Luma, 1));
     p.stored_override = std::vector<uint8_t>(64, 0xAB);  // not a zstd frame
     auto pack = open_single(dir, p);
-    auto r = pack->read_page(kKey);
+    auto r = pack->read_page(KEY);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "zstd страницы " + kKeyText);
+    EXPECT_EQ(r.error().message, "zstd страницы " + KEY_TEXT);
     ASSERT_EQ(r.error().causes.size(), 1u);
     EXPECT_FALSE(r.error().causes[0].empty());
 }
 
 TEST(ReadPage, WrongChecksumPassesWhenVerificationIsOff) {
     TempDir dir;
-    Page p = page(kKey, pattern_page(LayerKind::Luma, 2));
+    Page p = page(KEY, pattern_page(LayerKind::Luma, 2));
     p.crc_override = 1;
     auto pack = open_single(dir, p);
-    EXPECT_FALSE(pack->read_page(kKey));
+    EXPECT_FALSE(pack->read_page(KEY));
     pack->verify_crc = false;
-    auto got = pack->read_page(kKey);
+    auto got = pack->read_page(KEY);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, p.data);
 }
@@ -233,22 +233,22 @@ TEST(ReadPage, ConcurrentReadersGetTheSameBytes) {
 
 TEST(ReadPage, CountsReadsOnTheMainThreadOnlyWhileCounting) {
     TempDir dir;
-    auto pack = open_single(dir, page(kKey, pattern_page(LayerKind::Luma, 0)));
-    pack->read_page(kKey);
+    auto pack = open_single(dir, page(KEY, pattern_page(LayerKind::Luma, 0)));
+    pack->read_page(KEY);
     EXPECT_EQ(pack->main_thread_reads.load(), 0u);
     pack->set_main_thread(std::this_thread::get_id());
     pack->count_main_thread_reads = true;
-    pack->read_page(kKey);
+    pack->read_page(KEY);
     pack->read_page({5, 1, 0, 0, 0});  // not in the index: still counted
-    std::thread([&] { pack->read_page(kKey); }).join();
+    std::thread([&] { pack->read_page(KEY); }).join();
     EXPECT_EQ(pack->main_thread_reads.load(), 2u);
     // Set once: a later thread does not take over.
     std::thread([&] {
         pack->set_main_thread(std::this_thread::get_id());
-        pack->read_page(kKey);
+        pack->read_page(KEY);
     }).join();
     EXPECT_EQ(pack->main_thread_reads.load(), 2u);
     pack->count_main_thread_reads = false;
-    pack->read_page(kKey);
+    pack->read_page(KEY);
     EXPECT_EQ(pack->main_thread_reads.load(), 2u);
 }

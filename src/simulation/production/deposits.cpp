@@ -119,8 +119,8 @@ std::vector<Deposit> generate_deposits(uint64_t seed, const DVec3& centre, doubl
     return out;
 }
 
-CellScore mask_cell_score(const vesk_layers::MaskSource* source, uint8_t level, const DVec3& p) {
-    const auto sample = vesk_layers::sample_masks(source, p, level);
+CellScore mask_cell_score(const map_layers::MaskSource* source, uint8_t level, const DVec3& p) {
+    const auto sample = map_layers::sample_masks(source, p, level);
     if (!sample) return CellScore{1.0f, 0.0f, 0};
     CellScore s;
     s.score = std::clamp(1.0f - 1.5f * sample->r - 0.4f * sample->g, 0.0f, 1.0f);

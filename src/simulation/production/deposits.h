@@ -59,7 +59,7 @@ std::vector<Deposit> generate_deposits(uint64_t seed, const DVec3& centre, doubl
                                        const CellScoreFn& score = {});
 
 // The cell score of a terrain-mask sample at p ({1, 0, 0} when the sample fails).
-CellScore mask_cell_score(const vesk_layers::MaskSource* source, uint8_t level, const DVec3& p);
+CellScore mask_cell_score(const map_layers::MaskSource* source, uint8_t level, const DVec3& p);
 
 // The deposit with amount > 0 under p (chord below radius_m / scale) with the smallest chord.
 std::optional<size_t> nearest_deposit(std::span<const Deposit> deposits, const DVec3& p, double scale);
