@@ -10,9 +10,6 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "platform/keep_awake.h"
-#include "simulation/logistics/port_activity.h"
-#include "structures/gates.h"
-#include "structures/kind_meshes.h"
 
 namespace vesk::app {
 namespace {
@@ -37,8 +34,6 @@ void run_loop(App& app) {
     SDL_StopTextInput();
 }
 
-double horizontal_scale(BuildingKind kind) { return structures::kind_scale(kind).horizontal; }
-
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -49,9 +44,6 @@ int run_program(int argc, char** argv) {
     if (video) platform::keep_awake();
     else lg.warn("SetThreadExecutionState не применился — система может уснуть");
     lg.info("Шина команд: протокол {}", BUS_PROTOCOL);
-    // The world's port activity asks the building meshes which ramp a unit stands on; installed
-    // before any world can start.
-    simulation::set_ramp_probe(&structures::point_on_ramp, &horizontal_scale);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -7,7 +7,7 @@
 #include "mesh/primitives.h"
 #include "mesh_import/model_import.h"
 #include "structures/building_meshes.h"
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
 namespace vesk::structures {
 
@@ -37,7 +37,7 @@ Mesh procedural_mesh(BuildingKind kind) {
 
 Mesh mesh_from(BuildingKind kind, std::optional<Mesh> model) {
     if (!model) return procedural_mesh(kind);
-    for (const BuildingRamp& r : ramp_list(kind)) mesh::add_ramp(*model, r);
+    for (const BuildingRamp& r : gates::ramp_list(kind)) mesh::add_ramp(*model, r);
     return std::move(*model);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
 namespace vesk::structures {
 
@@ -68,7 +68,7 @@ void PartWriter::ramp(const BuildingRamp& r, float phase) {
 }
 
 void lay_ramps(PartWriter& w, BuildingKind kind, float phase) {
-    for (const BuildingRamp& r : ramp_list(kind)) w.ramp(r, phase);
+    for (const BuildingRamp& r : gates::ramp_list(kind)) w.ramp(r, phase);
 }
 
 std::vector<float> series(float from, float to, float step) {

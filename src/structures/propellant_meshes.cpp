@@ -4,7 +4,7 @@
 
 #include "structures/building_meshes.h"
 #include "structures/part_writer.h"
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
 namespace vesk::mesh {
 
@@ -12,7 +12,7 @@ using glm::vec3;
 using structures::PartAnim;
 using structures::PartWriter;
 using structures::PI;
-using structures::ramp_list;
+using gates::ramp_list;
 using structures::series;
 using structures::SIGNS;
 

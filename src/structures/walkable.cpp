@@ -7,7 +7,7 @@
 #include "geo/ground_frame.h"
 
 #include "structures/kind_meshes.h"
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
 namespace vesk::structures {
 namespace {
@@ -26,7 +26,7 @@ std::vector<WalkableSurface> walkable_surfaces_near(std::span<const Building> bu
     std::vector<WalkableSurface> out;
     if (altitude_m > SURFACE_MAX_ALTITUDE_M) return out;
     for (const Building& b : buildings) {
-        auto ramps = ramp_list(b.kind);
+        auto ramps = gates::ramp_list(b.kind);
         if (is_placement_ghost(b) || ramps.empty()) continue;
         if (ground_distance_m(b.normal, point) > SURFACE_RADIUS_M) continue;
         DVec3 up = tilt ? fit_to_ground4(b.normal, spec(b.kind).radius_m, R, MAX_TILT_DEG, terrain) : b.normal;

@@ -6,7 +6,7 @@
 #include "mesh/primitives.h"
 #include "structures/building_meshes.h"
 #include "structures/kind_meshes.h"
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
 using namespace vesk;
 using structures::KindScale;
@@ -80,7 +80,7 @@ TEST(BuildingMeshes, CountsExtentsAndSameEveryCall) {
                 ramp_vertices++;
                 EXPECT_EQ(v.anim.x, c.kind == BuildingKind::LandingPad ? 0.75f : -1.0f);
             }
-        EXPECT_EQ(ramp_vertices, 192 * structures::ramp_list(c.kind).size());
+        EXPECT_EQ(ramp_vertices, 192 * gates::ramp_list(c.kind).size());
     }
 }
 

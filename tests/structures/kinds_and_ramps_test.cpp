@@ -5,7 +5,8 @@
 
 #include "mesh/primitives.h"
 #include "structures/kind_meshes.h"
-#include "structures/ramp_list.h"
+#include "world/kind_scales.h"
+#include "world/ramp_list.h"
 
 using namespace vesk;
 using structures::KindScale;
@@ -48,7 +49,7 @@ TEST(RampTable, EqualsTheDesignTable) {
     std::set<const BuildingRamp*> distinct;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(debug_name(row.kind)));
-        auto list = structures::ramp_list(row.kind);
+        auto list = gates::ramp_list(row.kind);
         ASSERT_EQ(list.size(), row.ramps.size());
         for (size_t i = 0; i < list.size(); i++) {
             EXPECT_EQ(list[i].x, row.ramps[i].x);
@@ -60,8 +61,8 @@ TEST(RampTable, EqualsTheDesignTable) {
     }
     // 22 records: Electrolyzer and Sabatier read the same two.
     EXPECT_EQ(distinct.size(), 22u);
-    EXPECT_EQ(structures::ramp_list(BuildingKind::Electrolyzer).data(),
-              structures::ramp_list(BuildingKind::Sabatier).data());
+    EXPECT_EQ(gates::ramp_list(BuildingKind::Electrolyzer).data(),
+              gates::ramp_list(BuildingKind::Sabatier).data());
 }
 
 TEST(KindMeshes, ImportedModelsGetOnlyTheKindsRamps) {
@@ -114,6 +115,14 @@ TEST(KindMeshes, MeasurementSkipsRampMarksAndFloorsDivisors) {
     wide.vertices = {vertex({4, 4, 0})};
     EXPECT_DOUBLE_EQ(structures::measure_kind_scale(BuildingKind::Compressor, wide).horizontal * 2.0,
                      structures::measure_kind_scale(BuildingKind::Compressor, m).horizontal);
+}
+
+TEST(KindMeshes, TheWorldsHorizontalScalesAreTheProceduralMeshesMeasured) {
+    // The world's ramp geometry uses written-out scales; they must stay the procedural meshes'.
+    for (BuildingKind k : ALL_BUILDING_KINDS) {
+        const KindScale measured = structures::measure_kind_scale(k, structures::procedural_mesh(k));
+        EXPECT_EQ(HORIZONTAL_KIND_SCALES[static_cast<size_t>(k)], measured.horizontal) << debug_name(k);
+    }
 }
 
 TEST(KindMeshes, DoorMarkers) {

@@ -5,12 +5,13 @@
 
 #include <glm/geometric.hpp>
 
-#include "structures/gates.h"
+#include "world/gates.h"
 #include "structures/kind_meshes.h"
 #include "structures/walkable.h"
 
 using namespace vesk;
 using namespace vesk::structures;
+using namespace vesk::gates;
 
 namespace {
 

@@ -5,58 +5,21 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "simulation/logistics/ports.h"
+#include "world/gates.h"
+#include "world/kind_scales.h"
 #include "simulation/simulation.h"
 
 namespace vesk {
-namespace simulation {
-namespace {
-
-std::atomic<RampProbe> g_ramp_probe{nullptr};
-std::atomic<KindScaleProbe> g_kind_scale{nullptr};
-
-// Metres beyond the footprint within which the stand-in counts a unit as on its ramp (the
-// outward reach of the meshes' ramp zone).
-constexpr double STAND_IN_REACH_M = 10.0;
-
-}  // namespace
-
-void set_ramp_probe(RampProbe probe, KindScaleProbe scale) {
-    g_ramp_probe.store(probe);
-    g_kind_scale.store(scale);
-}
-
-uint8_t stand_in_point_on_ramp(BuildingKind kind, const DVec3& normal, const DVec3& heading, double scale_h,
-                               std::span<const PortCandidate> candidates) {
-    Building b;
-    b.kind = kind;
-    b.normal = normal;
-    b.heading = heading;
-    const double reach = spec(kind).radius_m + STAND_IN_REACH_M;
-    uint8_t bits = 0;
-    for (const PortCandidate& c : candidates) {
-        const auto hit = b.nearest_port(scale_h, c);
-        if (!hit || hit->second >= 8) continue;
-        if (ground_distance_m(c.point, normal) <= reach) bits |= static_cast<uint8_t>(1u << hit->second);
-    }
-    return bits;
-}
-
-}  // namespace simulation
 
 namespace {
 
 uint8_t ramp_bits(const Building& b, std::span<const PortCandidate> candidates) {
-    const simulation::RampProbe probe = simulation::g_ramp_probe.load();
-    const simulation::KindScaleProbe scale = simulation::g_kind_scale.load();
-    const double hs = scale ? scale(b.kind) : 1.0;
-    return probe ? probe(b.kind, b.normal, b.heading, hs, candidates)
-                 : simulation::stand_in_point_on_ramp(b.kind, b.normal, b.heading, hs, candidates);
+    return gates::point_on_ramp(b.kind, b.normal, b.heading, horizontal_kind_scale(b.kind), candidates);
 }
 
 // Load (w) and unload (u) lanes of a kind from the ramp bits.

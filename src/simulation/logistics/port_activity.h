@@ -1,10 +1,8 @@
 #pragma once
 // Building port activity: per building, which of its ports and ramp lanes are in
 // use, computed on demand by Simulation::port_activity for the snapshot and the AI
-// observation. The ramp test belongs to the building meshes (structures::point_on_ramp with
-// the kind's horizontal structures::kind_scale), a library that builds on this one;
-// the world calls it through an installable probe and uses a small stand-in until one is
-// installed.
+// observation. A unit uses a ramp lane when it stands in that ramp's zone (world/gates.h)
+// at the kind's horizontal scale (world/kind_scales.h).
 
 #include <cstdint>
 #include <span>
@@ -24,23 +22,4 @@ struct PortActivity {
     bool operator==(const PortActivity&) const = default;
 };
 
-namespace simulation {
-
-// structures::point_on_ramp's shape: bit k when a candidate whose port centre lies within
-// 1 m of the building stands on ramp k of the kind.
-using RampProbe = uint8_t (*)(BuildingKind kind, const DVec3& normal, const DVec3& heading, double scale_h,
-                              std::span<const PortCandidate> candidates);
-// The kind's horizontal model scale (structures::kind_scale(kind).horizontal).
-using KindScaleProbe = double (*)(BuildingKind kind);
-
-// Installs the meshes' ramp test and scale (null restores the stand-in). Call once at start-up,
-// before any simulation thread reads it.
-void set_ramp_probe(RampProbe probe, KindScaleProbe scale);
-
-// The stand-in: each candidate is matched to a ramp with Building::nearest_port (scale 1) and
-// counts when it stands within the kind's radius + 10 m of the building centre.
-uint8_t stand_in_point_on_ramp(BuildingKind kind, const DVec3& normal, const DVec3& heading, double scale_h,
-                               std::span<const PortCandidate> candidates);
-
-}  // namespace simulation
 }  // namespace vesk

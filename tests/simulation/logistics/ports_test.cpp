@@ -614,27 +614,17 @@ TEST(PortActivity, PadsAndPlantsUseTheRampTestAndTransfersNearTheirCentre) {
     EXPECT_EQ(a[pad].port_load_transfer_active, 0);
 }
 
-namespace {
-
-int g_probe_calls = 0;
-uint8_t probe(BuildingKind, const DVec3&, const DVec3&, double scale, std::span<const PortCandidate>) {
-    g_probe_calls++;
-    return scale == 2.0 ? 0x30 : 0;
-}
-double scale_two(BuildingKind) { return 2.0; }
-
-}  // namespace
-
-TEST(PortActivity, AnInstalledRampProbeReplacesTheStandIn) {
+TEST(PortActivity, AWorldMadeWithoutStartUpCallsUsesTheRampGeometry) {
+    // The lanes come from the ramp zones of the kind's scaled geometry, with no set-up beyond
+    // creating the world: a unit assigned to the port but standing 16 m beside the building
+    // (across its heading) is on no ramp, although it is within the building's reach.
     World w;
     w.add(BuildingKind::Reactor, 0, 60);
     w.add(BuildingKind::MainBase, 0);
-    const size_t wh = w.add(BuildingKind::Warehouse, 60);
-    set_ramp_probe(&probe, &scale_two);
-    const auto a = w.sim.port_activity();
-    set_ramp_probe(nullptr, nullptr);
-    EXPECT_EQ(g_probe_calls, 2);  // the base and the warehouse
-    EXPECT_EQ(a[wh].unload_lanes, 3);
-    EXPECT_EQ(a[wh].port_unload_active, 1);
-    EXPECT_EQ(w.sim.port_activity()[wh], PortActivity{});
+    w.add(BuildingKind::Warehouse, 60);
+    const size_t wh2 = w.add(BuildingKind::Warehouse, -60);
+    const size_t unit = serve(w.sim, 12, 20);
+    EXPECT_EQ(w.sim.port_activity()[wh2].load_lanes, 4);
+    w.sim.units.normal[unit] = w.at(-60.0 + 16.0, 0.0);
+    EXPECT_EQ(w.sim.port_activity()[wh2].load_lanes, 0);
 }

@@ -1,12 +1,12 @@
-#include "structures/gates.h"
+#include "world/gates.h"
 
 #include <cmath>
 
 #include <glm/geometric.hpp>
 
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
-namespace vesk::structures {
+namespace vesk::gates {
 namespace {
 
 constexpr double ZONE_INWARD_M = 7.0;
@@ -106,4 +106,4 @@ uint8_t point_on_ramp(BuildingKind kind, const DVec3& normal, const DVec3& headi
     return mask;
 }
 
-}  // namespace vesk::structures
+}  // namespace vesk::gates

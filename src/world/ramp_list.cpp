@@ -1,6 +1,6 @@
-#include "structures/ramp_list.h"
+#include "world/ramp_list.h"
 
-namespace vesk::structures {
+namespace vesk::gates {
 
 std::span<const BuildingRamp> ramp_list(BuildingKind kind) {
     auto [first, count] = ramps(kind);
@@ -8,4 +8,4 @@ std::span<const BuildingRamp> ramp_list(BuildingKind kind) {
     return {first, count};
 }
 
-}  // namespace vesk::structures
+}  // namespace vesk::gates

@@ -10,7 +10,7 @@
 #include "geo/sphere.h"
 #include "world/records.h"
 
-namespace vesk::structures {
+namespace vesk::gates {
 
 // One unit's use of a port: current position, the port building's target point, the side
 // (0 front, else back) and the port's lateral offset in metres.
@@ -32,4 +32,4 @@ uint8_t occupied_gates(BuildingKind kind, const DVec3& normal, const DVec3& head
 uint8_t point_on_ramp(BuildingKind kind, const DVec3& normal, const DVec3& heading, double scale_h,
                       std::span<const PortVisit> visits);
 
-}  // namespace vesk::structures
+}  // namespace vesk::gates

@@ -5,9 +5,9 @@
 
 #include "world/records.h"
 
-namespace vesk::structures {
+namespace vesk::gates {
 
 // Empty for a Reactor; Electrolyzer and Sabatier share one list.
 std::span<const BuildingRamp> ramp_list(BuildingKind kind);
 
-}  // namespace vesk::structures
+}  // namespace vesk::gates
