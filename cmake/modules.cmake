@@ -20,10 +20,12 @@ function(vesk_library name)
   endif()
 endfunction()
 
-# vesk_tests(NAME DIRS dir... DEPS target...): one GoogleTest executable of every .cpp
-# directly in tests/<dir>, registered with CTest test by test.
+# vesk_tests(NAME DIRS dir... DEPS target... [SHARDS n] [LONG pattern...]): one GoogleTest
+# executable of every .cpp directly in tests/<dir>. CTest runs it as n shards (each a process
+# running every n-th case), so a case costs no process start of its own. LONG names the
+# whole-game runs: each is an entry of its own, scheduled first, and leaves the shards.
 function(vesk_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DIRS;DEPS;LONG" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -32,9 +34,31 @@ function(vesk_tests name)
   if(NOT sources)
     return()
   endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  if(VESK_SANITIZE)
+    # A position-independent sanitizer binary spends most of a short run in the loader's relocations.
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
+  set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  set(filter "*")
+  if(ARG_LONG)
+    foreach(pattern IN LISTS ARG_LONG)
+      string(REGEX REPLACE "[.][*]$" "" entry "${pattern}")
+      add_test(NAME ${name}.${entry} COMMAND ${name} --gtest_filter=${pattern})
+      set_tests_properties(${name}.${entry} PROPERTIES ENVIRONMENT "${env}" COST 10000)
+    endforeach()
+    list(JOIN ARG_LONG ":" long)
+    set(filter "-${long}")
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.shard${i} COMMAND ${name} --gtest_filter=${filter})
+    set_tests_properties(${name}.shard${i} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}" COST 100)
+  endforeach()
 endfunction()
