@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "app/app_state.h"
+#include "world/units.h"
 #include "world/records.h"
 
 namespace vesk {
@@ -73,7 +74,7 @@ struct Executor {
         const double reach = bus_exec_limits::COLONY_REACH_CHORD;
         bool in_reach = false;
         for (size_t i = 0; i < snap->normal.size() && !in_reach; ++i)
-            in_reach = snap->faction[i] == c.faction && snap->state[i] != 3 && glm::length(snap->normal[i] - p) < reach;
+            in_reach = snap->faction[i] == c.faction && snap->state[i] != UNIT_DEAD && glm::length(snap->normal[i] - p) < reach;
         for (const SnapshotBuilding& b : snap->buildings)
             in_reach = in_reach || (b.faction == c.faction && glm::length(b.normal - p) < reach);
         if (!in_reach) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "geo/sphere.h"
+#include "bus/bus_query.h"
 #include "world/ai_view.h"
 #include "simulation/snapshot.h"
 
@@ -85,9 +86,6 @@ size_t count_in_cone(std::span<const T> entries, const DVec3& axis) {
         if (glm::dot(e.normal, axis) > CONE_12KM_COS) ++n;
     return n;
 }
-
-// One entry of the visible-units reply: (unit id, direction, lon, lat, faction).
-using VisibleUnit = std::tuple<uint32_t, DVec3, double, double, uint8_t>;
 
 // A visible unit as the markers take it: direction, id, faction and its byte of `flags`.
 struct FlaggedItem {

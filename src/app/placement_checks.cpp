@@ -7,9 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "simulation/production/power.h"
-#include "simulation/production/deposits.h"
-#include "simulation/orders/placement_orders.h"
+#include "simulation/site_rules.h"
 #include "world/units.h"
 
 namespace vesk {
@@ -54,7 +52,7 @@ PlacementVerdict check_placement(BuildingKind kind, const DVec3& point, uint8_t 
     if (kind != BuildingKind::MainBase) {
         if (auto refusal = zone_refusal(in.buildings, side, point)) return {false, *refusal};
         if (kind == BuildingKind::LandingPad &&
-            !objects::fuel_plant_near(in.buildings, side, point, objects::PAD_FUEL_PLANT_CHORD))
+            !simulation::fuel_plant_near(in.buildings, side, point, simulation::PAD_FUEL_PLANT_CHORD))
             return {false, placement_text::NO_FUEL_PLANT};
     }
     const double r = spec(kind).radius_m;

@@ -11,18 +11,21 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "geo/sphere.h"
 #include "camera/camera.h"
-#include "app/frame_helpers.h"
 #include "world/ai_view.h"
 #include "world/records.h"
 #include "simulation/snapshot.h"
 #include "terrain/terrain.h"
 
 namespace vesk {
+
+// One entry of the visible-units reply: (unit id, direction, lon, lat, faction).
+using VisibleUnit = std::tuple<uint32_t, DVec3, double, double, uint8_t>;
 
 namespace query {
 

@@ -40,14 +40,5 @@ BearingDistance bearing_and_distance(const DVec3& from, const DVec3& to, const D
     return {bearing, distance};
 }
 
-GateRally gate_and_rally(const DVec3& normal, const DVec3& heading, const std::optional<DVec3>& rally,
-                         double radius_m) {
-    const TangentBasis b = tangent_basis(normal);
-    const DVec3 ahead = glm::dot(heading, b.east) * b.east + glm::dot(heading, b.north) * b.north;
-    const DVec3 gate = normalize(normal + ((radius_m + 2.0) / R) * ahead);
-    const DVec3 rally_point = rally ? *rally : normalize(normal + ((radius_m + 12.0) / R) * ahead);
-    return {gate, rally_point};
-}
-
 }  // namespace geo
 }  // namespace vesk

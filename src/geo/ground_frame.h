@@ -63,14 +63,5 @@ struct BearingDistance {
 // the bearing follows `fallback` (then north).
 BearingDistance bearing_and_distance(const DVec3& from, const DVec3& to, const DVec3& fallback);
 
-struct GateRally {
-    DVec3 gate;
-    DVec3 rally;
-};
-
-// Gate 2 m and rally 12 m beyond the footprint radius along the heading; an own rally point wins.
-GateRally gate_and_rally(const DVec3& normal, const DVec3& heading, const std::optional<DVec3>& rally,
-                         double radius_m);
-
 }  // namespace geo
 }  // namespace vesk

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "simulation/production/power.h"
 #include "simulation/simulation.h"
+#include "world/building_frame.h"
 
 namespace vesk {
 namespace {
@@ -197,7 +198,7 @@ void Simulation::refresh_derived(std::optional<std::span<const DVec3>> points) {
         f.factory_frames.clear();
         for (const Building& b : buildings) {
             if (!of_side(b, s) || b.kind != BuildingKind::TessFactory || !b.state.is_operational()) continue;
-            const objects::GateRally gr = objects::building_frame(b);
+            const GateRally gr = building_frame(b);
             f.factory_gates.push_back(normalize(gr.gate));
             f.factory_rallies.push_back(normalize(gr.rally));
             f.factory_spread.push_back(b.rally ? 1 : 0);

@@ -85,20 +85,3 @@ TEST(GroundFrame, GroundSpan) {
     EXPECT_NEAR(slope.first, -12.0, 1e-6);
     EXPECT_NEAR(slope.second, 12.0, 1e-6);
 }
-
-TEST(GroundFrame, GateAndRallyInFrontOfTheHeading) {
-    const DVec3 n = normalize(DVec3(0.2, 0.5, 0.8));
-    const TangentBasis b = tangent_basis(n);
-    const DVec3 heading = normalize(b.east + b.north);
-    auto gr = geo::gate_and_rally(n, heading, std::nullopt, 9.0);
-    // Only the tangent part of the heading counts.
-    auto lifted = geo::gate_and_rally(n, heading + 0.3 * n, std::nullopt, 9.0);
-    EXPECT_NEAR(glm::length(lifted.gate - gr.gate), 0.0, 1e-15);
-    EXPECT_NEAR(ground_distance_m(n, gr.gate), 11.0, 1e-6);
-    EXPECT_NEAR(ground_distance_m(n, gr.rally), 21.0, 1e-6);
-    EXPECT_NEAR(ground_distance_m(gr.gate, gr.rally), 10.0, 1e-6);
-    EXPECT_GT(glm::dot(gr.gate - n, b.east), 0.0);
-    EXPECT_GT(glm::dot(gr.gate - n, b.north), 0.0);
-    const DVec3 own = normalize(n + 0.001 * b.north);
-    EXPECT_EQ(geo::gate_and_rally(n, heading, own, 9.0).rally, own);
-}

@@ -10,6 +10,7 @@
 #include "simulation/production/power.h"
 #include "simulation/orders/factory_queue.h"
 #include "simulation/simulation.h"
+#include "world/building_frame.h"
 
 namespace vesk::simulation {
 namespace {
@@ -19,7 +20,7 @@ std::optional<DVec3> present_gate(const DVec3& gate) {
     return normalize(gate);
 }
 
-DVec3 gate_point(const Building& b) { return normalize(objects::building_frame(b).gate); }
+DVec3 gate_point(const Building& b) { return normalize(building_frame(b).gate); }
 
 bool is_factory_of(const Building& b, size_t side) {
     return side_index(b.faction) == side && b.kind == BuildingKind::TessFactory;
@@ -63,7 +64,7 @@ void apply_arm(Simulation& sim, const cmd::QueueTessarin& c) {
     if (chosen) {
         Building& b = sim.buildings[*chosen];
         b.queue = sat_add(b.queue, 1u);
-        const objects::GateRally frame = objects::building_frame(b);
+        const GateRally frame = building_frame(b);
         f.order_gate = normalize(frame.gate);
         f.order_rally = normalize(frame.rally);
         lg.info("BUS QueueTessarin: сторона {}, фабрика {} — очередь {} шт (металл {}/20, тик {})", s, *chosen,

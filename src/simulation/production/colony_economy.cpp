@@ -12,6 +12,7 @@
 #include "core/numeric.h"
 #include "simulation/production/power.h"
 #include "simulation/simulation.h"
+#include "world/building_frame.h"
 
 namespace vesk::simulation {
 namespace {
@@ -77,7 +78,7 @@ void run_unit_factories(Simulation& sim, size_t side, float boost, float dt) {
         if (side_index(b.faction) != side || b.kind != BuildingKind::TessFactory || !b.state.is_operational() ||
             b.queue == 0)
             continue;
-        const objects::GateRally frame = objects::building_frame(b);
+        const GateRally frame = building_frame(b);
         const float period = spec(b.kind).period_s;
         b.order_progress += period > 0.0f ? boost * dt / period : DEFAULT_RATE * boost * dt;
         if (f.factory_metal < UNIT_METAL) b.order_progress = std::min(b.order_progress, 0.999f);

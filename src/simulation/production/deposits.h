@@ -13,6 +13,7 @@
 #include "geo/sphere.h"
 #include "world/records.h"
 #include "map_layers/masks.h"
+#include "simulation/site_rules.h"
 
 namespace vesk {
 struct Terrain;
@@ -60,41 +61,5 @@ std::vector<Deposit> generate_deposits(uint64_t seed, const DVec3& centre, doubl
 
 // The cell score of a terrain-mask sample at p ({1, 0, 0} when the sample fails).
 CellScore mask_cell_score(const map_layers::MaskSource* source, uint8_t level, const DVec3& p);
-
-// The deposit with amount > 0 under p (chord below radius_m / scale) with the smallest chord.
-std::optional<size_t> nearest_deposit(std::span<const Deposit> deposits, const DVec3& p, double scale);
-
-// Flatness of a round site of radius_m at p: relief <= factor·tolerance and slope <= max_slope.
-bool site_is_flat(const DVec3& p, double radius_m, double factor, double max_slope, const Terrain& terrain);
-inline constexpr double BUILDING_MAX_SLOPE = 0.7002075382097097;   // tan 35°
-inline constexpr double EXTRACTOR_MAX_SLOPE = 0.9999999999999999;  // tan 45° in f64
-// Buildings: factor 1.5 and tan 35°.
-bool building_site_flat(const DVec3& p, double radius_m, const Terrain& terrain);
-// An Extractor in PlaceBuilding: r = 7 m, factor 2 and tan 45°.
-bool extractor_site_flat(const DVec3& p, const Terrain& terrain);
-
-// A circle of the placement context: unit centre and radius in metres.
-struct PlacementCircle {
-    DVec3 centre{0.0, 1.0, 0.0};
-    double radius_m = 0.0;
-};
-
-struct PlacementContext {
-    std::span<const Building> buildings;
-    std::span<const PlacementCircle> rocks;
-    std::span<const PlacementCircle> deposit_circles;
-    double scale = R;
-    uint8_t flat = 0;         // 1 = the site passed the flatness test
-    uint8_t has_deposit = 0;  // 1 = a deposit lies under the site
-};
-
-inline constexpr std::string_view REFUSE_STEEP = "СЛИШКОМ КРУТО";
-inline constexpr std::string_view REFUSE_ROCK = "СЛИШКОМ БЛИЗКО К КАМНЮ - НУЖЕН ПРОХОД 6 М";
-inline constexpr std::string_view REFUSE_BUILDING = "РЯДОМ ЗДАНИЕ - НУЖЕН ПРОХОД 16 М";
-inline constexpr std::string_view REFUSE_NO_DEPOSIT = "НУЖНА ЗАЛЕЖЬ";
-inline constexpr std::string_view REFUSE_DEPOSIT = "СЛИШКОМ БЛИЗКО К ЗАЛЕЖИ";
-
-// The first site rule the placement breaks, or none when the site is allowed.
-std::optional<std::string_view> check_placement(BuildingKind kind, const DVec3& p, const PlacementContext& ctx);
 
 }  // namespace vesk::simulation

@@ -30,6 +30,12 @@ std::vector<uint8_t> allocate_power(std::span<const PowerRecord> records) {
     return powered;
 }
 
+
+
+}  // namespace vesk::objects
+
+namespace vesk::simulation {
+
 bool fuel_plant_near(std::span<const Building> buildings, uint8_t side, const DVec3& point, double chord) {
     const size_t s = side_index(side);
     for (const Building& b : buildings) {
@@ -39,16 +45,4 @@ bool fuel_plant_near(std::span<const Building> buildings, uint8_t side, const DV
     return false;
 }
 
-GateRally building_frame(const Building& b) {
-    const DVec3 n = b.normal;
-    const TangentBasis tb = tangent_basis(n);
-    const DVec3 h = try_normalize(glm::dot(b.heading, tb.east) * tb.east + glm::dot(b.heading, tb.north) * tb.north)
-                        .value_or(tb.east);
-    const double r = spec(b.kind).radius_m;
-    GateRally g;
-    g.gate = normalize(n + ((r + 2.0) / R) * h);
-    g.rally = b.rally ? normalize(*b.rally) : normalize(n + ((r + 12.0) / R) * h);
-    return g;
-}
-
-}  // namespace vesk::objects
+}  // namespace vesk::simulation

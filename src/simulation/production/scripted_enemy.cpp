@@ -10,6 +10,7 @@
 #include "simulation/production/power.h"
 #include "simulation/simulation.h"
 #include "simulation/snapshot.h"
+#include "world/building_frame.h"
 
 namespace vesk {
 namespace simulation {
@@ -40,7 +41,7 @@ Building enemy_site(const DVec3& base, BuildingKind kind, double a_m, double b_m
 void Simulation::run_enemy_script() {
     if (enemy_trigger_done == 0) {
         if (const auto factory = simulation::first_enemy_factory(buildings)) {
-            const objects::GateRally gr = objects::building_frame(buildings[*factory]);
+            const GateRally gr = building_frame(buildings[*factory]);
             enemy_ai_on = 1;
             declare_war(1, "явно включён скриптовый противник");
             enemy_gate = normalize(gr.gate);

@@ -8,6 +8,7 @@
 #include "simulation/production/power.h"
 #include "simulation/orders/factory_queue.h"
 #include "simulation/simulation.h"
+#include "world/building_frame.h"
 
 using namespace vesk;
 
@@ -32,7 +33,7 @@ struct World {
     }
     // Through the command check: a zero gate, meaning "any factory", must pass it.
     void run(const Command& c) { sim.apply(std::span<const Command>(&c, 1)); }
-    DVec3 gate_of(size_t b) const { return normalize(objects::building_frame(sim.buildings[b]).gate); }
+    DVec3 gate_of(size_t b) const { return normalize(building_frame(sim.buildings[b]).gate); }
 };
 
 Command queue(uint8_t faction, DVec3 gate = DVec3(0.0), DVec3 rally = DVec3(0.0, 1.0, 0.0)) {
@@ -70,7 +71,7 @@ TEST(FactoryQueue, AGateChoosesTheNearestFactoryWhateverTheQueuesAndSetsTheOrder
     w.run(queue(0, w.gate_of(b) * 2.0));
     EXPECT_EQ(w.sim.buildings[a].queue, 0u);
     EXPECT_EQ(w.sim.buildings[b].queue, 10u);
-    const auto frame = objects::building_frame(w.sim.buildings[b]);
+    const auto frame = building_frame(w.sim.buildings[b]);
     EXPECT_LT(glm::length(w.sim.factions[0].order_gate - normalize(frame.gate)), 1e-12);
     EXPECT_LT(glm::length(w.sim.factions[0].order_rally - normalize(frame.rally)), 1e-12);
     EXPECT_TRUE(cap.contains(fmt::format("BUS QueueTessarin: сторона 0, фабрика {} — очередь 10 шт (металл 0/20, тик 40)", b)));

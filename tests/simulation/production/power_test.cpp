@@ -63,29 +63,16 @@ TEST(FuelPlantNear, OnlyOperationalPlantsOfTheSideStrictlyInsideTheChord) {
                                       BuildingState::operational());
     const double chord = glm::length(plant.normal - C);
     list.push_back(plant);
-    EXPECT_TRUE(objects::fuel_plant_near(list, 0, C, chord * 1.0000001));
-    EXPECT_FALSE(objects::fuel_plant_near(list, 0, C, chord));  // exactly at the limit
-    EXPECT_FALSE(objects::fuel_plant_near(list, 1, C, 1.0));    // other side
+    EXPECT_TRUE(simulation::fuel_plant_near(list, 0, C, chord * 1.0000001));
+    EXPECT_FALSE(simulation::fuel_plant_near(list, 0, C, chord));  // exactly at the limit
+    EXPECT_FALSE(simulation::fuel_plant_near(list, 1, C, 1.0));    // other side
     list[0].faction = 5;                                        // any non-zero byte is side 1
-    EXPECT_TRUE(objects::fuel_plant_near(list, 1, C, 1.0));
-    EXPECT_TRUE(objects::fuel_plant_near(list, 2, C, 1.0));
+    EXPECT_TRUE(simulation::fuel_plant_near(list, 1, C, 1.0));
+    EXPECT_TRUE(simulation::fuel_plant_near(list, 2, C, 1.0));
     list[0].faction = 0;
     list[0].state = BuildingState::construction(0.9f);
-    EXPECT_FALSE(objects::fuel_plant_near(list, 0, C, 1.0));
+    EXPECT_FALSE(simulation::fuel_plant_near(list, 0, C, 1.0));
     list[0] = Building::create(BuildingKind::Reactor, C, tangent_basis(C).north, BuildingState::operational());
-    EXPECT_FALSE(objects::fuel_plant_near(list, 0, C, 1.0));
-    EXPECT_DOUBLE_EQ(objects::PAD_FUEL_PLANT_CHORD * R, 250.0);
-}
-
-TEST(BuildingFrame, GateTwoMetresOutsideAndRallyTwelve) {
-    const TangentBasis tb = tangent_basis(C);
-    Building f = Building::create(BuildingKind::TessFactory, C, tb.north, BuildingState::operational());
-    const objects::GateRally g = objects::building_frame(f);
-    EXPECT_NEAR(ground_distance_m(g.gate, C), 11.0, 1e-6);
-    EXPECT_NEAR(ground_distance_m(g.rally, C), 21.0, 1e-6);
-    EXPECT_GT(glm::dot(g.gate - C, tb.north), 0.0);
-    EXPECT_NEAR(glm::length(g.gate), 1.0, 1e-15);
-    const DVec3 rally = east_of(40.0) * 3.0;
-    f.rally = rally;
-    EXPECT_EQ(objects::building_frame(f).rally, normalize(rally));
+    EXPECT_FALSE(simulation::fuel_plant_near(list, 0, C, 1.0));
+    EXPECT_DOUBLE_EQ(simulation::PAD_FUEL_PLANT_CHORD * R, 250.0);
 }
