@@ -210,10 +210,11 @@ TEST(Settings, DeeplyNestedFileIsBrokenAndItsRewriteStaysSmall) {
 }
 
 TEST(Settings, RewriteThatWouldExceedTheCapIsNotWritten) {
-    // Shallow enough to parse, but pretty-printing indents 200000 numbers by over 100 spaces each.
+    // Shallow enough to parse, but pretty-printing indents 20000 numbers by over 100 spaces each:
+    // about 2.5 MB, which the next start would refuse.
     test::TempDataRoot root;
     std::string list;
-    for (int i = 0; i < 200000; i++) list += i ? ",0" : "0";
+    for (int i = 0; i < 20000; i++) list += i ? ",0" : "0";
     const std::string text = R"({"music_vol": 12, "wide": )" + std::string(60, '[') + list + std::string(60, ']') + "}";
     write_text(root, text);
     EXPECT_EQ(load().music_vol, 12);
