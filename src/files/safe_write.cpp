@@ -12,10 +12,19 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "files/text.h"
+
 namespace vesk::savegame {
 namespace {
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
+
+// The error names the target, whichever step failed; the system's text is the cause.
+std::unexpected<Error> write_failed(const std::filesystem::path& target, int err) {
+    return std::unexpected(Error{fmt::format("не записывается {}", printable(target.string())), {errno_text(err)}});
+}
 
 // One mutex per target path, kept for the life of the process (there are few targets).
 std::mutex& target_mutex(const std::filesystem::path& target) {
@@ -83,24 +92,24 @@ Result<void> write_file_safely(const std::filesystem::path& dir, std::string_vie
 
     std::string temp = (dir / (stem_of(file_name) + ".XXXXXX.tmp")).string();
     int fd = ::mkstemps(temp.data(), 4);
-    if (fd < 0) return fail(errno_text(errno));
+    if (fd < 0) return write_failed(target, errno);
     ::fchmod(fd, 0644);
     auto give_up = [&](int err) -> Result<void> {
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(errno_text(err));
+        return write_failed(target, err);
     };
     if (!write_all(fd, bytes)) return give_up(errno);
     if (::fsync(fd) != 0) return give_up(errno);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return fail(errno_text(err));
+        return write_failed(target, err);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return fail(errno_text(err));
+        return write_failed(target, err);
     }
     sync_folder(dir);
     return {};

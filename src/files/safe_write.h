@@ -15,8 +15,8 @@
 
 namespace vesk::savegame {
 
-// Replaces dir/file_name with the bytes. The folder must exist. Errors carry the file
-// system's message.
+// Replaces dir/file_name with the bytes. The folder must exist. An error names the target,
+// with the file system's message as its cause.
 Result<void> write_file_safely(const std::filesystem::path& dir, std::string_view file_name,
                                std::span<const uint8_t> bytes);
 

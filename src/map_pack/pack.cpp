@@ -5,8 +5,12 @@
 #include <limits>
 #include <system_error>
 
+#include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
+
+#include "files/file_read.h"
+#include "files/json_read.h"
 
 namespace vesk {
 
@@ -48,27 +52,31 @@ double manifest_metres(const nlohmann::json& m, const char* key, double fallback
 
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
-// The whole file in one read; the error text is the system's own.
-Result<std::vector<uint8_t>> read_whole_file(const fs::path& path) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(errno_text());
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    // Only a regular file has a meaningful size (a directory reports a huge one).
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec)) {
-        uintmax_t size = fs::file_size(path, ec);
-        if (!ec) bytes.reserve(static_cast<size_t>(size));
-    }
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) return fail(errno_text());
-    return bytes;
+// A manifest is a few hundred bytes of JSON; anything over this is not one.
+constexpr size_t MAX_MANIFEST_BYTES = 1u << 20;
+
+bool index_header_ok(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= INDEX_HEADER && std::memcmp(bytes.data(), INDEX_MAGIC, 8) == 0;
 }
 
+// The header and the N records it announces, and nothing after them: the file's own record
+// count is its cap, and a file shorter than that is refused from its size before reading.
+Result<std::vector<uint8_t>> read_index(const std::string& path) {
+    const std::string missing = fmt::format("нет индекса {}", path);
+    auto head = files::read_file_head(path, INDEX_HEADER);
+    if (!head) return std::unexpected(head.error().context(missing));
+    if (!index_header_ok(*head)) return failf("битый заголовок индекса {}", path);
+    const uint64_t count = read_u32(head->data() + 12);
+    // 64-bit arithmetic: 16 + 40·N cannot wrap.
+    const uint64_t wanted = INDEX_HEADER + INDEX_RECORD * count;
+    auto index = files::read_file_head(path, static_cast<size_t>(wanted));
+    if (!index) return std::unexpected(index.error().context(missing));
+    // The file changed between the two reads: judge what was read the second time.
+    if (!index_header_ok(*index) || read_u32(index->data() + 12) != count)
+        return failf("битый заголовок индекса {}", path);
+    if (index->size() < wanted) return failf("индекс обрезан: {} ({} записей не помещаются)", path, count);
+    return index;
+}
 
 }  // namespace
 
@@ -131,8 +139,14 @@ void VeskPack::set_main_thread(std::thread::id id) {
 Result<FileHandle> VeskPack::open_layer_file(const std::string& folder, const std::string& stem, uint8_t layer) {
     std::string name = fmt::format("{}_{}.pak", stem, file_name_part(static_cast<LayerKind>(layer)));
     std::string path = (fs::path(folder) / name).string();
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::unexpected(with_cause(fmt::format("нет файла слоя {}", path), errno_text()));
+    auto fd = files::open_regular_file(path);
+    if (!fd) return std::unexpected(fd.error().context(fmt::format("нет файла слоя {}", path)));
+    FileHandle file(::fdopen(*fd, "rb"));
+    if (!file) {
+        std::string cause = errno_text();
+        ::close(*fd);
+        return std::unexpected(with_cause(fmt::format("нет файла слоя {}", path), cause));
+    }
     uint8_t header[16];
     size_t got = std::fread(header, 1, sizeof header, file.get());
     if (got < sizeof header) {
@@ -167,27 +181,22 @@ Result<VeskPackRef> VeskPack::open(const std::string& folder) {
     pack->stem = manifest_name.substr(0, manifest_name.size() - MANIFEST_SUFFIX.size());
 
     const fs::path manifest_path = dir / manifest_name;
-    auto manifest_bytes = read_whole_file(manifest_path);
-    if (!manifest_bytes) return std::unexpected(manifest_bytes.error());
-    try {
-        pack->manifest = nlohmann::json::parse(manifest_bytes->begin(), manifest_bytes->end());
-    } catch (const nlohmann::json::exception& e) {
-        return failf("битый JSON манифеста {}", e.what());
-    }
+    auto manifest_bytes = files::read_file(manifest_path, MAX_MANIFEST_BYTES);
+    if (!manifest_bytes) return std::unexpected<Error>(manifest_bytes.error());
+    auto manifest = files::parse_json(
+        std::string_view(reinterpret_cast<const char*>(manifest_bytes->data()), manifest_bytes->size()));
+    if (!manifest) return failf("битый JSON манифеста {}", manifest.error().message);
+    pack->manifest = std::move(*manifest);
     uint64_t version = manifest_uint(pack->manifest, "pack_version");
     if (version != 1) return failf("версия пака {} ≠ поддерживаемой {} ({})", version, 1, manifest_path.string());
     uint64_t page_size = manifest_uint(pack->manifest, "page_size");
     if (page_size != PAGE_SIZE) return failf("page_size пака {} ≠ {} (несовместимая сборка)", page_size, PAGE_SIZE);
 
     const std::string index_path = (dir / fmt::format("{}.index", pack->stem)).string();
-    auto index = read_whole_file(index_path);
-    if (!index) return std::unexpected(with_cause(fmt::format("нет индекса {}", index_path), index.error().message));
-    if (index->size() < INDEX_HEADER || std::memcmp(index->data(), INDEX_MAGIC, 8) != 0)
-        return failf("битый заголовок индекса {}", index_path);
+    auto index = read_index(index_path);
+    if (!index) return std::unexpected(index.error());
+    // Bounded by the file before reserving: read_index refuses a file too short for N records.
     const uint64_t count = read_u32(index->data() + 12);
-    // 64-bit arithmetic: 16 + 40·N cannot wrap, and N is bounded by the file before reserving.
-    if (index->size() < INDEX_HEADER + INDEX_RECORD * count)
-        return failf("индекс обрезан: {} ({} записей не помещаются)", index_path, count);
 
     pack->pages.reserve(count);
     for (uint64_t i = 0; i < count; i++) {

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -15,6 +13,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
+#include "files/file_read.h"
 
 namespace vesk::mesh_import {
 namespace {
@@ -29,9 +28,14 @@ spdlog::logger& logger() { return log::target("vesk::mesh_import"); }
 
 std::string model_path(std::string_view name) { return fmt::format("models/{}.json", name); }
 
+// A model at the vertex budget, written with full-precision decimals and pretty-printed, takes
+// about 7 MiB; a file over this cap is not a model of ours.
+constexpr size_t MAX_MODEL_BYTES = 16u << 20;
+
 // The first existing file among the asset folders (beside the working folder, two levels up,
-// then the same beside the executable); none when there is none or reading it fails.
-std::optional<std::string> read_asset(const std::string& relative) {
+// then the same beside the executable). None when there is none (silently) or when that file
+// cannot be read whole (a folder, device, FIFO, too large: logged with its path).
+std::optional<std::vector<uint8_t>> read_asset(std::string_view name, const std::string& relative) {
     std::vector<fs::path> candidates = {fs::path("assets") / relative, fs::path("../../assets") / relative};
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -40,12 +44,11 @@ std::optional<std::string> read_asset(const std::string& relative) {
         candidates.push_back(exe.parent_path() / "../../assets" / relative);
     }
     for (const fs::path& p : candidates) {
-        if (!fs::exists(p, ec)) continue;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return bytes;
+        auto bytes = files::read_file(p, MAX_MODEL_BYTES);
+        if (bytes) return std::move(*bytes);
+        if (bytes.error().fault == files::FileFault::Missing) continue;
+        logger().warn("МОДЕЛЬ {} отвергнута ({}) — использую процедурный меш", name, bytes.error().to_string());
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -99,7 +102,9 @@ std::variant<Mesh, Refusal> import_document(const json& doc, size_t& ports) {
     mesh.indices.reserve(indices->size());
     for (const json& n : *indices) {
         uint32_t index = BAD_INDEX;
+        // An integer written "-0" is parsed as a signed zero; it is the non-negative 0 all the same.
         if (n.is_number_unsigned() && n.get<uint64_t>() <= BAD_INDEX) index = static_cast<uint32_t>(n.get<uint64_t>());
+        else if (n.is_number_integer() && n.get<int64_t>() == 0) index = 0;
         mesh.indices.push_back(index);
     }
     for (uint32_t index : mesh.indices)
@@ -146,9 +151,9 @@ std::optional<Mesh> model_from_bytes(std::string_view name, std::string_view byt
 }
 
 std::optional<Mesh> load_model_json(std::string_view name) {
-    auto bytes = read_asset(model_path(name));
+    auto bytes = read_asset(name, model_path(name));
     if (!bytes) return std::nullopt;
-    return model_from_bytes(name, *bytes);
+    return model_from_bytes(name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace vesk::mesh_import

@@ -102,9 +102,9 @@ Result<void> save_to_slot(int slot, const SaveFile& file) {
 Result<SaveFile> load_slot(int slot) {
     auto path = slot_path(slot);
     if (!path) return fail(std::string(NO_SAVES_DIR));
-    auto bytes = read_file_capped(*path, MAX_SAVE_FILE_BYTES);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (bytes->size() > MAX_SAVE_FILE_BYTES) return fail(std::string(SLOT_DAMAGED));
+    auto bytes = files::read_file(*path, MAX_SAVE_FILE_BYTES);
+    if (!bytes && bytes.error().fault == files::FileFault::TooLarge) return fail(std::string(SLOT_DAMAGED));
+    if (!bytes) return std::unexpected<Error>(bytes.error());
     auto file = decode(*bytes);
     if (!file) return fail(std::string(SLOT_DAMAGED));
     return file;
@@ -116,7 +116,7 @@ std::array<std::optional<SaveHeader>, SLOT_COUNT> slot_list() {
         auto path = slot_path(slot);
         if (!path) continue;
         // The header sits at the start; the rest of a big file is not needed.
-        auto bytes = read_file_capped(*path, HEADER_MAX_BYTES);
+        auto bytes = files::read_file_head(*path, HEADER_MAX_BYTES);
         if (!bytes) continue;
         list[static_cast<size_t>(slot)] = read_header(*bytes);
     }

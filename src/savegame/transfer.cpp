@@ -26,7 +26,7 @@ Result<fs::path> export_folder() {
     fs::path folder = *base / "export";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return std::unexpected(Error{fmt::format("не создаётся папка {}", printable(folder.string())), {ec.message()}});
     return folder;
 }
 
@@ -40,12 +40,12 @@ Result<ExportResult> export_slots() {
         const auto bytes = encode(*file);
         auto folder = export_folder();
         if (!folder) {
-            logger().warn("экспорт слота {}: {}", slot + 1, folder.error().message);
+            logger().warn("экспорт слота {}: {}", slot + 1, folder.error().to_string());
             continue;
         }
         const std::string name = fmt::format("tessarin_slot{}_{}мин.sav", slot + 1, file->tick / 1800);
         if (auto written = write_file_safely(*folder, name, bytes); !written) {
-            logger().warn("экспорт слота {}: {}", slot + 1, written.error().message);
+            logger().warn("экспорт слота {}: {}", slot + 1, written.error().to_string());
             continue;
         }
         logger().info("ЭКСПОРТ слота {}: {}", slot + 1, printable((*folder / name).string()));
@@ -65,9 +65,9 @@ Result<std::string> import_bytes(int slot, std::span<const uint8_t> bytes) {
 }
 
 Result<std::string> import_from_file(int slot, const fs::path& path) {
-    auto bytes = read_file_capped(path, MAX_IMPORT_BYTES);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (bytes->size() > MAX_IMPORT_BYTES) return fail(std::string(IMPORT_TOO_BIG));
+    auto bytes = files::read_file(path, MAX_IMPORT_BYTES);
+    if (!bytes && bytes.error().fault == files::FileFault::TooLarge) return fail(std::string(IMPORT_TOO_BIG));
+    if (!bytes) return std::unexpected<Error>(bytes.error());
     return import_bytes(slot, *bytes);
 }
 
@@ -75,7 +75,7 @@ Result<std::string> import_from_url(int slot, std::string_view link) {
     const std::string_view url = trim_unicode_space(link);
     if (!url.starts_with("http://") && !url.starts_with("https://")) return fail(std::string(LINK_SCHEME));
     auto body = fetch_link(url, FetchLimits{.max_body_bytes = MAX_IMPORT_BYTES});
-    if (!body) return failf("сеть: {}", body.error().message);
+    if (!body) return failf("сеть: {}", body.error().to_string());
     if (body->size() > MAX_IMPORT_BYTES) return fail(std::string(IMPORT_TOO_BIG));
     return import_bytes(slot, *body);
 }

@@ -9,6 +9,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "files/file_read.h"
+#include "files/json_read.h"
 #include "files/safe_write.h"
 #include "files/text.h"
 #include "files/data_root.h"
@@ -21,7 +22,7 @@ namespace {
 
 spdlog::logger& logger() { return log::target("vesk::settings"); }
 
-// A settings file is small; anything bigger is not ours.
+// A settings file is a few hundred bytes; anything over this is not ours.
 constexpr size_t MAX_SETTINGS_BYTES = 1u << 20;
 
 struct FilesAccess {
@@ -40,10 +41,28 @@ void store_files_access(uint8_t value) {
     s.value = value;
 }
 
-std::optional<std::string> read_text(const fs::path& path) {
-    auto bytes = savegame::read_file_capped(path, MAX_SETTINGS_BYTES);
-    if (!bytes || bytes->size() > MAX_SETTINGS_BYTES) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+// settings.json as found: its document, or why there is none.
+struct SettingsFile {
+    enum class State : uint8_t {
+        Missing,  // no file: defaults, and a rewrite may create it
+        Unread,   // there but not read whole (over the cap, not a regular file, unreadable)
+        Broken,   // read whole but not JSON, or nested too deep
+        Parsed,
+    };
+    State state = State::Missing;
+    json doc;
+};
+
+SettingsFile read_settings(const fs::path& path) {
+    auto bytes = files::read_file(path, MAX_SETTINGS_BYTES);
+    if (!bytes) {
+        if (bytes.error().fault == files::FileFault::Missing) return {};
+        logger().warn("settings.json не прочитан: {}", bytes.error().to_string());
+        return {SettingsFile::State::Unread, {}};
+    }
+    auto doc = files::parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!doc) return {SettingsFile::State::Broken, {}};
+    return {SettingsFile::State::Parsed, std::move(*doc)};
 }
 
 // A non-negative integer without fraction; floats (also 3.0) and negatives give none.
@@ -69,6 +88,10 @@ bool boolean(const json& obj, const char* key) {
 std::string pretty(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; }
 
 Result<void> write_settings(const fs::path& root, const std::string& text) {
+    // A file the next start would refuse as too large is not written at all.
+    if (text.size() > MAX_SETTINGS_BYTES)
+        return failf("{} вышел бы больше предела в {} байт ({} байт)",
+                     savegame::printable((root / SETTINGS_FILE).string()), MAX_SETTINGS_BYTES, text.size());
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     return savegame::write_file_safely(root, SETTINGS_FILE, bytes);
 }
@@ -85,13 +108,13 @@ Settings load() {
     Settings s;
     auto root = root_dir();
     if (!root) return s;
-    auto text = read_text(*root / SETTINGS_FILE);
-    if (!text) return s;
-    json doc = json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) {
+    SettingsFile file = read_settings(*root / SETTINGS_FILE);
+    if (file.state == SettingsFile::State::Missing) return s;
+    if (file.state != SettingsFile::State::Parsed) {
         logger().warn("settings.json битый — настройки по умолчанию");
         return s;
     }
+    const json& doc = file.doc;
     if (!doc.is_object()) {
         store_files_access(FILES_ACCESS_NOT_ASKED);
         return s;
@@ -139,7 +162,7 @@ void save(const Settings& s) {
     doc["wind_vol"] = s.wind_vol;
     const fs::path path = *root / SETTINGS_FILE;
     if (auto written = write_settings(*root, pretty(doc)); !written) {
-        logger().warn("настройки не сохранились в {}: {}", savegame::printable(path.string()), written.error().message);
+        logger().warn("настройки не сохранились в {}: {}", savegame::printable(path.string()), written.error().to_string());
         return;
     }
     logger().info("настройки сохранены: {}", savegame::printable(path.string()));
@@ -155,13 +178,21 @@ void set_files_access(bool allowed) {
     store_files_access(allowed ? FILES_ACCESS_ALLOWED : FILES_ACCESS_REFUSED);
     auto root = root_dir();
     if (!root) return;
-    json doc = json::object();
-    if (auto text = read_text(*root / SETTINGS_FILE)) {
-        json parsed = json::parse(*text, nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) doc = std::move(parsed);
+    const fs::path path = *root / SETTINGS_FILE;
+    SettingsFile file = read_settings(path);
+    // A file that is there but was not read whole may hold the player's settings: keep it.
+    if (file.state == SettingsFile::State::Unread) {
+        logger().warn("ответ о доступе к файлам не записан: {} оставлен как есть", savegame::printable(path.string()));
+        return;
     }
+    const bool keeps_keys = file.state == SettingsFile::State::Parsed && file.doc.is_object();
+    json doc = keeps_keys ? std::move(file.doc) : json::object();
     doc["files_access"] = allowed;
-    (void)write_settings(*root, pretty(doc));
+    if (!write_settings(*root, pretty(doc))) return;
+    if (file.state == SettingsFile::State::Missing)
+        logger().info("settings.json не было — создан {} с ответом о доступе к файлам", savegame::printable(path.string()));
+    else if (!keeps_keys)
+        logger().warn("settings.json битый — {} заменён ответом о доступе к файлам", savegame::printable(path.string()));
 }
 
 uint8_t shadow_mode(uint8_t setting) {

@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <system_error>
+#include <tuple>
 
 #include "map_pack/pack.h"
 #include "map_pack/pack_writer.h"
+#include "files/odd_files.h"
 
 using namespace vesk;
 using namespace vesk::testpack;
@@ -142,12 +144,12 @@ TEST(PackOpen, FolderAndFileFailures) {
         EXPECT_EQ(err(VeskPack::open(dir.str())), fmt::format("в {} нет *.manifest.json — это не папка VeskPack", dir.str()));
     }
     {
-        // A manifest that cannot be read gives the system's own error text.
+        // A manifest that cannot be read gives the reader's error, which names the file.
         TempDir dir;
         std::filesystem::create_directory(dir.path() / "mars.manifest.json");
         auto r = VeskPack::open(dir.str());
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message, std::error_code(EISDIR, std::generic_category()).message());
+        EXPECT_EQ(r.error().message, (dir.path() / "mars.manifest.json").string() + " — папка, а не обычный файл");
     }
     {
         TempDir dir;
@@ -161,8 +163,10 @@ TEST(PackOpen, FolderAndFileFailures) {
         std::filesystem::remove(dir.path() / "mars.index");
         auto r = VeskPack::open(dir.str());
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message, fmt::format("нет индекса {}", (dir.path() / "mars.index").string()));
-        EXPECT_EQ(r.error().causes.size(), 1u);
+        const std::string index = (dir.path() / "mars.index").string();
+        EXPECT_EQ(r.error().message, fmt::format("нет индекса {}", index));
+        EXPECT_EQ(r.error().causes,
+                  (std::vector<std::string>{"нет файла " + index, std::error_code(ENOENT, std::generic_category()).message()}));
     }
     {
         TempDir dir;
@@ -184,6 +188,67 @@ TEST(PackOpen, FolderAndFileFailures) {
         write_text(dir.path() / "mars_luma.pak", "TVPK1PAK");
         EXPECT_EQ(err(VeskPack::open(dir.str())), fmt::format("пустой pak {}", (dir.path() / "mars_luma.pak").string()));
     }
+}
+
+TEST(PackOpen, OddFilesInPlaceOfPackFilesAreRefusedAtOnce) {
+    const struct {
+        const char* file;
+        const char* outer;  // the open's own message in front of the reader's, if any
+    } targets[] = {
+        {"mars.manifest.json", nullptr},
+        {"mars.index", "нет индекса "},
+        {"mars_height.pak", "нет файла слоя "},
+    };
+    for (const auto& t : targets) {
+        for (test::OddFile kind : test::ODD_FILES) {
+            SCOPED_TRACE(testing::Message() << t.file << " as " << test::odd_name(kind));
+            TempDir dir;
+            write_pack(dir.path(), one_page_pack());
+            const std::string path = (dir.path() / t.file).string();
+            test::make_odd_file(path, kind);
+            const std::string folder = dir.str();
+            auto r = test::call_bounded([folder] { return VeskPack::open(folder); });
+            ASSERT_TRUE(r) << "open blocked";
+            ASSERT_FALSE(*r);
+            const std::string reader = path + " — " + std::string(test::odd_kind_word(kind)) + ", а не обычный файл";
+            EXPECT_EQ(r->error().to_string(), t.outer ? t.outer + path + ": " + reader : reader);
+        }
+    }
+}
+
+TEST(PackOpen, ManifestOverTheCapOrTooDeepIsRefused) {
+    {
+        TempDir dir;
+        write_pack(dir.path(), one_page_pack());
+        const auto manifest = dir.path() / "mars.manifest.json";
+        // Valid JSON, 1 MiB and one byte.
+        std::string text = R"({"pack_version": 1, "page_size": 512, "pad": ")";
+        text += std::string((1u << 20) + 1 - text.size() - 2, 'x') + "\"}";
+        write_text(manifest, text);
+        ASSERT_EQ(std::filesystem::file_size(manifest), (1u << 20) + 1);
+        EXPECT_EQ(err(VeskPack::open(dir.str())), manifest.string() + " больше предела в 1048576 байт");
+    }
+    {
+        TempDir dir;
+        write_pack(dir.path(), one_page_pack());
+        write_text(dir.path() / "mars.manifest.json",
+                   R"({"pack_version": 1, "page_size": 512, "extra": )" + std::string(20000, '[') +
+                       std::string(20000, ']') + "}");
+        EXPECT_EQ(err(VeskPack::open(dir.str())), "битый JSON манифеста вложенность глубже 64 уровней");
+    }
+}
+
+TEST(PackOpen, IndexIsReadOnlyAsFarAsItsRecordCount) {
+    TempDir dir;
+    write_pack(dir.path(), one_page_pack());
+    const auto index = dir.path() / "mars.index";
+    ASSERT_EQ(std::filesystem::file_size(index), 56u);
+    std::filesystem::resize_file(index, uintmax_t{1} << 40);  // a terabyte of trailing holes
+    const std::string folder = dir.str();
+    auto r = test::call_bounded([folder] { return VeskPack::open(folder); });
+    ASSERT_TRUE(r) << "open did not return";
+    ASSERT_TRUE(*r) << (*r).error().to_string();
+    EXPECT_EQ((**r)->pages.size(), 1u);
 }
 
 TEST(PackOpen, LayerFileMustNameItsOwnLayer) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/log.h"
+#include "files/odd_files.h"
 #include "mesh_import/model_import.h"
 
 using namespace vesk;
@@ -114,6 +115,11 @@ TEST(ModelImport, MalformedIndicesReadAsLargest) {
         SCOPED_TRACE(b.dump());
         EXPECT_EQ(refusal(model(numbers(26), json::array({0, 1, b})).dump()), "индекс 4294967295 вне 2 вершин");
     }
+    // "-0" is an integer and not negative: index 0.
+    auto minus_zero = mesh_import::model_from_bytes(
+        "test", R"({"version": 1, "verts": )" + numbers(26).dump() + R"(, "indices": [-0, 1, 1]})");
+    ASSERT_TRUE(minus_zero);
+    EXPECT_EQ(minus_zero->indices, (std::vector<uint32_t>{0, 1, 1}));
     // The largest u32 itself is read as itself and refused the same way.
     EXPECT_EQ(refusal(model(numbers(26), json::array({0, 4294967295ull, 1})).dump()), "индекс 4294967295 вне 2 вершин");
 }
@@ -184,4 +190,26 @@ TEST(ModelImport, PortEntries) {
     EXPECT_FALSE(mesh_import::read_ports(json{{"name", 7}, {"pos", {1, 2, 3}}, {"dir", {0, 0, 1}}}));
     EXPECT_FALSE(mesh_import::read_ports(json{{"name", "d"}, {"pos", {1, "2", 3}}, {"dir", {0, 0, 1}}}));
     EXPECT_FALSE(mesh_import::read_ports(json{{"name", "d"}, {"pos", {1, 2, 3}}}));
+}
+
+TEST(ModelImport, OddFileInPlaceOfAModelIsRefusedAtOnceWithItsPath) {
+    ModelFolder folder;
+    for (test::OddFile kind : test::ODD_FILES) {
+        SCOPED_TRACE(test::odd_name(kind));
+        test::make_odd_file(std::filesystem::path("assets") / "models" / "odd.json", kind);
+        log::Capture cap;
+        auto r = test::call_bounded([] { return mesh_import::load_model_json("odd"); });
+        ASSERT_TRUE(r) << "the import blocked";
+        EXPECT_FALSE(*r);
+        EXPECT_TRUE(cap.contains("МОДЕЛЬ odd отвергнута (assets/models/odd.json — " + std::string(test::odd_kind_word(kind)) +
+                                 ", а не обычный файл) — использую процедурный меш"));
+    }
+}
+
+TEST(ModelImport, FileOverTheCapIsRefusedWithItsPath) {
+    ModelFolder folder;
+    folder.write("huge", std::string((16u << 20) + 1, ' '));
+    log::Capture cap;
+    EXPECT_FALSE(mesh_import::load_model_json("huge"));
+    EXPECT_TRUE(cap.contains("МОДЕЛЬ huge отвергнута (assets/models/huge.json больше предела в 16777216 байт)"));
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/env.h"
 #include "core/log.h"
+#include "files/odd_files.h"
 #include "savegame/support.h"
 #include "files/data_root.h"
 #include "settings/settings.h"
@@ -142,6 +145,90 @@ TEST(Settings, StorageAnswerKeepsOtherKeys) {
     EXPECT_EQ(read_text(root), "{\n  \"files_access\": true\n}\n");
     save(Settings{});
     EXPECT_NE(read_text(root).find("\"files_access\": true"), std::string::npos);
+}
+
+// The kind of thing at the path without following a link, and where a link points.
+std::pair<fs::file_type, fs::path> what_is_at(const fs::path& path) {
+    std::error_code ec;
+    auto type = fs::symlink_status(path, ec).type();
+    return {type, type == fs::file_type::symlink ? fs::read_symlink(path, ec) : fs::path()};
+}
+
+TEST(Settings, OddFileInPlaceOfSettingsIsRefusedAndKept) {
+    for (test::OddFile kind : test::ODD_FILES) {
+        SCOPED_TRACE(test::odd_name(kind));
+        test::TempDataRoot root;
+        const fs::path path = root.path() / "settings.json";
+        test::make_odd_file(path, kind);
+        const auto before = what_is_at(path);
+        set_files_access(false);
+        log::Capture capture;
+        auto r = test::call_bounded([] {
+            Settings loaded = load();
+            set_files_access(true);
+            return loaded;
+        });
+        ASSERT_TRUE(r) << "blocked";
+        EXPECT_EQ(*r, Settings{});
+        EXPECT_EQ(files_access(), FILES_ACCESS_ALLOWED);  // held in memory all the same
+        const std::string reason = path.string() + " — " + std::string(test::odd_kind_word(kind)) + ", а не обычный файл";
+        EXPECT_TRUE(capture.contains("settings.json не прочитан: " + reason));
+        EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
+        EXPECT_TRUE(capture.contains("ответ о доступе к файлам не записан: " + path.string() + " оставлен как есть"));
+        EXPECT_EQ(what_is_at(path), before);
+    }
+}
+
+TEST(Settings, FileOverTheCapGivesDefaultsWithTheWarningAndIsNeverRewritten) {
+    test::TempDataRoot root;
+    // Valid JSON of 1.5 MiB holding a setting and a long key of someone else's.
+    std::string text = R"({"music_vol": 12, "notes": ")" + std::string(3u << 19, 'n') + "\"}\n";
+    write_text(root, text);
+    log::Capture capture;
+    EXPECT_EQ(load(), Settings{});
+    EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
+    EXPECT_TRUE(capture.contains("settings.json не прочитан: " + (root.path() / "settings.json").string() +
+                                 " больше предела в 1048576 байт"));
+    set_files_access(true);
+    EXPECT_EQ(files_access(), FILES_ACCESS_ALLOWED);
+    EXPECT_EQ(read_text(root), text);
+}
+
+TEST(Settings, DeeplyNestedFileIsBrokenAndItsRewriteStaysSmall) {
+    for (size_t depth : {size_t(20000), size_t(100000)}) {
+        SCOPED_TRACE(depth);
+        test::TempDataRoot root;
+        write_text(root, R"({"music_vol": 12, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+        log::Capture capture;
+        EXPECT_EQ(load(), Settings{});
+        EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
+        set_files_access(true);
+        EXPECT_EQ(read_text(root), "{\n  \"files_access\": true\n}\n");
+        EXPECT_TRUE(capture.contains("settings.json битый — " + (root.path() / "settings.json").string() +
+                                     " заменён ответом о доступе к файлам"));
+    }
+}
+
+TEST(Settings, RewriteThatWouldExceedTheCapIsNotWritten) {
+    // Shallow enough to parse, but pretty-printing indents 20000 numbers by over 100 spaces each:
+    // about 2.5 MB, which the next start would refuse.
+    test::TempDataRoot root;
+    std::string list;
+    for (int i = 0; i < 20000; i++) list += i ? ",0" : "0";
+    const std::string text = R"({"music_vol": 12, "wide": )" + std::string(60, '[') + list + std::string(60, ']') + "}";
+    write_text(root, text);
+    EXPECT_EQ(load().music_vol, 12);
+    set_files_access(true);
+    EXPECT_EQ(read_text(root), text);
+}
+
+TEST(Settings, MissingFileIsCreatedByTheStorageAnswerWithALine) {
+    test::TempDataRoot root;
+    log::Capture capture;
+    set_files_access(false);
+    EXPECT_EQ(read_text(root), "{\n  \"files_access\": false\n}\n");
+    EXPECT_TRUE(capture.contains("settings.json не было — создан " + (root.path() / "settings.json").string() +
+                                 " с ответом о доступе к файлам"));
 }
 
 TEST(Settings, EnvironmentOverrides) {

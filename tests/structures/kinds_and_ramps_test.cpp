@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
+#include "core/log.h"
+#include "files/odd_files.h"
 #include "mesh/primitives.h"
 #include "structures/kind_meshes.h"
 #include "world/kind_scales.h"
@@ -199,4 +204,31 @@ TEST(KindMeshes, BuildingMeshesKeepTheGivenOrder) {
     }
     EXPECT_EQ(structures::model_key(BuildingKind::LandingPad), "landing_pad");
     EXPECT_EQ(structures::model_key(BuildingKind::MainBase), "mainbase");
+}
+
+TEST(KindMeshes, OddModelFilesGiveEveryKindItsProceduralMesh) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path root = fs::temp_directory_path() / ("vesk_odd_models_" + std::to_string(::getpid()));
+    fs::create_directories(root / "assets" / "models");
+    fs::current_path(root);
+    for (test::OddFile odd : test::ODD_FILES) {
+        SCOPED_TRACE(test::odd_name(odd));
+        for (BuildingKind kind : ALL_BUILDING_KINDS)
+            test::make_odd_file(root / "assets" / "models" / (std::string(structures::model_key(kind)) + ".json"), odd);
+        log::Capture capture;
+        // The start-up path: every kind at once.
+        auto meshes = test::call_bounded([] { return structures::building_meshes(ALL_BUILDING_KINDS); });
+        ASSERT_TRUE(meshes) << "building_meshes blocked";
+        for (const auto& [kind, mesh] : *meshes) {
+            const std::string key(structures::model_key(kind));
+            SCOPED_TRACE(key);
+            EXPECT_TRUE(mesh == structures::procedural_mesh(kind));
+            EXPECT_TRUE(capture.contains("МОДЕЛЬ " + key + " отвергнута (assets/models/" + key + ".json — " +
+                                         std::string(test::odd_kind_word(odd)) +
+                                         ", а не обычный файл) — использую процедурный меш"));
+        }
+    }
+    fs::current_path(previous);
+    fs::remove_all(root);
 }
