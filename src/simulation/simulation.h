@@ -141,7 +141,10 @@ struct Simulation {
     double unit_radius = UNIT_RADIUS;
     float shot_damage = SHOT_DAMAGE;
     float shot_cooldown_s = SHOT_COOLDOWN_S;
+    // Debug switches that change the world, read once at creation: groups walk without flow
+    // fields (VESK_NOFLOW), the stores are never synchronised (VESK_NOSYNC).
     uint8_t no_flow = 0;
+    uint8_t no_sync = 0;
 
     // --- World objects ---
     std::vector<Building> buildings;
