@@ -177,6 +177,45 @@ bool service_done(Simulation& sim, size_t u, const Port& pr) {
     return units.service[u] >= PAD_TRANSFER_TICKS;
 }
 
+// An ISRU carrier takes its substance: water from the colony stores or the product held by
+// the source plant, up to one load; then it leaves the port.
+void take_isru_load(Simulation& sim, size_t faction, size_t u, int32_t port) {
+    UnitColumns& units = sim.units;
+    FactionState& f = sim.factions[faction];
+    const uint8_t s = units.isru_substance[u];
+    float x = 0.0f;
+    if (units.isru_from[u] == ISRU_FROM_STORES) {
+        x = std::fmin(std::fmax(f.resources.water, 0.0f), ISRU_FETCH_MAX);
+        if (const std::optional<size_t> k = sim.colony_of_port(faction, static_cast<size_t>(port))) {
+            x = sim.take_from_colony(faction, *k, RESOURCE_WATER, x);
+        }
+        f.resources.water -= x;
+    } else if (Building* b = building_at(sim, units.isru_from[u])) {
+        float& field = s == 3 ? b->store2 : b->store;
+        const float v = std::fmax(field, 0.0f);
+        x = std::fmin(v, ISRU_FETCH_MAX);
+        field = std::fmax(v - x, 0.0f);
+    }
+    units.load[u] = x;
+    units.load_kind[u] = static_cast<uint8_t>(10 + s);
+    sim.leave_port(u);
+}
+
+// An ISRU carrier fills the destination plant's input up to its cap; what does not fit is
+// lost. Then it leaves the port.
+void deliver_isru_load(Simulation& sim, size_t u) {
+    UnitColumns& units = sim.units;
+    if (Building* b = building_at(sim, units.isru_to[u])) {
+        const uint8_t s = units.isru_substance[u];
+        const float cap = b->kind == BuildingKind::FuelPlant ? 450.0f : std::fmax(spec(b->kind).store_cap, 200.0f);
+        float& feed = (s == 2 || s == 3) ? b->feed_b : b->feed_a;
+        feed = std::fmin(units.load[u] + feed, cap);
+    }
+    units.load[u] = 0.0f;
+    units.load_kind[u] = 0;
+    sim.leave_port(u);
+}
+
 // The goods change hands at the port; `room` is what the job could move. A finished job
 // (or an ISRU leg) leaves the port; a delivery with load left keeps its place.
 void hand_over(Simulation& sim, size_t faction, size_t u, int32_t port, float room) {
@@ -249,40 +288,8 @@ void hand_over(Simulation& sim, size_t faction, size_t u, int32_t port, float ro
             load -= x;
             break;
         }
-        case JOB_ISRU_FETCH: {
-            const uint8_t s = units.isru_substance[u];
-            float x = 0.0f;
-            if (units.isru_from[u] == ISRU_FROM_STORES) {
-                x = std::fmin(std::fmax(f.resources.water, 0.0f), ISRU_FETCH_MAX);
-                if (const std::optional<size_t> k = sim.colony_of_port(faction, static_cast<size_t>(port))) {
-                    x = sim.take_from_colony(faction, *k, RESOURCE_WATER, x);
-                }
-                f.resources.water -= x;
-            } else if (Building* b = building_at(sim, units.isru_from[u])) {
-                float& field = s == 3 ? b->store2 : b->store;
-                const float v = std::fmax(field, 0.0f);
-                x = std::fmin(v, ISRU_FETCH_MAX);
-                field = std::fmax(v - x, 0.0f);
-            }
-            load = x;
-            units.load_kind[u] = static_cast<uint8_t>(10 + s);
-            sim.leave_port(u);
-            return;
-        }
-        case JOB_ISRU_DELIVER: {
-            if (Building* b = building_at(sim, units.isru_to[u])) {
-                const uint8_t s = units.isru_substance[u];
-                const float cap = b->kind == BuildingKind::FuelPlant ? 450.0f
-                                                                     : std::fmax(spec(b->kind).store_cap, 200.0f);
-                float& feed = (s == 2 || s == 3) ? b->feed_b : b->feed_a;
-                feed = std::fmin(load + feed, cap);
-            }
-            // What does not fit is lost.
-            load = 0.0f;
-            units.load_kind[u] = 0;
-            sim.leave_port(u);
-            return;
-        }
+        case JOB_ISRU_FETCH: take_isru_load(sim, faction, u, port); return;
+        case JOB_ISRU_DELIVER: deliver_isru_load(sim, u); return;
         default: break;
     }
     units.service[u] = 0;
