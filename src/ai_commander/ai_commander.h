@@ -233,6 +233,22 @@ struct AiCommander {
 
     // --- development (development.cpp) ---
     std::optional<Command> develop(const AiWorldView& view);
+    // Its rules, in the order it runs them.
+    std::optional<Command> found_first_colony(const AiWorldView& view);
+    void settle_expeditions(const AiWorldView& view);
+    void rotate_attention(const AiWorldView& view, bool kit);
+    std::optional<Command> send_expansion_parties(const AiWorldView& view, bool kit);
+    std::optional<Command> disband_colony(const AiWorldView& view, const DVec3& removed);
+    uint8_t affordable_build_kind(const AiWorldView& view, const AiColony& c,
+                                  const std::vector<AiVisibleBuilding>& colony_buildings, uint64_t workers) const;
+    std::optional<Command> build_at_colony(const AiWorldView& view, const AiColony& c, uint8_t kind,
+                                           const std::vector<AiVisibleBuilding>& colony_buildings, uint64_t workers,
+                                           size_t sites);
+    std::optional<Command> without_building(const AiWorldView& view, const AiColony& c, bool kit, size_t sites,
+                                            size_t free_count);
+    std::optional<Command> gather_or_help(const AiWorldView& view, const AiColony& c);
+    // The mission becomes the current colony.
+    void attend_current_colony();
     // The remembered own Free or Moving unit nearest to x (lower id on ties).
     std::optional<uint32_t> nearest_idle_seen_unit(const AiWorldView& view, const DVec3& x) const;
 

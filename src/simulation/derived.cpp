@@ -44,25 +44,26 @@ uint32_t nearest_colony_id(const std::vector<Building>& buildings, size_t side, 
     return best;
 }
 
-}  // namespace
-
-void Simulation::refresh_derived(std::optional<std::span<const DVec3>> points) {
-    // 1. A hopper on the first Operational landing pad of a side that has none.
+// A hopper on the first Operational landing pad of a side that has none.
+void land_missing_hoppers(Simulation& sim) {
     for (size_t s = 0; s < 2; s++) {
         bool has_hopper = false;
-        for (const Hopper& h : hoppers) {
+        for (const Hopper& h : sim.hoppers) {
             if (side_index(h.faction) == s) has_hopper = true;
         }
         if (has_hopper) continue;
-        for (const Building& b : buildings) {
+        for (const Building& b : sim.buildings) {
             if (!of_side(b, s) || b.kind != BuildingKind::LandingPad || !b.state.is_operational()) continue;
-            hoppers.push_back(Hopper::on_pad(b.normal, b.heading, static_cast<uint8_t>(s)));
+            sim.hoppers.push_back(Hopper::on_pad(b.normal, b.heading, static_cast<uint8_t>(s)));
             log::target("vesk::simulation").info("ХОППЕР стороны {}: корабль прибыл на пад (полный бак)", s);
             break;
         }
     }
+}
 
-    // 2. Power.
+// Power, side by side; the scripted enemy's buildings are always powered.
+void assign_power(Simulation& sim) {
+    std::vector<Building>& buildings = sim.buildings;
     std::vector<objects::PowerRecord> records(buildings.size());
     for (size_t s = 0; s < 2; s++) {
         for (size_t i = 0; i < buildings.size(); i++) {
@@ -79,165 +80,201 @@ void Simulation::refresh_derived(std::optional<std::span<const DVec3>> points) {
             Building& b = buildings[i];
             if (!of_side(b, s)) continue;
             b.powered = b.state.is_operational() ? flags[i] : 0;
-            if (scripted_enemy != 0 && s == 1) b.powered = 1;
+            if (sim.scripted_enemy != 0 && s == 1) b.powered = 1;
         }
     }
+}
 
-    // 3. Building obstacles.
-    command_obstacles.clear();
-    for (const Building& b : buildings) {
-        if (b.state.is_operational()) command_obstacles.push_back(Circle{b.normal, spec(b.kind).radius_m / R});
+// Building obstacles: the pre-placed ones, the Operational buildings, then the later ones.
+void rebuild_building_obstacles(Simulation& sim) {
+    sim.command_obstacles.clear();
+    for (const Building& b : sim.buildings) {
+        if (b.state.is_operational()) sim.command_obstacles.push_back(Circle{b.normal, spec(b.kind).radius_m / R});
     }
-    obstacles = pre_obstacles;
-    obstacles.insert(obstacles.end(), command_obstacles.begin(), command_obstacles.end());
-    obstacles.insert(obstacles.end(), post_obstacles.begin(), post_obstacles.end());
+    sim.obstacles = sim.pre_obstacles;
+    sim.obstacles.insert(sim.obstacles.end(), sim.command_obstacles.begin(), sim.command_obstacles.end());
+    sim.obstacles.insert(sim.obstacles.end(), sim.post_obstacles.begin(), sim.post_obstacles.end());
+}
 
-    // 4. Contact lists near the listed points (all without a list) are rebuilt by the step.
-    if (points) {
-        for (size_t u = 0; u < units.size(); u++) {
-            if (units.contacts_built[u] == 0) continue;
-            for (const DVec3& p : *points) {
-                const DVec3 d = units.normal[u] - p;
-                if (glm::dot(d, d) < CONTACT_REFRESH_CHORD_SQ) {
-                    units.contacts_built[u] = 0;
-                    break;
-                }
+// Contact lists near the listed points (all without a list) are rebuilt by the step.
+void drop_contacts_near(UnitColumns& units, std::optional<std::span<const DVec3>> points) {
+    if (!points) {
+        std::fill(units.contacts_built.begin(), units.contacts_built.end(), uint8_t{0});
+        return;
+    }
+    for (size_t u = 0; u < units.size(); u++) {
+        if (units.contacts_built[u] == 0) continue;
+        for (const DVec3& p : *points) {
+            const DVec3 d = units.normal[u] - p;
+            if (glm::dot(d, d) < CONTACT_REFRESH_CHORD_SQ) {
+                units.contacts_built[u] = 0;
+                break;
             }
         }
-    } else {
-        std::fill(units.contacts_built.begin(), units.contacts_built.end(), uint8_t{0});
     }
+}
 
-    // 5. Per-side tables: side 1 only while it plays.
+// The plant and site tables of a side that does not play.
+void clear_side_tables(FactionState& f) {
+    f.fuel_plants.clear();
+    f.fuel_plant_frames.clear();
+    f.landing_pads.clear();
+    f.landing_pad_frames.clear();
+    f.isru_plants.clear();
+    f.isru_frames.clear();
+    f.build_sites.clear();
+    f.build_site_ready.clear();
+}
+
+// Economy: energy made and used, metal and tessarin rates of the Operational buildings.
+void side_economy(FactionState& f, const std::vector<Building>& buildings, size_t s) {
+    f.e_produce = 0.0f;
+    f.e_consume = 0.0f;
+    f.metal_produce = 0.0f;
+    f.tessarin_rate = 0.0f;
+    f.regolith_produce = 0.0f;
+    for (const Building& b : buildings) {
+        if (!of_side(b, s) || !b.state.is_operational()) continue;
+        const BuildingSpec& sp = spec(b.kind);
+        f.e_produce += sp.energy_supply;
+        if (b.powered == 0) continue;
+        f.e_consume += sp.energy_use;
+        f.metal_produce += sp.metal_per_s;
+        if (sp.period_s > 0.0f && b.enabled != 0) f.tessarin_rate += 1.0f / sp.period_s;
+    }
+}
+
+// Powered extractors on their deposits: the nearest deposit whose circle holds the extractor.
+void extractors_on_deposits(FactionState& f, const std::vector<Building>& buildings,
+                            const std::vector<Deposit>& deposits, size_t s) {
+    f.extractor_deposits.clear();
+    f.extractor_buildings.clear();
+    for (size_t i = 0; i < buildings.size(); i++) {
+        const Building& b = buildings[i];
+        if (!of_side(b, s) || b.kind != BuildingKind::Extractor || !b.state.is_operational() || b.powered == 0)
+            continue;
+        std::optional<size_t> best;
+        double best_chord = 0.0;
+        for (size_t d = 0; d < deposits.size(); d++) {
+            const double chord = glm::length(deposits[d].normal - b.normal);
+            if (!(chord < deposits[d].radius_m / R)) continue;
+            if (!best || chord < best_chord) {
+                best = d;
+                best_chord = chord;
+            }
+        }
+        if (best) {
+            f.extractor_deposits.push_back(*best);
+            f.extractor_buildings.push_back(i);
+        }
+    }
+}
+
+// Colonies: main bases and powered warehouses; the warehouses add to the store capacity.
+void list_colonies(FactionState& f, const std::vector<Building>& buildings, size_t s) {
+    f.colony_centres.clear();
+    f.colony_frames.clear();
+    f.colony_kinds.clear();
+    size_t warehouses = 0;
+    for (const Building& b : buildings) {
+        if (!of_side(b, s) || !b.state.is_operational()) continue;
+        const bool base = b.kind == BuildingKind::MainBase;
+        const bool store = b.kind == BuildingKind::Warehouse && b.powered != 0;
+        if (!base && !store) continue;
+        f.colony_centres.push_back(normalize(b.normal));
+        f.colony_frames.push_back(b.frame());
+        f.colony_kinds.push_back(store ? 1 : 0);
+        if (store) warehouses++;
+    }
+    f.warehouse_capacity = WAREHOUSE_CAPACITY_EACH * static_cast<float>(warehouses);
+}
+
+// Workshops: the Operational Fabricators, active while enabled and powered.
+void list_workshops(Simulation& sim, size_t s) {
+    std::vector<std::tuple<DVec3, bool, uint32_t>> shops;
+    std::vector<BuildingFrame> shop_frames;
+    for (const Building& b : sim.buildings) {
+        if (!of_side(b, s) || b.kind != BuildingKind::Fabricator || !b.state.is_operational()) continue;
+        const bool active = b.enabled != 0 ? b.powered != 0 : false;
+        shops.emplace_back(normalize(b.normal), active, b.carriers);
+        shop_frames.push_back(b.frame());
+    }
+    sim.set_workshops(s, shops);
+    sim.factions[s].workshop_frames = std::move(shop_frames);
+}
+
+// Factories: gate, rally and frame of each Operational unit factory.
+void list_factories(FactionState& f, const std::vector<Building>& buildings, size_t s) {
+    f.factory_gates.clear();
+    f.factory_rallies.clear();
+    f.factory_spread.clear();
+    f.factory_frames.clear();
+    for (const Building& b : buildings) {
+        if (!of_side(b, s) || b.kind != BuildingKind::TessFactory || !b.state.is_operational()) continue;
+        const GateRally gr = building_frame(b);
+        f.factory_gates.push_back(normalize(gr.gate));
+        f.factory_rallies.push_back(normalize(gr.rally));
+        f.factory_spread.push_back(b.rally ? 1 : 0);
+        f.factory_frames.push_back(b.frame());
+    }
+}
+
+// Plants: fuel plants, landing pads and ISRU plants by building index.
+void list_plants(FactionState& f, const std::vector<Building>& buildings, size_t s) {
+    f.fuel_plants.clear();
+    f.fuel_plant_frames.clear();
+    f.landing_pads.clear();
+    f.landing_pad_frames.clear();
+    f.isru_plants.clear();
+    f.isru_frames.clear();
+    for (size_t i = 0; i < buildings.size(); i++) {
+        const Building& b = buildings[i];
+        if (!of_side(b, s) || !b.state.is_operational()) continue;
+        if (b.kind == BuildingKind::FuelPlant) {
+            f.fuel_plants.push_back(i);
+            f.fuel_plant_frames.push_back(b.frame());
+        } else if (b.kind == BuildingKind::LandingPad) {
+            f.landing_pads.push_back(i);
+            f.landing_pad_frames.push_back(b.frame());
+        } else if (is_isru(b.kind)) {
+            f.isru_plants.push_back(i);
+            f.isru_frames.push_back(b.frame());
+        }
+    }
+}
+
+// Build sites: every building of the side under construction.
+void list_build_sites(Simulation& sim, size_t s) {
+    std::vector<DVec3> sites;
+    for (const Building& b : sim.buildings) {
+        if (of_side(b, s) && b.state.is_construction()) sites.push_back(b.normal);
+    }
+    sim.set_build_sites(s, sites);
+}
+
+// The per-side tables, in order; side 1 only while it plays.
+void side_tables(Simulation& sim) {
     for (size_t s = 0; s < 2; s++) {
-        FactionState& f = factions[s];
-        if (s == 1 && match_mode == 0 && second_side_active == 0) {
-            f.fuel_plants.clear();
-            f.fuel_plant_frames.clear();
-            f.landing_pads.clear();
-            f.landing_pad_frames.clear();
-            f.isru_plants.clear();
-            f.isru_frames.clear();
-            f.build_sites.clear();
-            f.build_site_ready.clear();
+        FactionState& f = sim.factions[s];
+        if (s == 1 && sim.match_mode == 0 && sim.second_side_active == 0) {
+            clear_side_tables(f);
             continue;
         }
-
-        // a. Economy.
-        f.e_produce = 0.0f;
-        f.e_consume = 0.0f;
-        f.metal_produce = 0.0f;
-        f.tessarin_rate = 0.0f;
-        f.regolith_produce = 0.0f;
-        for (const Building& b : buildings) {
-            if (!of_side(b, s) || !b.state.is_operational()) continue;
-            const BuildingSpec& sp = spec(b.kind);
-            f.e_produce += sp.energy_supply;
-            if (b.powered == 0) continue;
-            f.e_consume += sp.energy_use;
-            f.metal_produce += sp.metal_per_s;
-            if (sp.period_s > 0.0f && b.enabled != 0) f.tessarin_rate += 1.0f / sp.period_s;
-        }
-
-        // b. Extractors on their deposits.
-        f.extractor_deposits.clear();
-        f.extractor_buildings.clear();
-        for (size_t i = 0; i < buildings.size(); i++) {
-            const Building& b = buildings[i];
-            if (!of_side(b, s) || b.kind != BuildingKind::Extractor || !b.state.is_operational() || b.powered == 0)
-                continue;
-            std::optional<size_t> best;
-            double best_chord = 0.0;
-            for (size_t d = 0; d < deposits.size(); d++) {
-                const double chord = glm::length(deposits[d].normal - b.normal);
-                if (!(chord < deposits[d].radius_m / R)) continue;
-                if (!best || chord < best_chord) {
-                    best = d;
-                    best_chord = chord;
-                }
-            }
-            if (best) {
-                f.extractor_deposits.push_back(*best);
-                f.extractor_buildings.push_back(i);
-            }
-        }
-
-        // c. Colonies: main bases and powered warehouses.
-        f.colony_centres.clear();
-        f.colony_frames.clear();
-        f.colony_kinds.clear();
-        size_t warehouses = 0;
-        for (const Building& b : buildings) {
-            if (!of_side(b, s) || !b.state.is_operational()) continue;
-            const bool base = b.kind == BuildingKind::MainBase;
-            const bool store = b.kind == BuildingKind::Warehouse && b.powered != 0;
-            if (!base && !store) continue;
-            f.colony_centres.push_back(normalize(b.normal));
-            f.colony_frames.push_back(b.frame());
-            f.colony_kinds.push_back(store ? 1 : 0);
-            if (store) warehouses++;
-        }
-        f.warehouse_capacity = WAREHOUSE_CAPACITY_EACH * static_cast<float>(warehouses);
-
-        // d. Workshops.
-        std::vector<std::tuple<DVec3, bool, uint32_t>> shops;
-        std::vector<BuildingFrame> shop_frames;
-        for (const Building& b : buildings) {
-            if (!of_side(b, s) || b.kind != BuildingKind::Fabricator || !b.state.is_operational()) continue;
-            const bool active = b.enabled != 0 ? b.powered != 0 : false;
-            shops.emplace_back(normalize(b.normal), active, b.carriers);
-            shop_frames.push_back(b.frame());
-        }
-        set_workshops(s, shops);
-        f.workshop_frames = std::move(shop_frames);
-
-        // e. Factories.
-        f.factory_gates.clear();
-        f.factory_rallies.clear();
-        f.factory_spread.clear();
-        f.factory_frames.clear();
-        for (const Building& b : buildings) {
-            if (!of_side(b, s) || b.kind != BuildingKind::TessFactory || !b.state.is_operational()) continue;
-            const GateRally gr = building_frame(b);
-            f.factory_gates.push_back(normalize(gr.gate));
-            f.factory_rallies.push_back(normalize(gr.rally));
-            f.factory_spread.push_back(b.rally ? 1 : 0);
-            f.factory_frames.push_back(b.frame());
-        }
-
-        // f. Plants.
-        f.fuel_plants.clear();
-        f.fuel_plant_frames.clear();
-        f.landing_pads.clear();
-        f.landing_pad_frames.clear();
-        f.isru_plants.clear();
-        f.isru_frames.clear();
-        for (size_t i = 0; i < buildings.size(); i++) {
-            const Building& b = buildings[i];
-            if (!of_side(b, s) || !b.state.is_operational()) continue;
-            if (b.kind == BuildingKind::FuelPlant) {
-                f.fuel_plants.push_back(i);
-                f.fuel_plant_frames.push_back(b.frame());
-            } else if (b.kind == BuildingKind::LandingPad) {
-                f.landing_pads.push_back(i);
-                f.landing_pad_frames.push_back(b.frame());
-            } else if (is_isru(b.kind)) {
-                f.isru_plants.push_back(i);
-                f.isru_frames.push_back(b.frame());
-            }
-        }
-
-        // g. Build sites.
-        std::vector<DVec3> sites;
-        for (const Building& b : buildings) {
-            if (of_side(b, s) && b.state.is_construction()) sites.push_back(b.normal);
-        }
-        set_build_sites(s, sites);
+        side_economy(f, sim.buildings, s);
+        extractors_on_deposits(f, sim.buildings, sim.deposits, s);
+        list_colonies(f, sim.buildings, s);
+        list_workshops(sim, s);
+        list_factories(f, sim.buildings, s);
+        list_plants(f, sim.buildings, s);
+        list_build_sites(sim, s);
     }
+}
 
-    // 6. Colony ids, both sides always.
+// Colony ids of colony centres, workshops, factory gates and extractors, both sides always.
+void assign_colony_ids(Simulation& sim) {
+    const std::vector<Building>& buildings = sim.buildings;
     for (size_t s = 0; s < 2; s++) {
-        FactionState& f = factions[s];
+        FactionState& f = sim.factions[s];
         f.colony_ids.clear();
         for (const DVec3& c : f.colony_centres) f.colony_ids.push_back(nearest_colony_id(buildings, s, c));
         f.workshop_colonies.clear();
@@ -250,8 +287,17 @@ void Simulation::refresh_derived(std::optional<std::span<const DVec3>> points) {
                                                                  : 0);
         }
     }
+}
 
-    // 7. The port table.
+}  // namespace
+
+void Simulation::refresh_derived(std::optional<std::span<const DVec3>> points) {
+    land_missing_hoppers(*this);
+    assign_power(*this);
+    rebuild_building_obstacles(*this);
+    drop_contacts_near(units, points);
+    side_tables(*this);
+    assign_colony_ids(*this);
     rebuild_ports();
 }
 

@@ -134,6 +134,7 @@ Simulation Simulation::create(uint64_t units_per_side, uint64_t seed, const glm:
     // 11-13. Switches and the world generator.
     sim.match_limit_ticks = simulation::match_limit_from_env();
     sim.no_flow = env::flag("VESK_NOFLOW") ? 1 : 0;
+    sim.no_sync = env::flag("VESK_NOSYNC") ? 1 : 0;
     sim.rng_state = seed ^ WORLD_RNG_XOR;
 
     // 14. The port table (fallback ports at the home sites).

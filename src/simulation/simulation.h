@@ -2,13 +2,16 @@
 // The whole world as one value: the unit table, buildings, hoppers, deposits,
 // both sides' economies and AI state, the obstacle lists, caches, the random generator, the
 // tick counter and the match verdict, with the operations that create a world and set up its
-// sides. The step (Simulation::tick) and the commands (Simulation::apply) come later and own
-// the value once a game runs; everything here runs on the one thread that owns it.
+// sides, the step (Simulation::step) and the commands (Simulation::apply). Everything here
+// runs on the one thread that owns the value.
 //
 // Sources, by concern: simulation.cpp (state and creation), simulation_units.cpp (spawning
 // and the unit operations), simulation_sites.cpp (landing sites and side set-ups),
-// deposits.cpp (procedural deposits, cell buildability, placement rules), derived.cpp
-// (derived-state refresh), ports.cpp (port table and port lanes), port_activity.cpp.
+// derived.cpp (derived-state refresh), step.cpp and step_*.cpp (the step's phases in order),
+// verdict.cpp, status.cpp; the sub-folders hold the concerns: movement/, orders/ (commands
+// entering the world), logistics/ (ports, jobs, carriers, stores), production/ (deposits,
+// construction, power, the propellant chain), hoppers/, views/ (snapshot, AI screen) and
+// save/ (save state, restore, state hash).
 
 #include <array>
 #include <cstdint>
@@ -141,7 +144,10 @@ struct Simulation {
     double unit_radius = UNIT_RADIUS;
     float shot_damage = SHOT_DAMAGE;
     float shot_cooldown_s = SHOT_COOLDOWN_S;
+    // Debug switches that change the world, read once at creation: groups walk without flow
+    // fields (VESK_NOFLOW), the stores are never synchronised (VESK_NOSYNC).
     uint8_t no_flow = 0;
+    uint8_t no_sync = 0;
 
     // --- World objects ---
     std::vector<Building> buildings;

@@ -80,7 +80,7 @@ void Simulation::step(float dt) {
         trace_phase(StepPhase::ColonyManagement);
         phase_colony_management();
     }
-    if (!env::flag_once("VESK_NOSYNC")) {
+    if (no_sync == 0) {
         trace_phase(StepPhase::StoreSync);
         phase_store_sync();
     }

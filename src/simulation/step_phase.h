@@ -23,7 +23,7 @@ enum class StepPhase : uint8_t {
     AiCameras,             // AI look cameras eased toward their targets
     AiTurns,               // AI commanders' turns, side 1 then side 0
     ColonyManagement,      // every 30 ticks outside match mode
-    StoreSync,             // store synchronisation (unless VESK_NOSYNC)
+    StoreSync,             // store synchronisation (unless the world has no_sync)
     Jobs,                  // the jobs step
     MinersDrive,           // gatherers at their ports
     BuilderAssignment,     // builders to sites

@@ -10,32 +10,13 @@
 #include "core/log.h"
 #include "simulation/derived.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
-namespace {
-
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
 // A world with one unit and helpers to place buildings around the landing direction.
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, double north_m = 0.0, uint8_t faction = 0, bool operational = true) {
-        Building b = Building::create(k, at(east_m, north_m), tb.north,
-                                      operational ? BuildingState::operational() : BuildingState::construction(0.5f));
-        b.faction = faction;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
-};
-
-}  // namespace
+using World = vesk::fixtures::SiteWorld;
+using vesk::fixtures::HALF_BUILT;
 
 TEST(DerivedPower, MainBaseAndExtractorThenAFabricatorGoesDark) {
     World w;
@@ -76,12 +57,12 @@ TEST(DerivedPower, ReactorFeedsFactoryFabricatorWarehouseButNotASecondFactory) {
 TEST(DerivedPower, BuildingsUnderConstructionAreNeverPoweredExceptTheScriptedEnemy) {
     World w;
     w.add(BuildingKind::Reactor, 0);
-    const size_t site = w.add(BuildingKind::Fabricator, 40, 0, 0, false);
-    const size_t site1 = w.add(BuildingKind::Fabricator, 80, 0, 1, false);
+    const size_t site = w.add(BuildingKind::Fabricator, 40, 0, 0, HALF_BUILT);
+    const size_t site1 = w.add(BuildingKind::Fabricator, 80, 0, 1, HALF_BUILT);
     EXPECT_EQ(w.sim.buildings[site].powered, 0);
     EXPECT_EQ(w.sim.buildings[site1].powered, 0);
     // A reactor under construction supplies nothing.
-    const size_t r = w.add(BuildingKind::Reactor, 120, 0, 1, false);
+    const size_t r = w.add(BuildingKind::Reactor, 120, 0, 1, HALF_BUILT);
     EXPECT_EQ(w.sim.buildings[r].powered, 0);
     w.sim.scripted_enemy = 1;
     w.sim.refresh_derived();
@@ -92,7 +73,7 @@ TEST(DerivedPower, BuildingsUnderConstructionAreNeverPoweredExceptTheScriptedEne
 
 TEST(DerivedHopper, FirstOperationalPadYieldsOneHopperWithTheLogLine) {
     World w;
-    w.add(BuildingKind::LandingPad, 30, 0, 0, false);  // under construction: no hopper
+    w.add(BuildingKind::LandingPad, 30, 0, 0, HALF_BUILT);  // under construction: no hopper
     EXPECT_TRUE(w.sim.hoppers.empty());
     std::vector<std::string> lines;
     {
@@ -141,7 +122,7 @@ TEST(DerivedObstacles, OperationalBuildingsOfBothSidesBetweenPreAndPost) {
     w.sim.pre_obstacles = {Circle{w.c, 1e-6}};
     w.sim.post_obstacles = {Circle{w.at(500, 0), 2e-6}};
     w.add(BuildingKind::MainBase, 0);
-    w.add(BuildingKind::Warehouse, 40, 0, 0, false);
+    w.add(BuildingKind::Warehouse, 40, 0, 0, HALF_BUILT);
     w.add(BuildingKind::Reactor, -40, 0, 1);
     ASSERT_EQ(w.sim.command_obstacles.size(), 2u);
     EXPECT_EQ(w.sim.command_obstacles[0], (Circle{w.sim.buildings[0].normal, 9.0 / R}));
@@ -200,7 +181,7 @@ TEST(DerivedTables, ColoniesWorkshopsFactoriesPlantsAndSites) {
     const size_t pad = w.add(BuildingKind::LandingPad, 80, -40);
     const size_t comp = w.add(BuildingKind::Compressor, 120, -40);
     const size_t sab = w.add(BuildingKind::Sabatier, 160, -40);
-    const size_t site = w.add(BuildingKind::Electrolyzer, 200, -40, 0, false);
+    const size_t site = w.add(BuildingKind::Electrolyzer, 200, -40, 0, HALF_BUILT);
     w.sim.buildings[fac].rally = w.at(60, 60);
     w.sim.refresh_derived();
     const FactionState& f = w.sim.factions[0];
@@ -266,7 +247,7 @@ TEST(DerivedTables, SideOneIsSkippedUnlessItPlays) {
     w.sim.factions[1].build_site_ready = {1};
     w.add(BuildingKind::MainBase, 0, 0, 1);
     w.add(BuildingKind::LandingPad, 40, 0, 1);
-    w.add(BuildingKind::Reactor, 80, 0, 1, false);
+    w.add(BuildingKind::Reactor, 80, 0, 1, HALF_BUILT);
     const FactionState& f = w.sim.factions[1];
     EXPECT_TRUE(f.landing_pads.empty());
     EXPECT_TRUE(f.landing_pad_frames.empty());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,21 @@ TEST(Step, PhasesRunInTableOrderUnderTheirGuards) {
             ASSERT_FALSE(w.contacts_needed());
         }
         run_and_compare(w, 62, false, c.nosync);
+    }
+}
+
+TEST(Step, StoreSyncFollowsTheSwitchAsItWasWhenTheWorldWasCreated) {
+    const auto set = [](bool on) { return on ? std::optional<std::string>("") : std::nullopt; };
+    for (const bool at_creation : {false, true}) {
+        SCOPED_TRACE(at_creation ? "set at creation, cleared after" : "clear at creation, set after");
+        env::Override aidbg("VESK_AIDBG", std::nullopt);
+        const auto created = [&] {
+            env::Override nosync("VESK_NOSYNC", set(at_creation));
+            return Simulation::create(3, 7, SITE);
+        };
+        Simulation w = created();
+        env::Override later("VESK_NOSYNC", set(!at_creation));
+        run_and_compare(w, 2, false, at_creation);
     }
 }
 

@@ -221,6 +221,17 @@ TEST(WorldSwitches, NoFlowIsOnWhenSetEvenEmpty) {
     }
 }
 
+TEST(WorldSwitches, NoSyncIsOnWhenSetEvenEmpty) {
+    {
+        env::Override o("VESK_NOSYNC", std::string());
+        EXPECT_EQ(Simulation::create(0, 0, SITE).no_sync, 1);
+    }
+    {
+        env::Override o("VESK_NOSYNC", std::nullopt);
+        EXPECT_EQ(Simulation::create(0, 0, SITE).no_sync, 0);
+    }
+}
+
 TEST(WorldOps, AddBuildingAppendsADamageSlot) {
     Simulation sim = Simulation::create(1, 3, SITE);
     sim.add_building(Building::create(BuildingKind::MainBase, site_dir(), {1, 0, 0}, BuildingState::operational()));

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/env.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {
@@ -92,7 +91,6 @@ void sync_side_stores(Simulation& sim, size_t side) {
 }
 
 void sync_stores(Simulation& sim) {
-    if (env::flag_once("VESK_NOSYNC")) return;
     sync_side_stores(sim, 0);
     sync_side_stores(sim, 1);
 }

@@ -13,7 +13,7 @@ namespace vesk::simulation {
 // Warehouse buildings is left alone.
 void sync_side_stores(Simulation& sim, size_t side);
 
-// Both sides in order, unless VESK_NOSYNC is set.
+// Both sides in order.
 void sync_stores(Simulation& sim);
 
 }  // namespace vesk::simulation

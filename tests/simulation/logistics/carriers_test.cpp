@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "simulation/colony_world.h"
 #include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
+struct World : vesk::fixtures::SiteWorld {
     World() {
         sim.spawn_unit(c, c, 0, 5.0);
         sim.units.workshop_shift[0] = 0;
@@ -60,7 +56,7 @@ namespace {
 
 // A main base, a Fabricator (workshop 0) 60 m east and a landing pad 60 m west; one carrier
 // standing first in line at the port it is given.
-struct Yard : vesk::testing::ColonyWorld {
+struct Yard : vesk::fixtures::ColonyWorld {
     size_t u = 0;
     Yard() {
         add(BuildingKind::MainBase, 0.0);

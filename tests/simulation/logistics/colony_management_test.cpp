@@ -8,53 +8,27 @@
 #include "core/log.h"
 #include "simulation/logistics/colony_management.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct World : vesk::fixtures::SiteWorld {
     World() {
         sim.home_sites[0] = c;
         sim.units.has_move[0] = 0;
         sim.units.normal[0] = at(-500.0, -500.0);
     }
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
+    // A MainBase founds a colony of its own.
     size_t add(BuildingKind k, double east_m, double north_m = 0.0, uint8_t faction = 0) {
-        Building b = Building::create(k, at(east_m, north_m), tb.north, BuildingState::operational());
-        b.faction = faction;
-        sim.add_building(b);
-        const size_t i = sim.buildings.size() - 1;
+        const size_t i = SiteWorld::add(k, east_m, north_m, faction);
         if (k == BuildingKind::MainBase && sim.buildings[i].colony_id == 0) sim.buildings[i].colony_id = 100 + static_cast<uint32_t>(i);
         return i;
     }
     size_t add_deposit(double east_m, double north_m, float amount, DepositKind kind = DepositKind::Regolith) {
-        Deposit d;
-        d.normal = at(east_m, north_m);
-        d.radius_m = 6.0;
-        d.kind = kind;
-        d.max = 1000.0f;
-        d.amount = amount;
-        d.cell = {static_cast<int32_t>(sim.deposits.size()), 11};
-        sim.deposits.push_back(d);
-        return sim.deposits.size() - 1;
-    }
-    // A standing idle unit of side 0 at the point.
-    size_t unit_at(const DVec3& p) {
-        sim.spawn_unit(p, p, 0, 0.0);
-        const size_t u = sim.units.size() - 1;
-        sim.units.normal[u] = p;
-        sim.units.has_move[u] = 0;
-        return u;
+        return SiteWorld::add_deposit(at(east_m, north_m), amount, 1000.0f, kind, 11);
     }
 };
 

@@ -5,31 +5,22 @@
 #include "simulation/logistics/fuel_carriers.h"
 #include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
 // Side 0 with FuelPlants and pads around the site and units standing where a test puts them.
-struct Depot {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct Depot : vesk::fixtures::SiteWorld {
     // Without the unit a new world stands at its site: every unit is placed by the test.
     Depot() { sim.units = UnitColumns{}; }
 
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
     size_t add(BuildingKind k, double east_m, float store) {
-        Building b = Building::create(k, at(east_m), tb.north, BuildingState::operational());
+        Building b = building(k, east_m);
         b.store = store;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
+        return SiteWorld::add(b);
     }
     size_t unit(double east_m, double north_m = 0.0) {
         sim.spawn_unit(c, c, 0, 0.0);

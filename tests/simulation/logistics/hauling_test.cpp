@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "core/env.h"
-#include "simulation/colony_world.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-struct World : vesk::testing::ColonyWorld {
+struct World : vesk::fixtures::ColonyWorld {
     std::vector<uint16_t> counts() const { return std::vector<uint16_t>(sim.ports.size(), 0); }
 };
 

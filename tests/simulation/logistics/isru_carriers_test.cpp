@@ -7,38 +7,30 @@
 #include "simulation/logistics/fuel_carriers.h"
 #include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
 constexpr uint8_t CO2 = 1, H2 = 2, O2 = 3, CH4 = 4, WATER = 5;
 
 // Side 0's chemical plants in a row east of the site, units standing at the site.
-struct Chain {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct Chain : vesk::fixtures::SiteWorld {
     // Without the unit a new world stands at its site: every unit is placed by the test.
     Chain() { sim.units = UnitColumns{}; }
 
-    DVec3 at(double east_m) const { return offset_on_sphere(c, tb.east, tb.north, east_m / R, 0.0); }
     // A plant with its stores: store, store2, feed_a, feed_b. Sabatiers and FuelPlants are
     // full of input unless a test says otherwise, so that only the wanted requests appear.
     size_t add(BuildingKind k, float store = 0.0f, float store2 = 0.0f, float feed_a = 1000.0f,
                float feed_b = 1000.0f) {
-        Building b = Building::create(k, at(40.0 * static_cast<double>(sim.buildings.size() + 1)), tb.north,
-                                      BuildingState::operational());
+        Building b = building(k, 40.0 * static_cast<double>(sim.buildings.size() + 1));
         b.store = store;
         b.store2 = store2;
         b.feed_a = feed_a;
         b.feed_b = feed_b;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
+        return SiteWorld::add(b);
     }
     Building& b(size_t i) { return sim.buildings[i]; }
     void free_units(size_t n) {

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
+struct World : vesk::fixtures::SiteWorld {
     World() {
         sim.spawn_unit(c, c, 0, 5.0);
         sim.units.has_move[0] = 0;

@@ -2,33 +2,17 @@
 
 #include "simulation/logistics/miners.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct World : vesk::fixtures::SiteWorld {
     World() { sim.units.has_move[0] = 0; }
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
     size_t add_deposit(double east_m, float amount, DepositKind kind = DepositKind::Regolith) {
-        Deposit d;
-        d.normal = at(east_m, 200.0);
-        d.radius_m = 6.0;
-        d.kind = kind;
-        d.max = 1000.0f;
-        d.amount = amount;
-        d.cell = {static_cast<int32_t>(sim.deposits.size()), 9};
-        sim.deposits.push_back(d);
-        return sim.deposits.size() - 1;
+        return SiteWorld::add_deposit(at(east_m, 200.0), amount, 1000.0f, kind, 9);
     }
     // Unit 0 put to work on deposit d, standing east_m metres east of its centre.
     void miner_at(size_t d, double east_m) {

@@ -4,21 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "simulation/colony_world.h"
 #include "core/env.h"
 #include "simulation/logistics/job_kinds.h"
 #include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
+struct World : vesk::fixtures::SiteWorld {
     World() {
         sim.spawn_unit(c, c, 0, 5.0);
         sim.spawn_unit(c, c, 0, 5.0);
@@ -26,7 +22,7 @@ struct World {
 };
 
 // A side with buildings placed east of the site and units spawned there on demand.
-struct Colony : vesk::testing::ColonyWorld {
+struct Colony : vesk::fixtures::ColonyWorld {
     // A main base (ports 0, 1) and a warehouse 60 m east (load ports 2-5, unload 6-9) holding
     // the side's 500 kg of regolith.
     void stocked_warehouse() {
@@ -34,13 +30,6 @@ struct Colony : vesk::testing::ColonyWorld {
         const size_t store = add(BuildingKind::Warehouse, 60.0);
         sim.buildings[store].store = 500.0f;
         sim.factions[0].resources.regolith = 500.0f;
-    }
-    size_t unit_at(const DVec3& p) {
-        sim.spawn_unit(p, p, 0, 0.0);
-        const size_t u = sim.units.size() - 1;
-        sim.units.normal[u] = p;
-        sim.units.has_move[u] = 0;
-        return u;
     }
     size_t worker(uint8_t kind, int32_t target, const DVec3& p) {
         const size_t u = unit_at(p);

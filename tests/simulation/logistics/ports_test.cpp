@@ -8,30 +8,14 @@
 
 #include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, double north_m = 0.0, uint8_t faction = 0, bool operational = true) {
-        Building b = Building::create(k, at(east_m, north_m), tb.north,
-                                      operational ? BuildingState::operational() : BuildingState::construction(0.5f));
-        b.faction = faction;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
-};
+using World = vesk::fixtures::SiteWorld;
 
 // Metres along the port's side axis and side normal from its centre (tangent-plane offsets).
 struct Local {

@@ -7,27 +7,19 @@
 #include "core/log.h"
 #include "simulation/logistics/shifts.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct World : vesk::fixtures::SiteWorld {
     World() {
         // Unit 0 of the new world stays out of the way.
         sim.units.normal[0] = at(-3000.0);
         sim.units.has_move[0] = 0;
         sim.factions[0].resources.regolith = 100.0f;
-    }
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
     }
     void workshops(std::initializer_list<std::pair<double, uint32_t>> list) {
         FactionState& f = sim.factions[0];
@@ -41,10 +33,7 @@ struct World {
         }
     }
     size_t unit_at(const DVec3& p, int32_t shift = -1) {
-        sim.spawn_unit(p, p, 0, 0.0);
-        const size_t u = sim.units.size() - 1;
-        sim.units.normal[u] = p;
-        sim.units.has_move[u] = 0;
+        const size_t u = SiteWorld::unit_at(p);
         sim.units.workshop_shift[u] = shift;
         return u;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 #include "simulation/logistics/store_sync.h"
 
 using namespace vesk;
@@ -8,21 +9,8 @@ using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    size_t add(BuildingKind k, double east_m, uint8_t faction = 0, bool operational = true) {
-        Building b = Building::create(k, offset_on_sphere(c, tb.east, tb.north, east_m / R, 0.0), tb.north,
-                                      operational ? BuildingState::operational() : BuildingState::construction(0.5f));
-        b.faction = faction;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
-};
+using World = vesk::fixtures::SiteWorld;
+using vesk::fixtures::HALF_BUILT;
 
 }  // namespace
 
@@ -84,8 +72,8 @@ TEST(StoreSync, NegativeTotalEmptiesTheStoresAndEndsAtZero) {
 
 TEST(StoreSync, SidesWithoutOperationalStoresAndOtherSidesAreLeftAlone) {
     World w;
-    const size_t site = w.add(BuildingKind::MainBase, 0.0, 0, false);
-    const size_t foreign = w.add(BuildingKind::Warehouse, 80.0, 1);
+    const size_t site = w.add(BuildingKind::MainBase, 0.0, 0.0, 0, HALF_BUILT);
+    const size_t foreign = w.add(BuildingKind::Warehouse, 80.0, 0.0, 1);
     w.sim.buildings[site].store = 10.0f;
     w.sim.buildings[foreign].store = 10.0f;
     w.sim.factions[0].resources.regolith = -5.0f;

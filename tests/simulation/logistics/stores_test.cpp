@@ -3,26 +3,13 @@
 #include <optional>
 
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, double north_m = 0.0) {
-        Building b = Building::create(k, at(east_m, north_m), tb.north, BuildingState::operational());
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
+struct World : vesk::fixtures::SiteWorld {
     FactionState& side() { return sim.factions[0]; }
 };
 

@@ -9,32 +9,18 @@
 #include "simulation/orders/factory_queue.h"
 #include "simulation/simulation.h"
 #include "world/building_frame.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, uint8_t faction = 0, bool operational = true) {
-        Building b = Building::create(k, at(east_m), tb.north,
-                                      operational ? BuildingState::operational() : BuildingState::construction(0.5f));
-        b.faction = faction;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
+struct World : vesk::fixtures::SiteWorld {
     // Through the command check: a zero gate, meaning "any factory", must pass it.
     void run(const Command& c) { sim.apply(std::span<const Command>(&c, 1)); }
     DVec3 gate_of(size_t b) const { return normalize(building_frame(sim.buildings[b]).gate); }
 };
+using vesk::fixtures::HALF_BUILT;
 
 Command queue(uint8_t faction, DVec3 gate = DVec3(0.0), DVec3 rally = DVec3(0.0, 1.0, 0.0)) {
     return cmd::QueueTessarin{faction, gate, rally};
@@ -64,7 +50,7 @@ TEST(FactoryQueue, AGateChoosesTheNearestFactoryWhateverTheQueuesAndSetsTheOrder
     World w;
     const size_t a = w.add(BuildingKind::TessFactory, 0.0);
     const size_t b = w.add(BuildingKind::TessFactory, 100.0);
-    const size_t site = w.add(BuildingKind::TessFactory, 200.0, 0, false);
+    const size_t site = w.add(BuildingKind::TessFactory, 200.0, 0.0, 0, HALF_BUILT);
     w.sim.buildings[b].queue = 9;
     log::Capture cap;
     w.sim.tick = 40;
@@ -117,7 +103,7 @@ TEST(FactoryQueue, WithoutFactoriesTheSideQueueUsesTheFirstGateOrRefuses) {
 
 TEST(FactoryQueue, FactionByteTwoWorksOnSideOneAndPrintsBothWays) {
     World w;
-    const size_t f1 = w.add(BuildingKind::TessFactory, 0.0, 1);
+    const size_t f1 = w.add(BuildingKind::TessFactory, 0.0, 0.0, 1);
     log::Capture cap;
     w.run(queue(2));
     EXPECT_EQ(w.sim.buildings[f1].queue, 1u);
@@ -163,7 +149,7 @@ TEST(FactoryQueue, UnqueueTakesTheLongestQueueThenTheSideQueueAndClearsProgressA
 TEST(FactoryQueue, UnqueueWithAGateMayPickASiteAndLeavesItAtZero) {
     World w;
     w.add(BuildingKind::TessFactory, 0.0);
-    const size_t site = w.add(BuildingKind::TessFactory, 100.0, 0, false);
+    const size_t site = w.add(BuildingKind::TessFactory, 100.0, 0.0, 0, HALF_BUILT);
     w.sim.factions[0].factory_queue = 2;
     w.run(unqueue(0, w.gate_of(site)));
     EXPECT_EQ(w.sim.buildings[site].queue, 0u);

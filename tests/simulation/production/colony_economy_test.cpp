@@ -6,38 +6,18 @@
 #include "core/log.h"
 #include "simulation/production/colony_economy.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 using namespace vesk::simulation;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
 constexpr float DT = 1.0f / 30.0f;
 
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, uint8_t faction = 0) {
-        Building b = Building::create(k, at(east_m), tb.north, BuildingState::operational());
-        b.faction = faction;
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
+struct World : vesk::fixtures::SiteWorld {
     size_t add_deposit(double east_m, float amount) {
-        Deposit d;
-        d.normal = at(east_m);
-        d.radius_m = 6.0;
-        d.max = 200.0f;
-        d.amount = amount;
-        d.cell = {static_cast<int32_t>(sim.deposits.size()), 3};
-        sim.deposits.push_back(d);
-        return sim.deposits.size() - 1;
+        return SiteWorld::add_deposit(at(east_m), amount, 200.0f, DepositKind::Regolith, 3);
     }
 };
 

@@ -5,28 +5,21 @@
 
 #include "simulation/production/propellant_chain.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
 constexpr float TICK = 1.0f / 30.0f;
 
 // Buildings placed straight into the list (powered, no derived refresh) around the site.
-struct Plants {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct Plants : vesk::fixtures::SiteWorld {
     // References handed out by add stay valid.
     Plants() { sim.buildings.reserve(16); }
 
-    DVec3 at(double east_m) const { return offset_on_sphere(c, tb.east, tb.north, east_m / R, 0.0); }
     Building& add(BuildingKind k, double east_m = 0.0, uint8_t faction = 0) {
-        Building b = Building::create(k, at(east_m), tb.north, BuildingState::operational());
-        b.faction = faction;
-        sim.buildings.push_back(b);
+        sim.buildings.push_back(building(k, east_m, 0.0, faction));
         sim.building_damage.push_back(0.0f);
         return sim.buildings.back();
     }

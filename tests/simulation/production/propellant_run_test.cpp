@@ -8,34 +8,22 @@
 #include "command/command.h"
 #include "simulation/logistics/job_kinds.h"
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 #include "simulation/state_hash.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
 constexpr float DT = 1.0f / 30.0f;
 constexpr uint8_t CO2 = 1, H2 = 2, O2 = 3, CH4 = 4, WATER = 5;
 
 // One side with a MainBase holding water, two Reactors, the four chemical plants, a pad whose
 // hopper is half full, and 20 robots; buildings in index order as listed.
-struct Colony {
-    Simulation sim;
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
+struct Colony : vesk::fixtures::SiteWorld {
     size_t base = 0, compressor = 0, electrolyzer = 0, sabatier = 0, fuel_plant = 0, pad = 0;
 
-    DVec3 at(double east_m, double north_m) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, double north_m) {
-        Building b = Building::create(k, at(east_m, north_m), tb.north, BuildingState::operational());
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
-    }
-
-    explicit Colony(uint64_t seed) : sim(Simulation::create(0, seed, SITE)) {
+    explicit Colony(uint64_t seed) : SiteWorld(seed) {
         base = add(BuildingKind::MainBase, 0.0, 0.0);
         add(BuildingKind::Reactor, -45.0, 30.0);
         add(BuildingKind::Reactor, -45.0, -30.0);

@@ -3,29 +3,16 @@
 #include <vector>
 
 #include "simulation/simulation.h"
+#include "simulation/site_world.h"
 
 using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-
 // A world of three side-0 units around the landing direction and a helper to place buildings.
-struct World {
-    Simulation sim = Simulation::create(0, 7, SITE);
-    DVec3 c = normalize(DVec3(SITE));
-    TangentBasis tb = tangent_basis(c);
-
+struct World : vesk::fixtures::SiteWorld {
     World() {
         while (sim.units.size() < 3) sim.spawn_unit(c, c, 0, 20.0);
-    }
-    DVec3 at(double east_m, double north_m = 0.0) const {
-        return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
-    }
-    size_t add(BuildingKind k, double east_m, BuildingState state = BuildingState::operational()) {
-        Building b = Building::create(k, at(east_m), tb.north, state);
-        sim.add_building(b);
-        return sim.buildings.size() - 1;
     }
 };
 
@@ -57,8 +44,8 @@ TEST(SaveState, DeadUnitsLeftOutAndPassengersRenumbered) {
 
 TEST(SaveState, ProgressOfSitesAndOperationalBuildings) {
     World w;
-    w.add(BuildingKind::Reactor, 100.0, BuildingState::construction(0.9995f));
-    w.add(BuildingKind::Warehouse, 200.0, BuildingState::construction(0.25f));
+    w.add(BuildingKind::Reactor, 100.0, 0.0, 0, BuildingState::construction(0.9995f));
+    w.add(BuildingKind::Warehouse, 200.0, 0.0, 0, BuildingState::construction(0.25f));
     w.add(BuildingKind::Fabricator, 300.0);
     const SaveState s = w.sim.save_state();
     ASSERT_EQ(s.buildings.size(), 3u);
@@ -113,9 +100,9 @@ TEST(SaveState, DestroyedBuildingsDroppedAndBuildingReferencesFollow) {
 TEST(SaveState, BuildersFollowTheirSitesWhenADestroyedSiteIsDropped) {
     World w;
     w.add(BuildingKind::Reactor, 100.0);
-    w.add(BuildingKind::Warehouse, 200.0, BuildingState::construction(0.2f));  // site 0, destroyed
-    w.add(BuildingKind::Fabricator, 300.0, BuildingState::construction(0.5f));  // site 1
-    w.add(BuildingKind::Extractor, 400.0, BuildingState::construction(0.1f));   // site 2
+    w.add(BuildingKind::Warehouse, 200.0, 0.0, 0, BuildingState::construction(0.2f));  // site 0, destroyed
+    w.add(BuildingKind::Fabricator, 300.0, 0.0, 0, BuildingState::construction(0.5f));  // site 1
+    w.add(BuildingKind::Extractor, 400.0, 0.0, 0, BuildingState::construction(0.1f));   // site 2
     w.sim.buildings[1].health = 0.0f;
     ASSERT_EQ(w.sim.factions[0].build_sites.size(), 3u);
     w.sim.units.build_site[0] = 2;
