@@ -1,5 +1,8 @@
-// GPU layer overhead: 10,000 instanced lit boxes in one forward pass at 1280×720 (colour and
-// depth, no depth pre-pass), drawn through the layer and through the same raw GL calls.
+// GPU layer overhead against the same raw GL calls, two cases at 1280×720 (colour and depth,
+// no depth pre-pass):
+// - Boxes: 10,000 instanced lit boxes in one draw; bound by filling pixels.
+// - SmallDraws: 10,000 small boxes, one draw each, with a pipeline and bind group change every
+//   100 draws; bound by the cost of a draw call, which is where the layer's own work shows.
 // Both wait for the frame to finish, so each figure is a whole frame on the software driver.
 
 #include <benchmark/benchmark.h>
@@ -7,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -85,11 +90,12 @@ struct Instance {
     float colour[4];
 };
 
-std::vector<Instance> boxes() {
+// A 100 × 100 field of boxes of the given size, 1.5 m apart.
+std::vector<Instance> boxes(float size = 1.0f) {
     std::vector<Instance> out;
     for (uint32_t i = 0; i < kBoxes; ++i) {
         float x = float(i % 100) - 49.5f, z = float(i / 100) - 49.5f;
-        out.push_back({{x * 1.5f, 0.0f, z * 1.5f, 1.0f},
+        out.push_back({{x * 1.5f, 0.0f, z * 1.5f, size},
                        {0.3f + 0.7f * float(i % 7) / 6.0f, 0.3f + 0.7f * float(i % 11) / 10.0f, 0.5f, 1.0f}});
     }
     return out;
@@ -100,11 +106,19 @@ struct FrameUniform {
     glm::vec4 light_dir;
 };
 
-FrameUniform frame_uniform() {
+FrameUniform frame_uniform(glm::vec3 light = {-0.4f, -1.0f, -0.3f}) {
     // Depth 0..1 projection (the layer's convention), camera above and behind the field.
     glm::mat4 proj = glm::perspectiveRH_ZO(glm::radians(60.0f), float(kWidth) / float(kHeight), 0.5f, 500.0f);
     glm::mat4 view = glm::lookAt(glm::vec3(0, 60, 110), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
-    return {proj * view, glm::vec4(glm::normalize(glm::vec3(-0.4f, -1.0f, -0.3f)), 0.0f)};
+    return {proj * view, glm::vec4(glm::normalize(light), 0.0f)};
+}
+
+// Share of an RGBA8 image the boxes cover, so a figure for an empty frame cannot pass unnoticed.
+double covered_share(std::span<const std::byte> rgba) {
+    size_t covered = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        covered += std::to_integer<int>(rgba[i]) > 60 || std::to_integer<int>(rgba[i + 1]) > 60;
+    return double(covered) / double(rgba.size() / 4);
 }
 
 template <class T>
@@ -187,13 +201,7 @@ void BM_BoxesThroughLayer(benchmark::State& state) {
         if (!ok) state.SkipWithError(ok.error().to_string().c_str());
         dev.poll_wait();
     }
-    // Share of the frame the boxes cover, so a figure for an empty frame cannot pass unnoticed.
-    if (auto img = read_texture(dev, queue, colour)) {
-        size_t covered = 0;
-        for (size_t i = 0; i < img->bytes.size(); i += 4)
-            covered += std::to_integer<int>(img->bytes[i]) > 60 || std::to_integer<int>(img->bytes[i + 1]) > 60;
-        state.counters["covered"] = double(covered) / double(kWidth * kHeight);
-    }
+    if (auto img = read_texture(dev, queue, colour)) state.counters["covered"] = covered_share(img->bytes);
     for (auto b : {vb, ib, instances, ub}) dev.release(b);
     dev.release(group);
     dev.release(pipeline);
@@ -217,22 +225,7 @@ GLuint compile(GLenum stage, const char* define) {
     return sh;
 }
 
-void BM_BoxesThroughRawGl(benchmark::State& state) {
-    // The headless device's context is current once it exists; everything below is plain GL.
-    Device& dev = device().device;
-    dev.poll_wait();
-    const Mesh mesh = box();
-    const auto inst = boxes();
-    const FrameUniform u = frame_uniform();
-
-    GLuint tex[2];
-    glCreateTextures(GL_TEXTURE_2D, 2, tex);
-    glTextureStorage2D(tex[0], 1, GL_SRGB8_ALPHA8, kWidth, kHeight);
-    glTextureStorage2D(tex[1], 1, GL_DEPTH_COMPONENT32F, kWidth, kHeight);
-    GLuint fbo;
-    glCreateFramebuffers(1, &fbo);
-    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, tex[0], 0);
-    glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, tex[1], 0);
+GLuint link_box_program() {
     GLuint program = glCreateProgram();
     GLuint vs = compile(GL_VERTEX_SHADER, "#define VESK_VERTEX 1");
     GLuint fs = compile(GL_FRAGMENT_SHADER, "#define VESK_FRAGMENT 1");
@@ -241,12 +234,11 @@ void BM_BoxesThroughRawGl(benchmark::State& state) {
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLuint buf[4];
-    glCreateBuffers(4, buf);
-    glNamedBufferStorage(buf[0], GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), 0);
-    glNamedBufferStorage(buf[1], GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(), 0);
-    glNamedBufferStorage(buf[2], GLsizeiptr(inst.size() * sizeof(Instance)), nullptr, GL_DYNAMIC_STORAGE_BIT);
-    glNamedBufferStorage(buf[3], sizeof(FrameUniform), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    return program;
+}
+
+// The boxes' vertex input: mesh vertices in slot 0, per-instance places and colours in slot 1.
+GLuint box_vao(GLuint vertices, GLuint indices, GLuint instances) {
     GLuint vao;
     glCreateVertexArrays(1, &vao);
     for (GLuint loc : {0u, 1u, 2u, 3u}) glEnableVertexArrayAttrib(vao, loc);
@@ -259,21 +251,83 @@ void BM_BoxesThroughRawGl(benchmark::State& state) {
     glVertexArrayAttribBinding(vao, 2, 1);
     glVertexArrayAttribBinding(vao, 3, 1);
     glVertexArrayBindingDivisor(vao, 1, 1);
-    glVertexArrayVertexBuffer(vao, 0, buf[0], 0, sizeof(Vertex));
-    glVertexArrayVertexBuffer(vao, 1, buf[2], 0, sizeof(Instance));
-    glVertexArrayElementBuffer(vao, buf[1]);
+    glVertexArrayVertexBuffer(vao, 0, vertices, 0, sizeof(Vertex));
+    glVertexArrayVertexBuffer(vao, 1, instances, 0, sizeof(Instance));
+    glVertexArrayElementBuffer(vao, indices);
+    return vao;
+}
 
-    const GLfloat clear[4] = {0.02f, 0.02f, 0.05f, 1.0f};
-    const GLfloat one = 1.0f;
-    for (auto _ : state) {
-        glNamedBufferSubData(buf[2], 0, GLsizeiptr(inst.size() * sizeof(Instance)), inst.data());
-        glNamedBufferSubData(buf[3], 0, sizeof(FrameUniform), &u);
+// Colour (sRGB) and depth targets at the frame size, and their framebuffer.
+struct RawTargets {
+    GLuint tex[2]{};
+    GLuint fbo = 0;
+
+    RawTargets() {
+        glCreateTextures(GL_TEXTURE_2D, 2, tex);
+        glTextureStorage2D(tex[0], 1, GL_SRGB8_ALPHA8, kWidth, kHeight);
+        glTextureStorage2D(tex[1], 1, GL_DEPTH_COMPONENT32F, kWidth, kHeight);
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, tex[0], 0);
+        glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, tex[1], 0);
+    }
+    RawTargets(const RawTargets&) = delete;
+    RawTargets& operator=(const RawTargets&) = delete;
+    ~RawTargets() {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(2, tex);
+    }
+
+    void begin_frame() const {
+        const GLfloat clear[4] = {0.02f, 0.02f, 0.05f, 1.0f};
+        const GLfloat one = 1.0f;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, kWidth, kHeight);
         glEnable(GL_FRAMEBUFFER_SRGB);
         glDepthMask(GL_TRUE);
         glClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
         glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+    }
+
+    double covered() const {
+        std::vector<std::byte> rgba(size_t(kWidth) * kHeight * 4);
+        glGetTextureImage(tex[0], 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba.size()), rgba.data());
+        return covered_share(rgba);
+    }
+};
+
+// Leaves the context as the layer expects to find it.
+void restore_defaults() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+}
+
+void BM_BoxesThroughRawGl(benchmark::State& state) {
+    // The headless device's context is current once it exists; everything below is plain GL.
+    Device& dev = device().device;
+    dev.poll_wait();
+    const Mesh mesh = box();
+    const auto inst = boxes();
+    const FrameUniform u = frame_uniform();
+
+    const RawTargets targets;
+    GLuint program = link_box_program();
+    GLuint buf[4];
+    glCreateBuffers(4, buf);
+    glNamedBufferStorage(buf[0], GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), 0);
+    glNamedBufferStorage(buf[1], GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(), 0);
+    glNamedBufferStorage(buf[2], GLsizeiptr(inst.size() * sizeof(Instance)), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    glNamedBufferStorage(buf[3], sizeof(FrameUniform), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    GLuint vao = box_vao(buf[0], buf[1], buf[2]);
+
+    for (auto _ : state) {
+        glNamedBufferSubData(buf[2], 0, GLsizeiptr(inst.size() * sizeof(Instance)), inst.data());
+        glNamedBufferSubData(buf[3], 0, sizeof(FrameUniform), &u);
+        targets.begin_frame();
         glUseProgram(program);
         glBindVertexArray(vao);
         glEnable(GL_DEPTH_TEST);
@@ -286,17 +340,159 @@ void BM_BoxesThroughRawGl(benchmark::State& state) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glFinish();
     }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    state.counters["covered"] = targets.covered();
+    restore_defaults();
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(4, buf);
     glDeleteProgram(program);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(2, tex);
 }
 BENCHMARK(BM_BoxesThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Draw-call bound: 10,000 boxes a fifth of a metre wide, one draw each (the instance index picks
+// the box), alternating between two pipelines and two bind groups every 100 draws.
+constexpr uint32_t kDrawsPerChange = 100;
+constexpr float kSmallBox = 0.2f;
+const glm::vec3 kLights[2] = {{-0.4f, -1.0f, -0.3f}, {0.5f, -1.0f, 0.2f}};
+
+void BM_SmallDrawsThroughLayer(benchmark::State& state) {
+    Device& dev = device().device;
+    Queue& queue = device().queue;
+    const Mesh mesh = box();
+    const auto inst = boxes(kSmallBox);
+    auto colour = dev.create_texture({.label = "small-colour", .size = {kWidth, kHeight, 1},
+                                      .format = TextureFormat::Rgba8UnormSrgb,
+                                      .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
+    auto depth = dev.create_texture({.label = "small-depth", .size = {kWidth, kHeight, 1},
+                                     .format = TextureFormat::Depth32Float,
+                                     .usage = TextureUsage::RenderAttachment}).value();
+    auto colour_view = dev.create_view(colour).value();
+    auto depth_view = dev.create_view(depth).value();
+    auto shader = dev.create_shader_module({.label = "small-shader", .code = kBoxShader}).value();
+    auto bgl = dev.create_bind_group_layout(
+        {.label = "small-bl",
+         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}}).value();
+    auto pl = dev.create_pipeline_layout({.label = "small-pl", .bind_group_layouts = {bgl}}).value();
+    // Two pipelines that differ in culling and depth test, as two materials would.
+    std::array<RenderPipeline, 2> pipelines;
+    for (size_t k = 0; k < 2; ++k)
+        pipelines[k] = dev.create_render_pipeline({
+            .label = k == 0 ? "small-culled" : "small-two-sided",
+            .layout = pl,
+            .vertex = {.module = shader,
+                       .buffers = {{.array_stride = sizeof(Vertex),
+                                    .attributes = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x3, 12, 1}}},
+                                   {.array_stride = sizeof(Instance),
+                                    .step_mode = VertexStepMode::Instance,
+                                    .attributes = {{VertexFormat::Float32x4, 0, 2}, {VertexFormat::Float32x4, 16, 3}}}}},
+            .primitive = {.cull_mode = k == 0 ? CullMode::Back : CullMode::None},
+            .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
+                                               .depth_write_enabled = true,
+                                               .depth_compare = k == 0 ? CompareFunction::Less
+                                                                       : CompareFunction::LessEqual},
+            .fragment = FragmentState{.module = shader, .targets = {{.format = TextureFormat::Rgba8UnormSrgb}}},
+        }).value();
+    auto vb = dev.create_buffer_init({.label = "small-v", .usage = BufferUsage::Vertex}, bytes(mesh.vertices)).value();
+    auto ib = dev.create_buffer_init({.label = "small-i", .usage = BufferUsage::Index}, bytes(mesh.indices)).value();
+    auto instances = dev.create_buffer_init({.label = "small-inst", .usage = BufferUsage::Vertex}, bytes(inst)).value();
+    std::array<Buffer, 2> ubs;
+    std::array<BindGroup, 2> groups;
+    for (size_t k = 0; k < 2; ++k) {
+        const std::vector<FrameUniform> uv{frame_uniform(kLights[k])};
+        ubs[k] = dev.create_buffer_init({.label = "small-u", .usage = BufferUsage::Uniform}, bytes(uv)).value();
+        groups[k] = dev.create_bind_group({.label = "small-bg", .layout = bgl, .entries = {{0, BufferBinding{ubs[k]}}}})
+                        .value();
+    }
+    const auto index_count = uint32_t(mesh.indices.size());
+
+    for (auto _ : state) {
+        auto enc = dev.create_command_encoder("small-draws");
+        {
+            auto pass = enc.begin_render_pass(
+                {.label = "small-pass",
+                 .color_attachments = {{.view = colour_view, .clear_value = {0.02, 0.02, 0.05, 1}}},
+                 .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
+            pass.set_vertex_buffer(0, vb);
+            pass.set_vertex_buffer(1, instances);
+            pass.set_index_buffer(ib, IndexFormat::Uint16);
+            for (uint32_t i = 0; i < kBoxes; ++i) {
+                if (i % kDrawsPerChange == 0) {
+                    const size_t k = (i / kDrawsPerChange) % 2;
+                    pass.set_pipeline(pipelines[k]);
+                    pass.set_bind_group(0, groups[k]);
+                }
+                pass.draw_indexed(index_count, 1, 0, 0, i);
+            }
+        }
+        auto ok = queue.submit(enc.finish().value());
+        if (!ok) state.SkipWithError(ok.error().to_string().c_str());
+        dev.poll_wait();
+    }
+    if (auto img = read_texture(dev, queue, colour)) state.counters["covered"] = covered_share(img->bytes);
+    for (auto b : {vb, ib, instances, ubs[0], ubs[1]}) dev.release(b);
+    for (auto g : groups) dev.release(g);
+    for (auto p : pipelines) dev.release(p);
+    dev.release(pl);
+    dev.release(bgl);
+    dev.release(shader);
+    dev.release(colour_view);
+    dev.release(depth_view);
+    dev.release(colour);
+    dev.release(depth);
+}
+BENCHMARK(BM_SmallDrawsThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_SmallDrawsThroughRawGl(benchmark::State& state) {
+    Device& dev = device().device;
+    dev.poll_wait();
+    const Mesh mesh = box();
+    const auto inst = boxes(kSmallBox);
+
+    const RawTargets targets;
+    // A pipeline change in GL terms: another program with its own vertex array, then the
+    // culling and depth state of the material.
+    GLuint programs[2] = {link_box_program(), link_box_program()};
+    GLuint buf[5];
+    glCreateBuffers(5, buf);
+    glNamedBufferStorage(buf[0], GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), 0);
+    glNamedBufferStorage(buf[1], GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(), 0);
+    glNamedBufferStorage(buf[2], GLsizeiptr(inst.size() * sizeof(Instance)), inst.data(), 0);
+    for (size_t k = 0; k < 2; ++k) {
+        const FrameUniform u = frame_uniform(kLights[k]);
+        glNamedBufferStorage(buf[3 + k], sizeof(FrameUniform), &u, 0);
+    }
+    GLuint vaos[2] = {box_vao(buf[0], buf[1], buf[2]), box_vao(buf[0], buf[1], buf[2])};
+    const auto index_count = GLsizei(mesh.indices.size());
+
+    for (auto _ : state) {
+        targets.begin_frame();
+        glEnable(GL_DEPTH_TEST);
+        for (uint32_t i = 0; i < kBoxes; ++i) {
+            if (i % kDrawsPerChange == 0) {
+                const size_t k = (i / kDrawsPerChange) % 2;
+                glUseProgram(programs[k]);
+                glBindVertexArray(vaos[k]);
+                if (k == 0) {
+                    glEnable(GL_CULL_FACE);
+                    glCullFace(GL_BACK);
+                    glDepthFunc(GL_LESS);
+                } else {
+                    glDisable(GL_CULL_FACE);
+                    glDepthFunc(GL_LEQUAL);
+                }
+                glBindBufferRange(GL_UNIFORM_BUFFER, 0, buf[3 + k], 0, sizeof(FrameUniform));
+            }
+            glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, nullptr, 1,
+                                                          0, i);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+    }
+    state.counters["covered"] = targets.covered();
+    restore_defaults();
+    glDeleteVertexArrays(2, vaos);
+    glDeleteBuffers(5, buf);
+    for (GLuint p : programs) glDeleteProgram(p);
+}
+BENCHMARK(BM_SmallDrawsThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
