@@ -116,6 +116,12 @@ size_t Device::live_objects() const {
            s.pipeline_layouts.live + s.shaders.live + s.pipelines.live;
 }
 
+uint64_t Device::objects_made() const {
+    const DeviceState& s = *state_;
+    return s.buffers.made + s.textures.made + s.views.made + s.samplers.made + s.group_layouts.made + s.groups.made +
+           s.pipeline_layouts.made + s.shaders.made + s.pipelines.made;
+}
+
 const Limits& Device::limits() const { return state_->limits; }
 const AdapterInfo& Device::adapter_info() const { return state_->info; }
 

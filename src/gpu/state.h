@@ -41,6 +41,7 @@ struct Table {
     std::vector<Slot> slots;
     std::vector<uint32_t> free_slots;  // indices of empty slots, reused last-released first
     size_t live = 0;
+    uint64_t made = 0;  // objects ever added
 
     explicit Table(const char* kind_name) : kind(kind_name) {}
 
@@ -55,6 +56,7 @@ struct Table {
         }
         slots[index].obj = std::move(obj);
         ++live;
+        ++made;
         return handle_id(index, slots[index].generation);
     }
 

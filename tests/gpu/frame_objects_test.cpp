@@ -1,6 +1,6 @@
 // A thousand frames of the window path (the frame's image and a view of it, a scene pass, the
 // scene blit, present) end with as many live GPU objects, and as many table slots, as they
-// began with.
+// began with: the view each frame makes and releases takes the same slot every time.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -46,6 +46,7 @@ TEST(FrameObjects, AThousandFramesLeaveNoObjectAndNoSlotBehind) {
     };
     ASSERT_TRUE(frame());
     const size_t live = device.live_objects();
+    const uint64_t made = device.objects_made();
     const size_t view_slots = state.views.slots.size();
 
     for (int i = 0; i < 1000; ++i) {
@@ -54,6 +55,7 @@ TEST(FrameObjects, AThousandFramesLeaveNoObjectAndNoSlotBehind) {
     }
 
     EXPECT_EQ(device.live_objects(), live);
+    EXPECT_EQ(device.objects_made() - made, 1000u);  // the frame views, nothing else
     EXPECT_EQ(state.views.slots.size(), view_slots);
     blit->release(device);
 }
