@@ -264,7 +264,7 @@ Result<void> PassRunner::begin() {
         GLfloat v = d.depth_stencil_attachment->depth_clear_value;
         glClearNamedFramebufferfv(fbo_, GL_DEPTH, 0, &v);
     }
-    if (check_each_) return check_gl(s_, fmt::format("{}: begin", what()));
+    if (check_each_) return check_gl(s_, [&] { return what() + ": begin"; });
     return {};
 }
 
@@ -529,7 +529,7 @@ Result<void> PassRunner::draw_indexed(const CmdDrawIndexed& c) {
 
 Result<void> PassRunner::run(const Command& cmd) {
     auto r = run_command(cmd);
-    if (r && check_each_) return check_gl(s_, at(command_name(cmd)));
+    if (r && check_each_) return check_gl(s_, [&] { return at(command_name(cmd)); });
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/env.h"
 #include "support.h"
 
 namespace {
@@ -61,6 +62,7 @@ void fs_main() { o = params.tint; }
 )";
 
 TEST(RecordingAllocations, AWarmFrameAllocatesAsOftenForTenThousandDrawsAsForAHundred) {
+    env::Override checks_per_pass("VESK_GPU_DEBUG", std::nullopt);
     Device& device = headless().device;
     Queue& queue = headless().queue;
     auto target = device.create_texture({.label = "alloc-target",
