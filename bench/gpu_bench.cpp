@@ -4,10 +4,14 @@
 // - SmallDraws: 10,000 small boxes, one draw each, with a pipeline and bind group change every
 //   100 draws; bound by the cost of a draw call, which is where the layer's own work shows.
 // Both wait for the frame to finish, so each figure is a whole frame on the software driver.
+// On a shared machine the load moves between runs more than the layer's cost; the Paired
+// benchmarks draw a layer frame and a raw GL frame in turn and report both and their ratio,
+// so a load change falls on both alike.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -23,6 +27,7 @@
 namespace {
 
 using namespace vesk::gpu;
+using vesk::Result;
 
 constexpr uint32_t kWidth = 1280, kHeight = 720, kBoxes = 10000;
 
@@ -138,82 +143,130 @@ HeadlessDevice& device() {
     return *d;
 }
 
-void BM_BoxesThroughLayer(benchmark::State& state) {
+// Targets and commands that both cases share through the layer: colour (sRGB) and depth.
+struct LayerTargets {
     Device& dev = device().device;
-    Queue& queue = device().queue;
-    const Mesh mesh = box();
-    const auto inst = boxes();
-    const FrameUniform u = frame_uniform();
-    auto colour = dev.create_texture({.label = "bench-colour", .size = {kWidth, kHeight, 1},
-                                      .format = TextureFormat::Rgba8UnormSrgb,
-                                      .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
-    auto depth = dev.create_texture({.label = "bench-depth", .size = {kWidth, kHeight, 1},
-                                     .format = TextureFormat::Depth32Float,
-                                     .usage = TextureUsage::RenderAttachment}).value();
-    auto colour_view = dev.create_view(colour).value();
-    auto depth_view = dev.create_view(depth).value();
-    auto shader = dev.create_shader_module({.label = "boxes-shader", .code = kBoxShader}).value();
-    auto bgl = dev.create_bind_group_layout(
-        {.label = "boxes-bl",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}}).value();
-    auto pl = dev.create_pipeline_layout({.label = "boxes-pl", .bind_group_layouts = {bgl}}).value();
-    auto pipeline = dev.create_render_pipeline({
-        .label = "boxes-pipeline",
-        .layout = pl,
+    Texture colour, depth;
+    TextureView colour_view, depth_view;
+
+    explicit LayerTargets(const char* name) {
+        colour = dev.create_texture({.label = std::string(name) + "-colour", .size = {kWidth, kHeight, 1},
+                                     .format = TextureFormat::Rgba8UnormSrgb,
+                                     .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
+        depth = dev.create_texture({.label = std::string(name) + "-depth", .size = {kWidth, kHeight, 1},
+                                    .format = TextureFormat::Depth32Float,
+                                    .usage = TextureUsage::RenderAttachment}).value();
+        colour_view = dev.create_view(colour).value();
+        depth_view = dev.create_view(depth).value();
+    }
+    LayerTargets(const LayerTargets&) = delete;
+    LayerTargets& operator=(const LayerTargets&) = delete;
+    ~LayerTargets() {
+        dev.release(colour_view);
+        dev.release(depth_view);
+        dev.release(colour);
+        dev.release(depth);
+    }
+
+    RenderPassDesc pass(const char* label) const {
+        return {.label = label,
+                .color_attachments = {{.view = colour_view, .clear_value = {0.02, 0.02, 0.05, 1}}},
+                .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}};
+    }
+
+    double covered() const {
+        auto img = read_texture(dev, device().queue, colour);
+        return img ? covered_share(img->bytes) : 0.0;
+    }
+};
+
+RenderPipelineDesc box_pipeline(const char* label, PipelineLayout layout, ShaderModule shader, CullMode cull,
+                                CompareFunction depth_compare) {
+    return {
+        .label = label,
+        .layout = layout,
         .vertex = {.module = shader,
                    .buffers = {{.array_stride = sizeof(Vertex),
                                 .attributes = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x3, 12, 1}}},
                                {.array_stride = sizeof(Instance),
                                 .step_mode = VertexStepMode::Instance,
                                 .attributes = {{VertexFormat::Float32x4, 0, 2}, {VertexFormat::Float32x4, 16, 3}}}}},
-        .primitive = {.cull_mode = CullMode::Back},
+        .primitive = {.cull_mode = cull},
         .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
                                            .depth_write_enabled = true,
-                                           .depth_compare = CompareFunction::Less},
+                                           .depth_compare = depth_compare},
         .fragment = FragmentState{.module = shader, .targets = {{.format = TextureFormat::Rgba8UnormSrgb}}},
-    }).value();
-    auto vb = dev.create_buffer_init({.label = "boxes-v", .usage = BufferUsage::Vertex}, bytes(mesh.vertices)).value();
-    auto ib = dev.create_buffer_init({.label = "boxes-i", .usage = BufferUsage::Index}, bytes(mesh.indices)).value();
-    auto instances = dev.create_buffer({.label = "boxes-inst", .size = inst.size() * sizeof(Instance),
-                                        .usage = BufferUsage::Vertex | BufferUsage::CopyDst}).value();
-    auto ub = dev.create_buffer({.label = "boxes-u", .size = sizeof(FrameUniform),
-                                 .usage = BufferUsage::Uniform | BufferUsage::CopyDst}).value();
-    auto group = dev.create_bind_group({.label = "boxes-bg", .layout = bgl, .entries = {{0, BufferBinding{ub}}}}).value();
-    const std::vector<FrameUniform> uv{u};
-
-    for (auto _ : state) {
-        (void)queue.write_buffer(instances, 0, bytes(inst));
-        (void)queue.write_buffer(ub, 0, bytes(uv));
-        auto enc = dev.create_command_encoder("boxes");
-        {
-            auto pass = enc.begin_render_pass(
-                {.label = "boxes-pass",
-                 .color_attachments = {{.view = colour_view, .clear_value = {0.02, 0.02, 0.05, 1}}},
-                 .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
-            pass.set_pipeline(pipeline);
-            pass.set_bind_group(0, group);
-            pass.set_vertex_buffer(0, vb);
-            pass.set_vertex_buffer(1, instances);
-            pass.set_index_buffer(ib, IndexFormat::Uint16);
-            pass.draw_indexed(uint32_t(mesh.indices.size()), kBoxes);
-        }
-        auto ok = queue.submit(enc.finish().value());
-        if (!ok) state.SkipWithError(ok.error().to_string().c_str());
-        dev.poll_wait();
-    }
-    if (auto img = read_texture(dev, queue, colour)) state.counters["covered"] = covered_share(img->bytes);
-    for (auto b : {vb, ib, instances, ub}) dev.release(b);
-    dev.release(group);
-    dev.release(pipeline);
-    dev.release(pl);
-    dev.release(bgl);
-    dev.release(shader);
-    dev.release(colour_view);
-    dev.release(depth_view);
-    dev.release(colour);
-    dev.release(depth);
+    };
 }
-BENCHMARK(BM_BoxesThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Boxes through the layer: instance and frame data written each frame, one instanced draw.
+class LayerBoxes {
+public:
+    LayerBoxes() : targets_("boxes") {
+        shader_ = dev_.create_shader_module({.label = "boxes-shader", .code = kBoxShader}).value();
+        bgl_ = dev_.create_bind_group_layout(
+            {.label = "boxes-bl",
+             .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment,
+                          .type = BindingType::UniformBuffer}}}).value();
+        pl_ = dev_.create_pipeline_layout({.label = "boxes-pl", .bind_group_layouts = {bgl_}}).value();
+        pipeline_ = dev_.create_render_pipeline(
+            box_pipeline("boxes-pipeline", pl_, shader_, CullMode::Back, CompareFunction::Less)).value();
+        vb_ = dev_.create_buffer_init({.label = "boxes-v", .usage = BufferUsage::Vertex}, bytes(mesh_.vertices)).value();
+        ib_ = dev_.create_buffer_init({.label = "boxes-i", .usage = BufferUsage::Index}, bytes(mesh_.indices)).value();
+        instances_ = dev_.create_buffer({.label = "boxes-inst", .size = inst_.size() * sizeof(Instance),
+                                         .usage = BufferUsage::Vertex | BufferUsage::CopyDst}).value();
+        ub_ = dev_.create_buffer({.label = "boxes-u", .size = sizeof(FrameUniform),
+                                  .usage = BufferUsage::Uniform | BufferUsage::CopyDst}).value();
+        group_ = dev_.create_bind_group({.label = "boxes-bg", .layout = bgl_, .entries = {{0, BufferBinding{ub_}}}})
+                     .value();
+    }
+    LayerBoxes(const LayerBoxes&) = delete;
+    LayerBoxes& operator=(const LayerBoxes&) = delete;
+    ~LayerBoxes() {
+        for (auto b : {vb_, ib_, instances_, ub_}) dev_.release(b);
+        dev_.release(group_);
+        dev_.release(pipeline_);
+        dev_.release(pl_);
+        dev_.release(bgl_);
+        dev_.release(shader_);
+    }
+
+    Result<void> frame() {
+        VESK_TRY(queue_.write_buffer(instances_, 0, bytes(inst_)));
+        VESK_TRY(queue_.write_buffer(ub_, 0, bytes(uniform_)));
+        auto enc = dev_.create_command_encoder("boxes");
+        {
+            auto pass = enc.begin_render_pass(targets_.pass("boxes-pass"));
+            pass.set_pipeline(pipeline_);
+            pass.set_bind_group(0, group_);
+            pass.set_vertex_buffer(0, vb_);
+            pass.set_vertex_buffer(1, instances_);
+            pass.set_index_buffer(ib_, IndexFormat::Uint16);
+            pass.draw_indexed(uint32_t(mesh_.indices.size()), kBoxes);
+        }
+        auto commands = enc.finish();
+        if (!commands) return std::unexpected(commands.error());
+        auto done = queue_.submit(*commands);
+        dev_.poll_wait();
+        return done;
+    }
+
+    double covered() const { return targets_.covered(); }
+
+private:
+    Device& dev_ = device().device;
+    Queue& queue_ = device().queue;
+    const Mesh mesh_ = box();
+    const std::vector<Instance> inst_ = boxes();
+    const std::vector<FrameUniform> uniform_{frame_uniform()};
+    LayerTargets targets_;
+    ShaderModule shader_;
+    BindGroupLayout bgl_;
+    PipelineLayout pl_;
+    RenderPipeline pipeline_;
+    Buffer vb_, ib_, instances_, ub_;
+    BindGroup group_;
+};
 
 GLuint compile(GLenum stage, const char* define) {
     std::string src = std::string("#version 450 core\n") + define + "\n#line 1\n" + kBoxShader +
@@ -257,12 +310,14 @@ GLuint box_vao(GLuint vertices, GLuint indices, GLuint instances) {
     return vao;
 }
 
-// Colour (sRGB) and depth targets at the frame size, and their framebuffer.
+// Colour (sRGB) and depth targets at the frame size, and their framebuffer. Made once the
+// headless device's context is current; everything a raw case does is plain GL.
 struct RawTargets {
     GLuint tex[2]{};
     GLuint fbo = 0;
 
     RawTargets() {
+        device().device.poll_wait();
         glCreateTextures(GL_TEXTURE_2D, 2, tex);
         glTextureStorage2D(tex[0], 1, GL_SRGB8_ALPHA8, kWidth, kHeight);
         glTextureStorage2D(tex[1], 1, GL_DEPTH_COMPONENT32F, kWidth, kHeight);
@@ -288,6 +343,18 @@ struct RawTargets {
         glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
     }
 
+    // Leaves the context as the layer expects to find it.
+    static void end_frame() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    }
+
     double covered() const {
         std::vector<std::byte> rgba(size_t(kWidth) * kHeight * 4);
         glGetTextureImage(tex[0], 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba.size()), rgba.data());
@@ -295,58 +362,54 @@ struct RawTargets {
     }
 };
 
-// Leaves the context as the layer expects to find it.
-void restore_defaults() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
-}
+// Boxes through raw GL: the same uploads and state, one instanced draw.
+class RawBoxes {
+public:
+    RawBoxes() {
+        program_ = link_box_program();
+        glCreateBuffers(4, buf_);
+        glNamedBufferStorage(buf_[0], GLsizeiptr(mesh_.vertices.size() * sizeof(Vertex)), mesh_.vertices.data(), 0);
+        glNamedBufferStorage(buf_[1], GLsizeiptr(mesh_.indices.size() * 2), mesh_.indices.data(), 0);
+        glNamedBufferStorage(buf_[2], GLsizeiptr(inst_.size() * sizeof(Instance)), nullptr, GL_DYNAMIC_STORAGE_BIT);
+        glNamedBufferStorage(buf_[3], sizeof(FrameUniform), nullptr, GL_DYNAMIC_STORAGE_BIT);
+        vao_ = box_vao(buf_[0], buf_[1], buf_[2]);
+    }
+    RawBoxes(const RawBoxes&) = delete;
+    RawBoxes& operator=(const RawBoxes&) = delete;
+    ~RawBoxes() {
+        glDeleteVertexArrays(1, &vao_);
+        glDeleteBuffers(4, buf_);
+        glDeleteProgram(program_);
+    }
 
-void BM_BoxesThroughRawGl(benchmark::State& state) {
-    // The headless device's context is current once it exists; everything below is plain GL.
-    Device& dev = device().device;
-    dev.poll_wait();
-    const Mesh mesh = box();
-    const auto inst = boxes();
-    const FrameUniform u = frame_uniform();
-
-    const RawTargets targets;
-    GLuint program = link_box_program();
-    GLuint buf[4];
-    glCreateBuffers(4, buf);
-    glNamedBufferStorage(buf[0], GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), 0);
-    glNamedBufferStorage(buf[1], GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(), 0);
-    glNamedBufferStorage(buf[2], GLsizeiptr(inst.size() * sizeof(Instance)), nullptr, GL_DYNAMIC_STORAGE_BIT);
-    glNamedBufferStorage(buf[3], sizeof(FrameUniform), nullptr, GL_DYNAMIC_STORAGE_BIT);
-    GLuint vao = box_vao(buf[0], buf[1], buf[2]);
-
-    for (auto _ : state) {
-        glNamedBufferSubData(buf[2], 0, GLsizeiptr(inst.size() * sizeof(Instance)), inst.data());
-        glNamedBufferSubData(buf[3], 0, sizeof(FrameUniform), &u);
-        targets.begin_frame();
-        glUseProgram(program);
-        glBindVertexArray(vao);
+    Result<void> frame() {
+        glNamedBufferSubData(buf_[2], 0, GLsizeiptr(inst_.size() * sizeof(Instance)), inst_.data());
+        glNamedBufferSubData(buf_[3], 0, sizeof(FrameUniform), &uniform_);
+        targets_.begin_frame();
+        glUseProgram(program_);
+        glBindVertexArray(vao_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glBindBufferRange(GL_UNIFORM_BUFFER, 0, buf[3], 0, sizeof(FrameUniform));
-        glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_SHORT,
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, buf_[3], 0, sizeof(FrameUniform));
+        glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, GLsizei(mesh_.indices.size()), GL_UNSIGNED_SHORT,
                                                       nullptr, kBoxes, 0, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glFinish();
+        RawTargets::end_frame();
+        return {};
     }
-    state.counters["covered"] = targets.covered();
-    restore_defaults();
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(4, buf);
-    glDeleteProgram(program);
-}
-BENCHMARK(BM_BoxesThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+    double covered() const { return targets_.covered(); }
+
+private:
+    const Mesh mesh_ = box();
+    const std::vector<Instance> inst_ = boxes();
+    const FrameUniform uniform_ = frame_uniform();
+    RawTargets targets_;
+    GLuint program_ = 0;
+    GLuint buf_[4]{};
+    GLuint vao_ = 0;
+};
 
 // Draw-call bound: 10,000 boxes a fifth of a metre wide, one draw each (the instance index picks
 // the box), alternating between two pipelines and two bind groups every 100 draws.
@@ -354,123 +417,119 @@ constexpr uint32_t kDrawsPerChange = 100;
 constexpr float kSmallBox = 0.2f;
 const glm::vec3 kLights[2] = {{-0.4f, -1.0f, -0.3f}, {0.5f, -1.0f, 0.2f}};
 
-void BM_SmallDrawsThroughLayer(benchmark::State& state) {
-    Device& dev = device().device;
-    Queue& queue = device().queue;
-    const Mesh mesh = box();
-    const auto inst = boxes(kSmallBox);
-    auto colour = dev.create_texture({.label = "small-colour", .size = {kWidth, kHeight, 1},
-                                      .format = TextureFormat::Rgba8UnormSrgb,
-                                      .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
-    auto depth = dev.create_texture({.label = "small-depth", .size = {kWidth, kHeight, 1},
-                                     .format = TextureFormat::Depth32Float,
-                                     .usage = TextureUsage::RenderAttachment}).value();
-    auto colour_view = dev.create_view(colour).value();
-    auto depth_view = dev.create_view(depth).value();
-    auto shader = dev.create_shader_module({.label = "small-shader", .code = kBoxShader}).value();
-    auto bgl = dev.create_bind_group_layout(
-        {.label = "small-bl",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}}).value();
-    auto pl = dev.create_pipeline_layout({.label = "small-pl", .bind_group_layouts = {bgl}}).value();
-    // Two pipelines that differ in culling and depth test, as two materials would.
-    std::array<RenderPipeline, 2> pipelines;
-    for (size_t k = 0; k < 2; ++k)
-        pipelines[k] = dev.create_render_pipeline({
-            .label = k == 0 ? "small-culled" : "small-two-sided",
-            .layout = pl,
-            .vertex = {.module = shader,
-                       .buffers = {{.array_stride = sizeof(Vertex),
-                                    .attributes = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x3, 12, 1}}},
-                                   {.array_stride = sizeof(Instance),
-                                    .step_mode = VertexStepMode::Instance,
-                                    .attributes = {{VertexFormat::Float32x4, 0, 2}, {VertexFormat::Float32x4, 16, 3}}}}},
-            .primitive = {.cull_mode = k == 0 ? CullMode::Back : CullMode::None},
-            .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
-                                               .depth_write_enabled = true,
-                                               .depth_compare = k == 0 ? CompareFunction::Less
-                                                                       : CompareFunction::LessEqual},
-            .fragment = FragmentState{.module = shader, .targets = {{.format = TextureFormat::Rgba8UnormSrgb}}},
-        }).value();
-    auto vb = dev.create_buffer_init({.label = "small-v", .usage = BufferUsage::Vertex}, bytes(mesh.vertices)).value();
-    auto ib = dev.create_buffer_init({.label = "small-i", .usage = BufferUsage::Index}, bytes(mesh.indices)).value();
-    auto instances = dev.create_buffer_init({.label = "small-inst", .usage = BufferUsage::Vertex}, bytes(inst)).value();
-    std::array<Buffer, 2> ubs;
-    std::array<BindGroup, 2> groups;
-    for (size_t k = 0; k < 2; ++k) {
-        const std::vector<FrameUniform> uv{frame_uniform(kLights[k])};
-        ubs[k] = dev.create_buffer_init({.label = "small-u", .usage = BufferUsage::Uniform}, bytes(uv)).value();
-        groups[k] = dev.create_bind_group({.label = "small-bg", .layout = bgl, .entries = {{0, BufferBinding{ubs[k]}}}})
-                        .value();
+class LayerSmallDraws {
+public:
+    LayerSmallDraws() : targets_("small") {
+        shader_ = dev_.create_shader_module({.label = "small-shader", .code = kBoxShader}).value();
+        bgl_ = dev_.create_bind_group_layout(
+            {.label = "small-bl",
+             .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment,
+                          .type = BindingType::UniformBuffer}}}).value();
+        pl_ = dev_.create_pipeline_layout({.label = "small-pl", .bind_group_layouts = {bgl_}}).value();
+        // Two pipelines that differ in culling and depth test, as two materials would.
+        pipelines_[0] = dev_.create_render_pipeline(
+            box_pipeline("small-culled", pl_, shader_, CullMode::Back, CompareFunction::Less)).value();
+        pipelines_[1] = dev_.create_render_pipeline(
+            box_pipeline("small-two-sided", pl_, shader_, CullMode::None, CompareFunction::LessEqual)).value();
+        vb_ = dev_.create_buffer_init({.label = "small-v", .usage = BufferUsage::Vertex}, bytes(mesh_.vertices)).value();
+        ib_ = dev_.create_buffer_init({.label = "small-i", .usage = BufferUsage::Index}, bytes(mesh_.indices)).value();
+        instances_ = dev_.create_buffer_init({.label = "small-inst", .usage = BufferUsage::Vertex},
+                                             bytes(boxes(kSmallBox))).value();
+        for (size_t k = 0; k < 2; ++k) {
+            const std::vector<FrameUniform> uv{frame_uniform(kLights[k])};
+            ubs_[k] = dev_.create_buffer_init({.label = "small-u", .usage = BufferUsage::Uniform}, bytes(uv)).value();
+            groups_[k] = dev_.create_bind_group(
+                                 {.label = "small-bg", .layout = bgl_, .entries = {{0, BufferBinding{ubs_[k]}}}})
+                             .value();
+        }
     }
-    const auto index_count = uint32_t(mesh.indices.size());
+    LayerSmallDraws(const LayerSmallDraws&) = delete;
+    LayerSmallDraws& operator=(const LayerSmallDraws&) = delete;
+    ~LayerSmallDraws() {
+        for (auto b : {vb_, ib_, instances_, ubs_[0], ubs_[1]}) dev_.release(b);
+        for (auto g : groups_) dev_.release(g);
+        for (auto p : pipelines_) dev_.release(p);
+        dev_.release(pl_);
+        dev_.release(bgl_);
+        dev_.release(shader_);
+    }
 
-    for (auto _ : state) {
-        auto enc = dev.create_command_encoder("small-draws");
+    Result<void> frame() {
+        const auto index_count = uint32_t(mesh_.indices.size());
+        auto enc = dev_.create_command_encoder("small-draws");
         {
-            auto pass = enc.begin_render_pass(
-                {.label = "small-pass",
-                 .color_attachments = {{.view = colour_view, .clear_value = {0.02, 0.02, 0.05, 1}}},
-                 .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
-            pass.set_vertex_buffer(0, vb);
-            pass.set_vertex_buffer(1, instances);
-            pass.set_index_buffer(ib, IndexFormat::Uint16);
+            auto pass = enc.begin_render_pass(targets_.pass("small-pass"));
+            pass.set_vertex_buffer(0, vb_);
+            pass.set_vertex_buffer(1, instances_);
+            pass.set_index_buffer(ib_, IndexFormat::Uint16);
             for (uint32_t i = 0; i < kBoxes; ++i) {
                 if (i % kDrawsPerChange == 0) {
                     const size_t k = (i / kDrawsPerChange) % 2;
-                    pass.set_pipeline(pipelines[k]);
-                    pass.set_bind_group(0, groups[k]);
+                    pass.set_pipeline(pipelines_[k]);
+                    pass.set_bind_group(0, groups_[k]);
                 }
                 pass.draw_indexed(index_count, 1, 0, 0, i);
             }
         }
-        auto ok = queue.submit(enc.finish().value());
-        if (!ok) state.SkipWithError(ok.error().to_string().c_str());
-        dev.poll_wait();
+        auto commands = enc.finish();
+        if (!commands) return std::unexpected(commands.error());
+        auto done = queue_.submit(*commands);
+        dev_.poll_wait();
+        return done;
     }
-    if (auto img = read_texture(dev, queue, colour)) state.counters["covered"] = covered_share(img->bytes);
-    for (auto b : {vb, ib, instances, ubs[0], ubs[1]}) dev.release(b);
-    for (auto g : groups) dev.release(g);
-    for (auto p : pipelines) dev.release(p);
-    dev.release(pl);
-    dev.release(bgl);
-    dev.release(shader);
-    dev.release(colour_view);
-    dev.release(depth_view);
-    dev.release(colour);
-    dev.release(depth);
-}
-BENCHMARK(BM_SmallDrawsThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_SmallDrawsThroughRawGl(benchmark::State& state) {
-    Device& dev = device().device;
-    dev.poll_wait();
-    const Mesh mesh = box();
-    const auto inst = boxes(kSmallBox);
+    double covered() const { return targets_.covered(); }
 
-    const RawTargets targets;
-    // A pipeline change in GL terms: another program with its own vertex array, then the
-    // culling and depth state of the material.
-    GLuint programs[2] = {link_box_program(), link_box_program()};
-    GLuint buf[5];
-    glCreateBuffers(5, buf);
-    glNamedBufferStorage(buf[0], GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), 0);
-    glNamedBufferStorage(buf[1], GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(), 0);
-    glNamedBufferStorage(buf[2], GLsizeiptr(inst.size() * sizeof(Instance)), inst.data(), 0);
-    for (size_t k = 0; k < 2; ++k) {
-        const FrameUniform u = frame_uniform(kLights[k]);
-        glNamedBufferStorage(buf[3 + k], sizeof(FrameUniform), &u, 0);
+private:
+    Device& dev_ = device().device;
+    Queue& queue_ = device().queue;
+    const Mesh mesh_ = box();
+    LayerTargets targets_;
+    ShaderModule shader_;
+    BindGroupLayout bgl_;
+    PipelineLayout pl_;
+    std::array<RenderPipeline, 2> pipelines_;
+    Buffer vb_, ib_, instances_;
+    std::array<Buffer, 2> ubs_;
+    std::array<BindGroup, 2> groups_;
+};
+
+class RawSmallDraws {
+public:
+    RawSmallDraws() {
+        const auto inst = boxes(kSmallBox);
+        // A pipeline change in GL terms: another program with its own vertex array, then the
+        // culling and depth state of the material.
+        programs_[0] = link_box_program();
+        programs_[1] = link_box_program();
+        glCreateBuffers(5, buf_);
+        glNamedBufferStorage(buf_[0], GLsizeiptr(mesh_.vertices.size() * sizeof(Vertex)), mesh_.vertices.data(), 0);
+        glNamedBufferStorage(buf_[1], GLsizeiptr(mesh_.indices.size() * 2), mesh_.indices.data(), 0);
+        glNamedBufferStorage(buf_[2], GLsizeiptr(inst.size() * sizeof(Instance)), inst.data(), 0);
+        for (size_t k = 0; k < 2; ++k) {
+            const FrameUniform u = frame_uniform(kLights[k]);
+            glNamedBufferStorage(buf_[3 + k], sizeof(FrameUniform), &u, 0);
+        }
+        vaos_[0] = box_vao(buf_[0], buf_[1], buf_[2]);
+        vaos_[1] = box_vao(buf_[0], buf_[1], buf_[2]);
     }
-    GLuint vaos[2] = {box_vao(buf[0], buf[1], buf[2]), box_vao(buf[0], buf[1], buf[2])};
-    const auto index_count = GLsizei(mesh.indices.size());
+    RawSmallDraws(const RawSmallDraws&) = delete;
+    RawSmallDraws& operator=(const RawSmallDraws&) = delete;
+    ~RawSmallDraws() {
+        glDeleteVertexArrays(2, vaos_);
+        glDeleteBuffers(5, buf_);
+        for (GLuint p : programs_) glDeleteProgram(p);
+    }
 
-    for (auto _ : state) {
-        targets.begin_frame();
+    Result<void> frame() {
+        const auto index_count = GLsizei(mesh_.indices.size());
+        targets_.begin_frame();
         glEnable(GL_DEPTH_TEST);
         for (uint32_t i = 0; i < kBoxes; ++i) {
             if (i % kDrawsPerChange == 0) {
                 const size_t k = (i / kDrawsPerChange) % 2;
-                glUseProgram(programs[k]);
-                glBindVertexArray(vaos[k]);
+                glUseProgram(programs_[k]);
+                glBindVertexArray(vaos_[k]);
                 if (k == 0) {
                     glEnable(GL_CULL_FACE);
                     glCullFace(GL_BACK);
@@ -479,20 +538,78 @@ void BM_SmallDrawsThroughRawGl(benchmark::State& state) {
                     glDisable(GL_CULL_FACE);
                     glDepthFunc(GL_LEQUAL);
                 }
-                glBindBufferRange(GL_UNIFORM_BUFFER, 0, buf[3 + k], 0, sizeof(FrameUniform));
+                glBindBufferRange(GL_UNIFORM_BUFFER, 0, buf_[3 + k], 0, sizeof(FrameUniform));
             }
             glDrawElementsInstancedBaseVertexBaseInstance(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, nullptr, 1,
                                                           0, i);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glFinish();
+        RawTargets::end_frame();
+        return {};
     }
-    state.counters["covered"] = targets.covered();
-    restore_defaults();
-    glDeleteVertexArrays(2, vaos);
-    glDeleteBuffers(5, buf);
-    for (GLuint p : programs) glDeleteProgram(p);
+
+    double covered() const { return targets_.covered(); }
+
+private:
+    const Mesh mesh_ = box();
+    RawTargets targets_;
+    GLuint programs_[2]{};
+    GLuint buf_[5]{};
+    GLuint vaos_[2]{};
+};
+
+// One case alone: whole frames, the covered share of the last one as a check.
+template <class Scene>
+void run_alone(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        if (auto ok = scene.frame(); !ok) {
+            state.SkipWithError(ok.error().to_string().c_str());
+            break;
+        }
+    }
+    state.counters["covered"] = scene.covered();
 }
+
+// Layer and raw GL frames in turn (which goes first alternates), timed apart: milliseconds per
+// frame of each and their ratio.
+template <class Layer, class Raw>
+void run_paired(benchmark::State& state) {
+    Layer layer;
+    Raw raw;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration layer_time{}, raw_time{};
+    bool layer_first = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool run_layer = (turn == 0) == layer_first;
+            const auto start = Clock::now();
+            auto ok = run_layer ? layer.frame() : raw.frame();
+            (run_layer ? layer_time : raw_time) += Clock::now() - start;
+            if (!ok) state.SkipWithError(ok.error().to_string().c_str());
+        }
+        layer_first = !layer_first;
+    }
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / frames; };
+    state.counters["layer_ms"] = ms(layer_time);
+    state.counters["raw_ms"] = ms(raw_time);
+    state.counters["ratio"] = ms(layer_time) / ms(raw_time);
+    state.counters["covered"] = layer.covered();
+    state.counters["raw_covered"] = raw.covered();
+}
+
+void BM_BoxesThroughLayer(benchmark::State& state) { run_alone<LayerBoxes>(state); }
+void BM_BoxesThroughRawGl(benchmark::State& state) { run_alone<RawBoxes>(state); }
+void BM_BoxesPaired(benchmark::State& state) { run_paired<LayerBoxes, RawBoxes>(state); }
+void BM_SmallDrawsThroughLayer(benchmark::State& state) { run_alone<LayerSmallDraws>(state); }
+void BM_SmallDrawsThroughRawGl(benchmark::State& state) { run_alone<RawSmallDraws>(state); }
+void BM_SmallDrawsPaired(benchmark::State& state) { run_paired<LayerSmallDraws, RawSmallDraws>(state); }
+
+BENCHMARK(BM_BoxesThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BoxesThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BoxesPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
+BENCHMARK(BM_SmallDrawsThroughLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_SmallDrawsThroughRawGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SmallDrawsPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 
 }  // namespace
