@@ -9,11 +9,11 @@ namespace vesk::gpu {
 namespace {
 
 Result<Buffer> make_buffer(DeviceState& s, const BufferDesc& desc, const void* contents) {
-    std::string what = fmt::format("buffer {}", quoted(desc.label));
+    auto what = [&] { return fmt::format("buffer {}", quoted(desc.label)); };
     if (desc.size > s.limits.max_buffer_size)
-        return failf("{}: size {} exceeds the limit {}", what, desc.size, s.limits.max_buffer_size);
+        return failf("{}: size {} exceeds the limit {}", what(), desc.size, s.limits.max_buffer_size);
     if (has(desc.usage, BufferUsage::MapRead) && has(desc.usage, BufferUsage::MapWrite))
-        return failf("{}: MapRead and MapWrite cannot be combined", what);
+        return failf("{}: MapRead and MapWrite cannot be combined", what());
     GLbitfield flags = GL_DYNAMIC_STORAGE_BIT;
     if (has(desc.usage, BufferUsage::MapRead)) flags |= GL_MAP_READ_BIT;
     if (has(desc.usage, BufferUsage::MapWrite)) flags |= GL_MAP_WRITE_BIT;
@@ -45,14 +45,14 @@ Result<Buffer> Device::create_buffer_init(const BufferDesc& desc, std::span<cons
 Result<void> Queue::write_buffer(Buffer buffer, uint64_t offset, std::span<const std::byte> data) const {
     use(state_);
     auto* b = state_->buffers.get(buffer.id);
-    if (!b) return fail("Queue::write_buffer: buffer handle is not live");
-    std::string what = fmt::format("Queue::write_buffer to buffer {}", quoted(b->label));
-    if (!has(b->usage, BufferUsage::CopyDst)) return failf("{}: the buffer lacks CopyDst usage", what);
-    if (b->mapped) return failf("{}: the buffer is mapped", what);
+    if (!b) return failf("Queue::write_buffer: {}", state_->buffers.not_live(buffer.id));
+    auto what = [&] { return fmt::format("Queue::write_buffer to buffer {}", quoted(b->label)); };
+    if (!has(b->usage, BufferUsage::CopyDst)) return failf("{}: the buffer lacks CopyDst usage", what());
+    if (b->mapped) return failf("{}: the buffer is mapped", what());
     if (offset > b->size || data.size() > b->size - offset)
-        return failf("{}: {} bytes at offset {} overrun its {} bytes", what, data.size(), offset, b->size);
+        return failf("{}: {} bytes at offset {} overrun its {} bytes", what(), data.size(), offset, b->size);
     if (offset % 4 != 0 || data.size() % 4 != 0)
-        return failf("{}: offset and size must be multiples of 4", what);
+        return failf("{}: offset and size must be multiples of 4", what());
     if (data.empty()) return {};
     glNamedBufferSubData(b->name, GLintptr(offset), GLsizeiptr(data.size()), data.data());
     return check_gl(*state_, what);
@@ -61,14 +61,14 @@ Result<void> Queue::write_buffer(Buffer buffer, uint64_t offset, std::span<const
 Result<std::span<const std::byte>> Device::map_read(Buffer buffer) const {
     use(state_);
     auto* b = state_->buffers.get(buffer.id);
-    if (!b) return fail("Buffer::map_read: buffer handle is not live");
-    std::string what = fmt::format("Buffer::map_read of buffer {}", quoted(b->label));
-    if (!has(b->usage, BufferUsage::MapRead)) return failf("{}: the buffer lacks MapRead usage", what);
-    if (b->mapped) return failf("{}: the buffer is already mapped", what);
+    if (!b) return failf("Buffer::map_read: {}", state_->buffers.not_live(buffer.id));
+    auto what = [&] { return fmt::format("Buffer::map_read of buffer {}", quoted(b->label)); };
+    if (!has(b->usage, BufferUsage::MapRead)) return failf("{}: the buffer lacks MapRead usage", what());
+    if (b->mapped) return failf("{}: the buffer is already mapped", what());
     if (b->size == 0) return std::span<const std::byte>{};
     void* p = glMapNamedBufferRange(b->name, 0, GLsizeiptr(b->size), GL_MAP_READ_BIT);
     VESK_TRY(check_gl(*state_, what));
-    if (!p) return failf("{}: the driver did not map it", what);
+    if (!p) return failf("{}: the driver did not map it", what());
     b->mapped = true;
     return std::span<const std::byte>(static_cast<const std::byte*>(p), size_t(b->size));
 }

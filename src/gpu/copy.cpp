@@ -6,16 +6,19 @@
 
 namespace vesk::gpu {
 
-Result<void> run_copy(DeviceState& s, const CmdCopyTextureToBuffer& c, const std::string& name) {
+Result<void> run_copy(DeviceState& s, const CmdCopyTextureToBuffer& c, const char* name) {
     auto* t = s.textures.get(c.src.texture.id);
+    if (!t) return failf("{}: source {}", name, s.textures.not_live(c.src.texture.id));
     auto* b = s.buffers.get(c.dst.buffer.id);
-    if (!t || !b) return failf("{}: texture or buffer handle is not live", name);
-    std::string what = fmt::format("{} from texture {} to buffer {}", name, quoted(t->desc.label), quoted(b->label));
+    if (!b) return failf("{}: destination {}", name, s.buffers.not_live(c.dst.buffer.id));
+    auto what = [&] {
+        return fmt::format("{} from texture {} to buffer {}", name, quoted(t->desc.label), quoted(b->label));
+    };
     const TextureDesc& td = t->desc;
-    if (!has(td.usage, TextureUsage::CopySrc)) return failf("{}: the texture lacks CopySrc usage", what);
-    if (!has(b->usage, BufferUsage::CopyDst)) return failf("{}: the buffer lacks CopyDst usage", what);
-    if (td.sample_count > 1) return failf("{}: a multisampled texture cannot be copied", what);
-    if (c.src.mip_level >= td.mip_level_count) return failf("{}: mip level {} does not exist", what, c.src.mip_level);
+    if (!has(td.usage, TextureUsage::CopySrc)) return failf("{}: the texture lacks CopySrc usage", what());
+    if (!has(b->usage, BufferUsage::CopyDst)) return failf("{}: the buffer lacks CopyDst usage", what());
+    if (td.sample_count > 1) return failf("{}: a multisampled texture cannot be copied", what());
+    if (c.src.mip_level >= td.mip_level_count) return failf("{}: mip level {} does not exist", what(), c.src.mip_level);
     Extent3d size = c.size;
     if (size.depth_or_array_layers == 0) size.depth_or_array_layers = 1;
     const bool is3d = td.dimension == TextureDimension::D3;
@@ -24,20 +27,20 @@ Result<void> run_copy(DeviceState& s, const CmdCopyTextureToBuffer& c, const std
     uint32_t md = is3d ? std::max(1u, td.size.depth_or_array_layers >> c.src.mip_level) : td.size.depth_or_array_layers;
     if (uint64_t(c.src.origin.x) + size.width > mw || uint64_t(c.src.origin.y) + size.height > mh ||
         uint64_t(c.src.origin.z) + size.depth_or_array_layers > md)
-        return failf("{}: region leaves level {} ({}×{}×{})", what, c.src.mip_level, mw, mh, md);
+        return failf("{}: region leaves level {} ({}×{}×{})", what(), c.src.mip_level, mw, mh, md);
     const GlFormat gl = *gl_format(td.format);
     uint64_t row_bytes = uint64_t(size.width) * gl.bytes;
     uint64_t bpr = c.dst.layout.bytes_per_row ? c.dst.layout.bytes_per_row : row_bytes;
     uint64_t rows = c.dst.layout.rows_per_image ? c.dst.layout.rows_per_image : size.height;
     bool several_rows = size.height > 1 || size.depth_or_array_layers > 1;
     if (several_rows && bpr % 256 != 0)
-        return failf("{}: bytes per row {} is not a multiple of 256", what, bpr);
+        return failf("{}: bytes per row {} is not a multiple of 256", what(), bpr);
     if (bpr < row_bytes || bpr % gl.bytes != 0 || rows < size.height)
-        return failf("{}: layout of {} bytes per row and {} rows does not hold the region", what, bpr, rows);
+        return failf("{}: layout of {} bytes per row and {} rows does not hold the region", what(), bpr, rows);
     if (size.width == 0 || size.height == 0) return {};
     uint64_t need = c.dst.layout.offset + bpr * (rows * (size.depth_or_array_layers - 1) + size.height - 1) + row_bytes;
-    if (need > b->size) return failf("{}: needs {} bytes, the buffer has {}", what, need, b->size);
-    if (b->mapped) return failf("{}: the buffer is mapped", what);
+    if (need > b->size) return failf("{}: needs {} bytes, the buffer has {}", what(), need, b->size);
+    if (b->mapped) return failf("{}: the buffer is mapped", what());
 
     glBindBuffer(GL_PIXEL_PACK_BUFFER, b->name);
     {
@@ -52,20 +55,23 @@ Result<void> run_copy(DeviceState& s, const CmdCopyTextureToBuffer& c, const std
     return check_gl(s, what);
 }
 
-Result<void> run_copy(DeviceState& s, const CmdCopyBufferToBuffer& c, const std::string& name) {
+Result<void> run_copy(DeviceState& s, const CmdCopyBufferToBuffer& c, const char* name) {
     auto* src = s.buffers.get(c.src.id);
+    if (!src) return failf("{}: source {}", name, s.buffers.not_live(c.src.id));
     auto* dst = s.buffers.get(c.dst.id);
-    if (!src || !dst) return failf("{}: buffer handle is not live", name);
-    std::string what = fmt::format("{} from buffer {} to buffer {}", name, quoted(src->label), quoted(dst->label));
+    if (!dst) return failf("{}: destination {}", name, s.buffers.not_live(c.dst.id));
+    auto what = [&] {
+        return fmt::format("{} from buffer {} to buffer {}", name, quoted(src->label), quoted(dst->label));
+    };
     if (!has(src->usage, BufferUsage::CopySrc) || !has(dst->usage, BufferUsage::CopyDst))
-        return failf("{}: needs CopySrc on the source and CopyDst on the destination", what);
+        return failf("{}: needs CopySrc on the source and CopyDst on the destination", what());
     if (c.size % 4 != 0 || c.src_offset % 4 != 0 || c.dst_offset % 4 != 0)
-        return failf("{}: offsets and size must be multiples of 4", what);
+        return failf("{}: offsets and size must be multiples of 4", what());
     if (c.src_offset > src->size || c.size > src->size - c.src_offset || c.dst_offset > dst->size ||
         c.size > dst->size - c.dst_offset)
-        return failf("{}: {} bytes overrun a buffer", what, c.size);
+        return failf("{}: {} bytes overrun a buffer", what(), c.size);
     if (src->name == dst->name && c.src_offset < c.dst_offset + c.size && c.dst_offset < c.src_offset + c.size)
-        return failf("{}: source and destination ranges overlap", what);
+        return failf("{}: source and destination ranges overlap", what());
     if (c.size == 0) return {};
     glCopyNamedBufferSubData(src->name, dst->name, GLintptr(c.src_offset), GLintptr(c.dst_offset), GLsizeiptr(c.size));
     return check_gl(s, what);

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "gpu/state.h"
+#include "gpu/recording.h"
 
 namespace vesk::gpu {
 
@@ -21,8 +21,9 @@ void delete_view(ViewObj& v) {
 
 void DeviceState::forget_framebuffers(GLuint texture_name) {
     for (auto it = framebuffers.begin(); it != framebuffers.end();) {
-        bool uses = false;
-        for (const auto& [name, level, layer] : it->first) uses = uses || name == texture_name;
+        const FramebufferKey& key = it->first;
+        bool uses = key.depth.texture == texture_name;
+        for (uint32_t i = 0; i < key.color_count; ++i) uses = uses || key.colors[i].texture == texture_name;
         if (uses) {
             glDeleteFramebuffers(1, &it->second);
             it = framebuffers.erase(it);
@@ -37,22 +38,19 @@ DeviceState& use(const std::shared_ptr<DeviceState>& s) {
     return *s;
 }
 
+DeviceState::DeviceState() = default;
+
 DeviceState::~DeviceState() {
     if (!context) return;
     SDL_GL_MakeCurrent(window.get(), context);
-    for (auto& b : buffers.items)
-        if (b) delete_buffer(*b);
-    for (auto& v : views.items)
-        if (v) delete_view(*v);
-    for (auto& t : textures.items)
-        if (t) glDeleteTextures(1, &t->name);
-    for (auto& sm : samplers.items)
-        if (sm) glDeleteSamplers(1, &sm->name);
-    for (auto& p : pipelines.items)
-        if (p) {
-            glDeleteProgram(p->program);
-            glDeleteVertexArrays(1, &p->vao);
-        }
+    buffers.each(delete_buffer);
+    views.each(delete_view);
+    textures.each([](TextureObj& t) { glDeleteTextures(1, &t.name); });
+    samplers.each([](SamplerObj& sm) { glDeleteSamplers(1, &sm.name); });
+    pipelines.each([](PipelineObj& p) {
+        glDeleteProgram(p.program);
+        glDeleteVertexArrays(1, &p.vao);
+    });
     for (auto& [key, fbo] : framebuffers) glDeleteFramebuffers(1, &fbo);
     if (present_framebuffer) glDeleteFramebuffers(1, &present_framebuffer);
     glDebugMessageCallback(nullptr, nullptr);
@@ -69,8 +67,9 @@ void release_texture(DeviceState& s, Texture h) {
     if (auto t = s.textures.take(h.id)) {
         s.forget_framebuffers(t->name);
         // Views that share the texture's GL name die with it (GL may hand the name out again).
-        for (auto& v : s.views.items)
-            if (v && v->texture == h && !v->owns_name) v->name = 0;
+        s.views.each([&](ViewObj& v) {
+            if (v.texture == h && !v.owns_name) v.name = 0;
+        });
         glDeleteTextures(1, &t->name);
     }
 }
@@ -111,12 +110,24 @@ Queue Device::queue() const {
     return q;
 }
 
+size_t Device::live_objects() const {
+    const DeviceState& s = *state_;
+    return s.buffers.live + s.textures.live + s.views.live + s.samplers.live + s.group_layouts.live + s.groups.live +
+           s.pipeline_layouts.live + s.shaders.live + s.pipelines.live;
+}
+
+uint64_t Device::objects_made() const {
+    const DeviceState& s = *state_;
+    return s.buffers.made + s.textures.made + s.views.made + s.samplers.made + s.group_layouts.made + s.groups.made +
+           s.pipeline_layouts.made + s.shaders.made + s.pipelines.made;
+}
+
 const Limits& Device::limits() const { return state_->limits; }
 const AdapterInfo& Device::adapter_info() const { return state_->info; }
 
 Result<TextureDesc> Device::texture_desc(Texture texture) const {
     auto* t = state_->textures.get(texture.id);
-    if (!t) return fail("texture handle is not live");
+    if (!t) return fail(state_->textures.not_live(texture.id));
     return t->desc;
 }
 

@@ -6,34 +6,69 @@ namespace vesk::gpu {
 
 namespace {
 
-void record(Recording& r, Command c, bool in_pass, const char* name) {
-    if (r.error) return;
+// The spare storage the device keeps: enough for a few recordings in flight at once.
+constexpr size_t MAX_SPARE_RECORDINGS = 4;
+
+// Whether a command may be recorded now; the first misuse becomes the recording's error.
+bool may_record(Recording& r, bool in_pass, const char* name) {
+    if (r.error) return false;
     if (r.finished) {
         r.error = Error{fmt::format("command encoder {}: {} after finish", quoted(r.label), name), {}};
-        return;
+        return false;
     }
     if (r.in_pass != in_pass) {
         r.error = Error{fmt::format("command encoder {}: {} {}", quoted(r.label), name,
                                     in_pass ? "outside a render pass" : "inside an open render pass"),
                         {}};
-        return;
+        return false;
     }
-    r.commands.push_back(std::move(c));
+    return true;
+}
+
+void record(Recording& r, const Command& c, bool in_pass, const char* name) {
+    if (may_record(r, in_pass, name)) r.storage->commands.push_back(c);
 }
 
 }  // namespace
+
+std::unique_ptr<RecordingStorage> take_storage(DeviceState& s) {
+    if (s.spare_recordings.empty()) return std::make_unique<RecordingStorage>();
+    auto storage = std::move(s.spare_recordings.back());
+    s.spare_recordings.pop_back();
+    return storage;
+}
+
+void give_back_storage(DeviceState& s, std::unique_ptr<RecordingStorage> storage) {
+    if (!storage || s.spare_recordings.size() >= MAX_SPARE_RECORDINGS) return;
+    storage->clear();
+    s.spare_recordings.push_back(std::move(storage));
+}
+
+Recording::~Recording() {
+    if (device) give_back_storage(*device, std::move(storage));
+}
 
 CommandEncoder Device::create_command_encoder(std::string label) const {
     CommandEncoder e;
     e.rec_ = std::make_shared<Recording>();
     e.rec_->device = state_;
     e.rec_->label = std::move(label);
+    e.rec_->storage = take_storage(*state_);
     return e;
 }
 
 RenderPass CommandEncoder::begin_render_pass(const RenderPassDesc& desc) {
-    record(*rec_, CmdBeginPass{desc}, false, "begin_render_pass");
-    rec_->in_pass = true;
+    Recording& r = *rec_;
+    if (may_record(r, false, "begin_render_pass")) {
+        RecordingStorage& st = *r.storage;
+        // Assigning into a kept entry reuses its label and attachment room.
+        if (st.pass_count < st.passes.size())
+            st.passes[st.pass_count] = desc;
+        else
+            st.passes.push_back(desc);
+        st.commands.push_back(CmdBeginPass{st.pass_count++});
+    }
+    r.in_pass = true;
     return RenderPass(rec_);
 }
 
@@ -75,7 +110,11 @@ void RenderPass::set_pipeline(RenderPipeline pipeline) {
     VESK_PASS_RECORD(CmdSetPipeline{pipeline}, "RenderPass::set_pipeline");
 }
 void RenderPass::set_bind_group(uint32_t index, BindGroup group, std::span<const uint32_t> offsets) {
-    VESK_PASS_RECORD((CmdSetBindGroup{index, group, {offsets.begin(), offsets.end()}}), "RenderPass::set_bind_group");
+    if (!rec_ || !may_record(*rec_, true, "RenderPass::set_bind_group")) return;
+    RecordingStorage& st = *rec_->storage;
+    const auto first = uint32_t(st.offsets.size());
+    st.offsets.insert(st.offsets.end(), offsets.begin(), offsets.end());
+    st.commands.push_back(CmdSetBindGroup{index, group, first, uint32_t(offsets.size())});
 }
 void RenderPass::set_vertex_buffer(uint32_t slot, Buffer buffer, uint64_t offset) {
     VESK_PASS_RECORD((CmdSetVertexBuffer{slot, buffer, offset}), "RenderPass::set_vertex_buffer");
@@ -116,7 +155,11 @@ Result<void> Queue::submit(std::span<const std::shared_ptr<Recording>> buffers) 
         if (rec->submitted)
             return failf("Queue::submit: command buffer {} was submitted before", quoted(rec->label));
         rec->submitted = true;
-        VESK_TRY(execute(use(state_), *rec));
+        DeviceState& s = use(state_);
+        auto ran = execute(s, *rec);
+        // The commands are spent: their room goes to the next recording.
+        give_back_storage(s, std::move(rec->storage));
+        VESK_TRY(ran);
     }
     return {};
 }

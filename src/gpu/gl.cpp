@@ -23,16 +23,27 @@ const char* gl_error_name(GLenum e) {
     }
 }
 
-Result<void> check_gl(DeviceState& s, std::string_view what) {
+std::optional<GlError> take_gl_error(DeviceState& s) {
     GLenum first = glGetError();
-    if (first == GL_NO_ERROR) return {};
+    if (first == GL_NO_ERROR) return std::nullopt;
     // Drain the remaining flags so the next check starts clean.
     while (glGetError() != GL_NO_ERROR) {
     }
-    std::string detail = std::move(s.last_debug_message);
+    GlError e{first, std::move(s.last_debug_message), s.last_debug_command};
     s.last_debug_message.clear();
-    if (detail.empty()) return failf("{}: {}", what, gl_error_name(first));
-    return failf("{}: {}: {}", what, gl_error_name(first), detail);
+    s.last_debug_command.reset();
+    return e;
+}
+
+Error gl_error(std::string_view what, const GlError& e) {
+    if (e.detail.empty()) return Error{fmt::format("{}: {}", what, gl_error_name(e.code)), {}};
+    return Error{fmt::format("{}: {}: {}", what, gl_error_name(e.code), e.detail), {}};
+}
+
+Result<void> check_gl(DeviceState& s, std::string_view what) {
+    auto e = take_gl_error(s);
+    if (!e) return {};
+    return std::unexpected(gl_error(what, *e));
 }
 
 void set_label(DeviceState& s, GLenum identifier, GLuint name, const std::string& label) {

@@ -22,9 +22,12 @@ void GLAPIENTRY on_debug_message(GLenum, GLenum type, GLuint, GLenum, GLsizei le
                                  const GLchar* message, const void* user) {
     if (type != GL_DEBUG_TYPE_ERROR) return;
     auto* s = static_cast<DeviceState*>(const_cast<void*>(user));
-    // Keep the first message of an error burst: it names the cause.
-    if (s->last_debug_message.empty())
+    // Keep the first message of an error burst: it names the cause. The output is synchronous,
+    // so a running submit is still on the command that raised it.
+    if (s->last_debug_message.empty()) {
         s->last_debug_message.assign(message, length < 0 ? std::strlen(message) : size_t(length));
+        s->last_debug_command = s->running_command;
+    }
 }
 
 DeviceType device_type_of(std::string_view renderer) {

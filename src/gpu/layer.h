@@ -116,6 +116,13 @@ public:
     void release(ShaderModule h) const;
     void release(RenderPipeline h) const;
 
+    // Objects made and not yet released, of every kind (the surface's image is one). A frame
+    // that releases what it makes leaves this number where it found it.
+    size_t live_objects() const;
+    // Objects made since the device began, of every kind: a frame path that makes no object
+    // leaves it where it was.
+    uint64_t objects_made() const;
+
     // Maps a buffer made with MapRead for reading. The GL back end finishes submitted work
     // first, so the bytes are current; unmap before the buffer is used by the GPU again.
     Result<std::span<const std::byte>> map_read(Buffer buffer) const;

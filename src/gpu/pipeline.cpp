@@ -228,13 +228,13 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDesc& 
     DeviceState& s = use(state_);
     std::string what = fmt::format("render pipeline {}", quoted(d.label));
     auto* layout = s.pipeline_layouts.get(d.layout.id);
-    if (!layout) return failf("{}: needs a live pipeline layout", what);
+    if (!layout) return failf("{}: needs a live pipeline layout: {}", what, s.pipeline_layouts.not_live(d.layout.id));
     auto* vm = s.shaders.get(d.vertex.module.id);
-    if (!vm) return failf("{}: vertex shader module is not live", what);
+    if (!vm) return failf("{}: vertex stage: {}", what, s.shaders.not_live(d.vertex.module.id));
     const ShaderModuleObj* fm = nullptr;
     if (d.fragment) {
         fm = s.shaders.get(d.fragment->module.id);
-        if (!fm) return failf("{}: fragment shader module is not live", what);
+        if (!fm) return failf("{}: fragment stage: {}", what, s.shaders.not_live(d.fragment->module.id));
         if (d.fragment->targets.size() > s.limits.max_color_attachments)
             return failf("{}: too many colour targets", what);
     }

@@ -1,10 +1,13 @@
 #pragma once
 // Internal: the device's object tables and GL helpers shared by the layer's sources.
 
+#include <array>
+#include <compare>
+#include <concepts>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -13,24 +16,101 @@
 
 namespace vesk::gpu {
 
-// Objects by handle id (id = index + 1). Ids are never reused.
+// "'label'" for messages; an unlabelled object shows as "(unlabelled)".
+std::string quoted(const std::string& label);
+
+// A handle id: the slot's index + 1 in the low 32 bits (so 0 stays "none"), the slot's
+// generation in the high 32 bits.
+constexpr uint64_t handle_id(uint32_t index, uint32_t generation) {
+    return (uint64_t(generation) << 32) | (uint64_t(index) + 1);
+}
+
+// Objects by handle id. Released slots are reused through a free list, each reuse under the
+// next generation, so the table stays as large as the most objects alive at once and a
+// released handle still reads as not live after its slot holds another object. A slot whose
+// generation is used up is retired rather than reused. Objects carry a `label`.
 template <class Obj>
 struct Table {
-    std::vector<std::optional<Obj>> items;
+    struct Slot {
+        std::optional<Obj> obj;
+        uint32_t generation = 0;
+        std::string released_label;  // of the object that last left this slot
+    };
 
-    uint32_t add(Obj obj) {
-        items.push_back(std::move(obj));
-        return uint32_t(items.size());
+    const char* kind;  // "buffer", "texture view"... for messages
+    std::vector<Slot> slots;
+    std::vector<uint32_t> free_slots;  // indices of empty slots, reused last-released first
+    size_t live = 0;
+    uint64_t made = 0;  // objects ever added
+
+    explicit Table(const char* kind_name) : kind(kind_name) {}
+
+    uint64_t add(Obj obj) {
+        uint32_t index;
+        if (!free_slots.empty()) {
+            index = free_slots.back();
+            free_slots.pop_back();
+        } else {
+            index = uint32_t(slots.size());
+            slots.emplace_back();
+        }
+        slots[index].obj = std::move(obj);
+        ++live;
+        ++made;
+        return handle_id(index, slots[index].generation);
     }
-    Obj* get(uint32_t id) {
-        if (id == 0 || id > items.size() || !items[id - 1]) return nullptr;
-        return &*items[id - 1];
+
+    Obj* get(uint64_t id) {
+        Slot* slot = live_slot(id);
+        return slot ? &*slot->obj : nullptr;
     }
-    std::optional<Obj> take(uint32_t id) {
-        if (!get(id)) return std::nullopt;
-        std::optional<Obj> out = std::move(items[id - 1]);
-        items[id - 1].reset();
+    const Obj* get(uint64_t id) const { return const_cast<Table*>(this)->get(id); }
+
+    // Empties the handle's slot; the object's label stays behind to name stale handles.
+    std::optional<Obj> take(uint64_t id) {
+        Slot* slot = live_slot(id);
+        if (!slot) return std::nullopt;
+        std::optional<Obj> out = std::move(slot->obj);
+        slot->obj.reset();
+        slot->released_label = std::move(out->label);
+        --live;
+        if (slot->generation < UINT32_MAX) {
+            ++slot->generation;
+            free_slots.push_back(uint32_t(slot - slots.data()));
+        }
         return out;
+    }
+
+    // Why get() found nothing, for an error message that always says "not live":
+    // "buffer 'shadow-u' is not live (released)" when the slot still knows the object that
+    // left it, else "buffer handle is not live (...)".
+    std::string not_live(uint64_t id) const {
+        if (id == 0) return fmt::format("{} handle is not live (none given)", kind);
+        const uint64_t index = (id & 0xffff'ffffu) - 1;
+        const auto generation = uint32_t(id >> 32);
+        if (index >= slots.size() || generation > slots[index].generation)
+            return fmt::format("{} handle is not live (not made by this device)", kind);
+        const Slot& slot = slots[index];
+        // Each release moves the slot one generation on, except in a retired slot: the handle
+        // of the object that left last is one behind, or level with a retired slot.
+        const bool last_released = generation + 1 == slot.generation || (!slot.obj && generation == slot.generation);
+        if (last_released) return fmt::format("{} {} is not live (released)", kind, quoted(slot.released_label));
+        return fmt::format("{} handle is not live (released)", kind);
+    }
+
+    template <class F>
+    void each(F&& f) {
+        for (auto& slot : slots)
+            if (slot.obj) f(*slot.obj);
+    }
+
+private:
+    Slot* live_slot(uint64_t id) {
+        const uint64_t index = (id & 0xffff'ffffu) - 1;  // id 0 wraps past every slot
+        if (index >= slots.size()) return nullptr;
+        Slot& slot = slots[index];
+        if (!slot.obj || slot.generation != uint32_t(id >> 32)) return nullptr;
+        return &slot;
     }
 };
 
@@ -129,6 +209,24 @@ struct PipelineObj {
     std::vector<ColorTargetState> targets;
 };
 
+// One attachment of a cached framebuffer: GL texture name, mip level, layer.
+struct FramebufferAttachment {
+    GLuint texture = 0;  // 0 = none
+    uint32_t level = 0;
+    uint32_t layer = 0;
+    auto operator<=>(const FramebufferAttachment&) const = default;
+};
+
+// What a cached framebuffer attaches: colour slots in order, then depth.
+struct FramebufferKey {
+    std::array<FramebufferAttachment, 8> colors{};
+    uint32_t color_count = 0;
+    FramebufferAttachment depth{};
+    auto operator<=>(const FramebufferKey&) const = default;
+};
+
+struct RecordingStorage;
+
 struct DeviceState {
     // Declared in this order so the context goes first, then the window, then SDL's video.
     std::shared_ptr<void> video;
@@ -143,24 +241,32 @@ struct DeviceState {
     float max_anisotropy = 1.0f;
     bool has_offset_clamp = false;
 
-    Table<BufferObj> buffers;
-    Table<TextureObj> textures;
-    Table<ViewObj> views;
-    Table<SamplerObj> samplers;
-    Table<BindGroupLayoutObj> group_layouts;
-    Table<BindGroupObj> groups;
-    Table<PipelineLayoutObj> pipeline_layouts;
-    Table<ShaderModuleObj> shaders;
-    Table<PipelineObj> pipelines;
+    Table<BufferObj> buffers{"buffer"};
+    Table<TextureObj> textures{"texture"};
+    Table<ViewObj> views{"texture view"};
+    Table<SamplerObj> samplers{"sampler"};
+    Table<BindGroupLayoutObj> group_layouts{"bind group layout"};
+    Table<BindGroupObj> groups{"bind group"};
+    Table<PipelineLayoutObj> pipeline_layouts{"pipeline layout"};
+    Table<ShaderModuleObj> shaders{"shader module"};
+    Table<PipelineObj> pipelines{"render pipeline"};
 
-    // Framebuffers by their attachments: (texture name, level, layer) per colour slot, then depth.
-    std::map<std::vector<std::tuple<GLuint, uint32_t, uint32_t>>, GLuint> framebuffers;
+    std::map<FramebufferKey, GLuint> framebuffers;
     GLuint present_framebuffer = 0;
 
-    // Text of the last GL debug message of type error (KHR_debug), to enrich errors.
-    std::string last_debug_message;
+    // Storage of finished recordings (gpu/recording.h), handed to the next encoders so that a
+    // frame records into room the previous frames already made.
+    std::vector<std::unique_ptr<RecordingStorage>> spare_recordings;
 
-    DeviceState() = default;
+    // Text of the first GL debug message of type error (KHR_debug) since the last check, to
+    // enrich errors, and the index of the command a submit was running when it came.
+    std::string last_debug_message;
+    std::optional<uint32_t> last_debug_command;
+    // While a submit runs: the index of its running command in the command buffer.
+    std::optional<uint32_t> running_command;
+
+    // Made and destroyed where the recording storage is a complete type (device.cpp).
+    DeviceState();
     DeviceState(const DeviceState&) = delete;
     DeviceState& operator=(const DeviceState&) = delete;
     ~DeviceState();
@@ -180,12 +286,31 @@ constexpr uint32_t binding_point(uint32_t group, uint32_t binding) {
     return group * kBindingsPerGroup + binding;
 }
 
-// "'label'" for messages; an unlabelled object shows as "(unlabelled)".
-std::string quoted(const std::string& label);
+// A GL error taken from the error flags, with what the debug output said when it was raised.
+struct GlError {
+    GLenum code = GL_NO_ERROR;
+    std::string detail;               // the driver's debug text; may be empty
+    std::optional<uint32_t> command;  // the command a submit was running then
+};
+
+// Reads and clears the GL error flags; none when no error was raised.
+std::optional<GlError> take_gl_error(DeviceState& s);
+
+// "what: GL_INVALID_OPERATION: driver text".
+Error gl_error(std::string_view what, const GlError& e);
 
 // Reads and clears the GL error flag; an error becomes a validation error that names `what`
 // (for instance "texture 'scene-color'") and carries the driver's debug text when it has one.
 Result<void> check_gl(DeviceState& s, std::string_view what);
+
+// The same with the name made by `what()` only when there is an error.
+template <class What>
+    requires std::invocable<What>
+Result<void> check_gl(DeviceState& s, What&& what) {
+    auto e = take_gl_error(s);
+    if (!e) return {};
+    return std::unexpected(gl_error(what(), *e));
+}
 
 void release_texture(DeviceState& s, Texture h);
 

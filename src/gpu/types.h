@@ -14,11 +14,12 @@
 
 namespace vesk::gpu {
 
-// Small typed handle: an id into the device's object table, 0 = none. Ids are never reused,
-// so a released handle is reported as such instead of reaching another object.
+// Small typed handle: an id into the device's object table, 0 = none. The id holds the slot
+// and the slot's generation: a released slot is reused, but with the next generation, so a
+// released handle is reported as such instead of reaching the slot's new object.
 template <class Tag>
 struct Handle {
-    uint32_t id = 0;
+    uint64_t id = 0;
     explicit operator bool() const { return id != 0; }
     friend bool operator==(Handle, Handle) = default;
 };
