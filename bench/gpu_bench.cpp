@@ -29,9 +29,9 @@ namespace {
 using namespace vesk::gpu;
 using vesk::Result;
 
-constexpr uint32_t kWidth = 1280, kHeight = 720, kBoxes = 10000;
+constexpr uint32_t WIDTH = 1280, kHeight = 720, kBoxes = 10000;
 
-constexpr const char* kBoxShader = R"(// Lit instanced boxes for the layer benchmark.
+constexpr const char* BOX_SHADER = R"(// Lit instanced boxes for the layer benchmark.
 layout(std140, binding = 0) uniform Frame {
     mat4 view_proj;
     vec4 light_dir;
@@ -113,7 +113,7 @@ struct FrameUniform {
 
 FrameUniform frame_uniform(glm::vec3 light = {-0.4f, -1.0f, -0.3f}) {
     // Depth 0..1 projection (the layer's convention), camera above and behind the field.
-    glm::mat4 proj = glm::perspectiveRH_ZO(glm::radians(60.0f), float(kWidth) / float(kHeight), 0.5f, 500.0f);
+    glm::mat4 proj = glm::perspectiveRH_ZO(glm::radians(60.0f), float(WIDTH) / float(kHeight), 0.5f, 500.0f);
     glm::mat4 view = glm::lookAt(glm::vec3(0, 60, 110), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
     return {proj * view, glm::vec4(glm::normalize(light), 0.0f)};
 }
@@ -150,10 +150,10 @@ struct LayerTargets {
     TextureView colour_view, depth_view;
 
     explicit LayerTargets(const char* name) {
-        colour = dev.create_texture({.label = std::string(name) + "-colour", .size = {kWidth, kHeight, 1},
+        colour = dev.create_texture({.label = std::string(name) + "-colour", .size = {WIDTH, kHeight, 1},
                                      .format = TextureFormat::Rgba8UnormSrgb,
                                      .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
-        depth = dev.create_texture({.label = std::string(name) + "-depth", .size = {kWidth, kHeight, 1},
+        depth = dev.create_texture({.label = std::string(name) + "-depth", .size = {WIDTH, kHeight, 1},
                                     .format = TextureFormat::Depth32Float,
                                     .usage = TextureUsage::RenderAttachment}).value();
         colour_view = dev.create_view(colour).value();
@@ -203,7 +203,7 @@ RenderPipelineDesc box_pipeline(const char* label, PipelineLayout layout, Shader
 class LayerBoxes {
 public:
     LayerBoxes() : targets_("boxes") {
-        shader_ = dev_.create_shader_module({.label = "boxes-shader", .code = kBoxShader}).value();
+        shader_ = dev_.create_shader_module({.label = "boxes-shader", .code = BOX_SHADER}).value();
         bgl_ = dev_.create_bind_group_layout(
             {.label = "boxes-bl",
              .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment,
@@ -269,7 +269,7 @@ private:
 };
 
 GLuint compile(GLenum stage, const char* define) {
-    std::string src = std::string("#version 450 core\n") + define + "\n#line 1\n" + kBoxShader +
+    std::string src = std::string("#version 450 core\n") + define + "\n#line 1\n" + BOX_SHADER +
                       (stage == GL_VERTEX_SHADER ? "\nvoid main() { vs_main(); }\n" : "\nvoid main() { fs_main(); }\n");
     const char* text = src.c_str();
     GLuint sh = glCreateShader(stage);
@@ -319,8 +319,8 @@ struct RawTargets {
     RawTargets() {
         device().device.poll_wait();
         glCreateTextures(GL_TEXTURE_2D, 2, tex);
-        glTextureStorage2D(tex[0], 1, GL_SRGB8_ALPHA8, kWidth, kHeight);
-        glTextureStorage2D(tex[1], 1, GL_DEPTH_COMPONENT32F, kWidth, kHeight);
+        glTextureStorage2D(tex[0], 1, GL_SRGB8_ALPHA8, WIDTH, kHeight);
+        glTextureStorage2D(tex[1], 1, GL_DEPTH_COMPONENT32F, WIDTH, kHeight);
         glCreateFramebuffers(1, &fbo);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, tex[0], 0);
         glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, tex[1], 0);
@@ -336,7 +336,7 @@ struct RawTargets {
         const GLfloat clear[4] = {0.02f, 0.02f, 0.05f, 1.0f};
         const GLfloat one = 1.0f;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, WIDTH, kHeight);
         glEnable(GL_FRAMEBUFFER_SRGB);
         glDepthMask(GL_TRUE);
         glClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
@@ -356,7 +356,7 @@ struct RawTargets {
     }
 
     double covered() const {
-        std::vector<std::byte> rgba(size_t(kWidth) * kHeight * 4);
+        std::vector<std::byte> rgba(size_t(WIDTH) * kHeight * 4);
         glGetTextureImage(tex[0], 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba.size()), rgba.data());
         return covered_share(rgba);
     }
@@ -413,14 +413,14 @@ private:
 
 // Draw-call bound: 10,000 boxes a fifth of a metre wide, one draw each (the instance index picks
 // the box), alternating between two pipelines and two bind groups every 100 draws.
-constexpr uint32_t kDrawsPerChange = 100;
-constexpr float kSmallBox = 0.2f;
-const glm::vec3 kLights[2] = {{-0.4f, -1.0f, -0.3f}, {0.5f, -1.0f, 0.2f}};
+constexpr uint32_t DRAWS_PER_CHANGE = 100;
+constexpr float SMALL_BOX = 0.2f;
+const glm::vec3 LIGHTS[2] = {{-0.4f, -1.0f, -0.3f}, {0.5f, -1.0f, 0.2f}};
 
 class LayerSmallDraws {
 public:
     LayerSmallDraws() : targets_("small") {
-        shader_ = dev_.create_shader_module({.label = "small-shader", .code = kBoxShader}).value();
+        shader_ = dev_.create_shader_module({.label = "small-shader", .code = BOX_SHADER}).value();
         bgl_ = dev_.create_bind_group_layout(
             {.label = "small-bl",
              .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment,
@@ -434,9 +434,9 @@ public:
         vb_ = dev_.create_buffer_init({.label = "small-v", .usage = BufferUsage::Vertex}, bytes(mesh_.vertices)).value();
         ib_ = dev_.create_buffer_init({.label = "small-i", .usage = BufferUsage::Index}, bytes(mesh_.indices)).value();
         instances_ = dev_.create_buffer_init({.label = "small-inst", .usage = BufferUsage::Vertex},
-                                             bytes(boxes(kSmallBox))).value();
+                                             bytes(boxes(SMALL_BOX))).value();
         for (size_t k = 0; k < 2; ++k) {
-            const std::vector<FrameUniform> uv{frame_uniform(kLights[k])};
+            const std::vector<FrameUniform> uv{frame_uniform(LIGHTS[k])};
             ubs_[k] = dev_.create_buffer_init({.label = "small-u", .usage = BufferUsage::Uniform}, bytes(uv)).value();
             groups_[k] = dev_.create_bind_group(
                                  {.label = "small-bg", .layout = bgl_, .entries = {{0, BufferBinding{ubs_[k]}}}})
@@ -463,8 +463,8 @@ public:
             pass.set_vertex_buffer(1, instances_);
             pass.set_index_buffer(ib_, IndexFormat::Uint16);
             for (uint32_t i = 0; i < kBoxes; ++i) {
-                if (i % kDrawsPerChange == 0) {
-                    const size_t k = (i / kDrawsPerChange) % 2;
+                if (i % DRAWS_PER_CHANGE == 0) {
+                    const size_t k = (i / DRAWS_PER_CHANGE) % 2;
                     pass.set_pipeline(pipelines_[k]);
                     pass.set_bind_group(0, groups_[k]);
                 }
@@ -497,7 +497,7 @@ private:
 class RawSmallDraws {
 public:
     RawSmallDraws() {
-        const auto inst = boxes(kSmallBox);
+        const auto inst = boxes(SMALL_BOX);
         // A pipeline change in GL terms: another program with its own vertex array, then the
         // culling and depth state of the material.
         programs_[0] = link_box_program();
@@ -507,7 +507,7 @@ public:
         glNamedBufferStorage(buf_[1], GLsizeiptr(mesh_.indices.size() * 2), mesh_.indices.data(), 0);
         glNamedBufferStorage(buf_[2], GLsizeiptr(inst.size() * sizeof(Instance)), inst.data(), 0);
         for (size_t k = 0; k < 2; ++k) {
-            const FrameUniform u = frame_uniform(kLights[k]);
+            const FrameUniform u = frame_uniform(LIGHTS[k]);
             glNamedBufferStorage(buf_[3 + k], sizeof(FrameUniform), &u, 0);
         }
         vaos_[0] = box_vao(buf_[0], buf_[1], buf_[2]);
@@ -526,8 +526,8 @@ public:
         targets_.begin_frame();
         glEnable(GL_DEPTH_TEST);
         for (uint32_t i = 0; i < kBoxes; ++i) {
-            if (i % kDrawsPerChange == 0) {
-                const size_t k = (i / kDrawsPerChange) % 2;
+            if (i % DRAWS_PER_CHANGE == 0) {
+                const size_t k = (i / DRAWS_PER_CHANGE) % 2;
                 glUseProgram(programs_[k]);
                 glBindVertexArray(vaos_[k]);
                 if (k == 0) {

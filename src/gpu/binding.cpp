@@ -40,8 +40,8 @@ Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDe
                      [](const auto& a, const auto& b) { return a.binding < b.binding; });
     for (size_t i = 0; i < entries.size(); ++i) {
         auto& e = entries[i];
-        if (e.binding >= kBindingsPerGroup)
-            return failf("{}: binding {} is outside 0..{}", what(), e.binding, kBindingsPerGroup - 1);
+        if (e.binding >= BINDINGS_PER_GROUP)
+            return failf("{}: binding {} is outside 0..{}", what(), e.binding, BINDINGS_PER_GROUP - 1);
         if (i > 0 && entries[i - 1].binding == e.binding)
             return failf("{}: binding {} appears twice", what(), e.binding);
         if (e.type == BindingType::Texture && e.view_dimension == TextureViewDimension::Undefined)

@@ -7,7 +7,7 @@ namespace vesk::gpu {
 namespace {
 
 // group 0: binding 0 = src (sampled through smp, binding 1).
-constexpr const char* kBlitShader = R"(// Апскейл полуразрешённого офскрина сцены на экран. Полноэкранный треугольник + одна
+constexpr const char* BLIT_SHADER = R"(// Апскейл полуразрешённого офскрина сцены на экран. Полноэкранный треугольник + одна
 // билинейная выборка. Y переворачивается: clip-Y вверх, текстура-V вниз.
 layout(binding = 0) uniform sampler2D src;
 
@@ -34,7 +34,7 @@ void fs() {
 
 Result<Blit> Blit::create(const Gpu& gpu) {
     const Device& d = gpu.device;
-    auto shader = d.create_shader_module({.label = "blit-shader", .code = kBlitShader});
+    auto shader = d.create_shader_module({.label = "blit-shader", .code = BLIT_SHADER});
     if (!shader) return std::unexpected(shader.error());
     Blit b;
     auto layout = d.create_bind_group_layout(

@@ -17,7 +17,7 @@ struct FormatInfo {
 };
 
 // BGRA formats are stored as RGBA; uploads and read-back swap through GL_BGRA.
-constexpr FormatInfo kFormats[] = {
+constexpr FormatInfo FORMATS[] = {
     {TextureFormat::Undefined, "undefined", {}, false, false},
     {TextureFormat::R8Unorm, "r8unorm", {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1}, false, false},
     {TextureFormat::Rg8Unorm, "rg8unorm", {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2}, false, false},
@@ -88,15 +88,15 @@ constexpr FormatInfo kFormats[] = {
 };
 
 constexpr bool table_follows_enum() {
-    for (size_t i = 0; i < std::size(kFormats); ++i)
-        if (size_t(kFormats[i].format) != i) return false;
-    return std::size(kFormats) == size_t(TextureFormat::Astc12x12UnormSrgb) + 1;
+    for (size_t i = 0; i < std::size(FORMATS); ++i)
+        if (size_t(FORMATS[i].format) != i) return false;
+    return std::size(FORMATS) == size_t(TextureFormat::Astc12x12UnormSrgb) + 1;
 }
 static_assert(table_follows_enum());
 
 const FormatInfo& info(TextureFormat f) {
     size_t i = size_t(f);
-    return i < std::size(kFormats) ? kFormats[i] : kFormats[0];
+    return i < std::size(FORMATS) ? FORMATS[i] : FORMATS[0];
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ GLint resource_prop(GLuint program, GLenum iface, GLuint index, GLenum prop) {
 }
 
 const BindGroupLayoutEntry* entry_at(const PipelineObj& p, uint32_t point) {
-    uint32_t g = point / kBindingsPerGroup, b = point % kBindingsPerGroup;
+    uint32_t g = point / BINDINGS_PER_GROUP, b = point % BINDINGS_PER_GROUP;
     if (g >= p.groups.size()) return nullptr;
     for (const auto& e : p.groups[g])
         if (e.binding == b) return &e;
@@ -95,8 +95,8 @@ const BindGroupLayoutEntry* entry_at(const PipelineObj& p, uint32_t point) {
 // the pipeline layout declares with the matching kind.
 Result<void> check_bindings(const PipelineObj& p, const std::string& what) {
     auto where = [&](uint32_t point) {
-        return fmt::format("binding point {} (group {}, binding {})", point, point / kBindingsPerGroup,
-                           point % kBindingsPerGroup);
+        return fmt::format("binding point {} (group {}, binding {})", point, point / BINDINGS_PER_GROUP,
+                           point % BINDINGS_PER_GROUP);
     };
     GLint count = 0;
     glGetProgramInterfaceiv(p.program, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &count);
@@ -129,7 +129,7 @@ Result<void> check_bindings(const PipelineObj& p, const std::string& what) {
         if (!e || e->type != BindingType::Texture)
             return failf("{}: sampler '{}' sits at {}, which pipeline layout {} does not declare as a texture",
                          what, name, where(uint32_t(unit)), quoted(p.layout_label));
-        const auto& group = p.groups[uint32_t(unit) / kBindingsPerGroup];
+        const auto& group = p.groups[uint32_t(unit) / BINDINGS_PER_GROUP];
         const BindGroupLayoutEntry* smp = nullptr;
         for (const auto& o : group)
             if ((o.type == BindingType::FilteringSampler || o.type == BindingType::NonFilteringSampler ||

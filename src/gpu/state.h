@@ -281,9 +281,9 @@ DeviceState& use(const std::shared_ptr<DeviceState>& s);
 // The fixed binding-point rule: group g, binding b → GL binding point g × 16 + b, in each GL
 // namespace (uniform buffers, storage buffers, texture units). Samplers have no point of their
 // own: they are bound to the unit of the texture they are sampled with.
-constexpr uint32_t kBindingsPerGroup = 16;
+constexpr uint32_t BINDINGS_PER_GROUP = 16;
 constexpr uint32_t binding_point(uint32_t group, uint32_t binding) {
-    return group * kBindingsPerGroup + binding;
+    return group * BINDINGS_PER_GROUP + binding;
 }
 
 // A GL error taken from the error flags, with what the debug output said when it was raised.

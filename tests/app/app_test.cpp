@@ -147,6 +147,26 @@ TEST_F(AppFixture, RedrawKeepsGoingUntilQuitAndCloseEndsTheLoop) {
     EXPECT_TRUE(closing.exit_requested);
 }
 
+TEST_F(AppFixture, AThousandRedrawsMakeNoGpuObjectAndLeakNoSlot) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    const gpu::Device& device = app.state->gpu.device;
+    const auto redraw = [&] {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler no_leak_tracking;  // the software driver's swap, as in start()
+#endif
+        loop = {};
+        app.window_event(loop, window_ev::RedrawRequested{});
+    };
+    redraw();  // a warm frame
+    const size_t live = device.live_objects();
+    const uint64_t made = device.objects_made();
+    for (int i = 0; i < 1000; ++i) redraw();
+    EXPECT_EQ(device.live_objects(), live);
+    EXPECT_EQ(device.objects_made(), made);
+}
+
 TEST_F(AppFixture, ResizeScaleAndPointerEvents) {
     App app;
     EventLoop loop;

@@ -14,7 +14,7 @@ namespace vesk::gpu::test {
 namespace {
 
 // Fills the scene: clear to blue, then a red quad over the top-left quadrant (NDC y up).
-constexpr const char* kPatternShader = R"(// Known pattern for the blit test.
+constexpr const char* PATTERN_SHADER = R"(// Known pattern for the blit test.
 #ifdef VESK_VERTEX
 void vs_main() {
     const vec2 p[6] = vec2[6](vec2(-1.0, 0.0), vec2(0.0, 0.0), vec2(0.0, 1.0),
@@ -46,7 +46,7 @@ struct BlitFixture : ::testing::Test {
         auto b = Blit::create(*gpu);
         ASSERT_TRUE(b) << b.error().to_string();
         blit = *b;
-        pattern_shader = gpu->device.create_shader_module({.label = "pattern-shader", .code = kPatternShader}).value();
+        pattern_shader = gpu->device.create_shader_module({.label = "pattern-shader", .code = PATTERN_SHADER}).value();
         pattern_layout = gpu->device.create_pipeline_layout({.label = "pattern-pl"}).value();
         pattern = gpu->device.create_render_pipeline(
                              {.label = "pattern-pipeline",

@@ -14,7 +14,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kPoint = R"(
+constexpr const char* POINT = R"(
 #ifdef VESK_VERTEX
 void vs_main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }
 #endif
@@ -26,7 +26,7 @@ void fs_main() { o = vec4(1.0); }
 
 // Two sampler uniforms of different types on one texture unit: the layer's pipeline checks
 // let it through (each sits at a texture binding), the driver refuses every draw with it.
-constexpr const char* kSamplerClash = R"(
+constexpr const char* SAMPLER_CLASH = R"(
 layout(binding = 0) uniform sampler2D flat_image;
 layout(binding = 0) uniform sampler3D volume_image;
 #ifdef VESK_VERTEX
@@ -82,8 +82,8 @@ struct GlErrorFixture : ::testing::Test {
             {.label = "gl-error-bg", .layout = layout, .entries = {{0, image_view}, {1, sampler}}}).value();
         plain_pl = device.create_pipeline_layout({.label = "plain-pl"}).value();
         clash_pl = device.create_pipeline_layout({.label = "clash-pl", .bind_group_layouts = {layout}}).value();
-        plain_shader = device.create_shader_module({.label = "plain-shader", .code = kPoint}).value();
-        clash_shader = device.create_shader_module({.label = "clash-shader", .code = kSamplerClash}).value();
+        plain_shader = device.create_shader_module({.label = "plain-shader", .code = POINT}).value();
+        clash_shader = device.create_shader_module({.label = "clash-shader", .code = SAMPLER_CLASH}).value();
         plain = pipeline("plain-pipeline", plain_pl, plain_shader);
         clash = pipeline("clash-pipeline", clash_pl, clash_shader);
     }

@@ -139,7 +139,7 @@ TEST_F(HandleFixture, AMillionCreateReleaseCyclesLeaveTheTablesTheirSize) {
 }
 
 // Draws nothing: enough pipeline for a pass to accept a bind group and a vertex buffer.
-constexpr const char* kUniformPoints = R"(
+constexpr const char* UNIFORM_POINTS = R"(
 layout(std140, binding = 0) uniform Params { vec4 colour; } params;
 #ifdef VESK_VERTEX
 layout(location = 0) in vec4 pos;
@@ -167,7 +167,7 @@ TEST_F(HandleFixture, AStaleHandleToAReusedSlotIsRefusedByItsLabel) {
                      {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::FilteringSampler}}})
                               .value();
     auto sampler = device.create_sampler({.label = "stale-smp"}).value();
-    auto shader = device.create_shader_module({.label = "stale-shader", .code = kUniformPoints}).value();
+    auto shader = device.create_shader_module({.label = "stale-shader", .code = UNIFORM_POINTS}).value();
     auto pl = device.create_pipeline_layout({.label = "stale-pl", .bind_group_layouts = {layout}}).value();
     auto pipeline = device.create_render_pipeline(
         {.label = "stale-pipeline",

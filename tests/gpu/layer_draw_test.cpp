@@ -11,11 +11,11 @@
 namespace vesk::gpu::test {
 namespace {
 
-constexpr uint32_t kSize = 64;
+constexpr uint32_t SIZE = 64;
 
 // Instanced quads: per-vertex corner (0..1), per-instance rectangle in NDC, depth and colour;
 // the uniform block tints every colour.
-constexpr const char* kQuadShader = R"(// Instanced quads for the layer's drawing test.
+constexpr const char* QUAD_SHADER = R"(// Instanced quads for the layer's drawing test.
 layout(std140, binding = 0) uniform Params {
     vec4 tint;
 } params;
@@ -58,13 +58,13 @@ struct DrawFixture : ::testing::Test {
 
     void SetUp() override {
         colour_tex = device.create_texture({.label = "draw-colour",
-                                            .size = {kSize, kSize, 1},
+                                            .size = {SIZE, SIZE, 1},
                                             .format = TextureFormat::Rgba8Unorm,
                                             .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc})
                          .value();
         colour_view = device.create_view(colour_tex).value();
         depth_tex = device.create_texture({.label = "draw-depth",
-                                           .size = {kSize, kSize, 1},
+                                           .size = {SIZE, SIZE, 1},
                                            .format = TextureFormat::Depth32Float,
                                            .usage = TextureUsage::RenderAttachment})
                         .value();
@@ -80,8 +80,8 @@ struct DrawFixture : ::testing::Test {
 
     // Expected colour at the centre of pixel (x, y): NDC y grows upward, row 0 is the top.
     static Rgba expected(uint32_t x, uint32_t y) {
-        float nx = (float(x) + 0.5f) / (kSize / 2.0f) - 1.0f;
-        float ny = 1.0f - (float(y) + 0.5f) / (kSize / 2.0f);
+        float nx = (float(x) + 0.5f) / (SIZE / 2.0f) - 1.0f;
+        float ny = 1.0f - (float(y) + 0.5f) / (SIZE / 2.0f);
         float c[4] = {0, 0, 0, 1};
         if (nx < 0 && ny > 0) c[0] = 1;                  // red, top-left
         if (nx > 0) c[0] = 0, c[1] = 0.5f, c[2] = 0;      // green tinted to half, right half
@@ -94,7 +94,7 @@ struct DrawFixture : ::testing::Test {
 };
 
 TEST_F(DrawFixture, InstancedDepthTestedBlendedQuadsGiveTheKnownImage) {
-    auto shader = device.create_shader_module({.label = "quad-shader", .code = kQuadShader});
+    auto shader = device.create_shader_module({.label = "quad-shader", .code = QUAD_SHADER});
     ASSERT_TRUE(shader) << shader.error().to_string();
     auto bgl = device.create_bind_group_layout(
         {.label = "quad-bl",
@@ -162,8 +162,8 @@ TEST_F(DrawFixture, InstancedDepthTestedBlendedQuadsGiveTheKnownImage) {
     auto img = read_texture(device, queue, colour_tex);
     ASSERT_TRUE(img) << img.error().to_string();
     int wrong = 0;
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x)
+    for (uint32_t y = 0; y < SIZE; ++y)
+        for (uint32_t x = 0; x < SIZE; ++x)
             if (!near(pixel(*img, x, y), expected(x, y))) {
                 if (++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y;
             }
@@ -179,7 +179,7 @@ TEST_F(DrawFixture, InstancedDepthTestedBlendedQuadsGiveTheKnownImage) {
 
 // A pass must not inherit the colour mask, scissor or depth mask another pass's pipeline set.
 TEST_F(DrawFixture, StateOfOnePassDoesNotReachTheNext) {
-    constexpr const char* kRedOnly = R"(
+    constexpr const char* RED_ONLY = R"(
 #ifdef VESK_VERTEX
 void vs_main() {
     const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
@@ -191,7 +191,7 @@ layout(location = 0) out vec4 o;
 void fs_main() { o = vec4(1.0, 1.0, 1.0, 1.0); }
 #endif
 )";
-    auto shader = device.create_shader_module({.label = "leak-shader", .code = kRedOnly}).value();
+    auto shader = device.create_shader_module({.label = "leak-shader", .code = RED_ONLY}).value();
     auto pl = device.create_pipeline_layout({.label = "leak-pl"}).value();
     auto pipeline = device.create_render_pipeline({
         .label = "leak-pipeline",

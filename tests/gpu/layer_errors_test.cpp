@@ -18,7 +18,7 @@ struct ErrorFixture : ::testing::Test {
     Queue& queue = headless().queue;
 };
 
-constexpr const char* kUniformShader = R"(
+constexpr const char* UNIFORM_SHADER = R"(
 layout(std140, binding = 1) uniform Params { vec4 colour; } params;
 #ifdef VESK_VERTEX
 void vs_main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }
@@ -40,7 +40,7 @@ TEST_F(ErrorFixture, ShaderCompileErrorNamesTheModule) {
 }
 
 TEST_F(ErrorFixture, UniformBlockAtAnUndeclaredBindingNamesPipelineAndBlock) {
-    auto shader = device.create_shader_module({.label = "uniform-shader", .code = kUniformShader}).value();
+    auto shader = device.create_shader_module({.label = "uniform-shader", .code = UNIFORM_SHADER}).value();
     // The shader reads group 0, binding 1; the layout declares binding 0 only.
     auto bgl = device.create_bind_group_layout(
         {.label = "wrong-bl",
@@ -108,7 +108,7 @@ struct PassFixture : ErrorFixture {
                                         .format = TextureFormat::Rgba8Unorm,
                                         .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
         view = device.create_view(target).value();
-        shader = device.create_shader_module({.label = "uniform-shader", .code = kUniformShader}).value();
+        shader = device.create_shader_module({.label = "uniform-shader", .code = UNIFORM_SHADER}).value();
         bgl = device.create_bind_group_layout(
             {.label = "err-bl",
              .entries = {{.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::UniformBuffer}}}).value();
@@ -176,7 +176,7 @@ TEST_F(PassFixture, PipelineTargetFormatMustMatchTheAttachment) {
 }
 
 TEST_F(ErrorFixture, DrawReadingPastItsVertexBufferIsRefused) {
-    constexpr const char* kPoints = R"(
+    constexpr const char* POINTS = R"(
 #ifdef VESK_VERTEX
 layout(location = 0) in vec4 pos;
 void vs_main() { gl_Position = pos; }
@@ -189,7 +189,7 @@ void fs_main() { o = vec4(1.0); }
     auto target = device.create_texture({.label = "pt-target", .size = {4, 4, 1}, .format = TextureFormat::Rgba8Unorm,
                                          .usage = TextureUsage::RenderAttachment}).value();
     auto view = device.create_view(target).value();
-    auto shader = device.create_shader_module({.label = "pt-shader", .code = kPoints}).value();
+    auto shader = device.create_shader_module({.label = "pt-shader", .code = POINTS}).value();
     auto pl = device.create_pipeline_layout({.label = "pt-pl"}).value();
     auto pipeline = device.create_render_pipeline(
         {.label = "pt-pipeline",

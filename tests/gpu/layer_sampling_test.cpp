@@ -57,7 +57,7 @@ struct StripFixture : ::testing::Test {
     }
 };
 
-constexpr const char* kFullScreen = R"(
+constexpr const char* FULL_SCREEN = R"(
 #ifdef VESK_VERTEX
 void vs_main() {
     const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
@@ -98,7 +98,7 @@ TEST_F(StripFixture, ComparisonSamplerOnDepthArrayGivesLitAndShadowed) {
                      {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::ComparisonSampler}}}));
     auto group = keep(device.create_bind_group(
         {.label = "shadow-bg", .layout = layout, .entries = {{0, array_view}, {1, cmp}}}));
-    std::string code = std::string(kFullScreen) + R"(
+    std::string code = std::string(FULL_SCREEN) + R"(
 layout(binding = 0) uniform sampler2DArrayShadow shadow_map;
 #ifdef VESK_FRAGMENT
 layout(location = 0) out vec4 o;
@@ -163,7 +163,7 @@ TEST_F(StripFixture, VolumeAndArrayTexturesSampleTheirWrittenTexels) {
                                                 .entries = {{0, keep(device.create_view(volume))},
                                                             {1, keep(device.create_view(array))},
                                                             {2, nearest}}}));
-    std::string code = std::string(kFullScreen) + R"(
+    std::string code = std::string(FULL_SCREEN) + R"(
 layout(binding = 0) uniform sampler3D volume;
 layout(binding = 1) uniform sampler2DArray layers;
 #ifdef VESK_FRAGMENT
@@ -217,7 +217,7 @@ TEST_F(StripFixture, BindingPointsFollowTheGroupRule) {
     auto g2 = keep(device.create_bind_group({.label = "rule-g2", .layout = l2,
                                              .entries = {{3, keep(device.create_view(tex))},
                                                          {4, keep(device.create_sampler({.label = "rule-smp"}))}}}));
-    std::string code = std::string(kFullScreen) + R"(
+    std::string code = std::string(FULL_SCREEN) + R"(
 layout(std140, binding = 2) uniform First { vec4 v; } first;     // group 0, binding 2
 layout(std140, binding = 16) uniform Second { vec4 v; } second;  // group 1, binding 0
 layout(binding = 35) uniform sampler2D third;                    // group 2, binding 3

@@ -10,7 +10,7 @@ namespace {
 TEST(Multisample, PassResolvesIntoItsTarget) {
     Device& device = headless().device;
     Queue& queue = headless().queue;
-    constexpr const char* kHalf = R"(
+    constexpr const char* HALF = R"(
 #ifdef VESK_VERTEX
 void vs_main() {
     // The lower-left half of the target, cut by the diagonal.
@@ -29,7 +29,7 @@ void fs_main() { o = vec4(1.0, 1.0, 1.0, 1.0); }
                                            .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
     auto msaa_view = device.create_view(msaa).value();
     auto resolved_view = device.create_view(resolved).value();
-    auto shader = device.create_shader_module({.label = "ms-shader", .code = kHalf}).value();
+    auto shader = device.create_shader_module({.label = "ms-shader", .code = HALF}).value();
     auto pl = device.create_pipeline_layout({.label = "ms-pl"}).value();
     auto pipeline = device.create_render_pipeline(
         {.label = "ms-pipeline", .layout = pl, .vertex = {.module = shader}, .multisample = {.count = 4},

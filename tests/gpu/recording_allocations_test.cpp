@@ -49,7 +49,7 @@ struct Counting {
     size_t total() const { return allocations; }
 };
 
-constexpr const char* kTintedPoints = R"(
+constexpr const char* TINTED_POINTS = R"(
 layout(std140, binding = 0) uniform Params { vec4 tint; } params;
 #ifdef VESK_VERTEX
 layout(location = 0) in vec4 pos;
@@ -81,7 +81,7 @@ TEST(RecordingAllocations, AWarmFrameAllocatesAsOftenForTenThousandDrawsAsForAHu
     auto indices =
         device.create_buffer_init({.label = "alloc-indices", .usage = BufferUsage::Index}, bytes_of(zero_indices))
             .value();
-    auto shader = device.create_shader_module({.label = "alloc-shader", .code = kTintedPoints}).value();
+    auto shader = device.create_shader_module({.label = "alloc-shader", .code = TINTED_POINTS}).value();
     auto pl = device.create_pipeline_layout({.label = "alloc-pl", .bind_group_layouts = {layout}}).value();
     auto pipeline = device.create_render_pipeline(
         {.label = "alloc-pipeline",
