@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include <cstdio>
+
 #include "core/log.h"
+#include "savegame/slots.h"
 #include "platform/watchdog.h"
 #include "platform/window_metrics.h"
 
 namespace vesk {
 namespace {
+
+constexpr uint64_t TILE_CACHE_BYTES = 16ull << 20;
 
 // One empty pass that clears the window to black before anything else is ready.
 void boot_clear(const gpu::Gpu& g) {
@@ -33,9 +38,25 @@ void boot_clear(const gpu::Gpu& g) {
     g.device.release(*view);
 }
 
+// The start-up loads, each into the pending load; a later success replaces an earlier one.
+void startup_loads(AppState& s, const StartupSwitches& sw) {
+    // VESK_SAVESHOT and VESK_GATEFP load here too, before VESK_LOADSLOT.
+    if (sw.load_slot) {
+        const uint64_t slot = *sw.load_slot;
+        auto loaded = savegame::load_slot(static_cast<int>(std::min<uint64_t>(slot, INT32_MAX)));
+        if (loaded) {
+            std::fputs(fmt::format("LOADSLOT: продолжаем с сейва слота {} (тик {})\n", slot, loaded->tick).c_str(), stderr);
+            s.pending_load = std::move(*loaded);
+        } else {
+            std::fputs(fmt::format("LOADSLOT: сейв слот {} не прочитан: {}\n", slot, loaded.error().to_string()).c_str(),
+                       stderr);
+        }
+    }
+}
+
 }  // namespace
 
-Result<AppState> AppState::create(gpu::WindowHandle window) {
+Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::string> args) {
     auto& lg = log::target("vesk");
     settings::Settings loaded = settings::load();
     const bool vsync = settings::vsync(loaded);
@@ -81,7 +102,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     if (sw.exit_after) platform::start_watchdog(*sw.exit_after);
 
     s.ai_smoke = sw.ai_smoke;
-    // The map pack and its 16 MiB tile cache open here.
+    s.pack = open_pack(loaded);
+    if (s.pack) s.tile_cache.reset(new TileCache(TileCache::create(TILE_CACHE_BYTES)));
     s.save_menu_mode = sw.save_menu_mode();
     s.audio = audio::AudioSystem::create(loaded.music_vol, loaded.wind_vol, loaded.steps_vol, loaded.fx_vol);
     s.net_reconnect_at = std::chrono::steady_clock::now();
@@ -100,21 +122,30 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     // PortWatch, ColonyWatch, ShadowStress.
     const Instant now = std::chrono::steady_clock::now();
     s.frame_clock = s.fps_window_start = s.last_snapshot_at = now;
+    s.started_at = s.stat_since = s.fpslog_since = now;
+    s.interpolation.off = sw.no_interp;
     if (sw.autoplay) s.autoplay_started = now;
     s.switches = sw;
     s.rendering_active = true;
     s.playing = false;
     s.view_mode = ViewMode::Strategic;
     s.settings = loaded;
-    // When sw.world_at_start is set, the start-up loads (VESK_SAVESHOT, VESK_GATEFP,
-    // VESK_LOADSLOT, in that order) and the world start run here, and `playing` is set.
+    s.args = std::move(args);
+    if (sw.world_at_start) {
+        startup_loads(s, sw);
+        s.start_world(false);
+        s.playing = true;
+    }
     s.set_scene_resolution();
     return s;
 }
 
 AppState::~AppState() {
     // Moved-from states hold no device.
-    if (gpu.device.state()) blit.release(gpu.device);
+    if (gpu.device.state()) {
+        blit.release(gpu.device);
+        gpu.device.release(surface_view);
+    }
 }
 
 float AppState::surface_aspect() const {

@@ -15,6 +15,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
+#include "texture/find_asset.h"
 
 namespace vesk::mesh_import {
 namespace {
@@ -29,25 +30,11 @@ spdlog::logger& logger() { return log::target("vesk::mesh_import"); }
 
 std::string model_path(std::string_view name) { return fmt::format("models/{}.json", name); }
 
-// The first existing file among the asset folders (beside the working folder, two levels up,
-// then the same beside the executable); none when there is none or reading it fails.
+// The model file's text; none when no asset folder holds it or reading it fails.
 std::optional<std::string> read_asset(const std::string& relative) {
-    std::vector<fs::path> candidates = {fs::path("assets") / relative, fs::path("../../assets") / relative};
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) {
-        candidates.push_back(exe.parent_path() / "assets" / relative);
-        candidates.push_back(exe.parent_path() / "../../assets" / relative);
-    }
-    for (const fs::path& p : candidates) {
-        if (!fs::exists(p, ec)) continue;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return bytes;
-    }
-    return std::nullopt;
+    auto bytes = texture::find_asset(relative);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::optional<std::array<float, 3>> three_numbers(const json& obj, const char* key) {
