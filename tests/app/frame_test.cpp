@@ -163,6 +163,47 @@ TEST_F(FrameFixture, PlayingFramesRecordThirteenLapsAndMakeNoObjectPerFrame) {
     s.sim_thread->stop();
 }
 
+TEST_F(FrameFixture, FpslogOnceASecondAlsoWhenEmptyAndNeverWithoutAWorld) {
+    env::Override fpslog("VESK_FPSLOG", "");
+    AppState& s = build();
+    using namespace std::chrono_literals;
+    s.fpslog_since -= 2s;
+    testing::internal::CaptureStderr();
+    s.frame();  // menu: no world, no line, no abort
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("FPSLOG"), std::string::npos);
+    s.start_world(false);
+    s.playing = true;
+    s.frame();
+    s.fpslog_since -= 2s;
+    testing::internal::CaptureStderr();
+    s.frame();
+    s.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t at = log.find("FPSLOG 50м ");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("FPSLOG", at + 1), std::string::npos) << log;
+    EXPECT_NE(log.find(" | tps "), std::string::npos) << log;
+    s.sim_thread->stop();
+}
+
+TEST_F(FrameFixture, FrameprofListsTheLapsOnceASecond) {
+    AppState& s = build();
+    s.frame_prof = true;
+    s.start_world(false);
+    s.playing = true;
+    s.frame();
+    using namespace std::chrono_literals;
+    s.stat_since -= 2s;
+    testing::internal::CaptureStderr();
+    s.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("FRAMEPROF fps "), std::string::npos) << log;
+    EXPECT_NE(log.find("FPS: "), std::string::npos) << log;
+    EXPECT_TRUE(s.lap_totals.empty());
+    EXPECT_EQ(s.stat_frames, 0u);
+    s.sim_thread->stop();
+}
+
 TEST(CaptureRows, PitchIsAlignedTo256) {
     EXPECT_EQ(app::capture_row_pitch(100), 512u);
     EXPECT_EQ(app::capture_row_pitch(64), 256u);
