@@ -37,6 +37,7 @@
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
 #include "map_pack/pack.h"
+#include "planet_lod/detail_window_worker.h"
 #include "tile_cache/tile_cache.h"
 #include "world/save_state.h"
 
@@ -95,6 +96,8 @@ struct AppState {
     // The map pack and its 16 MiB tile cache, opened while the state is built.
     VeskPackRef pack;
     std::unique_ptr<TileCache> tile_cache;
+    // Builds the detail window around the focus while the pack's terrain is in use.
+    std::optional<planet_lod::DetailWindowWorker> detail_window;
 
     // Playing-frame start (app/playing_start.cpp).
     DVec3 regen_focus{0.0, 0.0, 1.0};

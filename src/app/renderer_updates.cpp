@@ -1,11 +1,14 @@
 // Steps 12 and 13 of a playing frame: sky time and the sun, the camera's ground height, the
 // detail window, then every renderer's update in its fixed order, measured as thirteen laps.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "app/app_state.h"
 #include "app/sky_ground.h"
 #include "audio/cues.h"
+#include "core/log.h"
 
 namespace vesk {
 namespace {
@@ -48,8 +51,27 @@ void sound_cues(AppState&, const WorldSnapshot&) {}
 void markers_update(AppState&) {}
 void structures_update(AppState&) {}
 void deposits_update(AppState&, const WorldSnapshot&) {}
+// Writes a finished window's mip chain into the globe's detail texture and its placement
+// into the globe's globals (the globe renderer holds both).
+void globe_take_detail_window(AppState&, const planet_lod::DetailWindow&) {}
+
 // The detail window around the focus (the worker runs only with the pack's terrain).
-void detail_window_step(AppState&) {}
+void detail_window_step(AppState& s) {
+    if (!s.detail_window) return;
+    const double f = s.camera.fov;
+    const double m = std::min(f, 0.4537856);
+    const double t = std::clamp((s.camera.distance - 18000.0) / 32000.0, 0.0, 1.0);
+    const double fov = m + (f - m) * t * t * (3.0 - 2.0 * t);
+    const double wanted =
+        std::max(2.0 * s.camera.distance * std::tan(fov / 2.0) / std::max<double>(s.gpu.config.height, 1.0), 1.0);
+    auto window = s.detail_window->update(s.camera.focus, wanted);
+    if (!window) return;
+    globe_take_detail_window(s, *window);
+    auto& lg = log::target("vesk");
+    if (lg.should_log(spdlog::level::debug))
+        lg.debug("детальное окно: px {:.0f} м, прямоугольник u0 {:.4f} v0 {:.4f} wu {:.5f} wv {:.5f}",
+                 window->metres_per_texel, window->u_min, window->v_min, window->u_span, window->v_span);
+}
 
 }  // namespace
 

@@ -12,9 +12,13 @@
 #include "app/world_config.h"
 #include "core/env.h"
 #include "core/log.h"
+#include "core/numeric.h"
+#include "planet_lod/detail_window.h"
 
 namespace vesk::app {
 namespace {
+
+constexpr uint64_t SHOT_CACHE_BYTES = 134'217'728;
 
 std::string_view trim_ascii(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -39,6 +43,26 @@ void update_shot_renderers(AppState&, const WorldSnapshot&) {}
 void warm_renderers(AppState&) {}
 // The interface layer: an empty canvas and the HUD readouts.
 void shot_interface(AppState&, float) {}
+
+// Hands the window to the globe's detail texture and globals (the globe renderer holds them).
+void shot_take_detail_window(AppState&, const planet_lod::DetailWindow&) {}
+
+// The detail window built at once around the focus, with a private 128 MiB page cache.
+void shot_detail_window(AppState& s, uint32_t height) {
+    const double f = s.camera.fov;
+    const double m = std::min(f, 0.4537856);
+    const double t = std::clamp((s.camera.distance - 18000.0) / 32000.0, 0.0, 1.0);
+    const double fov = m + (f - m) * t * t * (3.0 - 2.0 * t);
+    const double px = std::max(2.0 * s.camera.distance * std::tan(fov / 2.0) / std::max<double>(height, 1.0), 1.0);
+    TileCache cache = TileCache::create(SHOT_CACHE_BYTES);
+    const auto t0 = std::chrono::steady_clock::now();
+    const planet_lod::DetailWindow w = planet_lod::build_detail_window(*s.pack, cache, s.camera.focus, px);
+    auto& lg = log::target("vesk");
+    if (lg.should_log(spdlog::level::info))
+        lg.info("детальное окно (--shot): px {} м за {:.2f} с", shortest(px),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    shot_take_detail_window(s, w);
+}
 
 }  // namespace
 
@@ -88,6 +112,8 @@ Result<void> run_shot(AppState& s, const std::string& path) {
         }
     if (auto pan = env::get("VESK_PAN"))
         if (auto en = two_numbers(*pan)) s.camera.focus = panned_focus(s.camera.focus, en->first, en->second);
+
+    if (s.pack_terrain && s.pack && !env::flag("VESK_NOWIN")) shot_detail_window(s, h);
 
     VESK_ASSERT(s.sim.has_value(), "sim доступна в режиме --shot");
     Simulation world = std::move(*s.sim);

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/numeric.h"
 #include "map_layers/mask_source.h"
+#include "planet_lod/micro_dictionary.h"
 
 namespace vesk {
 namespace {
@@ -23,6 +24,8 @@ constexpr double DEFAULT_START_ALT_M = 50.0;
 constexpr double MIN_LOADED_DISTANCE_M = 10.0;
 constexpr uint64_t MATCH_LIMIT_TICKS = 36'000;
 
+// Hands the micro-texture mip chains to the globe renderer.
+void upload_micro_dictionary(AppState&, const std::vector<std::vector<std::vector<uint8_t>>>&) {}
 // The loading screen at a progress mark (drawn and presented directly by the menu).
 void loading_mark(AppState&, bool show, float) { (void)show; }
 // Seeded full colonies before tick 0 for the hopper gates.
@@ -31,8 +34,20 @@ void seed_colonies(AppState&, Simulation&, const DVec3&) {}
 void new_obstacle_renderer(AppState&, size_t) {}
 // The scenes and gate worlds, acting on the installed world and the bus.
 void scenes_and_gate_worlds(AppState&) {}
-// The pack's surface colour and micro-texture dictionary for the globe.
-void pack_surface_and_micro(AppState&) {}
+// The pack's baked surface colour for the globe (the globe renderer uploads it).
+void pack_surface(AppState&) {}
+
+// The micro-texture dictionary for the globe's bump; the procedural bump without it.
+void pack_micro_dictionary(AppState& s) {
+    auto& lg = log::target("vesk");
+    auto chains = planet_lod::read_micro_dictionary(*s.pack);
+    if (!chains) {
+        lg.info("Микрофактура: CTX-словаря в паке нет — процедурный бамп");
+        return;
+    }
+    upload_micro_dictionary(s, *chains);
+    lg.info("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен");
+}
 
 double degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
 
@@ -56,7 +71,8 @@ void build_terrain(AppState& s, Simulation& world, const app::WorldConfig& c, co
                 lg.info("Рельеф: VeskPack «{}» (научные высоты HRSC/MOLA)", s.pack->stem);
                 world.terrain = std::make_shared<const Terrain>(std::move(*t));
                 s.pack_terrain = true;
-                pack_surface_and_micro(s);
+                pack_surface(s);
+                pack_micro_dictionary(s);
                 return;
             }
             lg.warn("Рельеф: VeskPack не прочитался ({}) — fallback legacy", t.error().to_string());
@@ -192,6 +208,8 @@ void AppState::start_world(bool show_loading) {
     sim = std::move(world);
 
     // Pack follow-ups: the detail-window worker and the main thread's read statistics.
+    if (pack_terrain && !detail_window && !env::flag("VESK_NOWIN") && pack)
+        detail_window.emplace(planet_lod::DetailWindowWorker::start(pack));
     if (pack) {
         pack->set_main_thread(std::this_thread::get_id());
         pack->main_thread_reads = 0;

@@ -184,3 +184,21 @@ TEST(OpenPack, TheSwitchPathIsNamedAndTheSettingsPathNotTried) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EntityLists, ASelectionPastTheNewCountIsCleared) {
+    AppState s;
+    WorldSnapshot snap;
+    snap.buildings.resize(2);
+    s.selected_building = 1;
+    s.build_entity_lists(snap);
+    EXPECT_EQ(s.selected_building, 1u);
+    EXPECT_EQ(s.frame_buildings.size(), 2u);
+    EXPECT_EQ(s.frame_building_anims.size(), 2u);
+    s.selected_building = 2;
+    s.build_entity_lists(snap);
+    EXPECT_FALSE(s.selected_building.has_value());
+}
+
+}  // namespace
