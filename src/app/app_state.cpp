@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "files/file_read.h"
+#include "savegame/codec.h"
 #include "savegame/slots.h"
 #include "platform/watchdog.h"
 #include "platform/window_metrics.h"
@@ -38,18 +40,44 @@ void boot_clear(const gpu::Gpu& g) {
     g.device.release(*view);
 }
 
+void say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+Result<SaveFile> load_slot_number(uint64_t slot) {
+    return savegame::load_slot(static_cast<int>(std::min<uint64_t>(slot, INT32_MAX)));
+}
+
+// VESK_SAVESHOT: a slot number, else a save file's path.
+Result<SaveFile> load_save_shot(const SaveShotSource& source) {
+    if (const auto* slot = std::get_if<uint64_t>(&source)) return load_slot_number(*slot);
+    auto bytes = savegame::read_file_capped(std::get<std::string>(source), savegame::MAX_SAVE_FILE_BYTES);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto decoded = savegame::decode(*bytes);
+    if (!decoded) return fail("битый файл");
+    return decoded;
+}
+
+std::string save_shot_text(const SaveShotSource& source) {
+    if (const auto* slot = std::get_if<uint64_t>(&source)) return std::to_string(*slot);
+    return std::get<std::string>(source);
+}
+
 // The start-up loads, each into the pending load; a later success replaces an earlier one.
 void startup_loads(AppState& s, const StartupSwitches& sw) {
-    // VESK_SAVESHOT and VESK_GATEFP load here too, before VESK_LOADSLOT.
+    if (sw.save_shot) {
+        if (auto loaded = load_save_shot(*sw.save_shot)) s.pending_load = std::move(*loaded);
+        else say(fmt::format("SAVESHOT: сейв «{}» не прочитан: {}", save_shot_text(*sw.save_shot), loaded.error().to_string()));
+    }
+    if (sw.gate_fp_slot) {
+        if (auto loaded = load_slot_number(*sw.gate_fp_slot)) s.pending_load = std::move(*loaded);
+        else say(fmt::format("GATEFP: сейв слот {} не прочитан: {}", *sw.gate_fp_slot, loaded.error().to_string()));
+    }
     if (sw.load_slot) {
         const uint64_t slot = *sw.load_slot;
-        auto loaded = savegame::load_slot(static_cast<int>(std::min<uint64_t>(slot, INT32_MAX)));
-        if (loaded) {
-            std::fputs(fmt::format("LOADSLOT: продолжаем с сейва слота {} (тик {})\n", slot, loaded->tick).c_str(), stderr);
+        if (auto loaded = load_slot_number(slot)) {
+            say(fmt::format("LOADSLOT: продолжаем с сейва слота {} (тик {})", slot, loaded->tick));
             s.pending_load = std::move(*loaded);
         } else {
-            std::fputs(fmt::format("LOADSLOT: сейв слот {} не прочитан: {}\n", slot, loaded.error().to_string()).c_str(),
-                       stderr);
+            say(fmt::format("LOADSLOT: сейв слот {} не прочитан: {}", slot, loaded.error().to_string()));
         }
     }
 }

@@ -137,6 +137,9 @@ void AppState::start_world(bool show_loading) {
     std::optional<SaveFile> loaded = std::move(pending_load);
     pending_load.reset();
     if (pack) pack->count_main_thread_reads = false;
+    // Commands of the first playing frame run before its snapshot read: scheduled from tick 0
+    // they apply at once instead of waiting for the previous game's last tick.
+    last_snapshot_tick = 0;
     loading_mark(*this, show_loading, 0.08f);
 
     app::WorldConfig c;

@@ -103,9 +103,11 @@ TEST(WorldStart, OneWorldAtATimeWithItsSeedLineAndFiftyMetreCamera) {
     QuietStart quiet;
     env::Override seed("VESK_SEED", "42");
     AppState s;
+    s.last_snapshot_tick = 500;  // the previous game's last tick
     testing::internal::CaptureStderr();
     s.start_world(false);
     const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.last_snapshot_tick, 0u);
     EXPECT_NE(log.find("WORLD_SEED=42 (центр 19.97297,15.00732)"), std::string::npos) << log;
     ASSERT_TRUE(s.terrain);
     ASSERT_TRUE(s.sim.has_value());
