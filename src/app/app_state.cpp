@@ -173,6 +173,7 @@ AppState::~AppState() {
     if (gpu.device.state()) {
         blit.release(gpu.device);
         gpu.device.release(surface_view);
+        if (pack_surface) pack_surface->release(gpu.device);
     }
 }
 

@@ -38,6 +38,7 @@
 #include "terrain/terrain.h"
 #include "map_pack/pack.h"
 #include "planet_lod/detail_window_worker.h"
+#include "texture/render/equirect.h"
 #include "tile_cache/tile_cache.h"
 #include "world/save_state.h"
 
@@ -96,6 +97,8 @@ struct AppState {
     // The map pack and its 16 MiB tile cache, opened while the state is built.
     VeskPackRef pack;
     std::unique_ptr<TileCache> tile_cache;
+    // The pack's baked surface colour for the globe; none keeps the legacy colour map.
+    std::optional<texture::EquirectTexture> pack_surface;
     // Builds the detail window around the focus while the pack's terrain is in use.
     std::optional<planet_lod::DetailWindowWorker> detail_window;
 

@@ -1,6 +1,7 @@
 // World start: from the menu state to a built world in the application state, on the main
 // thread. The first playing frame then moves the world onto the simulation thread.
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "core/log.h"
 #include "core/numeric.h"
 #include "map_layers/mask_source.h"
+#include "map_layers/sampling.h"
 #include "planet_lod/micro_dictionary.h"
 
 namespace vesk {
@@ -34,8 +36,36 @@ void seed_colonies(AppState&, Simulation&, const DVec3&) {}
 void new_obstacle_renderer(AppState&, size_t) {}
 // The scenes and gate worlds, acting on the installed world and the bus.
 void scenes_and_gate_worlds(AppState&) {}
-// The pack's baked surface colour for the globe (the globe renderer uploads it).
-void pack_surface(AppState&) {}
+constexpr uint32_t SURFACE_BAKE_WIDTH = 8192;
+
+// The pack's colour layer is there when it has levels above 0 or at least its root page.
+bool pack_has_colour(const VeskPack& pack) {
+    if (pack.layer_max_lod(LayerKind::Color) > 0) return true;
+    return pack.pages.contains(VeskTileKey{0, static_cast<uint8_t>(LayerKind::Color), 0, 0, 0});
+}
+
+// The pack's colour and luminance baked into the globe's surface texture (rebinding the globe
+// to it is the globe renderer's). Without a GPU device there is nothing to show it on.
+void bake_pack_surface(AppState& s) {
+    auto& lg = log::target("vesk");
+    if (!s.gpu.device.state() || !pack_has_colour(*s.pack) || env::get("VESK_SURFACE") == "legacy") return;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto baked = map_layers::bake_surface(*s.pack, SURFACE_BAKE_WIDTH);
+    if (!baked) {
+        lg.warn("Поверхность: слои пака не прочитались ({}) — цвет legacy", baked.error().to_string());
+        return;
+    }
+    auto tex = texture::upload_equirect(s.gpu.device, s.gpu.queue, baked->pixels, baked->width, baked->height,
+                                        "vesk-pack-surface");
+    if (!tex) {
+        lg.warn("Поверхность: слои пака не прочитались ({}) — цвет legacy", tex.error().to_string());
+        return;
+    }
+    if (s.pack_surface) s.pack_surface->release(s.gpu.device);
+    s.pack_surface = *tex;
+    lg.info("Поверхность: VeskPack цвет+THEMIS {}×{} за {:.1f} с", baked->width, baked->height,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
 
 // The micro-texture dictionary for the globe's bump; the procedural bump without it.
 void pack_micro_dictionary(AppState& s) {
@@ -71,7 +101,7 @@ void build_terrain(AppState& s, Simulation& world, const app::WorldConfig& c, co
                 lg.info("Рельеф: VeskPack «{}» (научные высоты HRSC/MOLA)", s.pack->stem);
                 world.terrain = std::make_shared<const Terrain>(std::move(*t));
                 s.pack_terrain = true;
-                pack_surface(s);
+                bake_pack_surface(s);
                 pack_micro_dictionary(s);
                 return;
             }

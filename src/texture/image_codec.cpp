@@ -130,3 +130,24 @@ uint32_t full_mip_count(uint32_t width, uint32_t height) {
 }
 
 }  // namespace vesk::texture
+
+namespace vesk::texture {
+
+Rgba8Image half_level_truncating(const Rgba8Image& src) {
+    const uint32_t w = src.width, h = src.height;
+    Rgba8Image out{std::max(w / 2, 1u), std::max(h / 2, 1u), {}};
+    out.pixels.resize(size_t{out.width} * out.height * 4);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x) {
+            const uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (uint32_t c = 0; c < 4; ++c) {
+                auto at = [&](uint32_t px, uint32_t py) { return uint32_t{src.pixels[(size_t{py} * w + px) * 4 + c]}; };
+                out.pixels[(size_t{y} * out.width + x) * 4 + c] =
+                    static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1)) >> 2);
+            }
+        }
+    return out;
+}
+
+}  // namespace vesk::texture

@@ -53,3 +53,11 @@ Result<void> write_image(const std::string& path, const Rgba8Image& image);
 uint32_t full_mip_count(uint32_t width, uint32_t height);
 
 }  // namespace vesk::texture
+
+namespace vesk::texture {
+
+// The next level of an RGBA8 equirectangular mip chain: max(w / 2, 1) × max(h / 2, 1), each
+// byte the truncating mean (a + b + c + d) >> 2 of the 2 × 2 block, edges clamped.
+Rgba8Image half_level_truncating(const Rgba8Image& level);
+
+}  // namespace vesk::texture

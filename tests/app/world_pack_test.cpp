@@ -4,6 +4,12 @@
 
 #include <memory>
 
+#include <SDL2/SDL.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "app/app_state.h"
 #include "app/frame_helpers.h"
 #include "core/env.h"
@@ -74,6 +80,41 @@ TEST(WorldStartOnAPack, FullDictionaryAndNoWorkerUnderNowin) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен"), std::string::npos) << log;
     EXPECT_FALSE(s.detail_window.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldStartOnAPack, WithAGpuThePackSurfaceIsBakedAndTheBusSamplesThePack) {
+    PackWorld w(18, true);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        std::optional<AppState> s;
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            gpu::set_window_gl_attributes();
+            SDL_Window* win = SDL_CreateWindow("pack", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            ASSERT_NE(win, nullptr);
+            auto made = AppState::create(gpu::share_window(win));
+            ASSERT_TRUE(made.has_value()) << made.error().to_string();
+            s.emplace(std::move(*made));
+        }
+        ASSERT_NE(s->pack, nullptr);
+        ASSERT_NE(s->tile_cache, nullptr);
+        testing::internal::CaptureStderr();
+        s->start_world(false);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("Поверхность: VeskPack цвет+THEMIS 2048×1024 за "), std::string::npos) << log;
+        ASSERT_TRUE(s->pack_surface.has_value());
+        EXPECT_EQ(s->gpu.device.texture_desc(s->pack_surface->texture)->mip_level_count, 12u);
+        const auto sample = std::get<reply::MapSample>(s->bus_query(query::MapSample{DVec3(0.0, 0.0, 2.0)}));
+        EXPECT_TRUE(sample.ok);
+        EXPECT_EQ(sample.material_id, 7);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
