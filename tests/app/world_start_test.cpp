@@ -76,7 +76,9 @@ TEST(EnemySetup, ScriptedBaseFourHundredFiftyMetresAway) {
     EXPECT_EQ(side1[1], std::pair(BuildingKind::Reactor, false));
     EXPECT_EQ(side1[2], std::pair(BuildingKind::TessFactory, true));
     for (const Building& bld : world.buildings)
-        if (bld.kind == BuildingKind::TessFactory && bld.faction == 1) EXPECT_EQ(bld.state.progress, 0.0f);
+        if (bld.kind == BuildingKind::TessFactory && bld.faction == 1) {
+            EXPECT_EQ(bld.state.progress, 0.0f);
+        }
 
     env::Override none("VESK_NOENEMY", "");
     Simulation quiet_world = Simulation::create(0, 42, glm::vec3(DEFAULT_START));
