@@ -25,14 +25,18 @@ DVec3 ring_point(const DVec3& start, int k, int j) {
     return glm::normalize(start + a * (std::cos(theta) * b.east + std::sin(theta) * b.north));
 }
 
-std::optional<StartShift> shifted_start(const DVec3& start, const Terrain& terrain) {
-    if (usable_start(start, terrain)) return std::nullopt;
+std::optional<StartShift> shifted_start(const DVec3& start, const std::function<bool(const DVec3&)>& usable) {
+    if (usable(start)) return std::nullopt;
     for (int k = 1; k <= START_RINGS; ++k)
         for (int j = 0; j < START_RING_POINTS; ++j) {
             const DVec3 c = ring_point(start, k, j);
-            if (usable_start(c, terrain)) return StartShift{c, START_RING_STEP_M * k};
+            if (usable(c)) return StartShift{c, START_RING_STEP_M * k};
         }
     return std::nullopt;
+}
+
+std::optional<StartShift> shifted_start(const DVec3& start, const Terrain& terrain) {
+    return shifted_start(start, [&](const DVec3& d) { return usable_start(d, terrain); });
 }
 
 float legacy_height(uint16_t sample) { return 0.47302967f * static_cast<float>(sample) - 9000.0f; }

@@ -3,6 +3,7 @@
 // site, the legacy height maps, and the opponent of side 1.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "geo/sphere.h"
@@ -34,6 +35,8 @@ struct StartShift {
 // The first usable ring point when the start itself is not usable; none when the start is
 // usable or no ring point is.
 std::optional<StartShift> shifted_start(const DVec3& start, const Terrain& terrain);
+// The same search with any usability test.
+std::optional<StartShift> shifted_start(const DVec3& start, const std::function<bool(const DVec3&)>& usable);
 
 // Heights of the legacy height image: h = 0.47302967·v − 9000 m per 16-bit sample.
 float legacy_height(uint16_t sample);

@@ -54,6 +54,20 @@ TEST(StartRing, PointsLieOnRingsOf80MetresInAngleOrder) {
     EXPECT_NEAR(legacy_height(65535), 22000.0f, 1.0f);
 }
 
+TEST(StartRing, TheFirstUsablePointInRingThenAngleOrderWins) {
+    const DVec3 start = DEFAULT_START;
+    const TangentBasis b = tangent_basis(start);
+    // Usable only more than 100 m away and north of the start: ring 2, first j whose angle
+    // (1 + j)·30° points north.
+    auto usable = [&](const DVec3& d) { return ground_m(start, d) > 100.0 && glm::dot(d - start, b.north) > 0.0; };
+    const auto shift = shifted_start(start, usable);
+    ASSERT_TRUE(shift.has_value());
+    EXPECT_EQ(shift->metres, 160.0);
+    EXPECT_EQ(shift->site, ring_point(start, 2, 0));
+    EXPECT_FALSE(shifted_start(start, [](const DVec3&) { return false; }).has_value());
+    EXPECT_FALSE(shifted_start(start, [](const DVec3&) { return true; }).has_value());
+}
+
 TEST(EnemySetup, ScriptedBaseFourHundredFiftyMetresAway) {
     QuietStart quiet;
     env::Override perf("VESK_PERFTEST", "");
