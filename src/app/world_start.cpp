@@ -256,6 +256,11 @@ void AppState::start_world(bool show_loading) {
         sim->restore_from_save(*loaded);
         frame_deposits = sim->deposits;
         deposits_version = sim->deposits_version;
+        // A save with a commander on side 0 is an AI-against-AI game: the player watches.
+        if (loaded->ai_commanders[0]) {
+            ai_vs_ai_observer = true;
+            lg.info("ЗАГРУЗКА: партия ИИ-против-ИИ — режим наблюдателя включён");
+        }
         if (auto f = normalised(loaded->request_data.camera_focus)) {
             camera.focus = *f;
         } else {

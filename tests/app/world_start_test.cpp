@@ -166,6 +166,25 @@ TEST(WorldStart, LoadedGameKeepsItsSeedAndNeedsNoEnemy) {
     EXPECT_NE(log.find("СОХРАНЕНИЕ «проба» загружено (тик 0)"), std::string::npos) << log;
 }
 
+TEST(WorldStart, ALoadedAiAgainstAiGameIsWatched) {
+    QuietStart quiet;
+    AppState s;
+    SaveFile save;
+    save.request_data.world_seed = 5;
+    save.request_data.site = DEFAULT_START;
+    save.request_data.camera_focus = DEFAULT_START;
+    save.request_data.camera_distance = 800.0;
+    save.ai_commanders[0] = SavedAiCommander{};
+    save.ai_commanders[1] = SavedAiCommander{};
+    s.pending_load = save;
+    testing::internal::CaptureStderr();
+    s.start_world(false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s.ai_vs_ai_observer);
+    EXPECT_EQ(s.camera.distance, 800.0);
+    EXPECT_NE(log.find("ЗАГРУЗКА: партия ИИ-против-ИИ — режим наблюдателя включён"), std::string::npos) << log;
+}
+
 TEST(WorldStart, PackBackendWithoutAPackFallsBackWithOneWarning) {
     QuietStart quiet;
     env::Override backend("VESK_TERRAIN_BACKEND", "pack");
