@@ -249,6 +249,8 @@ struct AppState {
     void frame();
     // Steps 7 to 19 of a playing frame; false when the frame ended early.
     bool playing_frame(Instant now, float dt);
+    // The sun shadow map's passes (before every pass that samples the map).
+    void record_shadow_passes(gpu::CommandEncoder& encoder);
     // Records the world and the interface into one pass "main-pass" on the target.
     void main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve);
     // Records this frame's passes into the encoder: shadow passes, then "main-pass", or below

@@ -31,7 +31,7 @@ static void draw_world(AppState&, gpu::RenderPass&) {}
 static void draw_interface(AppState&, gpu::RenderPass&) {}
 
 // The sun shadow map's passes, recorded before any pass that samples it.
-static void record_shadow_passes(AppState&, gpu::CommandEncoder&) {}
+void AppState::record_shadow_passes(gpu::CommandEncoder&) {}
 
 void AppState::main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve) {
     auto pass = encoder.begin_render_pass(
@@ -42,7 +42,7 @@ void AppState::main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, 
 }
 
 void AppState::record_frame_passes(gpu::CommandEncoder& encoder, gpu::TextureView surface) {
-    record_shadow_passes(*this, encoder);
+    record_shadow_passes(encoder);
     if (gpu.render_scale < FULL_SCALE_FROM) {
         {
             auto pass = encoder.begin_render_pass(pass_desc("world-pass", gpu.scene_color.view, gpu::TextureView{},

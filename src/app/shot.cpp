@@ -146,6 +146,7 @@ Result<void> run_shot(AppState& s, const std::string& path) {
         return std::unexpected(view.error());
     }
     auto record_main = [&](gpu::CommandEncoder& enc) {
+        s.record_shadow_passes(enc);
         if (s.gpu.sample_count > 1) s.main_pass(enc, s.gpu.msaa_target.view, *view);
         else s.main_pass(enc, *view, gpu::TextureView{});
     };
