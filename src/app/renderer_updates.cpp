@@ -9,6 +9,7 @@
 #include "app/sky_ground.h"
 #include "audio/cues.h"
 #include "core/log.h"
+#include "core/number_text.h"
 
 namespace vesk {
 namespace {
@@ -31,7 +32,7 @@ bool network_match(const AppState&) { return false; }
 
 // Renderer steps that their renderers' issues fill; each records what the frame hands it.
 void globe_update(AppState&) {}
-void sky_update(AppState&) {}
+void sky_update(AppState&, const app::SkyBodies&) {}
 void unit_uniforms(AppState&) {}
 void site_grid_update(AppState&) {}
 void walkable_surfaces(AppState&, const WorldSnapshot&) {}
@@ -95,7 +96,11 @@ void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
 
     // Step 13.
     globe_update(*this);
-    sky_update(*this);
+    const DVec3 eye = camera.is_pose() ? camera.eye() : camera.focus * (R + camera.ground + camera.distance);
+    const double moon_scale = number_text::env_f64("VESK_MOONBIG").value_or(1.0);
+    const app::SkyBodies bodies = app::sky_bodies(sky_time, eye, camera.focus, camera.ground, start_longitude, sun,
+                                                  std::isnan(moon_scale) ? 1.0 : moon_scale);
+    sky_update(*this, bodies);
     unit_uniforms(*this);
     site_grid_update(*this);
     const bool own_arrays = interpolation.off || !interpolation.ready;

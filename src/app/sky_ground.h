@@ -34,4 +34,22 @@ double ground_target(const Terrain& terrain, const DVec3& focus, double distance
 // The next ground value: a target further than 50 m at once, else halfway.
 double smooth_ground(double current, double target);
 
+// The sun, the two moons and the horizon as the sky draws them.
+struct SkyBodies {
+    glm::vec3 sun{0.0f, 1.0f, 0.0f};
+    float sun_radius = 0.0030543262f;
+    glm::vec3 inner_moon{0.0f, 1.0f, 0.0f};
+    float inner_moon_radius = 0.0f;
+    glm::vec3 outer_moon{0.0f, 1.0f, 0.0f};
+    float outer_moon_radius = 0.0f;
+    glm::vec3 vertical{0.0f, 1.0f, 0.0f};  // the camera focus direction
+    float atmosphere = 1.0f;               // 1 below 20 km, 0 above 80 km
+    float horizon_dip = 0.0f;
+};
+
+// The sky at sky time t for an eye point (world metres), the focus, the camera ground and the
+// start longitude; `moon_scale` enlarges the moons (VESK_MOONBIG).
+SkyBodies sky_bodies(double t, const DVec3& eye, const DVec3& focus, double camera_ground, double start_longitude,
+                     const glm::vec3& sun, double moon_scale);
+
 }  // namespace vesk::app

@@ -43,6 +43,28 @@ TEST(CameraGround, SampleOffsetAndSmoothing) {
     EXPECT_DOUBLE_EQ(ground_target(flat, n, 500.0), flat.height_at(n));
 }
 
+TEST(SkyBodies, AtmosphereHorizonAndMoonSizes) {
+    const DVec3 focus(0.0, 0.0, 1.0);
+    const glm::vec3 sun(0.0f, 0.0f, 1.0f);
+    const SkyBodies low = sky_bodies(0.0, focus * (R + 100.0), focus, 0.0, 0.0, sun, 1.0);
+    EXPECT_EQ(low.atmosphere, 1.0f);
+    EXPECT_NEAR(low.horizon_dip, -std::sqrt((R + 100.0) * (R + 100.0) - 3380500.0 * 3380500.0) / (R + 100.0), 1e-6);
+    EXPECT_EQ(low.sun, sun);
+    const SkyBodies high = sky_bodies(0.0, focus * (R + 90'000.0), focus, 0.0, 0.0, sun, 1.0);
+    EXPECT_EQ(high.atmosphere, 0.0f);
+    const SkyBodies mid = sky_bodies(0.0, focus * (R + 50'000.0), focus, 0.0, 0.0, sun, 1.0);
+    EXPECT_NEAR(mid.atmosphere, 0.5f, 1e-6f);
+    EXPECT_EQ(sky_bodies(0.0, focus * 3'000'000.0, focus, 0.0, 0.0, sun, 1.0).horizon_dip, 0.0f);
+    // At t = 0 the inner moon stands 9,376 km out on the turned x axis; from near the centre
+    // its angular radius is asin(11.1 km / distance), ten times larger with the switch at 10.
+    const SkyBodies centre = sky_bodies(0.0, DVec3(0.0), focus, 0.0, 0.0, sun, 1.0);
+    EXPECT_NEAR(centre.inner_moon_radius, std::asin(11'100.0 / 9'376'000.0), 1e-7);
+    EXPECT_NEAR(centre.inner_moon.y, -0.018848439715408175, 1e-6);
+    const SkyBodies big = sky_bodies(0.0, DVec3(0.0), focus, 0.0, 0.0, sun, 10.0);
+    EXPECT_NEAR(big.inner_moon_radius, std::asin(111'000.0 / 9'376'000.0), 1e-7);
+    EXPECT_NEAR(sky_bodies(0.0, DVec3(0.0), focus, 0.0, 0.0, sun, 1e9).outer_moon_radius, std::numbers::pi / 2, 1e-6);
+}
+
 struct InterpCase {
     UnitInterpolation ip;
     Instant t0{};
