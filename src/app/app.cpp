@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/env.h"
+#include "app/shot.h"
 #include "core/log.h"
 #include "platform/window_icon.h"
 #include "platform/window_metrics.h"
@@ -56,7 +57,7 @@ void App::resumed(EventLoop& loop) {
         loop.exit();
         return;
     }
-    auto built = AppState::create(*window);
+    auto built = AppState::create(*window, args);
     if (!built) {
         lg.error("init failed: {}", built.error().to_string());
         init_failed = true;
@@ -66,8 +67,11 @@ void App::resumed(EventLoop& loop) {
     state.emplace(std::move(*built));
     loop.request_redraw();
     if (shot_path) {
-        // Offscreen capture is not part of this build yet: say so and end like a failed shot.
-        lg.error("capture failed: {}", "съёмка кадра в файл недоступна");
+        // A failed capture ends the program with code 1, so scripts see it.
+        if (auto shot = app::run_shot(*state, *shot_path); !shot) {
+            lg.error("capture failed: {}", shot.error().to_string());
+            exit_code = 1;
+        }
         loop.exit();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gpu/layer.h"
 #include "app/app_state.h"
@@ -16,6 +17,8 @@ namespace vesk {
 struct App {
     std::optional<AppState> state;         // absent until the first resume built it
     std::optional<std::string> shot_path;  // --shot
+    std::vector<std::string> args;         // the command line, for world start
+    int exit_code = 0;                     // 1 after a failed start-up or a failed shot
     bool init_failed = false;              // construction failed: the program ends with code 1
 
     // Creates the window and the state on the first resume; later resumes re-create the surface.

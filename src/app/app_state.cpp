@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <utility>
 
+#include <cstdio>
+
 #include "core/log.h"
+#include "files/file_read.h"
+#include "savegame/codec.h"
+#include "savegame/slots.h"
 #include "platform/watchdog.h"
 #include "platform/window_metrics.h"
 
 namespace vesk {
 namespace {
+
+constexpr uint64_t TILE_CACHE_BYTES = 16ull << 20;
 
 // One empty pass that clears the window to black before anything else is ready.
 void boot_clear(const gpu::Gpu& g) {
@@ -33,9 +40,51 @@ void boot_clear(const gpu::Gpu& g) {
     g.device.release(*view);
 }
 
+void say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+Result<SaveFile> load_slot_number(uint64_t slot) {
+    return savegame::load_slot(static_cast<int>(std::min<uint64_t>(slot, INT32_MAX)));
+}
+
+// VESK_SAVESHOT: a slot number, else a save file's path.
+Result<SaveFile> load_save_shot(const SaveShotSource& source) {
+    if (const auto* slot = std::get_if<uint64_t>(&source)) return load_slot_number(*slot);
+    auto bytes = files::read_file(std::get<std::string>(source), savegame::MAX_SAVE_FILE_BYTES);
+    if (!bytes) return std::unexpected(Error(bytes.error()));
+    auto decoded = savegame::decode(*bytes);
+    if (!decoded) return fail("битый файл");
+    return decoded;
+}
+
+std::string save_shot_text(const SaveShotSource& source) {
+    if (const auto* slot = std::get_if<uint64_t>(&source)) return std::to_string(*slot);
+    return std::get<std::string>(source);
+}
+
+// The start-up loads, each into the pending load; a later success replaces an earlier one.
+void startup_loads(AppState& s, const StartupSwitches& sw) {
+    if (sw.save_shot) {
+        if (auto loaded = load_save_shot(*sw.save_shot)) s.pending_load = std::move(*loaded);
+        else say(fmt::format("SAVESHOT: сейв «{}» не прочитан: {}", save_shot_text(*sw.save_shot), loaded.error().to_string()));
+    }
+    if (sw.gate_fp_slot) {
+        if (auto loaded = load_slot_number(*sw.gate_fp_slot)) s.pending_load = std::move(*loaded);
+        else say(fmt::format("GATEFP: сейв слот {} не прочитан: {}", *sw.gate_fp_slot, loaded.error().to_string()));
+    }
+    if (sw.load_slot) {
+        const uint64_t slot = *sw.load_slot;
+        if (auto loaded = load_slot_number(slot)) {
+            say(fmt::format("LOADSLOT: продолжаем с сейва слота {} (тик {})", slot, loaded->tick));
+            s.pending_load = std::move(*loaded);
+        } else {
+            say(fmt::format("LOADSLOT: сейв слот {} не прочитан: {}", slot, loaded.error().to_string()));
+        }
+    }
+}
+
 }  // namespace
 
-Result<AppState> AppState::create(gpu::WindowHandle window) {
+Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::string> args) {
     auto& lg = log::target("vesk");
     settings::Settings loaded = settings::load();
     const bool vsync = settings::vsync(loaded);
@@ -81,7 +130,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     if (sw.exit_after) platform::start_watchdog(*sw.exit_after);
 
     s.ai_smoke = sw.ai_smoke;
-    // The map pack and its 16 MiB tile cache open here.
+    s.pack = open_pack(loaded);
+    if (s.pack) s.tile_cache.reset(new TileCache(TileCache::create(TILE_CACHE_BYTES)));
     s.save_menu_mode = sw.save_menu_mode();
     s.audio = audio::AudioSystem::create(loaded.music_vol, loaded.wind_vol, loaded.steps_vol, loaded.fx_vol);
     s.net_reconnect_at = std::chrono::steady_clock::now();
@@ -100,21 +150,31 @@ Result<AppState> AppState::create(gpu::WindowHandle window) {
     // PortWatch, ColonyWatch, ShadowStress.
     const Instant now = std::chrono::steady_clock::now();
     s.frame_clock = s.fps_window_start = s.last_snapshot_at = now;
+    s.started_at = s.stat_since = s.fpslog_since = now;
+    s.interpolation.off = sw.no_interp;
     if (sw.autoplay) s.autoplay_started = now;
     s.switches = sw;
     s.rendering_active = true;
     s.playing = false;
     s.view_mode = ViewMode::Strategic;
     s.settings = loaded;
-    // When sw.world_at_start is set, the start-up loads (VESK_SAVESHOT, VESK_GATEFP,
-    // VESK_LOADSLOT, in that order) and the world start run here, and `playing` is set.
+    s.args = std::move(args);
+    if (sw.world_at_start) {
+        startup_loads(s, sw);
+        s.start_world(false);
+        s.playing = true;
+    }
     s.set_scene_resolution();
     return s;
 }
 
 AppState::~AppState() {
     // Moved-from states hold no device.
-    if (gpu.device.state()) blit.release(gpu.device);
+    if (gpu.device.state()) {
+        blit.release(gpu.device);
+        gpu.device.release(surface_view);
+        if (pack_surface) pack_surface->release(gpu.device);
+    }
 }
 
 float AppState::surface_aspect() const {

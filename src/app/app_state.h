@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@
 #include "gpu/context.h"
 #include "bus/bus_query.h"
 #include "app/build_mode.h"
+#include "app/building_anim.h"
+#include "app/frame_stats.h"
+#include "app/unit_interpolation.h"
 #include "bus/bus_executor.h"
 #include "camera/camera.h"
 #include "app/placement_checks.h"
@@ -32,8 +36,16 @@
 #include "sim_thread/sim_thread.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
+#include "map_pack/pack.h"
+#include "planet_lod/detail_window_worker.h"
+#include "texture/render/equirect.h"
+#include "tile_cache/tile_cache.h"
+#include "world/save_state.h"
 
 namespace vesk {
+
+// Who plays which side, set by the modes screen and the LLM start and read by world start.
+enum class GameMode : uint8_t { PlayerVsAi = 0, AiVsAi = 1, LlmVsAi = 2, PlayerVsLlm = 3, LlmVsLlm = 4 };
 
 struct AppState {
     // Window, screen and GPU.
@@ -72,8 +84,43 @@ struct AppState {
     // The running world's rock field; none while the world has no rocks.
     std::optional<uint64_t> rock_seed;
 
+    // World start (app/world_start.cpp): the start site, the seed and the opponent.
+    std::optional<DVec3> start_focus;
+    double start_longitude = 0.0;
+    bool pack_terrain = false;
+    uint64_t world_seed = 0;
+    std::optional<DVec3> enemy_base;
+    bool ai_vs_ai_observer = false;
+    GameMode game_mode = GameMode::PlayerVsAi;
+    std::optional<SaveFile> pending_load;  // taken by the next world start
+    std::vector<std::string> args;         // the command line; "--shot" fixes the seed
+    // The map pack and its 16 MiB tile cache, opened while the state is built.
+    VeskPackRef pack;
+    std::unique_ptr<TileCache> tile_cache;
+    // The pack's baked surface colour for the globe; none keeps the legacy colour map.
+    std::optional<texture::EquirectTexture> pack_surface;
+    // Builds the detail window around the focus while the pack's terrain is in use.
+    std::optional<planet_lod::DetailWindowWorker> detail_window;
+
+    // Playing-frame start (app/playing_start.cpp).
+    DVec3 regen_focus{0.0, 0.0, 1.0};
+    double regen_distance = 1.0;
+    uint64_t refusal_seen = 0;
+    uint32_t released_seen = 0;
+    uint64_t deposits_version = 0;
+
+    // Per-frame state the renderer updates read (app/renderer_updates.cpp).
+    app::UnitInterpolation interpolation;
+    std::vector<app::BuildingAnim> frame_building_anims;  // beside frame_buildings, same index
+    std::array<uint32_t, 2> tessarin_seen{};
+    glm::vec3 sun{0.0f, 1.0f, 0.0f};
+    double sky_time = 0.0;
+
     // Renderers.
     gpu::Blit blit;
+    // The view of the surface's frame texture, made once per surface texture.
+    gpu::Texture surface_texture{};
+    gpu::TextureView surface_view{};
 
     // Audio and settings.
     audio::AudioSystem audio;
@@ -128,7 +175,17 @@ struct AppState {
     std::string llm_base_url;
     std::string llm_search;
 
-    // Clocks.
+    // Clocks and frame statistics (app/frame.cpp). `frame_clock` is the start of the previous
+    // frame, `started_at` the construction time.
+    Instant started_at{};
+    Instant stat_since{};
+    Instant fpslog_since{};
+    app::FpsWindow fps_window;
+    uint32_t fpslog_frames = 0;
+    uint32_t stat_frames = 0;
+    std::array<float, 4> stage_ms{};
+    std::vector<app::FrameLap> lap_totals;
+    std::vector<app::FrameLap> frame_laps;  // this frame's, in order
     Instant frame_clock{};
     Instant fps_window_start{};
     Instant last_snapshot_at{};
@@ -146,7 +203,7 @@ struct AppState {
     std::optional<UiButton> menu_test_button;
 
     // Builds everything in its order on the given window; only the GPU context can fail.
-    static Result<AppState> create(gpu::WindowHandle window);
+    static Result<AppState> create(gpu::WindowHandle window, std::vector<std::string> args = {});
 
     AppState() = default;
     AppState(AppState&&) = default;
@@ -187,6 +244,39 @@ struct AppState {
     double unit_distance_m(const DVec3& point, uint32_t id);
     // Centres the camera on the side's first live unit (and 40 m above it unless VESK_ALT).
     void focus_first_unit(uint8_t faction);
+
+    // One redraw: clock, drivers, bus, then the menu or the playing frame (app/frame.cpp).
+    void frame();
+    // Steps 7 to 19 of a playing frame; false when the frame ended early.
+    bool playing_frame(Instant now, float dt);
+    // The sun shadow map's passes (before every pass that samples the map).
+    void record_shadow_passes(gpu::CommandEncoder& encoder);
+    // Records the world and the interface into one pass "main-pass" on the target.
+    void main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve);
+    // Records this frame's passes into the encoder: shadow passes, then "main-pass", or below
+    // render scale 0.999 "world-pass", "blit-pass" and "ui-pass".
+    void record_frame_passes(gpu::CommandEncoder& encoder, gpu::TextureView surface);
+    // The view of the surface texture, made again only when the texture changed.
+    Result<gpu::TextureView> surface_view_for(gpu::Texture texture);
+    // Copies the texture to a buffer, reads it back and writes the image file at path
+    // (format by extension); logs "Saved screenshot to {}".
+    Result<void> capture_screenshot(gpu::Texture texture, uint32_t width, uint32_t height,
+                                    gpu::TextureFormat format, const std::string& path);
+
+    // Builds the new world from the menu state; nothing while a world is loaded.
+    void start_world(bool show_loading);
+    // Opens the map pack the settings or VESK_PACK_PATH name; none without one.
+    static VeskPackRef open_pack(const settings::Settings& settings);
+    // Step 7: simulation thread start, deposit request, the bus, the snapshot read and the
+    // refusal and release notices. None when no terrain is loaded.
+    std::optional<WorldSnapshot> playing_frame_start(float dt);
+    // Rebuilds frame_buildings and their animation state from the snapshot; clears a stale
+    // building selection.
+    void build_entity_lists(const WorldSnapshot& snap);
+    // The camera's ground height under its focus, smoothed; stored in the camera.
+    double update_camera_ground();
+    // Steps 12 and 13: sky time, camera ground, then the renderer updates and their laps.
+    void update_renderers(const WorldSnapshot& snap, float dt);
 
     // Surface width / height, the aspect every pass and every pointer mapping uses.
     float surface_aspect() const;

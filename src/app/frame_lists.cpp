@@ -6,10 +6,12 @@ namespace vesk {
 
 namespace app {
 
-std::vector<Building> frame_buildings(const WorldSnapshot& s) {
+std::vector<Building> frame_buildings(const WorldSnapshot& s) { return frame_buildings(s.buildings); }
+
+std::vector<Building> frame_buildings(std::span<const SnapshotBuilding> entries) {
     std::vector<Building> out;
-    out.reserve(s.buildings.size());
-    for (const SnapshotBuilding& sb : s.buildings) {
+    out.reserve(entries.size());
+    for (const SnapshotBuilding& sb : entries) {
         Building b;
         b.rally = sb.rally;
         b.state = sb.state;

@@ -49,16 +49,17 @@ int run_program(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     App app;
     app.shot_path = shot_path_from_args(args);
+    app.args = args;
 
     if (!video) {
         std::fprintf(stderr, "Error: цикл событий не создан: %s\n", video_error.c_str());
         return 1;
     }
     run_loop(app);
-    const bool failed = app.init_failed;
+    const int code = app.init_failed ? 1 : app.exit_code;
     app.state.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return failed ? 1 : 0;
+    return code;
 }
 
 }  // namespace vesk::app

@@ -28,6 +28,7 @@ struct Handler {
 
     void operator()(const window_ev::RedrawRequested&) {
         if (!s.rendering_active) return;
+        s.frame();
         if (s.quit) loop.exit();
         else loop.request_redraw();
     }

@@ -87,7 +87,7 @@ Reply answer(const QuerySources& src, const Query& q) {
             // The interface publishes no button layout to the bus yet: no buttons to list.
             [&](const query::UiList&) -> Reply { return reply::Ui{"[]"}; },
             [&](const query::VisibleUnits& v) -> Reply { return visible_units(src.snapshot, camera, v.faction); },
-            // No map pack is opened for the running world yet, so there is nothing to sample.
+            // The application answers map samples itself (it holds the pack); here the default.
             [&](const query::MapSample&) -> Reply { return reply::MapSample{}; },
             [&](const query::AiScreen& a) -> Reply { return ai_screen(src.snapshot, a.faction); },
         },

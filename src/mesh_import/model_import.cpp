@@ -14,6 +14,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "files/file_read.h"
+#include "texture/find_asset.h"
 
 namespace vesk::mesh_import {
 namespace {
@@ -32,23 +33,15 @@ std::string model_path(std::string_view name) { return fmt::format("models/{}.js
 // about 7 MiB; a file over this cap is not a model of ours.
 constexpr size_t MAX_MODEL_BYTES = 16u << 20;
 
-// The first existing file among the asset folders (beside the working folder, two levels up,
-// then the same beside the executable). None when there is none (silently) or when that file
-// cannot be read whole (a folder, device, FIFO, too large: logged with its path).
+// The model file's bytes from the asset folders. None when no folder holds it (silently) or when
+// the file there cannot be read whole (a folder, device, FIFO, too large: logged with its path).
 std::optional<std::vector<uint8_t>> read_asset(std::string_view name, const std::string& relative) {
-    std::vector<fs::path> candidates = {fs::path("assets") / relative, fs::path("../../assets") / relative};
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) {
-        candidates.push_back(exe.parent_path() / "assets" / relative);
-        candidates.push_back(exe.parent_path() / "../../assets" / relative);
-    }
-    for (const fs::path& p : candidates) {
+    for (const fs::path& p : texture::asset_candidates(relative)) {
         auto bytes = files::read_file(p, MAX_MODEL_BYTES);
         if (bytes) return std::move(*bytes);
         if (bytes.error().fault == files::FileFault::Missing) continue;
         logger().warn("МОДЕЛЬ {} отвергнута ({}) — использую процедурный меш", name, bytes.error().to_string());
-        return std::nullopt;
+        break;
     }
     return std::nullopt;
 }

@@ -4,23 +4,17 @@
 
 #include "core/log.h"
 
-// Private copy of the decoder: static functions, so other users of stb_image do not clash.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
+#include "texture/image_codec.h"
 
 namespace vesk::platform {
 
 Result<RgbaImage> decode_png_rgba(const unsigned char* data, size_t size) {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-    if (!px) return fail(stbi_failure_reason() ? stbi_failure_reason() : "PNG не читается");
+    auto decoded = texture::decode_rgba8(std::span<const uint8_t>(data, size));
+    if (!decoded) return std::unexpected(decoded.error());
     RgbaImage img;
-    img.width = static_cast<uint32_t>(w);
-    img.height = static_cast<uint32_t>(h);
-    img.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    stbi_image_free(px);
+    img.width = decoded->width;
+    img.height = decoded->height;
+    img.pixels = std::move(decoded->pixels);
     return img;
 }
 

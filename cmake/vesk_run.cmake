@@ -1,0 +1,31 @@
+# Whole-game runs of the built `vesk` as CTest tests: headless (SDL offscreen, dummy audio,
+# a window), a fresh data folder and working folder per run, a watchdog bound, then the exit
+# code, expected output lines and written images are checked.
+#
+# vesk_run_test(NAME name
+#               [ARGS arg...]             command-line arguments (relative paths land in the run's folder)
+#               [ENV VAR=value...]        extra environment (an empty value unsets: CMake cannot set one)
+#               [EXIT_AFTER seconds]      VESK_EXIT_AFTER bound (default 60)
+#               EXPECT_EXIT code
+#               [EXPECT_LINES text...]    each must appear in stdout or stderr
+#               [EXPECT_PNG file width height])
+function(vesk_run_test)
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_PNG" ${ARGN})
+  if(NOT RUN_EXIT_AFTER)
+    set(RUN_EXIT_AFTER 60)
+  endif()
+  set(run_dir ${CMAKE_BINARY_DIR}/runs/${RUN_NAME})
+  # Lists travel to the script joined with a separator CMake keeps in one argument.
+  string(REPLACE ";" "|" args "${RUN_ARGS}")
+  string(REPLACE ";" "|" envs "${RUN_ENV}")
+  string(REPLACE ";" "|" lines "${RUN_EXPECT_LINES}")
+  string(REPLACE ";" "|" png "${RUN_EXPECT_PNG}")
+  add_test(NAME run.${RUN_NAME}
+    COMMAND ${CMAKE_COMMAND}
+      -DVESK=$<TARGET_FILE:vesk> -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
+      -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DLINES=${lines}" "-DPNG=${png}"
+      -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
+  math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
+  # Started early: most of a run is its watchdog bound.
+  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST 5000)
+endfunction()

@@ -1,0 +1,276 @@
+// The frame on a real GPU context: the passes it records, the scene resolution, capture and
+// a playing frame without terrain. The state is built on a hidden window.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "app/app_state.h"
+#include "app/capture.h"
+#include "core/env.h"
+#include "gpu/recording.h"
+#include "gpu/state.h"
+#include "texture/image_codec.h"
+#include "app/offscreen.h"
+
+using namespace vesk;
+
+namespace {
+
+class FrameFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        data_dir = std::filesystem::temp_directory_path() / ("vesk_frame_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(data_dir);
+        data.emplace("VESK_DATA_DIR", data_dir.string());
+    }
+    void TearDown() override {
+        state.reset();
+        data.reset();
+        std::filesystem::remove_all(data_dir);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    AppState& build(int w = 96, int h = 64) {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler no_leak_tracking;
+#endif
+        gpu::set_window_gl_attributes();
+        SDL_Window* win = SDL_CreateWindow("frame", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        EXPECT_NE(win, nullptr) << SDL_GetError();
+        auto made = AppState::create(gpu::share_window(win));
+        EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().to_string());
+        state.emplace(std::move(*made));
+        return *state;
+    }
+
+    std::filesystem::path data_dir;
+    std::optional<env::Override> data;
+    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
+    env::Override no_loadslot{"VESK_LOADSLOT", std::nullopt};
+    std::optional<AppState> state;
+};
+
+// The labels of the passes a command buffer holds, shadow passes left out.
+std::vector<std::string> pass_labels(const gpu::CommandBuffer& buffer) {
+    std::vector<std::string> out;
+    const gpu::RecordingStorage& rec = *buffer->storage;
+    for (const gpu::Command& c : rec.commands)
+        if (auto* begin = std::get_if<gpu::CmdBeginPass>(&c)) {
+            const std::string& label = rec.passes[begin->pass].label;
+            if (!label.starts_with("shadow")) out.push_back(label);
+        }
+    return out;
+}
+
+std::vector<std::string> recorded_passes(AppState& s) {
+    auto image = s.gpu.surface.current_texture();
+    EXPECT_TRUE(image.has_value());
+    auto view = s.surface_view_for(image->texture);
+    EXPECT_TRUE(view.has_value());
+    auto encoder = s.gpu.device.create_command_encoder("enc");
+    s.record_frame_passes(encoder, *view);
+    auto buffer = encoder.finish();
+    EXPECT_TRUE(buffer.has_value());
+    std::vector<std::string> labels = pass_labels(*buffer);  // read before submit takes the recording
+    EXPECT_TRUE(s.gpu.queue.submit(*buffer).has_value());
+    return labels;
+}
+
+
+TEST_F(FrameFixture, PassesFollowTheRenderScale) {
+    AppState& s = build();
+    struct Case {
+        float scale;
+        std::vector<std::string> passes;
+    };
+    for (const Case& c : {Case{1.0f, {"main-pass"}}, Case{0.9995f, {"main-pass"}},
+                          Case{0.5f, {"world-pass", "blit-pass", "ui-pass"}}}) {
+        if (s.gpu.set_render_scale(c.scale)) s.rebuild_blit_bind_group();
+        s.gpu.render_scale = c.scale;
+        EXPECT_EQ(recorded_passes(s), c.passes) << c.scale;
+    }
+}
+
+TEST_F(FrameFixture, SceneResolutionFromTheSetting) {
+    AppState& s = build(200, 100);
+    s.settings.render_scale = 60;
+    testing::internal::CaptureStderr();
+    s.set_scene_resolution();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("РАЗРЕШЕНИЕ СЦЕНЫ: 60 %"), std::string::npos) << log;
+    EXPECT_FLOAT_EQ(s.gpu.render_scale, 0.6f);
+    EXPECT_EQ(s.gpu.scene_size, (std::array<uint32_t, 2>{120, 60}));
+    state.reset();
+
+    env::Override half("VESK_RSCALE", "0.5");
+    AppState& t = build(200, 100);
+    EXPECT_FLOAT_EQ(t.gpu.render_scale, 1.0f);  // automatic overrides the start-up scale
+    t.settings.render_scale = 0;
+    testing::internal::CaptureStderr();
+    t.set_scene_resolution();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("РАЗРЕШЕНИЕ СЦЕНЫ"), std::string::npos);
+}
+
+TEST_F(FrameFixture, PlayingFrameWithoutTerrainStartsOneThreadAndDrawsNothing) {
+    AppState& s = build();
+    s.sim = Simulation::create(0, 7, glm::vec3(0.0f, 0.0f, 1.0f));
+    s.playing = true;
+    s.frame();
+    ASSERT_TRUE(s.sim_thread.has_value());
+    EXPECT_FALSE(s.sim.has_value());
+    EXPECT_TRUE(s.frame_laps.empty());
+    EXPECT_EQ(s.stat_frames, 0u);
+    s.frame();
+    EXPECT_TRUE(s.sim_thread.has_value());
+    EXPECT_EQ(s.stat_frames, 0u);
+    s.sim_thread->stop();
+}
+
+TEST_F(FrameFixture, PlayingFramesRecordThirteenLapsAndMakeNoObjectPerFrame) {
+    AppState& s = build();
+    s.start_world(false);
+    s.playing = true;
+    ASSERT_TRUE(s.terrain);
+    s.frame();
+    ASSERT_TRUE(s.sim_thread.has_value());
+    const std::vector<std::string> laps_expected = {"gate_pads", "units",  "buildings", "scatter", "lasers",
+                                                    "bubbles",   "bars",   "hoppers",   "lights",  "tracks",
+                                                    "markers",   "structures", "deposits"};
+    std::vector<std::string> laps;
+    for (const app::FrameLap& l : s.frame_laps) laps.emplace_back(l.name);
+    EXPECT_EQ(laps, laps_expected);
+    EXPECT_EQ(s.regen_distance, s.camera.distance);
+    const size_t before = s.gpu.device.live_objects();
+    for (int i = 0; i < 1000; ++i) s.frame();
+    EXPECT_EQ(s.gpu.device.live_objects(), before);
+    s.start_world(false);  // a second start changes nothing while a world is loaded
+    EXPECT_FALSE(s.sim.has_value());
+    s.sim_thread->stop();
+}
+
+TEST_F(FrameFixture, FpslogOnceASecondAlsoWhenEmptyAndNeverWithoutAWorld) {
+    env::Override fpslog("VESK_FPSLOG", "");
+    AppState& s = build();
+    using namespace std::chrono_literals;
+    s.fpslog_since -= 2s;
+    testing::internal::CaptureStderr();
+    s.frame();  // menu: no world, no line, no abort
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("FPSLOG"), std::string::npos);
+    s.start_world(false);
+    s.playing = true;
+    s.frame();
+    s.fpslog_since -= 2s;
+    testing::internal::CaptureStderr();
+    s.frame();
+    s.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t at = log.find("FPSLOG 50м ");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("FPSLOG", at + 1), std::string::npos) << log;
+    EXPECT_NE(log.find(" | tps "), std::string::npos) << log;
+    s.sim_thread->stop();
+}
+
+TEST_F(FrameFixture, FrameprofListsTheLapsOnceASecond) {
+    AppState& s = build();
+    s.frame_prof = true;
+    s.start_world(false);
+    s.playing = true;
+    s.frame();
+    using namespace std::chrono_literals;
+    s.stat_since -= 2s;
+    testing::internal::CaptureStderr();
+    s.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("FRAMEPROF fps "), std::string::npos) << log;
+    EXPECT_NE(log.find("FPS: "), std::string::npos) << log;
+    EXPECT_TRUE(s.lap_totals.empty());
+    EXPECT_EQ(s.stat_frames, 0u);
+    s.sim_thread->stop();
+}
+
+TEST(CaptureRows, PitchIsAlignedTo256) {
+    EXPECT_EQ(app::capture_row_pitch(100), 512u);
+    EXPECT_EQ(app::capture_row_pitch(64), 256u);
+    EXPECT_EQ(app::capture_row_pitch(65), 512u);
+    EXPECT_EQ(app::capture_row_pitch(1), 256u);
+}
+
+TEST_F(FrameFixture, CaptureWritesThePatternRedFirstTopRowOnTop) {
+    AppState& s = build();
+    const auto dir = data_dir / "shots";
+    std::filesystem::create_directories(dir);
+    for (gpu::TextureFormat format : {gpu::TextureFormat::Rgba8Unorm, gpu::TextureFormat::Bgra8UnormSrgb}) {
+        const uint32_t w = 100, h = 3;
+        gpu::TextureDesc desc;
+        desc.label = "pattern";
+        desc.size = {w, h, 1};
+        desc.format = format;
+        desc.usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst | gpu::TextureUsage::RenderAttachment;
+        auto tex = s.gpu.device.create_texture(desc);
+        ASSERT_TRUE(tex.has_value());
+        // Rows: red, green, blue, in the texture's own byte order.
+        const bool bgra = format == gpu::TextureFormat::Bgra8UnormSrgb;
+        std::vector<uint8_t> bytes(size_t{w} * h * 4);
+        const std::array<test::Rgba8, 3> rows = {test::Rgba8{250, 10, 20, 255}, test::Rgba8{5, 240, 30, 255},
+                                                 test::Rgba8{12, 34, 220, 255}};
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = &bytes[(size_t{y} * w + x) * 4];
+                const auto& c = rows[y];
+                p[0] = uint8_t(bgra ? c[2] : c[0]), p[1] = uint8_t(c[1]), p[2] = uint8_t(bgra ? c[0] : c[2]), p[3] = uint8_t(c[3]);
+            }
+        ASSERT_TRUE(s.gpu.queue.write_texture(gpu::ImageCopyTexture{*tex, 0, {}}, std::as_bytes(std::span(bytes)),
+                                              gpu::ImageDataLayout{0, w * 4, h}, gpu::Extent3d{w, h, 1})
+                        .has_value());
+        const std::string path = (dir / "p.png").string();
+        ASSERT_TRUE(s.capture_screenshot(*tex, w, h, format, path).has_value());
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        auto img = texture::decode_rgba8(file);
+        ASSERT_TRUE(img.has_value());
+        ASSERT_EQ(img->width, w);
+        ASSERT_EQ(img->height, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x : {0u, 57u, 99u})
+                EXPECT_TRUE(test::within_one_step(test::pixel_at(img->pixels, w, x, y), rows[y]))
+                    << "format " << static_cast<int>(format) << " x " << x << " y " << y;
+        EXPECT_FALSE(s.capture_screenshot(*tex, w, h, format, (dir / "p.xyz").string()).has_value());
+        s.gpu.device.release(*tex);
+    }
+}
+
+TEST(OffscreenFixture, ClearColourMatchesItsSrgbReference) {
+    gpu::Gpu& g = test::offscreen_gpu();
+    gpu::TextureDesc desc;
+    desc.label = "srgb-target";
+    desc.size = {8, 8, 1};
+    desc.format = gpu::TextureFormat::Rgba8UnormSrgb;
+    desc.usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::RenderAttachment;
+    auto tex = g.device.create_texture(desc);
+    ASSERT_TRUE(tex.has_value());
+    auto view = g.device.create_view(*tex);
+    auto enc = g.device.create_command_encoder("clear");
+    {
+        gpu::RenderPassDesc pass;
+        pass.label = "clear-pass";
+        pass.color_attachments.push_back({*view, {}, gpu::LoadOp::Clear, gpu::StoreOp::Store, {0.2, 0.5, 0.8, 1.0}});
+        enc.begin_render_pass(pass).end();
+    }
+    auto cmds = enc.finish();
+    ASSERT_TRUE(g.queue.submit(*cmds).has_value());
+    auto rgba = test::capture_rgba(g.device, g.queue, *tex);
+    EXPECT_TRUE(test::within_one_step(test::pixel_at(rgba, 8, 3, 3), test::srgb_reference(0.2, 0.5, 0.8, 1.0)));
+    g.device.release(*view);
+    g.device.release(*tex);
+}
+
+}  // namespace
