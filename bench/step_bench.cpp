@@ -76,11 +76,10 @@ void step_steady(benchmark::State& state, bool constant_density) {
         benchmark::DoNotOptimize(w.tick);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
     }
-    // Processor time per tick and per unit, printed in seconds with an SI prefix ("3.9ms").
-    const double ticks = static_cast<double>(state.iterations());
-    state.counters["cpu_per_tick"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["cpu_per_unit"] = benchmark::Counter(ticks * static_cast<double>(units),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The steady tick's time per unit, printed in seconds with an SI prefix ("780ns"). On a
+    // busy machine the CPU column, the processor time of the steady ticks, is the steadier one.
+    state.counters["per_unit"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(units),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Step(benchmark::State& state) { step_steady(state, false); }
