@@ -136,7 +136,8 @@ void assign_colony_work(Simulation& sim, size_t side) {
         if (ground_distance_m(sim.deposits[k.deposit].normal, home) <= NEAR_M) near_supply = true;
     }
     const bool spare = idle >= 3 || f.resources.regolith < 200.0f;
-    const bool distant_ok = near_supply ? (idle >= 3 && far < idle / 4 + 3 && spare) : (far < 64 && spare);
+    // Asked for each unit: `far` grows as units are sent away within this call.
+    const auto distant_ok = [&] { return near_supply ? (idle >= 3 && far < idle / 4 + 3 && spare) : (far < 64 && spare); };
 
     for (size_t u = 0; u < c.size(); u++) {
         if (!c.live(u) || side_index(c.faction[u]) != side) continue;
@@ -169,7 +170,7 @@ void assign_colony_work(Simulation& sim, size_t side) {
             }
         }
         std::optional<size_t> pick = near_pick;
-        if (!pick && distant_ok) pick = far_pick;
+        if (!pick && distant_ok()) pick = far_pick;
         if (!pick) continue;
         const size_t d = cands[*pick].deposit;
         const uint32_t id = static_cast<uint32_t>(u);
