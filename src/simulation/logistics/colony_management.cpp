@@ -18,6 +18,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
+#include "core/numeric.h"
 #include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
@@ -213,7 +214,8 @@ void plan_hauling(Simulation& sim, size_t side) {
         const uint32_t carriers = sim.buildings[b].carriers;
         if (carriers <= assigned) continue;
         const uint32_t need = carriers - assigned;
-        const uint32_t want = std::min(std::max(static_cast<uint32_t>(std::ceil(stock / 40.0f)), 1u), need);
+        // A negative or not-a-number store (a damaged save) asks for one carrier.
+        const uint32_t want = std::min(std::max(sat_cast<uint32_t>(std::ceil(stock / 40.0f)), 1u), need);
         const DVec3 anchor = valid_d ? sim.deposits[d].normal : (c.size() > 0 ? c.normal[0] : sim.home_sites[side]);
         const uint32_t colony = colony_id_at(sim, side, anchor);
         std::vector<uint32_t> picks;
