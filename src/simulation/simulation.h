@@ -388,7 +388,7 @@ private:
     void phase_colony_management();
     void phase_store_sync();
     void phase_jobs();
-    void phase_miners_drive();
+    void phase_miners_drive(float dt);
     void phase_builder_assignment();
     void phase_scripted_enemy();
     void phase_construction(float dt);
