@@ -195,7 +195,9 @@ void restore_hoppers_and_crews(Simulation& sim, const SaveState& save, const std
     if (save.hoppers) {
         sim.hoppers.clear();
         sim.hoppers.reserve(save.hoppers->size());
-        for (const SavedHopper& s : *save.hoppers) sim.hoppers.push_back(simulation::restored_hopper(s, restored));
+        for (const SavedHopper& s : *save.hoppers) {
+            sim.hoppers.push_back(simulation::restored_hopper(s, sim.hoppers.size(), restored));
+        }
     }
     UnitColumns& units = sim.units;
     if (save.aboard) {

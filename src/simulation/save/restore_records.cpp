@@ -4,6 +4,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/log.h"
+#include "core/numeric.h"
+
 namespace vesk::simulation {
 
 namespace {
@@ -12,6 +15,17 @@ namespace {
 constexpr double WRECK_TIP_ALONG = 0.985;
 constexpr double WRECK_TIP_UP = 0.174;
 const DVec3 POLE{0.0, 1.0, 0.0};
+// No flight gains more than a full tank's delta-v, 3,629.7 m/s × ln(10,100 kg / 2,500 kg) ≈
+// 5,070 m/s, nor climbs a planet radius: saved values beyond these come from a damaged file,
+// and one of them (a speed near 1e155 squares to infinity in the drag) poisons the position.
+constexpr double MAX_FLIGHT_SPEED_M_S = 6'000.0;
+constexpr double MAX_FLIGHT_ALTITUDE_M = R;
+
+bool reachable_altitude(double alt_m) { return alt_m >= 0.0 && alt_m <= MAX_FLIGHT_ALTITUDE_M; }
+
+bool reachable_velocity(const DVec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && glm::length(v) <= MAX_FLIGHT_SPEED_M_S;
+}
 
 // The tangent direction at `up` closest to v, or `fallback` when v has no tangent part.
 DVec3 tangent_or(const DVec3& v, const DVec3& up, const DVec3& fallback) {
@@ -51,7 +65,7 @@ Building restored_building(const SavedBuilding& s) {
     return b;
 }
 
-Hopper restored_hopper(const SavedHopper& s, const std::vector<size_t>& restored) {
+Hopper restored_hopper(const SavedHopper& s, size_t index, const std::vector<size_t>& restored) {
     Hopper h;
     for (const uint32_t k : s.passengers) {
         if (k < restored.size()) h.passengers.push_back(static_cast<uint32_t>(restored[k]));
@@ -60,11 +74,17 @@ Hopper restored_hopper(const SavedHopper& s, const std::vector<size_t>& restored
     h.flight_origin = normalized_or(s.flight_origin, h.normal);
     h.flight_target = normalized_or(s.flight_target, h.normal);
     h.heading = normalized_or(s.heading, tangent_basis(h.normal).north);
-    h.alt_m = s.alt_m;
+    h.alt_m = reachable_altitude(s.alt_m) ? s.alt_m : 0.0;
     h.flight_elapsed_s = s.flight_elapsed_s;
     h.flight_duration_s = s.flight_duration_s;
     h.pitch = s.pitch;
-    h.velocity = s.velocity;
+    h.velocity = reachable_velocity(s.velocity) ? s.velocity : DVec3(0.0);
+    if (!reachable_altitude(s.alt_m) || !reachable_velocity(s.velocity)) {
+        log::target("vesk::simulation")
+            .warn("ЗАГРУЗКА: хоппер {}: высота {} м или скорость ({}, {}, {}) м/с вне досягаемого полётом — "
+                  "поставлены на грунт и в покой",
+                  index, s.alt_m, s.velocity.x, s.velocity.y, s.velocity.z);
+    }
     h.wreck_time_s = s.wreck_time_s;
     h.fuel_kg = s.fuel_kg;
     h.refuel_kg_s = s.refuel_kg_s;

@@ -16,7 +16,9 @@ DVec3 normalized_or(const DVec3& v, const DVec3& fallback);
 
 Building restored_building(const SavedBuilding& s);
 
-// A hopper from its saved record; passenger numbers become the restored units' indices.
-Hopper restored_hopper(const SavedHopper& s, const std::vector<size_t>& restored);
+// Hopper `index` from its saved record; passenger numbers become the restored units' indices.
+// An altitude or velocity that no flight reaches (not finite, below the ground, beyond a full
+// tank's reach) becomes the ground or rest, with a warn line.
+Hopper restored_hopper(const SavedHopper& s, size_t index, const std::vector<size_t>& restored);
 
 }  // namespace vesk::simulation
