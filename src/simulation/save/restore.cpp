@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "core/env.h"
@@ -225,12 +226,33 @@ void restore_regrowth(Simulation& sim, const std::vector<MinedCell>& cells) {
     if (sim.deposits_version < std::numeric_limits<uint64_t>::max()) sim.deposits_version += 1;
 }
 
+// A commander's saved points with each one that cannot be normalised (zero, denormal, huge,
+// not a number) replaced by the side's home, the point a new world gives its commander:
+// normalising it would give not-a-number, and no later save of the world could be written.
+SavedAiCommander with_usable_points(const SavedAiCommander& part, size_t side, const DVec3& home) {
+    SavedAiCommander out = part;
+    auto repair = [&](DVec3& p, std::string_view what) {
+        if (try_normalize(p)) return;
+        log::target("vesk::simulation")
+            .warn("ЗАГРУЗКА: ИИ-{}: точка {} не нормируется — взята точка дома стороны", side, what);
+        p = home;
+    };
+    repair(out.home_points[0], "дома");
+    repair(out.home_points[1], "отсчёта");
+    repair(out.home_points[2], "опоры");
+    for (SavedAiColony& c : out.colonies) {
+        repair(c.points[0], "колонии");
+        repair(c.points[1], "залежи колонии");
+    }
+    return out;
+}
+
 // The built-in commanders from their saved parts, with fresh timers and look cameras.
 void restore_commanders(Simulation& sim, const std::array<std::optional<SavedAiCommander>, 2>& saved) {
     const bool verbose = env::flag("VESK_AIDBG");
     for (const size_t side : {size_t{1}, size_t{0}}) {
-        const auto& part = saved[side];
-        if (!part) continue;
+        if (!saved[side]) continue;
+        const std::optional<SavedAiCommander> part = with_usable_points(*saved[side], side, sim.home_sites[side]);
         sim.ai_commanders[side] = AiCommander::from_saved(*part, sim.tick, verbose);
         AiLookCamera& cam = sim.ai_cameras[side];
         cam.settled_since_tick = 0;

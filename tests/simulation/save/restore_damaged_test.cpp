@@ -26,6 +26,32 @@ size_t lines_with(const log::Capture& cap, const std::string& needle) {
 
 }  // namespace
 
+TEST(RestoreDamaged, AnAiHomePointAtTheOriginFallsBackToTheSidesHome) {
+    Simulation sim = Simulation::create(0, 11, SITE);
+    const DVec3 home = sim.home_sites[1];
+    SaveState save;
+    SavedAiCommander ai;
+    ai.home_points = {DVec3(0.0), DVec3(1e-320, 0.0, 0.0), DVec3(1e300, 1e300, 0.0)};
+    ai.colonies.push_back(SavedAiColony{{DVec3(0.0), home * 2.0}, 5, 0});
+    save.ai_commanders[1] = ai;
+    log::Capture cap;
+    sim.restore_from_save(save);
+    ASSERT_TRUE(sim.ai_commanders[1].has_value());
+    const AiCommander& c = *sim.ai_commanders[1];
+    EXPECT_EQ(c.home_site, home);
+    EXPECT_EQ(c.reference_point, home);
+    EXPECT_EQ(c.anchor_point, home);
+    ASSERT_EQ(c.colonies.size(), 1u);
+    EXPECT_EQ(c.colonies[0].site, home);
+    EXPECT_TRUE(finite(c.colonies[0].deposit));
+    EXPECT_TRUE(finite(sim.ai_cameras[1].focus));
+    EXPECT_GE(lines_with(cap, "ЗАГРУЗКА: ИИ-1"), 1u);
+    // The world saves again: every point it would write is finite.
+    const SaveState again = sim.save_state();
+    ASSERT_TRUE(again.ai_commanders[1].has_value());
+    for (const DVec3& p : again.ai_commanders[1]->home_points) EXPECT_TRUE(finite(p));
+}
+
 TEST(RestoreDamaged, AHopperInManualFlightWithUnreachableValuesStaysFinite) {
     struct Case {
         double alt_m;
