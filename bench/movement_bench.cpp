@@ -53,7 +53,8 @@ void per_unit_counters(benchmark::State& state, size_t n) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// One group move of every unit to a target 600 m away on open ground (no field is needed).
+// One group move of every unit to a target 600 m away on open ground. A field is still built
+// (the group might meet obstacles later), over open cells only.
 void BM_GroupMovePlan(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     Simulation sim = lattice_world(n, false);
@@ -124,5 +125,22 @@ void BM_FlowFieldSample(benchmark::State& state) {
     per_unit_counters(state, n);
 }
 BENCHMARK(BM_FlowFieldSample)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// One Move command for 50 selected robots to a point 600 m away, on open ground (0) or with
+// five buildings across the way (1): formation, field and path included.
+void BM_Move50(benchmark::State& state) {
+    Simulation sim = lattice_world(50, false);
+    if (state.range(0) != 0) {
+        for (double north : {-40.0, 0.0, 40.0, 80.0, 120.0}) sim.obstacles.push_back(Circle{local_point(-300.0, north), 18.0 / R});
+    }
+    sim.apply(std::vector<Command>{cmd::Select{all_ids(sim), false}});
+    const std::vector<Command> move{cmd::Move{local_point(-600.0, 40.0)}};
+    for (auto _ : state) {
+        sim.apply(move);
+        benchmark::DoNotOptimize(sim.units.move_target.data());
+    }
+    state.counters["fields"] = static_cast<double>(sim.flow_fields.size());
+}
+BENCHMARK(BM_Move50)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "simulation/step_phase.h"
 #include "world/units.h"
 #include "simulation/movement/cluster_grid.h"
+#include "simulation/movement/fine_index.h"
 #include "terrain/terrain.h"
 #include "map_layers/masks.h"
 
@@ -133,6 +134,8 @@ struct Simulation {
     UnitColumns units;
     std::vector<ClusterGrid> cluster_grids;
     std::vector<uint32_t> neighbour_buffer;
+    // Separation's finer index, one per cluster grid: rebuilt every pass, storage kept.
+    std::vector<simulation::FineIndex> separation_index;
     std::unordered_map<uint32_t, FlowField> flow_fields;  // never iterated where order matters
     std::map<uint32_t, std::vector<DVec3>> group_paths;
     std::map<uint32_t, double> group_progress;
@@ -391,7 +394,7 @@ private:
     void phase_colony_management();
     void phase_store_sync();
     void phase_jobs();
-    void phase_miners_drive();
+    void phase_miners_drive(float dt);
     void phase_builder_assignment();
     void phase_scripted_enemy();
     void phase_construction(float dt);

@@ -87,7 +87,7 @@ void Simulation::step(float dt) {
     trace_phase(StepPhase::Jobs);
     phase_jobs();
     trace_phase(StepPhase::MinersDrive);
-    phase_miners_drive();
+    phase_miners_drive(dt);
     trace_phase(StepPhase::BuilderAssignment);
     phase_builder_assignment();
     if (scripted_enemy == 1 && match_mode == 0) {

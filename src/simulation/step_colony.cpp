@@ -73,9 +73,9 @@ void Simulation::phase_jobs() {
     jobs_step();
 }
 
-void Simulation::phase_miners_drive() {
+void Simulation::phase_miners_drive(float dt) {
     // Gatherers walk to their deposits and ports, dig, load and unload.
-    simulation::drive_miners(*this);
+    simulation::drive_miners(*this, dt);
 }
 
 void Simulation::phase_builder_assignment() { assign_builders(); }

@@ -18,6 +18,7 @@
 
 #include "core/env.h"
 #include "core/log.h"
+#include "core/numeric.h"
 #include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
@@ -136,7 +137,8 @@ void assign_colony_work(Simulation& sim, size_t side) {
         if (ground_distance_m(sim.deposits[k.deposit].normal, home) <= NEAR_M) near_supply = true;
     }
     const bool spare = idle >= 3 || f.resources.regolith < 200.0f;
-    const bool distant_ok = near_supply ? (idle >= 3 && far < idle / 4 + 3 && spare) : (far < 64 && spare);
+    // Asked for each unit: `far` grows as units are sent away within this call.
+    const auto distant_ok = [&] { return near_supply ? (idle >= 3 && far < idle / 4 + 3 && spare) : (far < 64 && spare); };
 
     for (size_t u = 0; u < c.size(); u++) {
         if (!c.live(u) || side_index(c.faction[u]) != side) continue;
@@ -169,7 +171,7 @@ void assign_colony_work(Simulation& sim, size_t side) {
             }
         }
         std::optional<size_t> pick = near_pick;
-        if (!pick && distant_ok) pick = far_pick;
+        if (!pick && distant_ok()) pick = far_pick;
         if (!pick) continue;
         const size_t d = cands[*pick].deposit;
         const uint32_t id = static_cast<uint32_t>(u);
@@ -212,7 +214,8 @@ void plan_hauling(Simulation& sim, size_t side) {
         const uint32_t carriers = sim.buildings[b].carriers;
         if (carriers <= assigned) continue;
         const uint32_t need = carriers - assigned;
-        const uint32_t want = std::min(std::max(static_cast<uint32_t>(std::ceil(stock / 40.0f)), 1u), need);
+        // A negative or not-a-number store (a damaged save) asks for one carrier.
+        const uint32_t want = std::min(std::max(sat_cast<uint32_t>(std::ceil(stock / 40.0f)), 1u), need);
         const DVec3 anchor = valid_d ? sim.deposits[d].normal : (c.size() > 0 ? c.normal[0] : sim.home_sites[side]);
         const uint32_t colony = colony_id_at(sim, side, anchor);
         std::vector<uint32_t> picks;

@@ -141,7 +141,7 @@ void drive_extractor_load(Simulation& sim, size_t u, size_t side, size_t k, bool
     sim.leave_port(u);
 }
 
-void drive_free_deposit(Simulation& sim, size_t u, size_t d) {
+void drive_free_deposit(Simulation& sim, size_t u, size_t d, float dt) {
     UnitColumns& c = sim.units;
     Deposit& dep = sim.deposits[d];
     if ((sim.tick + u) % 30 == 0) {
@@ -155,7 +155,7 @@ void drive_free_deposit(Simulation& sim, size_t u, size_t d) {
     }
     if (glm::length(c.normal[u] - dep.normal) * R <= DIG_RANGE_M) {
         c.ustatus[u] = 8;
-        const float x = std::max(std::min({DIG_PER_STEP, FULL_LOAD - c.load[u], dep.amount}), 0.0f);
+        const float x = std::max(std::min({DIG_KG_PER_S * dt, FULL_LOAD - c.load[u], dep.amount}), 0.0f);
         dep.amount -= x;
         sim.depleted_cells[dep.cell] = DepletedCell{dep.amount, sim.tick};
         c.load[u] += x;
@@ -243,7 +243,7 @@ std::optional<size_t> extractor_slot(const FactionState& side, int32_t d) {
     return std::nullopt;
 }
 
-void drive_miner(Simulation& sim, size_t u) {
+void drive_miner(Simulation& sim, size_t u, float dt) {
     UnitColumns& c = sim.units;
     const int32_t d = c.gather_deposit[u];
     if (!c.live(u) || d < 0) return;
@@ -282,12 +282,12 @@ void drive_miner(Simulation& sim, size_t u) {
     } else if (at_extractor) {
         drive_extractor_load(sim, u, side, *k, exhausted, ice);
     } else {
-        drive_free_deposit(sim, u, static_cast<size_t>(d));
+        drive_free_deposit(sim, u, static_cast<size_t>(d), dt);
     }
 }
 
-void drive_miners(Simulation& sim) {
-    for (size_t u = 0; u < sim.units.size(); u++) drive_miner(sim, u);
+void drive_miners(Simulation& sim, float dt) {
+    for (size_t u = 0; u < sim.units.size(); u++) drive_miner(sim, u, dt);
 }
 
 }  // namespace vesk::simulation

@@ -14,17 +14,17 @@ struct Simulation;
 
 namespace vesk::simulation {
 
-// Regolith (or ice) dug by one unit in one step of 1/30 s: 15 kg per second.
-inline constexpr float DIG_PER_STEP = 15.0f / 30.0f;
+// Regolith (or ice) dug by one unit: 15 kg per second of the step.
+inline constexpr float DIG_KG_PER_S = 15.0f;
 
 // The position of deposit d in the side's extractor list when an extractor building works it
 // (its first occurrence, with a building entry at that position), else none.
 std::optional<size_t> extractor_slot(const FactionState& side, int32_t d);
 
-// One tick of unit u's deposit task (nothing for a unit without one).
-void drive_miner(Simulation& sim, size_t u);
+// One tick of unit u's deposit task (nothing for a unit without one); dt is the step's length.
+void drive_miner(Simulation& sim, size_t u, float dt);
 
 // Every live unit with a deposit task, in index order.
-void drive_miners(Simulation& sim);
+void drive_miners(Simulation& sim, float dt);
 
 }  // namespace vesk::simulation

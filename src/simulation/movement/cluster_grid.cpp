@@ -10,16 +10,11 @@
 namespace vesk {
 namespace {
 
-// The window of radius k around (row, col), clipped to a dim × dim grid: first and last row
-// and column, inclusive.
-struct Window {
-    uint64_t r0, r1, q0, q1;
-};
-
-Window window_around(uint64_t row, uint64_t col, uint32_t k, uint64_t dim) {
+// The window of radius k around (row, col), clipped to a dim × dim grid.
+GridWindow window_around(uint64_t row, uint64_t col, uint32_t k, uint64_t dim) {
     const uint64_t kk = k;
-    return Window{row > kk ? row - kk : 0, std::min(dim - 1, sat_add(row, kk)), col > kk ? col - kk : 0,
-                  std::min(dim - 1, sat_add(col, kk))};
+    return GridWindow{row > kk ? row - kk : 0, std::min(dim - 1, sat_add(row, kk)), col > kk ? col - kk : 0,
+                      std::min(dim - 1, sat_add(col, kk))};
 }
 
 }  // namespace
@@ -70,17 +65,23 @@ void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint
     }
 }
 
+GridWindow ClusterGrid::window(std::pair<uint64_t, uint64_t> row_col, uint32_t k) const {
+    return window_around(row_col.first, row_col.second, k, dim);
+}
+
+uint64_t ClusterGrid::count(const GridWindow& w) const {
+    uint64_t n = 0;
+    for (uint64_t r = w.r0; r <= w.r1; r++) {
+        for (uint64_t q = w.q0; q <= w.q1; q++) n += cells[static_cast<size_t>(r * dim + q)].size();
+    }
+    return n;
+}
+
 void ClusterGrid::collect(const DVec3& p, uint32_t k, std::vector<uint32_t>& out) const {
     out.clear();
     const auto rc = locate(p);
     if (!rc) return;
-    const Window w = window_around(rc->first, rc->second, k, dim);
-    for (uint64_t r = w.r0; r <= w.r1; r++) {
-        for (uint64_t q = w.q0; q <= w.q1; q++) {
-            const auto& c = cells[static_cast<size_t>(r * dim + q)];
-            out.insert(out.end(), c.begin(), c.end());
-        }
-    }
+    for_each_in(window(*rc, k), [&](uint32_t j) { out.push_back(j); });
 }
 
 std::optional<std::pair<uint32_t, double>> ClusterGrid::nearest_enemy(uint32_t u, std::span<const DVec3> positions,
@@ -92,7 +93,7 @@ std::optional<std::pair<uint32_t, double>> ClusterGrid::nearest_enemy(uint32_t u
     const uint8_t f = factions[u];
     const auto rc = locate(p);
     if (!rc) return std::nullopt;
-    const Window w = window_around(rc->first, rc->second, k, dim);
+    const GridWindow w = window_around(rc->first, rc->second, k, dim);
     std::optional<std::pair<uint32_t, double>> best;
     uint32_t seen = 0;
     for (uint64_t r = w.r0; r <= w.r1; r++) {

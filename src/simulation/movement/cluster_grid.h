@@ -13,6 +13,11 @@
 
 namespace vesk {
 
+// A clipped window of cells: first and last row and column, inclusive.
+struct GridWindow {
+    uint64_t r0 = 0, r1 = 0, q0 = 0, q1 = 0;
+};
+
 struct ClusterGrid {
     std::vector<std::vector<uint32_t>> cells;  // dim² lists, cell (r, q) at r·dim + q
     DVec3 centre{0.0, 1.0, 0.0};
@@ -36,6 +41,22 @@ struct ClusterGrid {
 
     // The (row, column) of a point strictly inside the grid's square, or none.
     std::optional<std::pair<uint64_t, uint64_t>> locate(const DVec3& p) const;
+
+    // The (2k+1)² window around the cell (row, col), clipped to the grid.
+    GridWindow window(std::pair<uint64_t, uint64_t> row_col, uint32_t k) const;
+
+    // How many indices the window's cells hold.
+    uint64_t count(const GridWindow& w) const;
+
+    // Calls f(index) for the contents of the window in place, in collect's order.
+    template <class F>
+    void for_each_in(const GridWindow& w, F&& f) const {
+        for (uint64_t r = w.r0; r <= w.r1; r++) {
+            for (uint64_t q = w.q0; q <= w.q1; q++) {
+                for (const uint32_t j : cells[static_cast<size_t>(r * dim + q)]) f(j);
+            }
+        }
+    }
 
     // Clears `out`, then appends the contents of the (2k+1)² window around p's cell (row by
     // row, column by column, clipped to the grid). Empty when p is off the grid.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <queue>
+#include <functional>
 
 #include <glm/geometric.hpp>
 
@@ -27,9 +27,23 @@ uint64_t clamp_cell(double coordinate, double half_size, double cell, uint64_t d
     return std::min(dim - 1, sat_cast<uint64_t>(std::floor((coordinate + half_size) / cell)));
 }
 
-std::vector<uint8_t> blocked_map(const FlowField& f, std::span<const Circle> circles, double clearance) {
+// Working buffers of a build, kept between builds of one thread: a field is built for every
+// group move, and allocating and clearing them cost more than the open-ground search itself.
+struct BuildScratch {
+    std::vector<uint8_t> blocked;
+    std::vector<uint8_t> narrow;
+    std::vector<uint32_t> cost;
+    std::vector<uint64_t> heap;
+};
+
+BuildScratch& scratch() {
+    thread_local BuildScratch s;
+    return s;
+}
+
+void blocked_map(const FlowField& f, std::span<const Circle> circles, double clearance, std::vector<uint8_t>& blocked) {
     const uint64_t dim = f.dim;
-    std::vector<uint8_t> blocked(dim * dim, 0);
+    blocked.assign(dim * dim, 0);
     const double half_cell = 0.5 * f.cell / R;
     for (const Circle& c : circles) {
         const double grown = c.radius + clearance + half_cell;
@@ -58,12 +72,11 @@ std::vector<uint8_t> blocked_map(const FlowField& f, std::span<const Circle> cir
             }
         }
     }
-    return blocked;
 }
 
 // Per free cell, the number of the eight directions with a blocked cell 1 to 6 cells away.
-std::vector<uint8_t> narrowness_map(const std::vector<uint8_t>& blocked, uint64_t dim) {
-    std::vector<uint8_t> narrow(dim * dim, 0);
+void narrowness_map(const std::vector<uint8_t>& blocked, uint64_t dim, std::vector<uint8_t>& narrow) {
+    narrow.assign(dim * dim, 0);
     const int64_t n = static_cast<int64_t>(dim);
     for (int64_t r = 0; r < n; r++) {
         for (int64_t q = 0; q < n; q++) {
@@ -83,7 +96,28 @@ std::vector<uint8_t> narrowness_map(const std::vector<uint8_t>& blocked, uint64_
             narrow[static_cast<size_t>(r * n + q)] = count;
         }
     }
-    return narrow;
+}
+
+// With no blocked cell the costs are the grid's octile distances from the goal, and each
+// cell's first cheapest lower neighbour is the step straight or diagonally toward the goal
+// (a diagonal saves more than a straight step whenever both coordinates differ). The search
+// would find exactly these directions; they are written without it. Needs straight <
+// diagonal <= 2 straight, which any cell of 5 m or more gives.
+bool open_ground_directions(FlowField& f, uint64_t goal_r, uint64_t goal_q, uint32_t straight, uint32_t diagonal) {
+    if (!(straight < diagonal && diagonal <= 2 * static_cast<uint64_t>(straight))) return false;
+    // NEIGHBOURS index of the step (dq, dr) = (−sign dq, −sign dr), by sign + 1.
+    constexpr int TOWARD_GOAL[3][3] = {{4, 0, 5}, {2, -1, 3}, {6, 1, 7}};
+    const uint64_t n = f.dim;
+    f.dirs.assign(n * n, glm::dvec2(0.0));
+    for (uint64_t r = 0; r < n; r++) {
+        const int sr = r < goal_r ? -1 : (r > goal_r ? 1 : 0);
+        for (uint64_t q = 0; q < n; q++) {
+            const int sq = q < goal_q ? -1 : (q > goal_q ? 1 : 0);
+            const int i = TOWARD_GOAL[sq + 1][sr + 1];
+            if (i >= 0) f.dirs[r * n + q] = glm::normalize(glm::dvec2(NEIGHBOURS[i][0], NEIGHBOURS[i][1]));
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -120,8 +154,9 @@ std::optional<FlowField> build(const DVec3& goal, const DVec3& start, std::span<
 
     if (!(std::abs(goal_local.x) < f.half_size && std::abs(goal_local.y) < f.half_size)) return std::nullopt;
     const uint64_t cells = f.dim * f.dim;
-    const std::vector<uint8_t> blocked = blocked_map(f, circles, clearance);
-    const std::vector<uint8_t> narrow = near_circle ? narrowness_map(blocked, f.dim) : std::vector<uint8_t>(cells, 0);
+    BuildScratch& work = scratch();
+    std::vector<uint8_t>& blocked = work.blocked;
+    blocked_map(f, circles, clearance, blocked);
 
     const uint64_t goal_q = clamp_cell(goal_local.x, f.half_size, f.cell, f.dim);
     const uint64_t goal_r = clamp_cell(goal_local.y, f.half_size, f.cell, f.dim);
@@ -135,20 +170,31 @@ std::optional<FlowField> build(const DVec3& goal, const DVec3& start, std::span<
                                                          NEIGHBOURS[i][1] * NEIGHBOURS[i][1]));
         step_cost[i] = len * f.cell * 16.0;
     }
+    const bool open_ground = std::find(blocked.begin(), blocked.end(), uint8_t{1}) == blocked.end();
+    if (open_ground &&
+        open_ground_directions(f, goal_r, goal_q, sat_cast<uint32_t>(step_cost[0]), sat_cast<uint32_t>(step_cost[4]))) {
+        return f;
+    }
+    std::vector<uint8_t>& narrow = work.narrow;
+    if (near_circle) narrowness_map(blocked, f.dim, narrow);
+    else narrow.assign(cells, 0);
+
     const double narrow_cost = f.cell * 16.0;
-    std::vector<uint32_t> cost(cells, UNREACHED);
+    std::vector<uint32_t>& cost = work.cost;
+    cost.assign(cells, UNREACHED);
     // Entries pack (cost, cell index) into one integer, so they pop by cost, then by index.
-    std::vector<uint64_t> heap_storage;
-    heap_storage.reserve(cells);
-    std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> open(std::greater<uint64_t>(),
-                                                                                       std::move(heap_storage));
+    // A min-heap on the kept storage.
+    std::vector<uint64_t>& open = work.heap;
+    open.clear();
+    const auto later = std::greater<uint64_t>();
     auto entry = [](uint32_t c, uint64_t index) { return (static_cast<uint64_t>(c) << 32) | index; };
     cost[goal_index] = 0;
-    open.push(entry(0, goal_index));
+    open.push_back(entry(0, goal_index));
     const int64_t n = static_cast<int64_t>(f.dim);
     while (!open.empty()) {
-        const uint64_t top = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), later);
+        const uint64_t top = open.back();
+        open.pop_back();
         const uint32_t c = static_cast<uint32_t>(top >> 32);
         const uint64_t index = top & 0xffffffffULL;
         if (c > cost[index]) continue;
@@ -165,7 +211,8 @@ std::optional<FlowField> build(const DVec3& goal, const DVec3& start, std::span<
             const uint32_t sum = sat_add(c, sat_cast<uint32_t>(step));
             if (sum < cost[next]) {
                 cost[next] = sum;
-                open.push(entry(sum, next));
+                open.push_back(entry(sum, next));
+                std::push_heap(open.begin(), open.end(), later);
             }
         }
     }

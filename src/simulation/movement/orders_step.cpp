@@ -7,11 +7,11 @@
 
 #include <glm/geometric.hpp>
 
-#include "core/log.h"
 #include "core/numeric.h"
 #include "simulation/movement/clusters.h"
 #include "simulation/movement/combat.h"
 #include "simulation/movement/locomotion.h"
+#include "simulation/movement/neighbours.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {
@@ -112,18 +112,16 @@ void job_move(Simulation& sim, size_t u, const DVec3& goal, double step) {
 float measure_gap(Simulation& sim, size_t u, const DVec3& travel) {
     UnitColumns& c = sim.units;
     const DVec3 p = c.normal[u];
-    std::vector<uint32_t>& near = sim.neighbour_buffer;
-    grid_collect(sim, p, near);
     float gap = F32_MAX;
     constexpr double REACH_CHORD = 2.2 / R;
-    for (uint32_t v : near) {
-        if (v == u || !c.live(v) || c.group[v] != c.group[u]) continue;
+    for_each_near(sim, p, sim.neighbour_buffer, [&](uint32_t v) {
+        if (v == u || !c.live(v) || c.group[v] != c.group[u]) return;
         const double ch = std::sqrt(chord_sq(p, c.normal[v]));
-        if (ch > REACH_CHORD) continue;
+        if (ch > REACH_CHORD) return;
         const auto dir = tangent_part(p, c.normal[v]);
-        if (!dir || glm::dot(*dir, travel) <= 0.85) continue;
+        if (!dir || glm::dot(*dir, travel) <= 0.85) return;
         gap = std::min(gap, static_cast<float>(ground_distance_m(p, c.normal[v])));
-    }
+    });
     return gap;
 }
 
@@ -264,38 +262,6 @@ void unmanaged_unit(Simulation& sim, size_t u, double step, double turn) {
 
 }  // namespace
 
-void grid_collect(const Simulation& sim, const DVec3& p, std::vector<uint32_t>& out) {
-    out.clear();
-    const ClusterGrid* best = nullptr;
-    double best_d = 0.0;
-    for (const ClusterGrid& g : sim.cluster_grids) {
-        if (!g.locate(p)) continue;
-        const double d = chord_sq(p, g.centre);
-        if (best == nullptr || d < best_d) {
-            best = &g;
-            best_d = d;
-        }
-    }
-    if (best != nullptr) {
-        best->collect(p, 1, out);
-        return;
-    }
-    const UnitColumns& c = sim.units;
-    for (size_t i = 0; i < c.size(); i++) {
-        if (c.live(i)) out.push_back(static_cast<uint32_t>(i));
-        if (out.size() >= GRIDLESS_SCAN_LIMIT) break;
-    }
-    if (out.size() >= GRIDLESS_SCAN_LIMIT) {
-        out.clear();
-        if (sim.tick % 150 == 0) {
-            log::target("vesk::simulation")
-                .warn("grid_collect: точка вне всех {} кластерных сеток (хвост за капом K={}), живых ≥{} — соседи "
-                      "не собраны (тик {})",
-                      sim.cluster_grids.size(), MAX_CLUSTERS, GRIDLESS_SCAN_LIMIT, sim.tick);
-        }
-    }
-}
-
 void run_group_bookkeeping(Simulation& sim) {
     if (sim.group_progress.empty()) return;
     const UnitColumns& c = sim.units;
@@ -325,13 +291,12 @@ void run_group_swaps(Simulation& sim) {
     constexpr double MIN_GAIN = 0.5 / R;
     for (size_t u = 0; u < c.size(); u++) {
         if ((sim.tick + u) % 10 != 0 || !swap_candidate(c, u)) continue;
-        grid_collect(sim, c.normal[u], near);
         const DVec3 pu = c.normal[u];
         const DVec3 tu = c.move_target[u];
         std::optional<size_t> winner;
         double best = MIN_GAIN;
-        for (uint32_t v : near) {
-            if (v == u || !swap_candidate(c, v) || c.group[v] != c.group[u]) continue;
+        for_each_near(sim, pu, near, [&](uint32_t v) {
+            if (v == u || !swap_candidate(c, v) || c.group[v] != c.group[u]) return;
             const DVec3 pv = c.normal[v];
             const DVec3 tv = c.move_target[v];
             const double gain = glm::length(pu - tu) + glm::length(pv - tv) - glm::length(pu - tv) -
@@ -340,7 +305,7 @@ void run_group_swaps(Simulation& sim) {
                 best = gain;
                 winner = v;
             }
-        }
+        });
         if (!winner) continue;
         const size_t v = *winner;
         std::swap(c.move_target[u], c.move_target[v]);

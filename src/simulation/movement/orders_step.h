@@ -12,10 +12,6 @@ struct Simulation;
 
 namespace simulation {
 
-// The units in the 3 × 3 cells around p of the grid containing p whose centre is nearest;
-// without such a grid, every live unit while fewer than 64 live, else nobody.
-void grid_collect(const Simulation& sim, const DVec3& p, std::vector<uint32_t>& out);
-
 void run_group_bookkeeping(Simulation& sim);
 void run_group_swaps(Simulation& sim);
 void run_save_positions(Simulation& sim);

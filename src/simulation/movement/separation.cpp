@@ -8,7 +8,8 @@
 
 #include "core/numeric.h"
 #include "simulation/movement/locomotion.h"
-#include "simulation/movement/orders_step.h"
+#include "simulation/movement/fine_index.h"
+#include "simulation/movement/neighbours.h"
 #include "simulation/simulation.h"
 
 namespace vesk::simulation {
@@ -80,20 +81,23 @@ void run_separation(Simulation& sim) {
     const double s = 2.0 * std::sin(sim.unit_radius);
     const double reach_sq = (1.41 * s) * (1.41 * s);
     std::vector<uint32_t> near;
+    std::vector<uint64_t> found;
+    std::vector<uint8_t> done;
+    std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
-        for (size_t u = 0; u < c.size(); u++) {
-            if (!on_ground(c, u)) continue;
+        // Positions stand still while the pushes are summed: index them once per pass.
+        fine.resize(sim.cluster_grids.size());
+        for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, std::sqrt(reach_sq) * R);
+        auto sum_pushes = [&](size_t u) {
             const DVec3 p = c.normal[u];
-            grid_collect(sim, p, near);
-            sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], static_cast<uint64_t>(near.size()));
-            for (uint32_t v : near) {
-                if (v == u || !on_ground(c, v)) continue;
+            auto push_from = [&](uint32_t v) {
+                if (v == u || !on_ground(c, v)) return;
                 const double d_sq = chord_sq(p, c.normal[v]);
-                if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) continue;
+                if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
                 const double chord = std::sqrt(d_sq);
                 const double need = s * (c.slope_factor[u] + c.slope_factor[v]) / 2.0;
-                if (chord >= need) continue;
+                if (chord >= need) return;
                 const DVec3 t = tangential(p, c.normal[v]);
                 const double tl = glm::length(t);
                 const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
@@ -103,7 +107,38 @@ void run_separation(Simulation& sim) {
                     weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
                 }
                 c.separation_push[u] -= weight * (need - chord) * dir;
+            };
+            const auto w = near_window(sim, p);
+            if (!w) {
+                gridless_collect(sim, near);
+                sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], static_cast<uint64_t>(near.size()));
+                for (const uint32_t v : near) push_from(v);
+                return;
             }
+            // The counter keeps counting what the whole window holds.
+            sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], w->grid->count(w->window));
+            const FineIndex& index = fine[w->grid_index];
+            if (!index.usable) {
+                w->grid->for_each_in(w->window, push_from);
+                return;
+            }
+            // Only units within reach add a push, and the index finds them all, in the window's order.
+            index.near(*w->grid, w->window, p, reach_sq, found);
+            for (const uint64_t key : found) push_from(static_cast<uint32_t>(key));
+        };
+        // Each unit sums only its own push, so the units may be taken in any order: first as
+        // the index lays them out, neighbours after neighbours, then any the index missed.
+        done.assign(c.size(), 0);
+        for (const FineIndex& index : fine) {
+            if (!index.usable) continue;
+            for (const FineEntry& e : index.entries) {
+                if (done[e.unit] != 0 || !on_ground(c, e.unit)) continue;
+                done[e.unit] = 1;
+                sum_pushes(e.unit);
+            }
+        }
+        for (size_t u = 0; u < c.size(); u++) {
+            if (done[u] == 0 && on_ground(c, u)) sum_pushes(u);
         }
         for (size_t u = 0; u < c.size(); u++) {
             if (!on_ground(c, u)) continue;

@@ -13,7 +13,12 @@ void apply_arm(Simulation& sim, const cmd::GatherAt& c) {
     }
 }
 
-void apply_arm(Simulation& sim, const cmd::SetDeposits& c) { sim.set_deposits(c.deposits); }
+void apply_arm(Simulation& sim, const cmd::SetDeposits& c) {
+    // Deposit centres are directions; one that cannot be normalised is kept as sent.
+    std::vector<Deposit> list = c.deposits;
+    for (Deposit& d : list) d.normal = try_normalize(d.normal).value_or(d.normal);
+    sim.set_deposits(std::move(list));
+}
 
 void apply_arm(Simulation& sim, const cmd::RegenDeposits& c) { sim.regen_deposits(c.focus, c.radius_m); }
 

@@ -34,7 +34,13 @@ void apply_arm(Simulation& sim, const cmd::SetBuildings& c) {
     std::fill(sim.units.contacts_built.begin(), sim.units.contacts_built.end(), uint8_t{0});
 }
 
-void apply_arm(Simulation& sim, const cmd::SetBuildSites& c) { sim.set_build_sites(side_index(c.faction), c.sites); }
+void apply_arm(Simulation& sim, const cmd::SetBuildSites& c) {
+    // Sites are directions; one that cannot be normalised is kept as sent.
+    std::vector<DVec3> sites;
+    sites.reserve(c.sites.size());
+    for (const DVec3& p : c.sites) sites.push_back(try_normalize(p).value_or(p));
+    sim.set_build_sites(side_index(c.faction), sites);
+}
 
 void apply_arm(Simulation& sim, const cmd::SetColonyEconomy& c) {
     FactionState& f = sim.factions[side_index(c.faction)];

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <vector>
-
-#include <glm/geometric.hpp>
 
 #include "core/env.h"
 #include "core/log.h"
 #include "geo/sphere.h"
 #include "simulation/production/deposit_list.h"
+#include "simulation/save/restore_records.h"
 #include "simulation/save/restore_refs.h"
 #include "simulation/simulation.h"
 
@@ -23,118 +23,40 @@ namespace vesk {
 
 namespace {
 
+using simulation::normalized_or;
+
 constexpr double HOME_COLONY_REACH_M = 400.0;
 constexpr double AI_CAMERA_ALTITUDE_M = 14000.0;
-// A wreck lies tipped about 80 degrees from upright: nose = normalise(TIP_ALONG·t + TIP_UP·up).
-constexpr double WRECK_TIP_ALONG = 0.985;
-constexpr double WRECK_TIP_UP = 0.174;
 const DVec3 POLE{0.0, 1.0, 0.0};
 
-DVec3 normalized_or(const DVec3& v, const DVec3& fallback) { return try_normalize(v).value_or(fallback); }
-
-// The tangent direction at `up` closest to v, or `fallback` when v has no tangent part.
-DVec3 tangent_or(const DVec3& v, const DVec3& up, const DVec3& fallback) {
-    return try_normalize(v - glm::dot(v, up) * up).value_or(fallback);
-}
-
-Building restored_building(const SavedBuilding& s) {
-    Building b;
-    b.kind = building_kind_from_index(s.kind).value_or(BuildingKind::MainBase);
-    if (s.progress >= 1.0f) {
-        b.state = BuildingState::operational();
-    } else {
-        // A progress that is not a number would keep the site from ever finishing.
-        b.state = BuildingState::construction(std::isnan(s.progress) ? 0.0f : s.progress);
-    }
-    b.normal = normalized_or(s.normal, POLE);
-    b.heading = normalized_or(s.heading, tangent_basis(b.normal).north);
-    if (s.rally) {
-        if (const auto r = try_normalize(*s.rally)) b.rally = *r;
-    }
-    b.health = s.health;
-    b.carriers = s.carriers;
-    b.store = s.store;
-    b.store2 = s.store2;
-    b.feed_a = s.feed_a;
-    b.feed_b = s.feed_b;
-    b.colony_id = s.colony_id;
-    b.queue = s.queue;
-    b.enabled = s.enabled;
-    b.faction = s.faction;
-    b.order_progress = 0.0f;
-    b.powered = 1;
-    return b;
-}
-
-Hopper restored_hopper(const SavedHopper& s, const std::vector<size_t>& restored) {
-    Hopper h;
-    for (const uint32_t k : s.passengers) {
-        if (k < restored.size()) h.passengers.push_back(static_cast<uint32_t>(restored[k]));
-    }
-    h.normal = normalized_or(s.normal, POLE);
-    h.flight_origin = normalized_or(s.flight_origin, h.normal);
-    h.flight_target = normalized_or(s.flight_target, h.normal);
-    h.heading = normalized_or(s.heading, tangent_basis(h.normal).north);
-    h.alt_m = s.alt_m;
-    h.flight_elapsed_s = s.flight_elapsed_s;
-    h.flight_duration_s = s.flight_duration_s;
-    h.pitch = s.pitch;
-    h.velocity = s.velocity;
-    h.wreck_time_s = s.wreck_time_s;
-    h.fuel_kg = s.fuel_kg;
-    h.refuel_kg_s = s.refuel_kg_s;
-    h.throttle = s.throttle;
-    h.autoland = s.autoland;
-    h.faction = s.faction;
-    // A state byte past the known states would leave the hopper in no state the step handles.
-    h.state = s.state <= static_cast<uint8_t>(HopperState::Crashed) ? static_cast<HopperState>(s.state)
-                                                                     : HopperState::Parked;
-    h.roll = 0.0;
-    h.rcs = 0.0f;
-    h.legs = h.state == HopperState::AutoFlight ? 0.0f : 1.0f;
-    h.nose = h.normal;
-    if (h.state == HopperState::Crashed) {
-        const DVec3 t = tangent_or(h.heading, h.normal, h.normal);
-        h.nose = normalized_or(WRECK_TIP_ALONG * t + WRECK_TIP_UP * h.normal, h.normal);
-    }
-    return h;
-}
-
-// An id no building holds, for a duplicate when the ids have reached the top of the range.
-uint32_t unused_colony_id(const std::vector<Building>& buildings) {
-    std::set<uint32_t> used;
-    for (const Building& b : buildings) used.insert(b.colony_id);
-    uint32_t id = 1;
-    while (used.count(id) != 0) id++;
-    return id;
-}
-
-}  // namespace
-
-void Simulation::restore_from_save(const SaveState& save) {
-    auto& lg = log::target("vesk::simulation");
-
-    // Build sites the world already has come before the saved ones in each side's site list.
-    std::array<size_t, 2> sites_before{0, 0};
+// Build sites the world already has come before the saved ones in each side's site list.
+std::array<size_t, 2> build_sites_before(const std::vector<Building>& buildings) {
+    std::array<size_t, 2> before{0, 0};
     for (const Building& b : buildings) {
-        if (b.state.is_construction()) sites_before[side_index(b.faction)]++;
+        if (b.state.is_construction()) before[side_index(b.faction)]++;
     }
+    return before;
+}
 
-    // 1. The world's own units die; they stay as dead entries before the restored ones.
+// The world's own units die; they stay as dead entries before the restored ones.
+void kill_world_units(UnitColumns& units) {
     for (size_t u = 0; u < units.size(); u++) {
         units.state[u] = UNIT_DEAD;
         units.health[u] = 0.0f;
         units.aboard[u] = 0;
         units.tow_hopper[u] = -1;
     }
+}
 
-    // 2. Units, idle where they were saved.
+// Units, idle where they were saved; the world index of each saved unit.
+std::vector<size_t> restore_units(Simulation& sim, const std::vector<SavedUnit>& saved) {
+    UnitColumns& units = sim.units;
     std::vector<size_t> restored;
-    restored.reserve(save.units.size());
-    units.reserve(units.size() + save.units.size());
-    for (const SavedUnit& s : save.units) {
+    restored.reserve(saved.size());
+    units.reserve(units.size() + saved.size());
+    for (const SavedUnit& s : saved) {
         const DVec3 p = normalized_or(s.normal, POLE);
-        spawn_unit(p, p, s.faction, 0.0);
+        sim.spawn_unit(p, p, s.faction, 0.0);
         const size_t u = units.size() - 1;
         units.heading[u] = normalized_or(s.heading, units.heading[u]);
         units.health[u] = s.health;
@@ -157,56 +79,76 @@ void Simulation::restore_from_save(const SaveState& save) {
         units.move_target[u] = p;
         restored.push_back(u);
     }
+    return restored;
+}
 
-    // 3. Buildings, in their saved order after any the world already has.
-    buildings.reserve(buildings.size() + save.buildings.size());
-    for (const SavedBuilding& s : save.buildings) {
-        buildings.push_back(restored_building(s));
-        building_damage.push_back(0.0f);
+// Buildings in their saved order after any the world already has; the restored units'
+// building references past the list are cleared before anything reads them.
+void restore_buildings(Simulation& sim, const std::vector<SavedBuilding>& saved, const std::vector<size_t>& restored) {
+    sim.buildings.reserve(sim.buildings.size() + saved.size());
+    for (const SavedBuilding& s : saved) {
+        sim.buildings.push_back(simulation::restored_building(s));
+        sim.building_damage.push_back(0.0f);
     }
-    // Building references past the list are cleared before anything reads them.
+    UnitColumns& units = sim.units;
+    const size_t count = sim.buildings.size();
     for (const size_t u : restored) {
-        units.isru_from[u] = simulation::index_within(units.isru_from[u], buildings.size(), simulation::ISRU_FROM_STORES);
-        units.isru_to[u] = simulation::index_within(units.isru_to[u], buildings.size());
+        units.isru_from[u] = simulation::index_within(units.isru_from[u], count, simulation::ISRU_FROM_STORES);
+        units.isru_to[u] = simulation::index_within(units.isru_to[u], count);
         if (simulation::job_targets_building(units.job_kind[u])) {
             units.job_target[u] = simulation::checked_job_target(units.job_kind[u], units.job_target[u],
-                                                                 factions[side_index(units.faction[u])], buildings.size());
+                                                                 sim.factions[side_index(units.faction[u])], count);
         }
     }
+}
 
-    // 4. Colony ids: older saves could give several main bases one id.
-    next_colony_id = 0;
-    for (const Building& b : buildings) next_colony_id = std::max(next_colony_id, b.colony_id);
+// An id no building holds, for a duplicate when the ids have reached the top of the range.
+uint32_t unused_colony_id(const std::vector<Building>& buildings) {
+    std::set<uint32_t> used;
+    for (const Building& b : buildings) used.insert(b.colony_id);
+    uint32_t id = 1;
+    while (used.count(id) != 0) id++;
+    return id;
+}
+
+// Older saves could give several main bases one colony id: every later one gets a fresh id.
+void renumber_duplicate_colonies(Simulation& sim) {
+    sim.next_colony_id = 0;
+    for (const Building& b : sim.buildings) sim.next_colony_id = std::max(sim.next_colony_id, b.colony_id);
     std::set<uint32_t> seen;
     uint32_t renumbered = 0;
-    for (Building& b : buildings) {
+    for (Building& b : sim.buildings) {
         if (b.kind != BuildingKind::MainBase || b.colony_id == 0) continue;
         if (seen.insert(b.colony_id).second) continue;
-        if (next_colony_id < std::numeric_limits<uint32_t>::max()) {
-            next_colony_id += 1;
-            b.colony_id = next_colony_id;
+        if (sim.next_colony_id < std::numeric_limits<uint32_t>::max()) {
+            sim.next_colony_id += 1;
+            b.colony_id = sim.next_colony_id;
         } else {
-            b.colony_id = unused_colony_id(buildings);
+            b.colony_id = unused_colony_id(sim.buildings);
         }
         seen.insert(b.colony_id);
         renumbered++;
     }
     if (renumbered > 0) {
-        lg.info("ЗАГРУЗКА: {} штабов имели ДУБЛИРУЮЩИЕСЯ id колоний (баг прежних сейвов) — розданы свежие id, "
-                "жители переприписаны по близости",
-                renumbered);
+        log::target("vesk::simulation")
+            .info("ЗАГРУЗКА: {} штабов имели ДУБЛИРУЮЩИЕСЯ id колоний (баг прежних сейвов) — розданы свежие id, "
+                  "жители переприписаны по близости",
+                  renumbered);
     }
+}
 
-    // 5. Home colonies: the nearest main base of the unit's side within reach.
+// Each live unit belongs to the nearest main base of its side within reach.
+void assign_home_colonies(Simulation& sim) {
     struct BaseRecord {
         uint32_t colony_id;
         uint8_t faction;
         DVec3 centre;
     };
     std::vector<BaseRecord> bases;
-    for (const Building& b : buildings) {
+    for (const Building& b : sim.buildings) {
         if (b.kind == BuildingKind::MainBase && b.colony_id != 0) bases.push_back({b.colony_id, b.faction, b.normal});
     }
+    UnitColumns& units = sim.units;
     for (size_t u = 0; u < units.size(); u++) {
         if (!units.live(u)) continue;
         const BaseRecord* best = nullptr;
@@ -221,14 +163,13 @@ void Simulation::restore_from_save(const SaveState& save) {
         }
         if (best != nullptr && best_m <= HOME_COLONY_REACH_M) units.home_colony[u] = best->colony_id;
     }
+}
 
-    // 6. Colony tables, workshop lists, ports and obstacles from the buildings.
-    refresh_derived();
-
-    // 7. Both sides' persistent economy values.
+// Both sides' persistent economy values.
+void restore_factions(Simulation& sim, const std::array<SavedFaction, 2>& saved) {
     for (size_t s = 0; s < 2; s++) {
-        const SavedFaction& sf = save.factions[s];
-        FactionState& f = factions[s];
+        const SavedFaction& sf = saved[s];
+        FactionState& f = sim.factions[s];
         f.resources.metal = sf.metal;
         f.resources.regolith = sf.regolith;
         f.resources.water = sf.water;
@@ -247,15 +188,19 @@ void Simulation::restore_from_save(const SaveState& save) {
             f.order_spread = sf.order_spread;
         }
     }
+}
 
-    // 8. Hoppers, passengers as restored unit indices.
+// Hoppers with their passengers as restored unit indices, then riders and tow crews; each
+// only when the save holds its list.
+void restore_hoppers_and_crews(Simulation& sim, const SaveState& save, const std::vector<size_t>& restored) {
     if (save.hoppers) {
-        hoppers.clear();
-        hoppers.reserve(save.hoppers->size());
-        for (const SavedHopper& s : *save.hoppers) hoppers.push_back(restored_hopper(s, restored));
+        sim.hoppers.clear();
+        sim.hoppers.reserve(save.hoppers->size());
+        for (const SavedHopper& s : *save.hoppers) {
+            sim.hoppers.push_back(simulation::restored_hopper(s, sim.hoppers.size(), restored));
+        }
     }
-
-    // 9. Riders and tow crews.
+    UnitColumns& units = sim.units;
     if (save.aboard) {
         const size_t n = std::min(save.aboard->size(), restored.size());
         for (size_t k = 0; k < n; k++) units.aboard[restored[k]] = (*save.aboard)[k];
@@ -264,65 +209,106 @@ void Simulation::restore_from_save(const SaveState& save) {
         const size_t n = std::min(save.tow_hopper->size(), restored.size());
         for (size_t k = 0; k < n; k++) {
             const int32_t h = (*save.tow_hopper)[k];
-            units.tow_hopper[restored[k]] = h >= 0 && static_cast<size_t>(h) < hoppers.size() ? h : -1;
+            units.tow_hopper[restored[k]] = h >= 0 && static_cast<size_t>(h) < sim.hoppers.size() ? h : -1;
         }
     }
+}
 
-    // 10-11. Regrowth records and the tick.
-    depleted_cells.clear();
-    for (const MinedCell& m : save.depleted_cells) depleted_cells[m.cell] = DepletedCell{m.amount, m.tick};
-    tick = save.tick;
-
-    // 12. The new world's deposits brought up to their regrowth state.
-    for (Deposit& d : deposits) {
-        const auto it = depleted_cells.find(d.cell);
-        if (it != depleted_cells.end()) d.amount = simulation::regrown_amount(it->second, tick, d.max);
+// The regrowth records, and the new world's deposits brought up to their regrowth state at
+// the saved tick.
+void restore_regrowth(Simulation& sim, const std::vector<MinedCell>& cells) {
+    sim.depleted_cells.clear();
+    for (const MinedCell& m : cells) sim.depleted_cells[m.cell] = DepletedCell{m.amount, m.tick};
+    for (Deposit& d : sim.deposits) {
+        const auto it = sim.depleted_cells.find(d.cell);
+        if (it != sim.depleted_cells.end()) d.amount = simulation::regrown_amount(it->second, sim.tick, d.max);
     }
-    if (deposits_version < std::numeric_limits<uint64_t>::max()) deposits_version += 1;
+    if (sim.deposits_version < std::numeric_limits<uint64_t>::max()) sim.deposits_version += 1;
+}
 
-    // 13. War.
-    war = save.war;
+// A commander's saved points with each one that cannot be normalised (zero, denormal, huge,
+// not a number) replaced by the side's home, the point a new world gives its commander:
+// normalising it would give not-a-number, and no later save of the world could be written.
+SavedAiCommander with_usable_points(const SavedAiCommander& part, size_t side, const DVec3& home) {
+    SavedAiCommander out = part;
+    auto repair = [&](DVec3& p, std::string_view what) {
+        if (try_normalize(p)) return;
+        log::target("vesk::simulation")
+            .warn("ЗАГРУЗКА: ИИ-{}: точка {} не нормируется — взята точка дома стороны", side, what);
+        p = home;
+    };
+    repair(out.home_points[0], "дома");
+    repair(out.home_points[1], "отсчёта");
+    repair(out.home_points[2], "опоры");
+    for (SavedAiColony& c : out.colonies) {
+        repair(c.points[0], "колонии");
+        repair(c.points[1], "залежи колонии");
+    }
+    return out;
+}
 
-    // 14. The built-in commanders from their saved parts, with fresh timers and look cameras.
+// The built-in commanders from their saved parts, with fresh timers and look cameras.
+void restore_commanders(Simulation& sim, const std::array<std::optional<SavedAiCommander>, 2>& saved) {
     const bool verbose = env::flag("VESK_AIDBG");
     for (const size_t side : {size_t{1}, size_t{0}}) {
-        const auto& part = save.ai_commanders[side];
-        if (!part) continue;
-        ai_commanders[side] = AiCommander::from_saved(*part, tick, verbose);
-        AiLookCamera& cam = ai_cameras[side];
+        if (!saved[side]) continue;
+        const std::optional<SavedAiCommander> part = with_usable_points(*saved[side], side, sim.home_sites[side]);
+        sim.ai_commanders[side] = AiCommander::from_saved(*part, sim.tick, verbose);
+        AiLookCamera& cam = sim.ai_cameras[side];
         cam.settled_since_tick = 0;
         const DVec3 home = normalized_or(part->home_points[2], cam.target);
         cam.focus = home;
         cam.target = home;
         cam.altitude_m = AI_CAMERA_ALTITUDE_M;
         cam.target_altitude_m = AI_CAMERA_ALTITUDE_M;
-        if (side == 1) second_side_active = 1;
+        if (side == 1) sim.second_side_active = 1;
     }
+}
 
-    // 15. Derived state again, now with both sides' final set-up.
-    refresh_derived();
-
-    // Every other list reference of the restored units checked against the rebuilt lists.
-    // The refreshes above remap build sites by the world's previous site list, which never
-    // held the saved sites, so builders would lose their site: the saved index is put back,
-    // behind the sites the world already had.
+// Every other list reference of the restored units checked against the rebuilt lists. The
+// refreshes remap build sites by the world's previous site list, which never held the saved
+// sites, so builders would lose their site: the saved index is put back, behind the sites the
+// world already had.
+void check_unit_references(Simulation& sim, const std::vector<SavedUnit>& saved, const std::vector<size_t>& restored,
+                           const std::array<size_t, 2>& sites_before) {
+    UnitColumns& units = sim.units;
     for (size_t k = 0; k < restored.size(); k++) {
         const size_t u = restored[k];
         const size_t side = side_index(units.faction[u]);
-        const FactionState& f = factions[side];
-        const int32_t site = save.units[k].build_site;
+        const FactionState& f = sim.factions[side];
+        const int32_t site = saved[k].build_site;
         const size_t at = sites_before[side] + static_cast<size_t>(site);
         units.build_site[u] = site >= 0 && at < f.build_sites.size() ? static_cast<int32_t>(at) : -1;
         units.job_target[u] =
-            simulation::checked_job_target(units.job_kind[u], units.job_target[u], f, buildings.size());
+            simulation::checked_job_target(units.job_kind[u], units.job_target[u], f, sim.buildings.size());
         units.workshop_shift[u] = simulation::index_within(units.workshop_shift[u], f.workshops.size());
         units.fuel_slot[u] = simulation::index_within(units.fuel_slot[u], f.fuel_plants.size());
-        units.gather_deposit[u] = simulation::index_within(units.gather_deposit[u], deposits.size());
+        units.gather_deposit[u] = simulation::index_within(units.gather_deposit[u], sim.deposits.size());
     }
+}
 
-    // 16. Summary.
-    lg.info("ЗАГРУЗКА: тик {} · юнитов {} · зданий {} · хопперов {} · война {}", tick, save.units.size(),
-            save.buildings.size(), hoppers.size(), war != 0 ? "true" : "false");
+}  // namespace
+
+void Simulation::restore_from_save(const SaveState& save) {
+    const std::array<size_t, 2> sites_before = build_sites_before(buildings);
+    kill_world_units(units);
+    const std::vector<size_t> restored = restore_units(*this, save.units);
+    restore_buildings(*this, save.buildings, restored);
+    renumber_duplicate_colonies(*this);
+    assign_home_colonies(*this);
+    refresh_derived();
+    restore_factions(*this, save.factions);
+    restore_hoppers_and_crews(*this, save, restored);
+    tick = save.tick;
+    restore_regrowth(*this, save.depleted_cells);
+    war = save.war;
+    restore_commanders(*this, save.ai_commanders);
+    // Derived state again, now with both sides' final set-up.
+    refresh_derived();
+    check_unit_references(*this, save.units, restored, sites_before);
+    log::target("vesk::simulation")
+        .info("ЗАГРУЗКА: тик {} · юнитов {} · зданий {} · хопперов {} · война {}", tick, save.units.size(),
+              save.buildings.size(), hoppers.size(), war != 0 ? "true" : "false");
 }
 
 }  // namespace vesk

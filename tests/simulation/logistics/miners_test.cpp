@@ -23,7 +23,7 @@ struct World : vesk::fixtures::SiteWorld {
     }
     void drive(int steps) {
         for (int i = 0; i < steps; i++) {
-            drive_miner(sim, 0);
+            drive_miner(sim, 0, 1.0f / 30.0f);
             sim.tick++;
         }
     }
@@ -64,7 +64,7 @@ TEST(MinersDrive, DigsWithinNineMetresAndWalksBeyond) {
         const size_t d = w.add_deposit(0.0, 500.0f);
         w.miner_at(d, k.east_m);
         w.sim.tick = 1;
-        drive_miner(w.sim, 0);
+        drive_miner(w.sim, 0, 1.0f / 30.0f);
         EXPECT_EQ(w.sim.units.ustatus[0], k.status) << k.east_m;
         EXPECT_EQ(w.sim.units.has_move[0], k.has_move) << k.east_m;
         if (k.has_move) {

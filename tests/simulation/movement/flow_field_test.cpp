@@ -157,3 +157,27 @@ TEST(FlowField, StartInsideACircleWalksOutThroughTheRingSearchOrStops) {
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(flowfield::trace(*g, start), (std::vector<DVec3>{normalize(start), goal}));
 }
+
+// With no obstacle every cell's cheapest lower neighbour is the step toward the goal cell,
+// diagonal while both the row and the column differ, straight once one of them matches.
+TEST(FlowField, OnOpenGroundEveryCellStepsTowardTheGoalCell) {
+    for (const double apart_m : {200.0, 3000.0}) {
+        const DVec3 goal = at(apart_m / 2.0, 37.0);
+        const auto f = flowfield::build(goal, at(-apart_m / 2.0, -20.0), {}, UNIT_RADIUS, 40.0);
+        ASSERT_TRUE(f.has_value());
+        const glm::dvec2 g = f->local(goal);
+        const auto gq = static_cast<int64_t>(std::floor((g.x + f->half_size) / f->cell));
+        const auto gr = static_cast<int64_t>(std::floor((g.y + f->half_size) / f->cell));
+        size_t wrong = 0;
+        for (int64_t r = 0; r < static_cast<int64_t>(f->dim); r++) {
+            for (int64_t q = 0; q < static_cast<int64_t>(f->dim); q++) {
+                const glm::dvec2 step((q < gq) - (q > gq), (r < gr) - (r > gr));
+                const glm::dvec2 want = r == gr && q == gq ? glm::dvec2(0.0) : glm::normalize(step);
+                if (f->dirs[static_cast<size_t>(r * static_cast<int64_t>(f->dim) + q)] != want && wrong++ < 3) {
+                    ADD_FAILURE() << apart_m << " m: cell " << r << "," << q;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << apart_m;
+    }
+}

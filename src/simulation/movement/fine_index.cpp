@@ -1,0 +1,101 @@
+#include "simulation/movement/fine_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "core/numeric.h"
+
+namespace vesk::simulation {
+
+namespace {
+
+// Beyond this many small cells per entry the box is mostly empty: read the grid instead.
+constexpr uint64_t CELLS_PER_ENTRY = 8;
+constexpr uint64_t MIN_CELLS = 4096;
+// Rounding of the projections is far below a millimetre.
+constexpr double EDGE_SLACK_M = 0.01;
+
+// Small cell (column, row) of p: the grid's own local coordinates over the small edge. A
+// chord shorter than the edge moves both coordinates by less than one edge.
+std::pair<int64_t, int64_t> small_cell(const ClusterGrid& g, double edge_m, const DVec3& p) {
+    const DVec3 d = p - g.centre;
+    const double a = glm::dot(d, g.axis_a) * R;
+    const double b = glm::dot(d, g.axis_b) * R;
+    // Far or non-finite positions saturate: they land in a corner and are never within reach.
+    return {sat_cast<int32_t>(std::floor(a / edge_m)), sat_cast<int32_t>(std::floor(b / edge_m))};
+}
+
+}  // namespace
+
+void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, double reach_m) {
+    usable = false;
+    edge_m = reach_m + EDGE_SLACK_M;
+    filed.clear();
+    at.clear();
+    if (!(edge_m > 0.0) || !std::isfinite(edge_m)) return;
+    for (const uint32_t cell : g.filled) {
+        const auto row = static_cast<uint32_t>(cell / g.dim);
+        const auto col = static_cast<uint32_t>(cell % g.dim);
+        for (const uint32_t unit : g.cells[cell]) {
+            if (unit >= positions.size()) continue;
+            filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
+            at.push_back(small_cell(g, edge_m, positions[unit]));
+        }
+    }
+    if (filed.empty()) return;
+    int64_t q0 = at[0].first, q1 = q0, r0 = at[0].second, r1 = r0;
+    for (const auto& [q, r] : at) {
+        q0 = std::min(q0, q), q1 = std::max(q1, q);
+        r0 = std::min(r0, r), r1 = std::max(r1, r);
+    }
+    const uint64_t width = static_cast<uint64_t>(q1 - q0) + 1;
+    const uint64_t height = static_cast<uint64_t>(r1 - r0) + 1;
+    const uint64_t limit = std::max<uint64_t>(MIN_CELLS, CELLS_PER_ENTRY * filed.size());
+    if (width > limit || height > limit || width * height > limit) return;
+    first_col = q0, first_row = r0, cols = width, rows = height;
+    const size_t cells = static_cast<size_t>(cols * rows);
+    starts.assign(cells + 1, 0);
+    for (const auto& [q, r] : at) starts[static_cast<size_t>((r - r0) * static_cast<int64_t>(cols) + (q - q0)) + 1]++;
+    for (size_t i = 0; i < cells; i++) starts[i + 1] += starts[i];
+    entries.resize(filed.size());
+    for (size_t i = 0; i < filed.size(); i++) {
+        const size_t s = static_cast<size_t>((at[i].second - r0) * static_cast<int64_t>(cols) + (at[i].first - q0));
+        entries[starts[s]++] = filed[i];
+    }
+    // The fill moved each start to the next cell's; shift them back.
+    for (size_t i = cells; i > 0; i--) starts[i] = starts[i - 1];
+    starts[0] = 0;
+    usable = true;
+}
+
+void FineIndex::near(const ClusterGrid& g, const GridWindow& w, const DVec3& p, double reach_sq,
+                     std::vector<uint64_t>& out) const {
+    out.clear();
+    const auto [q, r] = small_cell(g, edge_m, p);
+    const int64_t qa = std::max(q - 1, first_col), qb = std::min(q + 1, first_col + static_cast<int64_t>(cols) - 1);
+    const int64_t ra = std::max(r - 1, first_row), rb = std::min(r + 1, first_row + static_cast<int64_t>(rows) - 1);
+    if (qa > qb) return;
+    for (int64_t rr = ra; rr <= rb; rr++) {
+        // The cells of a row lie one after another: one run of entries per row.
+        const int64_t row_start = (rr - first_row) * static_cast<int64_t>(cols) - first_col;
+        const uint32_t from = starts[static_cast<size_t>(row_start + qa)];
+        const uint32_t to = starts[static_cast<size_t>(row_start + qb + 1)];
+        for (uint32_t i = from; i < to; i++) {
+            const FineEntry& e = entries[i];
+            if (e.row < w.r0 || e.row > w.r1 || e.col < w.q0 || e.col > w.q1) continue;
+            const DVec3 d = p - e.position;
+            if (glm::dot(d, d) < reach_sq) out.push_back(static_cast<uint64_t>(e.cell) << 32 | e.unit);
+        }
+    }
+    // A few finds: insertion sort of the (cell, index) keys into the window's order.
+    for (size_t i = 1; i < out.size(); i++) {
+        const uint64_t key = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1] > key; j--) out[j] = out[j - 1];
+        out[j] = key;
+    }
+}
+
+}  // namespace vesk::simulation
