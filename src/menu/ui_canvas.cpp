@@ -159,10 +159,5 @@ void UiCanvas::draw(gpu::RenderPass& pass) const {
     pass.draw(6, drawn);
 }
 
-float ui_scale_for(double scale_factor, bool touch_layout) {
-    const double s = std::clamp(std::isnan(scale_factor) ? 1.0 : scale_factor, 1.0, 3.0);
-    const double m = touch_layout ? 1.4 : 1.0;
-    return static_cast<float>(std::clamp(((s - 1.0) * 0.25 + 1.0) * m, 0.5, 4.0));
-}
 
 }  // namespace vesk

@@ -102,8 +102,4 @@ struct UiCanvas {
     RectInstance to_instance(float x0, float y0, float x1, float y1, const Rgba& color) const;
 };
 
-// The interface scale for a window scale factor: 1, 2 and 3 give 1.0, 1.25 and 1.5, ×1.4 in
-// the touch layout, within 0.5..4.
-float ui_scale_for(double scale_factor, bool touch_layout);
-
 }  // namespace vesk

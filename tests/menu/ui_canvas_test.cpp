@@ -133,17 +133,6 @@ TEST(UiCanvas, ClickFlashesEightFramesAtSixtyHertzAndOneAtTheLongestStep) {
     EXPECT_NEAR(first, 0.4f * 0.04f / 0.14f, 1e-6f);
 }
 
-TEST(UiCanvas, UiScaleFollowsTheWindowScaleFactor) {
-    struct Case {
-        double factor;
-        bool touch;
-        float want;
-    };
-    const Case cases[] = {{1, false, 1.0f},  {2, false, 1.25f}, {3, false, 1.5f}, {0.75, false, 1.0f},
-                          {2.5, false, 1.375f}, {4, false, 1.5f}, {1, true, 1.4f}};
-    for (const Case& k : cases) EXPECT_FLOAT_EQ(ui_scale_for(k.factor, k.touch), k.want) << k.factor;
-}
-
 TEST(UiCanvas, StartsWithTheHudCollapsedAndTheCatalogueShut) {
     UiCanvas c = UiCanvas::cpu_only();
     EXPECT_TRUE(c.hud_collapsed);
