@@ -292,3 +292,22 @@ TEST(UiRouting, PointerPressOffTheButtonsPushesNothing) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(UiRouting, ThrottlePressSendsItsSliderValueInsteadOfAPress) {
+    AppState s;
+    s.ui.begin(100, 100);
+    s.ui.add_button(0, 20, 10, 60, UiButton::HopperThrottle);
+    s.pointer_press({-0.95f, 1.0f - 2.0f * 30.0f / 100.0f}, CommandOrigin::mobile());
+    ASSERT_EQ(s.bus.records.size(), 1u);
+    const auto& v = std::get<cmd::UiValue>(s.bus.records[0].command);
+    EXPECT_EQ(v.id, UiButton(UiButton::HopperThrottle));
+    EXPECT_FLOAT_EQ(v.value, 0.75f);
+    EXPECT_EQ(s.bus.records[0].origin, CommandOrigin::mobile());
+    EXPECT_FALSE(s.ui.pressed);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -178,3 +178,30 @@ TEST(Font, WrapWordsKeepsWholeWords) {
 
 }  // namespace
 }  // namespace vesk::menu
+
+namespace vesk::menu {
+namespace {
+
+TEST(Font, ReadoutEndsAtItsRowsRightEdge) {
+    UiCanvas c = UiCanvas::cpu_only();
+    c.begin(1000, 1000);
+    // Value "12" at pv 3 is 33 px, unit "M" at pl 2 is 10 px after a 6 px gap: they end at
+    // x + w = 300, so the value starts at 251.
+    draw_readout(c, 100, 50, 200, "", "12", "M", 2, 3, {1, 1, 1, 1}, 0);
+    float right = 0;
+    float value_left = 1e9f;
+    for (const RectInstance& r : c.rects) {
+        right = std::max(right, (r.rect[2] + 1) / 2 * 1000);
+        if (r.color == Rgba{1, 1, 1, 1}) value_left = std::min(value_left, (r.rect[0] + 1) / 2 * 1000);
+    }
+    EXPECT_NEAR(right, 300, 1e-3);          // the M's right column is lit
+    EXPECT_NEAR(value_left, 251 + 3, 1e-3);  // the 1's leftmost lit column is its second
+    // A trend marker adds one arrow of five bars.
+    const size_t plain = c.rects.size();
+    c.begin(1000, 1000);
+    draw_readout(c, 100, 50, 200, "", "12", "M", 2, 3, {1, 1, 1, 1}, 2);
+    EXPECT_EQ(c.rects.size(), plain + 5);
+}
+
+}  // namespace
+}  // namespace vesk::menu
