@@ -23,6 +23,10 @@ std::atomic<uint64_t> allocations{0};
 
 }  // namespace
 
+// The replaced pair allocates with malloc and frees with free; the compiler cannot see that
+// they match once inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t n) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;

@@ -11,8 +11,8 @@
 namespace vesk::hud {
 
 struct HudInputs {
-    SideSummary player;
-    SideSummary opponent;
+    SideSummary player{};
+    SideSummary opponent{};
     bool network_match = false;
     uint32_t ping_ms = 0;
     uint8_t follow_state = 2;        // 0 off, 1 on, 2 unavailable (camera above 600 m)

@@ -14,7 +14,7 @@ namespace vesk::hud {
 
 // One side's totals as the frame hands them to the HUD.
 struct SideSummary {
-    std::string name;
+    std::string name{};
     float energy = 0.0f;
     float metal = 0.0f;
     float regolith = 0.0f;

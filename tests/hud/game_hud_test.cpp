@@ -74,7 +74,9 @@ TEST(GameHud, ToggleColumnStacksUpwards) {
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(toggles[i].id.number(), want[i]);
         EXPECT_NEAR(toggles[i].x1 - toggles[i].x0, 16.072f, 1e-4);  // the smallest side
-        if (i > 0) EXPECT_LT(toggles[i].y0, toggles[i - 1].y0);
+        if (i > 0) {
+            EXPECT_LT(toggles[i].y0, toggles[i - 1].y0);
+        }
     }
 }
 
