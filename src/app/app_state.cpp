@@ -109,6 +109,13 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
 
     // Renderers built before the cameras, in this order: UiCanvas, ShadowMap, NightLamps,
     // GlobeRenderer (with the shadow map and the lamps), SkyRenderer, SelectionOverlay.
+    {
+        auto ui = UiCanvas::create(s.gpu);
+        if (!ui) return std::unexpected(ui.error().context("interface canvas"));
+        s.ui = std::move(*ui);
+        s.ui.touch_layout = s.platform.kind == PlatformKind::Mobile;
+        s.ui.ui_scale = s.platform.ui_scale();
+    }
 
     s.camera = Camera::create();
     s.camera.pan_inertia_near = static_cast<double>(loaded.pan_inertia_near) / 100.0;
@@ -174,6 +181,7 @@ AppState::~AppState() {
         blit.release(gpu.device);
         gpu.device.release(surface_view);
         if (pack_surface) pack_surface->release(gpu.device);
+        ui.release(gpu.device);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "core/result.h"
 #include "gpu/blit.h"
 #include "gpu/context.h"
+#include "menu/ui_canvas.h"
 #include "bus/bus_query.h"
 #include "app/build_mode.h"
 #include "app/building_anim.h"
@@ -168,6 +169,15 @@ struct AppState {
     bool screenshot_requested = false;
     std::optional<std::string> screenshot_path;  // pending; the frame writes it at its end
 
+    // Interface (app/ui_actions.cpp): the canvas every screen draws on and the flags the
+    // dispatcher sets for the screens.
+    UiCanvas ui;
+    bool quit_confirm = false;
+    bool modes_open = false;
+    bool settings_open = false;
+    bool lobby_open = false;
+    bool hud_readouts_visible = true;
+
     // Language-model picker.
     bool llm_picker_open = false;
     uint8_t llm_focus = 0;  // 0 key, 1 address, 2 search
@@ -277,6 +287,18 @@ struct AppState {
     double update_camera_ground();
     // Steps 12 and 13: sky time, camera ground, then the renderer updates and their laps.
     void update_renderers(const WorldSnapshot& snap, float dt);
+    // Interface presses (app/ui_actions.cpp). One UiPress drained by the executor.
+    void apply_ui_action(UiButton id, const CommandOrigin& origin);
+    // Ends the game: stops and joins the simulation thread, drops the world and the per-game
+    // interface state; `game_mode` is kept.
+    void return_to_main_menu();
+    // A press at the NDC point: the first registered button there flashes and becomes a
+    // UiPress (the throttle a UiValue); nothing when no button is there.
+    void pointer_press(glm::vec2 ndc, const CommandOrigin& origin);
+    // A synthetic press at the centre of the first registered button of the kind, run through
+    // the executor at once; nothing (false) when it is not on screen.
+    void press_ui_button(UiButton id);
+    bool try_press_ui_button(UiButton id);
 
     // Surface width / height, the aspect every pass and every pointer mapping uses.
     float surface_aspect() const;

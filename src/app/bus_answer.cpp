@@ -44,6 +44,7 @@ Reply AppState::bus_query(const Query& q) {
     src.own_side = own_side;
     src.screenshot_path = &screenshot_path;
     src.screenshot_requested = &screenshot_requested;
+    src.ui_rects = ui.buttons;
     return bus_query::answer(src, q);
 }
 

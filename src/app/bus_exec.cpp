@@ -156,9 +156,10 @@ struct Executor {
                     app.end_build_mode();
                 } else if constexpr (std::is_same_v<T, cmd::BuildAt>) {
                     build_at(v);
+                } else if constexpr (std::is_same_v<T, cmd::UiPress>) {
+                    app.apply_ui_action(v.id, origin);
                 }
-                // UiPress and UiValue act through the interface and the cockpit, which join
-                // the executor here.
+                // UiValue acts through the cockpit, which joins the executor here.
             },
             c);
     }

@@ -6,6 +6,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "menu/upper_case.h"
+
 namespace vesk::app {
 namespace {
 
@@ -35,36 +37,6 @@ bool is_numeric(UChar32 c) {
     return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 
-// Full upper-case mapping of one character (ß gives SS), as UTF-8.
-std::string upper(UChar32 c) {
-    std::string out;
-    if (c >= 'a' && c <= 'z') {
-        out.push_back(static_cast<char>(c - 'a' + 'A'));
-        return out;
-    }
-    if (c < 0xB5) {
-        append_char(out, c);
-        return out;
-    }
-    UChar src[2];
-    int32_t src_len = 0;
-    U16_APPEND_UNSAFE(src, src_len, c);
-    UChar dst[8];
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t dst_len = u_strToUpper(dst, 8, src, src_len, "", &err);
-    if (U_FAILURE(err)) {
-        append_char(out, c);
-        return out;
-    }
-    int32_t i = 0;
-    while (i < dst_len) {
-        UChar32 u;
-        U16_NEXT(dst, i, dst_len, u);
-        append_char(out, u);
-    }
-    return out;
-}
-
 }  // namespace
 
 size_t char_count(std::string_view utf8) {
@@ -86,7 +58,7 @@ void save_name_type(std::string& name, std::string_view text) {
     each_char(text, [&](UChar32 c) {
         bool taken = u_isUAlphabetic(c) || is_numeric(c) || c == '-' || c == '.' || c == '_';
         if (!taken || char_count(name) >= SAVE_NAME_MAX_CHARS) return;
-        name += upper(c);
+        name += menu::upper(static_cast<char32_t>(c));
     });
 }
 

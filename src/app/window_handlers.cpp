@@ -11,6 +11,18 @@ struct Handler {
     AppState& s;
     EventLoop& loop;
 
+    // A left press in the strategic view: an interface button first (in the menus too), then
+    // the build ghost's placement while playing.
+    void left_press() {
+        const glm::vec2 p = s.ndc(s.cursor_pos.x, s.cursor_pos.y);
+        if (s.ui.hit_test(p.x, p.y) != UI_BUTTON_NONE) {
+            s.pointer_press(p, CommandOrigin::pc());
+            return;
+        }
+        if (!s.playing) return;
+        if (s.build_mode) s.bus.push(cmd::BuildConfirm{}, CommandOrigin::pc());
+    }
+
     void operator()(const window_ev::Resized& e) {
         if (s.rendering_active && s.gpu.resize(e.width, e.height)) s.rebuild_blit_bind_group();
         s.platform.resize(e.width, e.height);
@@ -44,7 +56,10 @@ struct Handler {
     }
 
     void operator()(const window_ev::MouseInput& e) {
-        if (s.strategic_view()) return;
+        if (s.strategic_view()) {
+            if (e.button == window_ev::MouseButton::Left && e.pressed) left_press();
+            return;
+        }
         bool first_person = s.view_mode == ViewMode::EnterFirstPerson || s.view_mode == ViewMode::FirstPerson;
         if (first_person && e.button == window_ev::MouseButton::Left && e.pressed)
             s.bus.push(cmd::AvatarFire{s.avatar}, CommandOrigin::pc());

@@ -62,6 +62,17 @@ reply::State state(const WorldSnapshot* s, size_t frame_building_count, uint8_t 
     return {bus::state_json(*s, frame_building_count, own_side)};
 }
 
+std::string ui_list_json(std::span<const UiRect> rects) {
+    std::string out = "[";
+    for (const UiRect& r : rects) {
+        if (out.size() > 1) out += ',';
+        out += fmt::format(R"({{"id":"{}","x0":{},"y0":{},"x1":{},"y1":{}}})", debug_text(r.id), shortest(r.x0),
+                           shortest(r.y0), shortest(r.x1), shortest(r.y1));
+    }
+    out += ']';
+    return out;
+}
+
 Reply answer(const QuerySources& src, const Query& q) {
     const Camera& camera = *src.camera;
     return std::visit(
@@ -84,8 +95,7 @@ Reply answer(const QuerySources& src, const Query& q) {
             [&](const query::State&) -> Reply {
                 return state(src.snapshot, src.frame_buildings.size(), src.own_side);
             },
-            // The interface publishes no button layout to the bus yet: no buttons to list.
-            [&](const query::UiList&) -> Reply { return reply::Ui{"[]"}; },
+            [&](const query::UiList&) -> Reply { return reply::Ui{ui_list_json(src.ui_rects)}; },
             [&](const query::VisibleUnits& v) -> Reply { return visible_units(src.snapshot, camera, v.faction); },
             // The application answers map samples itself (it holds the pack); here the default.
             [&](const query::MapSample&) -> Reply { return reply::MapSample{}; },

@@ -17,6 +17,7 @@
 
 #include "geo/sphere.h"
 #include "camera/camera.h"
+#include "menu/ui_canvas.h"
 #include "world/ai_view.h"
 #include "world/records.h"
 #include "simulation/snapshot.h"
@@ -169,6 +170,7 @@ struct QuerySources {
     uint8_t own_side = 0;                            // the side the player acts for
     std::optional<std::string>* screenshot_path = nullptr;  // the pending screenshot path
     bool* screenshot_requested = nullptr;
+    std::span<const UiRect> ui_rects;                // this frame's registered buttons, in order
 };
 
 namespace bus_query {
@@ -188,6 +190,8 @@ reply::AiScreen ai_screen(const WorldSnapshot* s, uint8_t faction);
 reply::Camera camera_pose(const Camera& camera, const Terrain* terrain);
 reply::Building building_near(std::span<const Building> buildings, const DVec3& point, double radius_m);
 reply::State state(const WorldSnapshot* s, size_t frame_building_count, uint8_t own_side);
+// The registered buttons as a JSON list: id in its debug form, corners in pixels.
+std::string ui_list_json(std::span<const UiRect> rects);
 
 }  // namespace bus_query
 }  // namespace vesk

@@ -211,6 +211,12 @@ void SimThread::request_save(uint64_t slot, std::string name, const DVec3& camer
     shared_->save_requests.push_back(SaveRequest{slot, std::move(name), camera_focus, camera_distance});
 }
 
+bool SimThread::paused() const {
+    if (!shared_) return false;
+    std::lock_guard lock(shared_->pause_mutex);
+    return shared_->pause.paused;
+}
+
 void SimThread::set_paused(bool paused) {
     if (!shared_) return;
     std::lock_guard lock(shared_->pause_mutex);

@@ -87,6 +87,7 @@ public:
     void request_save(uint64_t slot, std::string name, const DVec3& camera_focus, double camera_distance);
     // Pausing twice and resuming once counts the pause once; paused time is never caught up.
     void set_paused(bool paused);
+    bool paused() const;
     void set_lockstep_start(std::optional<Clock::time_point> start);
     void set_tick_limit(uint64_t limit);
     // A copy of the newest published snapshot; waits at most for one publication.

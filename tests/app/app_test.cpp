@@ -12,6 +12,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "app/app.h"
+#include "menu/main_menu.h"
 
 using namespace vesk;
 
@@ -214,6 +215,28 @@ TEST_F(AppFixture, ResizeScaleAndPointerEvents) {
     app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Right, true});
     ASSERT_EQ(s.bus.records.size(), 1u);
     EXPECT_EQ(std::get<cmd::AvatarFire>(s.bus.records[0].command).id, 7u);
+}
+
+TEST_F(AppFixture, LeftPressOnAMenuButtonBecomesAUiPressAndFlashes) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    AppState& s = *app.state;
+    app.window_event(loop, window_ev::Resized{1280, 720});
+    menu::draw_main_menu(s.ui, 1280, 720, 0.0f);
+    const UiRect modes = s.ui.buttons[3];
+    // Between the buttons: no interface press, and outside a game nothing else either.
+    app.window_event(loop, window_ev::CursorMoved{640.0, (modes.y0 + s.ui.buttons[2].y1) / 2.0});
+    app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
+    EXPECT_TRUE(s.bus.records.empty());
+    app.window_event(loop, window_ev::CursorMoved{640.0, (modes.y0 + modes.y1) / 2.0});
+    app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
+    ASSERT_EQ(s.bus.records.size(), 1u);
+    EXPECT_EQ(std::get<cmd::UiPress>(s.bus.records[0].command).id, UiButton(UiButton::MenuModes));
+    EXPECT_EQ(s.bus.records[0].origin, CommandOrigin::pc());
+    EXPECT_EQ(s.ui.pressed, std::optional<UiButton>(UiButton::MenuModes));
+    s.bus_exec();
+    EXPECT_TRUE(s.modes_open);
 }
 
 TEST_F(AppFixture, WatchdogThreadOnlyWhenAsked) {

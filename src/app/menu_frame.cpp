@@ -1,0 +1,83 @@
+#include "app/menu_frame.h"
+
+#include <cmath>
+
+#include "core/log.h"
+#include "menu/main_menu.h"
+
+namespace vesk::app {
+
+MenuScreen menu_screen(const AppState& s) {
+    if (s.storage_question_open) return MenuScreen::StorageQuestion;
+    if (s.lobby_open) return MenuScreen::Lobby;
+    if (s.llm_picker_open) return MenuScreen::Picker;
+    if (s.modes_open) return MenuScreen::Modes;
+    if (s.url_screen_open) return MenuScreen::SaveUrl;
+    if (s.save_menu_mode == 0 || s.save_menu_mode == 1) return MenuScreen::SaveLoad;
+    if (s.settings_open) return MenuScreen::Settings;
+    if (s.terrain) return MenuScreen::Pause;
+    return MenuScreen::Main;
+}
+
+DVec3 menu_camera_focus(float menu_time) {
+    const double a = 0.02 * static_cast<double>(menu_time);
+    return DVec3(0.45 * std::cos(a), 0.28, 0.45 * std::sin(a)) / 0.53;
+}
+
+void ui_frame_start(AppState& s, float dt) {
+    s.ui.tick(dt);
+    s.ui.touch_layout = s.platform.kind == PlatformKind::Mobile;
+    s.ui.ui_scale = s.platform.ui_scale();
+}
+
+void draw_menu_screen(AppState& s) {
+    const uint32_t w = s.gpu.config.width;
+    const uint32_t h = s.gpu.config.height;
+    switch (menu_screen(s)) {
+        case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
+        // Until the pause menu exists, a loaded world that is not played shows the main menu.
+        case MenuScreen::Pause:
+        case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
+        // The storage question, lobby, picker, link, save/load and settings screens join here.
+        default: s.ui.begin(w, h); break;
+    }
+}
+
+Result<void> record_menu_pass(const gpu::Device& device, const gpu::Queue& queue, const UiCanvas& ui,
+                              gpu::TextureView colour, gpu::TextureView resolve, gpu::TextureView depth) {
+    auto encoder = device.create_command_encoder("menu-enc");
+    {
+        auto pass = encoder.begin_render_pass(
+            {.label = "menu-pass",
+             .color_attachments = {{.view = colour,
+                                    .resolve_target = resolve,
+                                    .load_op = gpu::LoadOp::Clear,
+                                    .store_op = gpu::StoreOp::Store,
+                                    .clear_value = {0.0, 0.0, 0.0, 1.0}}},
+             .depth_stencil_attachment = gpu::RenderPassDepthAttachment{.view = depth, .depth_clear_value = 1.0f}});
+        // The sky joins here, under the interface, once it is built.
+        ui.draw(pass);
+    }
+    auto commands = encoder.finish();
+    if (!commands) return std::unexpected(commands.error());
+    return queue.submit(*commands);
+}
+
+void menu_frame(AppState& s) {
+    s.menu_camera.focus = menu_camera_focus(s.menu_time);
+    draw_menu_screen(s);
+    s.ui.upload(s.gpu.queue);
+    const gpu::Gpu& g = s.gpu;
+    auto frame = g.surface.current_texture();
+    if (!frame) return;  // no image: the frame is lost
+    auto view = g.device.create_view(frame->texture);
+    if (!view) return;
+    const bool msaa = g.sample_count > 1;
+    auto done = record_menu_pass(g.device, g.queue, s.ui, msaa ? g.msaa_target.view : *view,
+                                 msaa ? *view : gpu::TextureView{}, g.depth_target.view);
+    if (!done) log::target("vesk::gpu").error("{}", done.error().to_string());
+    g.surface.present();
+    g.device.release(*view);
+}
+
+}  // namespace vesk::app

@@ -1,0 +1,36 @@
+#include "menu/button.h"
+
+#include <algorithm>
+
+#include "menu/font.h"
+#include "menu/shapes.h"
+
+namespace vesk::menu {
+
+void draw_button(UiCanvas& c, float x, float y, float w, float h, const Rgba& color, float alpha) {
+    c.box(x, y, w, h, {0.02f, 0.06f, 0.1f, 0.5f});
+    const float t = std::max(0.05f * h, 2.0f);
+    const Rgba border{color[0], color[1], color[2], color[3] * alpha};
+    c.rect(x, y, x + w, y + t, border);
+    c.rect(x, y + h - t, x + w, y + h, border);
+    c.rect(x, y, x + t, y + h, border);
+    c.rect(x + w - t, y, x + w, y + h, border);
+    draw_corner_marks(c, x, y, w, h, 0.3f * h, 1.7f * t, color);
+}
+
+void register_button(UiCanvas& c, float x, float y, float w, float h, UiButton id, std::array<float, 3> highlight) {
+    c.add_button(x, y, x + w, y + h, id);
+    c.highlight(x, y, x + w, y + h, id, highlight);
+}
+
+void draw_standard_button(UiCanvas& c, const StandardButton& b) {
+    draw_button(c, b.x, b.y, b.w, b.h, b.box, b.alpha);
+    if (!b.label.empty()) {
+        const float lx = b.x + b.w / 2.0f - text_width(b.label, b.p) / 2.0f;
+        const float ly = b.y + b.h / 2.0f - 3.5f * b.p;
+        draw_shadowed_text(c, b.label, lx, ly, b.p, b.text, b.shadow);
+    }
+    register_button(c, b.x, b.y, b.w, b.h, b.id, b.highlight);
+}
+
+}  // namespace vesk::menu

@@ -1,0 +1,50 @@
+#pragma once
+// The interface's text: the 5×7 font (one rectangle per lit pixel, lower case folded to upper,
+// characters outside the font blank) and the 3×5 digit font, with the width rule every screen
+// aligns by: n characters at pixel size p are (6n − 1)·p wide and 7p high.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menu/ui_canvas.h"
+
+namespace vesk::menu {
+
+// Seven row masks packed top row first in the low byte; bit 4 of a row is its left column.
+uint64_t glyph_rows(char32_t c);
+// Five rows of three bits, bit 2 the left column.
+const std::array<uint8_t, 5>& digit_rows(uint32_t digit);
+
+inline float text_width(size_t chars, float p) { return (6.0f * static_cast<float>(chars) - 1.0f) * p; }
+inline float text_width(std::string_view text, float p);
+
+// Top-left corner at (x, y); the pen advances 6p per character.
+void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color);
+// The text first offset by max(0.2·p, 1) in the shadow colour, then in place.
+void draw_shadowed_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color,
+                        const Rgba& shadow);
+// One shadowed line centred on cx, fitted into the band y0..y1 and the width; nothing below p 1.5.
+void draw_fitted_label(UiCanvas& c, std::string_view text, float cx, float y0, float y1, float max_width,
+                       float max_p, const Rgba& color, const Rgba& shadow);
+// Lines of whole words no wider than max_width where a word allows it.
+std::vector<std::string> wrap_words(std::string_view text, float p, float max_width);
+// Label, value and unit in one row ending at x + w, with an optional trend arrow (1 up, 2 down,
+// 3 left, 4 right).
+void draw_readout(UiCanvas& c, float x, float y, float w, std::string_view label, std::string_view value,
+                  std::string_view unit, float pl, float pv, const Rgba& value_color, uint8_t trend);
+// At most the four lowest digits of the number; cells 4p apart.
+void draw_digits(UiCanvas& c, uint32_t number, float x, float y, float p, const Rgba& color);
+// Every digit of the number (one cell each, 4p apart).
+void draw_all_digits(UiCanvas& c, uint32_t number, float x, float y, float p, const Rgba& color);
+// The number of digits of a number (1 for 0).
+uint32_t digit_count(uint32_t number);
+
+}  // namespace vesk::menu
+
+#include "menu/utf8.h"
+
+namespace vesk::menu {
+inline float text_width(std::string_view text, float p) { return text_width(char_count(text), p); }
+}  // namespace vesk::menu

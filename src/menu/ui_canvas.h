@@ -1,0 +1,105 @@
+#pragma once
+// The interface canvas: every screen appends solid rectangles (pixels, top-left origin, y down)
+// and registers its buttons; once a frame the rectangles go to the GPU in one write and are
+// drawn with one instanced draw ("menu-pipeline", "menu-inst"). Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "command/ui_button.h"
+#include "core/result.h"
+#include "gpu/layer.h"
+
+namespace vesk::gpu {
+struct Gpu;
+}
+
+namespace vesk {
+
+using Rgba = std::array<float, 4>;
+
+// One filled rectangle as the GPU reads it: NDC left, bottom, right, top, then straight RGBA.
+struct RectInstance {
+    std::array<float, 4> rect{};
+    Rgba color{};
+};
+static_assert(sizeof(RectInstance) == 32);
+
+// One registered control: its pixel rectangle (top-left, bottom-right) and id.
+struct UiRect {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    UiButton id{};
+};
+
+inline constexpr uint64_t UI_RECT_LIMIT = 12288;
+inline constexpr uint64_t UI_INSTANCE_BYTES = UI_RECT_LIMIT * sizeof(RectInstance);
+// Seconds a clicked button stays highlighted.
+inline constexpr float UI_FLASH_SECONDS = 0.14f;
+
+struct UiCanvas {
+    std::vector<RectInstance> rects;
+    std::vector<UiRect> buttons;
+    std::optional<UiButton> pressed;
+    float flash = 0.0f;
+    gpu::RenderPipeline pipeline{};  // "menu-pipeline"
+    gpu::Buffer instances{};         // "menu-inst"
+    uint64_t limit = UI_RECT_LIMIT;
+    uint32_t drawn = 0;
+    float width = 1.0f;
+    float height = 1.0f;
+    float ui_scale = 1.0f;
+    bool touch_layout = false;
+    bool hud_collapsed = true;
+    bool catalogue_open = false;
+
+    // Lists only, no GPU objects: for layout code and its tests.
+    static UiCanvas cpu_only();
+    // Pipeline and buffer for the window's surface format and sample count.
+    static Result<UiCanvas> create(const gpu::Gpu& gpu);
+    static Result<UiCanvas> create(const gpu::Device& device, gpu::TextureFormat format, uint32_t sample_count);
+    void release(const gpu::Device& device);
+
+    // A screen that owns the frame: size from the window (0 taken as 1), both lists emptied.
+    void begin(uint32_t w, uint32_t h);
+    // An overlay on top of another screen: size only, both lists kept.
+    void set_size(uint32_t w, uint32_t h);
+
+    // Appends the pixel rectangle (x0, y0)–(x1, y1) in the colour.
+    void rect(float x0, float y0, float x1, float y1, const Rgba& color);
+    // The same with a position and a size.
+    void box(float x, float y, float w, float h, const Rgba& color) { rect(x, y, x + w, y + h, color); }
+    // Registers a control over the pixel rectangle.
+    void add_button(float x0, float y0, float x1, float y1, UiButton id);
+    // While `id` is the pressed button, paints the fading click highlight over the rectangle.
+    void highlight(float x0, float y0, float x1, float y1, UiButton id, std::array<float, 3> rgb = {1, 1, 1});
+    // Alpha of the click highlight of `id` now: 0.4 at the click, 0 once the flash is over.
+    float highlight_alpha(UiButton id) const;
+
+    // A click on `id`: it flashes for 0.14 s.
+    void click(UiButton id);
+    // Frame start: the flash runs down by dt; the pressed button ends with it.
+    void tick(float dt);
+
+    // The number of the first registered control holding the NDC point (edges inside), else 137.
+    uint8_t hit_test(float x_ndc, float y_ndc) const;
+    // The full id of that control.
+    std::optional<UiButton> hit_button(float x_ndc, float y_ndc) const;
+    // Position along a vertical control, 1 at its top, 0 at its bottom; none when not on screen.
+    std::optional<float> slider_fraction(UiButton id, float y_ndc) const;
+    std::vector<UiRect> hit_rects() const { return buttons; }
+
+    // Writes the first 12,288 rectangles to "menu-inst" and keeps their count.
+    void upload(const gpu::Queue& queue);
+    // One instanced draw of the uploaded rectangles; nothing when none were uploaded.
+    void draw(gpu::RenderPass& pass) const;
+
+    // The NDC instance of a pixel rectangle for the current size.
+    RectInstance to_instance(float x0, float y0, float x1, float y1, const Rgba& color) const;
+};
+
+}  // namespace vesk
