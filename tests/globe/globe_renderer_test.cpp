@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "globe/globe_renderer.h"
 #include "gpu/support.h"
@@ -227,6 +228,23 @@ TEST_F(GlobeGpu, BoxShadowFallsAwayFromTheSun) {
 
 namespace vesk::globe {
 namespace {
+
+TEST_F(GlobeGpu, FarRedrawDrawsTheCapIntoTheReliefLayer) {
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun(0.5), flat));
+    shadows.cascades = shadow_map::Cascades{};  // a fresh cache: the far layer is due
+    shadow_step(sun(0.5), false);
+    ASSERT_TRUE(shadows.cascades.far_active && shadows.cascades.far_redraw);
+    EXPECT_EQ(shadows.terrain_index_count, 92'160u);
+    draw_globe();
+    auto img = read_texture(device, queue, shadows.map, 0, 1).value();
+    std::vector<float> depths(img.bytes.size() / 4);
+    std::memcpy(depths.data(), img.bytes.data(), img.bytes.size());
+    size_t filled = 0;
+    for (float d : depths) filled += d < 0.999f;
+    // The flat cap reaches far past the 2.4 km window: every texel sees ground near depth 0.5.
+    EXPECT_EQ(filled, depths.size());
+    EXPECT_NEAR(depths[depths.size() / 2 + 1024], 0.5f, 0.01f);
+}
 
 TEST_F(GlobeGpu, AllEighteenMicroLayersSwitchTheAtlasOn) {
     std::vector<std::vector<std::vector<uint8_t>>> layers(18);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/env.h"
 #include "shadow_map/casters.h"
 #include "shadow_map/shadow_box.h"
 
@@ -74,6 +75,17 @@ TEST(ShadowBox, IsTheOctagonalPrismInTheFixedIndexOrder) {
     EXPECT_EQ(idx[2], 9);
     EXPECT_EQ(idx[48], 8);
     EXPECT_EQ(idx[51], 0);
+}
+
+TEST(Casters, DebugSwitchPrintsTheFirstUnitOfAFrame) {
+    Casters c;
+    env::Override dbg("VESK_SHADOWDBG", "1");
+    ::testing::internal::CaptureStderr();
+    c.push_unit({1.0f, 2.0f, -3.0f}, {0, 1, 0}, {0, 0, 1}, 1.5f, glm::mat4(0.5f));
+    c.push_unit({4.0f, 5.0f, 6.0f}, {0, 1, 0}, {0, 0, 1}, 1.5f, glm::mat4(0.5f));
+    // clip = 0.5 · (base, 1): x, y, z over w = 0.5 give the base itself.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "ТЕНЬ-ЮНИТ: rel=(1.0,2.0,-3.0) масштаб 1.50 → карта (1.000,2.000,-3.000)\n");
 }
 
 }  // namespace
