@@ -145,3 +145,43 @@ TEST(Cascades, NearOnlyFarMatrixFollowsTheCachedOne) {
 
 }  // namespace
 }  // namespace vesk::shadow_map
+
+#include "shadow_map/globe_shadow.h"
+
+namespace vesk::shadow_map {
+namespace {
+
+TEST(GlobeShading, NearLayerStrengthAndMask) {
+    Cascades c;
+    c.near_active = true;
+    LayerShading n = near_shading(c, false);
+    EXPECT_EQ(n.strength, 0.85f);
+    EXPECT_EQ(n.step, 1.0f / 2048.0f);
+    EXPECT_FLOAT_EQ(n.depth_scale, 1.0f / 1800.0f);
+    EXPECT_EQ(n.extra, 0.03f);
+    EXPECT_EQ(near_shading(c, true).strength, -0.85f);
+    c.near_active = false;
+    EXPECT_EQ(near_shading(c, false).strength, 0.0f);
+    EXPECT_EQ(near_shading(c, true).strength, -0.85f);
+}
+
+TEST(GlobeShading, FarLayerFadesAsTheSunClimbs) {
+    Cascades c;
+    c.far_active = true;
+    c.far_extent_m = 6000.0f;
+    c.sun_height = 0.3;
+    LayerShading f = far_shading(c, true);
+    EXPECT_FLOAT_EQ(f.strength, 0.62f);
+    EXPECT_EQ(f.step, 0.0f);
+    EXPECT_FLOAT_EQ(f.depth_scale, 1.0f / 240'000.0f);
+    EXPECT_FLOAT_EQ(f.extra, 6000.0f / 2048.0f);
+    c.sun_height = 0.53;
+    EXPECT_NEAR(far_shading(c, true).strength, 0.62f * 0.5f, 1e-6f);
+    EXPECT_EQ(far_shading(c, false).strength, 0.0f);
+    c.far_active = false;
+    c.sun_height = 0.3;
+    EXPECT_EQ(far_shading(c, true).strength, 0.0f);
+}
+
+}  // namespace
+}  // namespace vesk::shadow_map
