@@ -1,0 +1,13 @@
+#pragma once
+// GLSL text of the globe surface (the lamp chunk is prepended when the module is made).
+
+#include <string>
+#include <string_view>
+
+namespace vesk::globe {
+
+std::string_view globe_surface_shader();
+// The lamp chunk followed by the surface shader.
+std::string globe_shader_text();
+
+}  // namespace vesk::globe

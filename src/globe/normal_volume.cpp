@@ -1,0 +1,144 @@
+#include "globe/normal_volume.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <glm/common.hpp>
+
+#include "core/log.h"
+
+namespace vesk::globe {
+namespace {
+
+float fract(float x) { return x - std::floor(x); }
+
+int32_t wrap(int32_t v, int32_t period) {
+    int32_t r = v % period;
+    return r < 0 ? r + period : r;
+}
+
+// The value-noise gradient of one octave from its eight corner values.
+glm::vec3 octave_gradient(const glm::vec3& p, const NoiseOctave& o) {
+    glm::vec3 q = p * o.frequency;
+    glm::vec3 i = glm::floor(q);
+    glm::vec3 f = q - i;
+    glm::vec3 u = f * f * f * (f * (f * 6.0f - 15.0f) + 10.0f);
+    glm::vec3 du = 30.0f * f * f * (f - 1.0f) * (f - 1.0f);
+    float c[2][2][2];
+    for (int X = 0; X < 2; ++X)
+        for (int Y = 0; Y < 2; ++Y)
+            for (int Z = 0; Z < 2; ++Z) {
+                glm::vec3 corner(float(wrap(int32_t(i.x) + X, o.period)), float(wrap(int32_t(i.y) + Y, o.period)),
+                                 float(wrap(int32_t(i.z) + Z, o.period)) + o.z_offset);
+                c[X][Y][Z] = hash13(corner);
+            }
+    float k1 = c[1][0][0] - c[0][0][0];
+    float k2 = c[0][1][0] - c[0][0][0];
+    float k3 = c[0][0][1] - c[0][0][0];
+    float k4 = c[0][0][0] - c[1][0][0] - c[0][1][0] + c[1][1][0];
+    float k5 = c[0][0][0] - c[1][0][0] - c[0][0][1] + c[1][0][1];
+    float k6 = c[0][0][0] - c[0][1][0] - c[0][0][1] + c[0][1][1];
+    float k7 = c[1][1][1] - c[0][1][1] - c[1][0][1] - c[1][1][0] + c[1][0][0] + c[0][1][0] + c[0][0][1] - c[0][0][0];
+    return {du.x * (k1 + k4 * u.y + k5 * u.z + k7 * u.y * u.z), du.y * (k2 + k4 * u.x + k6 * u.z + k7 * u.x * u.z),
+            du.z * (k3 + k5 * u.x + k6 * u.y + k7 * u.x * u.y)};
+}
+
+}  // namespace
+
+float hash13(const glm::vec3& p) {
+    glm::vec3 q(17.0f * fract((p.x + 0.5f) * 0.1031f), 17.0f * fract((p.y + 0.5f) * 0.1031f),
+                17.0f * fract((p.z + 0.5f) * 0.1031f));
+    return fract(q.x * q.y * q.z * (q.x + q.y + q.z));
+}
+
+std::array<NoiseOctave, 2> volume_octaves(double cell_a_m, double cell_b_m, double tile_m) {
+    auto octave = [&](double cell, float offset) {
+        auto f = static_cast<float>(tile_m / cell);
+        return NoiseOctave{static_cast<int32_t>(std::lround(f)), f, offset};
+    };
+    return {octave(cell_a_m, 0.0f), octave(cell_b_m, 57.0f)};
+}
+
+glm::vec3 volume_gradient(const glm::vec3& p, const std::array<NoiseOctave, 2>& octaves) {
+    return octave_gradient(p, octaves[0]) + octave_gradient(p, octaves[1]);
+}
+
+uint8_t pack_component(float g) {
+    float v = std::clamp(g * 0.14705883f + 0.5f, 0.0f, 1.0f) * 255.0f;
+    return static_cast<uint8_t>(std::round(v));
+}
+
+BakedVolume bake_volume_texels(const std::array<NoiseOctave, 2>& octaves) {
+    const uint32_t n = VOLUME_SIDE;
+    BakedVolume out;
+    std::vector<uint8_t> level0(size_t(n) * n * n * 4);
+    size_t at = 0;
+    for (uint32_t z = 0; z < n; ++z)
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+                glm::vec3 p = glm::vec3(float(x), float(y), float(z)) * 0.0078125f;
+                glm::vec3 g = volume_gradient(p, octaves);
+                out.max_component = std::max({out.max_component, std::abs(g.x), std::abs(g.y), std::abs(g.z)});
+                level0[at++] = pack_component(g.x);
+                level0[at++] = pack_component(g.y);
+                level0[at++] = pack_component(g.z);
+                level0[at++] = 255;
+            }
+    out.levels.push_back(std::move(level0));
+    for (uint32_t k = 1; k < VOLUME_LEVELS; ++k) out.levels.push_back(downsample_volume(out.levels.back(), n >> (k - 1)));
+    return out;
+}
+
+std::vector<uint8_t> downsample_volume(const std::vector<uint8_t>& level, uint32_t side) {
+    const uint32_t half = std::max(side / 2, 1u);
+    std::vector<uint8_t> out(size_t(half) * half * half * 4);
+    auto at = [&](uint32_t x, uint32_t y, uint32_t z) { return ((size_t(z) * side + y) * side + x) * 4; };
+    size_t o = 0;
+    for (uint32_t z = 0; z < half; ++z)
+        for (uint32_t y = 0; y < half; ++y)
+            for (uint32_t x = 0; x < half; ++x)
+                for (uint32_t ch = 0; ch < 4; ++ch) {
+                    uint32_t sum = 0;
+                    for (uint32_t dz = 0; dz < 2; ++dz)
+                        for (uint32_t dy = 0; dy < 2; ++dy)
+                            for (uint32_t dx = 0; dx < 2; ++dx) sum += level[at(2 * x + dx, 2 * y + dy, 2 * z + dz) + ch];
+                    out[o++] = static_cast<uint8_t>(sum >> 3);
+                }
+    return out;
+}
+
+std::optional<std::string> clip_warning(float max_component) {
+    if (!(max_component > VOLUME_SCALE)) return std::nullopt;
+    return fmt::format("bake_normal_volume: max|g|={:.4f} > scale={} — градиент клипован!", max_component, VOLUME_SCALE);
+}
+
+std::string bake_log_line(double elapsed_ms) {
+    return fmt::format("нормал-объёмы бампа запечены: A {}³ + B {}³ за {:.0f} мс", VOLUME_SIDE, VOLUME_SIDE, elapsed_ms);
+}
+
+Result<gpu::Texture> bake_normal_volume(const gpu::Device& device, const gpu::Queue& queue, const std::string& label,
+                                        double cell_a_m, double cell_b_m, double tile_m) {
+    auto tex = device.create_texture({.label = label,
+                                      .size = {VOLUME_SIDE, VOLUME_SIDE, VOLUME_SIDE},
+                                      .mip_level_count = VOLUME_LEVELS,
+                                      .dimension = gpu::TextureDimension::D3,
+                                      .format = gpu::TextureFormat::Rgba8Unorm,
+                                      .usage = gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding});
+    VESK_TRY(tex);
+    BakedVolume baked = bake_volume_texels(volume_octaves(cell_a_m, cell_b_m, tile_m));
+    if (auto warning = clip_warning(baked.max_component)) log::target("vesk::globe").warn("{}", *warning);
+    for (uint32_t k = 0; k < VOLUME_LEVELS; ++k) {
+        uint32_t side = VOLUME_SIDE >> k;
+        auto written = queue.write_texture({.texture = *tex, .mip_level = k},
+                                           std::as_bytes(std::span(baked.levels[k])),
+                                           {.bytes_per_row = 4 * side, .rows_per_image = side}, {side, side, side});
+        if (!written) {
+            device.release(*tex);
+            return std::unexpected(written.error().context(fmt::format("bump volume '{}' level {}", label, k)));
+        }
+    }
+    return *tex;
+}
+
+}  // namespace vesk::globe

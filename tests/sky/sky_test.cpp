@@ -1,0 +1,157 @@
+// The sky's uniform, and the sky drawn offscreen: space with sparse stars without an
+// atmosphere, and at noon on the surface the haze exactly as the fragment rules give it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+
+#include "gpu/support.h"
+#include "sky/sky.h"
+#include "sky_reference.h"
+
+namespace vesk::sky {
+namespace {
+
+using namespace gpu;
+using gpu::test::Rgba;
+
+constexpr uint32_t W = 256;
+constexpr uint32_t H = 144;
+
+TEST(SkyBlock, HoldsTheInverseMatrixTheBodiesAndTimeWithDepression) {
+    EXPECT_EQ(sizeof(SkyBlock), 144u);
+    EXPECT_EQ(offsetof(SkyBlock, sun_dir), 64u);
+    EXPECT_EQ(offsetof(SkyBlock, focus_up), 112u);
+    EXPECT_EQ(offsetof(SkyBlock, params), 128u);
+    SkyBodies bodies{.sun = {0, 1, 0, 0.003f}, .phobos = {1, 0, 0, 0.01f}, .deimos = {0, 0, 1, 0.001f},
+                     .focus_up = {0, 1, 0, 0.7f}, .depression = -0.02f};
+    Camera cam;
+    glm::mat4 vp = cam.view_proj(16.0f / 9.0f);
+    SkyBlock block = sky_block(vp, 12.5f, bodies);
+    EXPECT_EQ(block.params, glm::vec4(12.5f, -0.02f, 0.0f, 0.0f));
+    EXPECT_EQ(block.sun_dir, bodies.sun);
+    EXPECT_EQ(block.phobos, bodies.phobos);
+    EXPECT_EQ(block.deimos, bodies.deimos);
+    EXPECT_EQ(block.focus_up, bodies.focus_up);
+    glm::mat4 id = block.inv_view_proj * vp;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(id[c][r], c == r ? 1.0f : 0.0f, 1e-3f) << c << r;
+}
+
+TEST(SkyBlock, MenuSkyHasAFixedSunAndNoMoonsOrAtmosphere) {
+    SkyBodies m = menu_bodies(DVec3{0, 0, 1});
+    EXPECT_EQ(m.sun, glm::vec4(0.4f, 0.5f, 0.77f, 0.003054f));
+    EXPECT_EQ(m.phobos.w, 0.0f);
+    EXPECT_EQ(m.deimos.w, 0.0f);
+    EXPECT_EQ(m.focus_up, glm::vec4(0, 0, 1, 0));
+}
+
+struct SkyDraw : ::testing::Test {
+    Device& device = gpu::test::headless().device;
+    Queue& queue = gpu::test::headless().queue;
+    SkyRenderer sky;
+    Texture colour;
+    TextureView colour_view;
+    Texture depth;
+    TextureView depth_view;
+
+    void SetUp() override {
+        auto made = SkyRenderer::create(device, {.color_format = TextureFormat::Rgba8Unorm});
+        ASSERT_TRUE(made) << made.error().to_string();
+        sky = *made;
+        colour = device.create_texture({.label = "sky-test-colour", .size = {W, H, 1},
+                                        .format = TextureFormat::Rgba8Unorm,
+                                        .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
+        colour_view = device.create_view(colour).value();
+        depth = device.create_texture({.label = "sky-test-depth", .size = {W, H, 1},
+                                       .format = TextureFormat::Depth32Float,
+                                       .usage = TextureUsage::RenderAttachment}).value();
+        depth_view = device.create_view(depth).value();
+    }
+    void TearDown() override {
+        device.release(depth_view);
+        device.release(depth);
+        device.release(colour_view);
+        device.release(colour);
+        sky.release(device);
+    }
+
+    Image draw(const Camera& cam, const SkyBodies& bodies) {
+        EXPECT_TRUE(sky.update(queue, cam, float(W) / float(H), 3.0f, bodies));
+        auto enc = device.create_command_encoder("sky-test");
+        {
+            auto pass = enc.begin_render_pass(
+                {.label = "sky-test-pass",
+                 .color_attachments = {{.view = colour_view, .clear_value = {1, 0, 1, 1}}},
+                 .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
+            sky.draw(pass);
+            pass.end();
+        }
+        auto done = queue.submit(enc.finish().value());
+        EXPECT_TRUE(done) << (done ? "" : done.error().to_string());
+        return read_texture(device, queue, colour).value();
+    }
+};
+
+// A camera on a pose 200 m above the ground, looking toward the horizon and a little up.
+Camera surface_camera(DVec3& up, DVec3& ahead) {
+    Camera cam;
+    up = glm::normalize(cam.focus);
+    ahead = glm::normalize(glm::cross(up, DVec3{0, 1, 0}));
+    PoseMode pose;
+    pose.eye = up * (R + 200.0);
+    pose.target = pose.eye + ahead + 0.15 * up;
+    pose.pose_up = up;
+    pose.pose_fov = 1.0f;
+    cam.mode = pose;
+    return cam;
+}
+
+TEST_F(SkyDraw, WithoutAtmosphereSpaceIsDarkWithSparseBrightStars) {
+    DVec3 up, ahead;
+    Camera cam = surface_camera(up, ahead);
+    // The sun behind the camera, high: its halo stays out of the picture.
+    glm::vec3 sun(glm::normalize(-ahead + 0.3 * up));
+    Image img = draw(cam, {.sun = glm::vec4(sun, 0.003f), .focus_up = glm::vec4(glm::vec3(up), 0.0f)});
+    size_t dark = 0, bright = 0;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            Rgba p = gpu::test::pixel(img, x, y);
+            int m = std::max({p[0], p[1], p[2]});
+            dark += m < 40;
+            bright += m > 80;
+        }
+    const size_t total = size_t(W) * H;
+    EXPECT_GT(dark, total * 95 / 100);
+    EXPECT_GT(bright, 0u);
+    EXPECT_LT(bright, total / 50);
+}
+
+TEST_F(SkyDraw, AtNoonOnTheSurfaceFivePixelsMatchTheFragmentRules) {
+    DVec3 up, ahead;
+    Camera cam = surface_camera(up, ahead);
+    const DVec3 side = glm::cross(ahead, up);
+    for (double sun_sine : {0.12, 0.2, 0.6}) {
+        // Sun off to one side and behind, so the ray-to-sun term varies over the picture.
+        glm::vec3 sun(glm::normalize(sun_sine * up + std::sqrt(1 - sun_sine * sun_sine) * glm::normalize(side - 0.3 * ahead)));
+        SkyBodies bodies{.sun = glm::vec4(sun, 0.003054f), .focus_up = glm::vec4(glm::vec3(up), 1.0f), .depression = -0.0109f};
+        Image img = draw(cam, bodies);
+        SkyBlock block = sky_block(cam.view_proj(float(W) / float(H)), 3.0f, bodies);
+        const std::pair<uint32_t, uint32_t> probes[] = {{5, 5}, {128, 20}, {250, 70}, {60, 110}, {200, 140}};
+        for (auto [x, y] : probes) {
+            glm::vec2 ndc((float(x) + 0.5f) / float(W) * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / float(H) * 2.0f);
+            glm::vec3 c = test::day_sky_colour(block, ndc);
+            Rgba want{int(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f)),
+                      int(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f)),
+                      int(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255.0f)), 255};
+            Rgba got = gpu::test::pixel(img, x, y);
+            EXPECT_TRUE(gpu::test::near(got, want))
+                << "sun " << sun_sine << " pixel " << x << "," << y << ": got " << got[0] << " " << got[1] << " "
+                << got[2] << " want " << want[0] << " " << want[1] << " " << want[2];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk::sky
