@@ -132,7 +132,7 @@ TEST_F(CommanderRun, RequestHeadersBodyAndToolCalls) {
     EXPECT_TRUE(r.body.starts_with(R"({"messages":[{"content":"You command)")) << r.body.substr(0, 60);
     const json body = json::parse(r.body);
     EXPECT_EQ(r.body, body.dump());  // compact, keys ascending
-    EXPECT_NE(r.body.find("]},\"temperature\":0.2,\"tools\":[{"), std::string::npos);
+    EXPECT_NE(r.body.find(",\"model\":\"vendor/model\",\"temperature\":0.2,\"tools\":[{"), std::string::npos);
     EXPECT_EQ(body["model"], "vendor/model");
     EXPECT_EQ(body["tools"].size(), 9u);
     ASSERT_EQ(body["messages"].size(), 2u);

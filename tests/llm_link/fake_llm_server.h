@@ -24,6 +24,8 @@
 namespace vesk::test {
 
 struct FakeAnswer {
+    FakeAnswer(int status_ = 200, std::string body_ = {}, std::string extra_headers_ = {}, int delay_ms_ = 0)
+        : status(status_), body(std::move(body_)), extra_headers(std::move(extra_headers_)), delay_ms(delay_ms_) {}
     int status = 200;
     std::string body;
     std::string extra_headers;  // each line ending in "\r\n"
