@@ -127,6 +127,9 @@ struct AppState {
     std::string llm_key;
     std::string llm_base_url;
     std::string llm_search;
+    // A key or address edit refreshes the catalogue only this long after the last one, so the
+    // key never goes to a partly typed host.
+    std::optional<Instant> llm_refresh_due;
 
     // Clocks.
     Instant frame_clock{};
