@@ -84,4 +84,17 @@ CatalogFetch::~CatalogFetch() {
     if (thread_.joinable()) thread_.join();
 }
 
+void CatalogJobs::start(std::string base_url, std::string key, std::optional<std::string> proxy) {
+    if (current_) {
+        current_->request_stop();
+        retired_.push_back(std::move(current_));
+    }
+    current_ = std::make_unique<CatalogFetch>(std::move(base_url), std::move(key), std::move(proxy));
+    reap();
+}
+
+void CatalogJobs::reap() {
+    std::erase_if(retired_, [](const std::unique_ptr<CatalogFetch>& f) { return f->finished(); });
+}
+
 }  // namespace vesk::llm_link

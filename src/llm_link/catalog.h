@@ -81,6 +81,8 @@ public:
     const std::string& url() const { return url_; }
     std::shared_ptr<ModelCatalog> catalog() const { return catalog_; }
     bool finished() const { return done_->load(); }
+    // Asks the transfer or pause to end early; the thread is still joined by the destructor.
+    void request_stop() { stop_->store(true); }
 
 private:
     std::string url_;
@@ -88,6 +90,20 @@ private:
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
     std::thread thread_;
+};
+
+// The picker's current fetch and the replaced ones, which are stopped and joined once ended
+// (reap) or when this is dropped.
+class CatalogJobs {
+public:
+    void start(std::string base_url, std::string key, std::optional<std::string> proxy);
+    const CatalogFetch* current() const { return current_.get(); }
+    void reap();
+    size_t retired() const { return retired_.size(); }
+
+private:
+    std::unique_ptr<CatalogFetch> current_;
+    std::vector<std::unique_ptr<CatalogFetch>> retired_;
 };
 
 // "{base}/models" with the base trimmed of white space and trailing slashes.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -129,7 +130,11 @@ std::expected<OneHop, HttpFailure> perform(const HttpRequest& r, const std::stri
     return hop;
 }
 
-std::string scheme_of(const std::string& url) { return url.substr(0, url.find("://")); }
+std::string scheme_of(const std::string& url) {
+    std::string scheme = url.substr(0, url.find("://"));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
 
 }  // namespace
 
@@ -147,21 +152,28 @@ std::optional<std::string> url_origin(const std::string& url) {
     return parts[0] + "://" + parts[1] + ":" + parts[2];
 }
 
+bool may_follow_redirect(const std::string& from, const std::string& to) {
+    return scheme_of(from) != "https" || scheme_of(to) == "https";
+}
+
+bool keeps_authorization(const std::string& original, const std::string& target) {
+    const auto origin = url_origin(original);
+    return origin && url_origin(target) == origin;
+}
+
 std::expected<HttpAnswer, HttpFailure> http_send(const HttpRequest& request) {
     ensure_global();
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int64_t>(request.timeout_s * 1000.0));
-    const auto origin = url_origin(request.url);
     std::string url = request.url;
     std::string method = request.method;
     bool send_body = true;
     for (int hops = 0;; ++hops) {
-        const bool same_origin = origin && url_origin(url) == origin;
-        auto hop = perform(request, url, method, send_body, same_origin, deadline);
+        auto hop = perform(request, url, method, send_body, keeps_authorization(request.url, url), deadline);
         if (!hop) return std::unexpected(hop.error());
         if (hop->location.empty()) return HttpAnswer{hop->status, std::move(hop->body)};
         if (hops == MAX_REDIRECTS) return std::unexpected(HttpFailure{url + ": Too Many Redirects", false});
-        if (scheme_of(url) == "https" && scheme_of(hop->location) != "https")
+        if (!may_follow_redirect(url, hop->location))
             return std::unexpected(HttpFailure{hop->location + ": Insecure request attempted with https_only set", false});
         // 307 and 308 repeat the request as it was; the others continue with a GET.
         if (hop->status != 307 && hop->status != 308) {

@@ -56,6 +56,11 @@ std::string network_error_text(std::string_view cause);
 // The whole body as exactly one JSON value; "Failed to read JSON: {parser message}" else.
 Result<nlohmann::json> read_json_body(std::string_view body);
 
+// A redirect is followed unless it leaves https for anything else.
+bool may_follow_redirect(const std::string& from, const std::string& to);
+// The Authorization header goes only to the original scheme, host and port.
+bool keeps_authorization(const std::string& original, const std::string& target);
+
 // scheme, host and port of a URL (default port filled in); none when it does not parse.
 std::optional<std::string> url_origin(const std::string& url);
 

@@ -140,5 +140,22 @@ TEST(LlmCatalog, FetchThreadStoresItsResultAndIsJoined) {
     }
 }
 
+TEST(LlmCatalog, ReplacedFetchesAreStoppedAndJoined) {
+    FakeLlmServer server;
+    server.script("/a/models", {{200, R"({"data":[{"id":"a"}]})", "", 3000}});
+    server.script("/b/models", {{200, R"({"data":[{"id":"b"}]})"}});
+    CatalogJobs jobs;
+    jobs.start(server.base() + "/a", "k", std::nullopt);
+    while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    jobs.start(server.base() + "/b", "k", std::nullopt);
+    while (!jobs.current()->finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ids_of(jobs.current()->catalog()->get()), (std::vector<std::string>{"b"}));
+    for (int i = 0; i < 200 && jobs.retired() > 0; ++i) {
+        jobs.reap();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(jobs.retired(), 0u);  // the slow one was stopped, not waited for
+}
+
 }  // namespace
 }  // namespace vesk::llm_link

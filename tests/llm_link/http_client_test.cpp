@@ -76,6 +76,18 @@ TEST(LlmHttp, StopAbortsARunningTransfer) {
     EXPECT_NE(answer.error().text.find("stopped"), std::string::npos);
 }
 
+TEST(LlmHttp, RedirectRules) {
+    EXPECT_FALSE(may_follow_redirect("https://a/x", "http://a/x"));
+    EXPECT_FALSE(may_follow_redirect("HTTPS://a/x", "Http://a/x"));
+    EXPECT_TRUE(may_follow_redirect("https://a/x", "https://b/x"));
+    EXPECT_TRUE(may_follow_redirect("http://a/x", "https://a/x"));
+    EXPECT_TRUE(keeps_authorization("https://a/x", "https://a:443/y"));
+    EXPECT_FALSE(keeps_authorization("https://a/x", "https://a:8443/x"));
+    EXPECT_FALSE(keeps_authorization("https://a/x", "https://b/x"));
+    EXPECT_FALSE(keeps_authorization("http://a/x", "https://a/x"));
+    EXPECT_FALSE(keeps_authorization("http://a/x", "not a url"));
+}
+
 TEST(LlmHttp, ReadJsonBodyAndUrls) {
     EXPECT_TRUE(read_json_body(" {\"a\":[1]} \n"));
     auto bad = read_json_body("{\"a\":");
