@@ -11,7 +11,7 @@
 namespace vesk {
 namespace {
 
-WorldSnapshot crowded_field() {
+WorldSnapshot crowded_field(double apart_m) {
     WorldSnapshot s;
     const DVec3 home = glm::normalize(DVec3(0.2, 0.3, 0.9));
     const auto basis = tangent_basis(home);
@@ -22,8 +22,9 @@ WorldSnapshot crowded_field() {
     };
     for (int i = 0; i < 2000; ++i) {
         const uint8_t faction = i % 2;
-        // Two armies 1.2 km apart, each spread over 1.5 km: some pairs see each other.
-        const double east = (faction == 0 ? 0.0 : 1200.0) + 1500.0 * next();
+        // Two armies, each spread over 1.5 km; at 1.2 km many pairs see each other, at 10 km none
+        // (every enemy is tested against every own unit).
+        const double east = (faction == 0 ? 0.0 : apart_m) + 1500.0 * next();
         const double north = 1500.0 * next();
         s.normal.push_back(glm::normalize(home + (east / R) * basis.east + (north / R) * basis.north));
         s.faction.push_back(faction);
@@ -39,7 +40,7 @@ WorldSnapshot crowded_field() {
 }
 
 void BM_LlmObservationOfTwoThousandUnits(benchmark::State& state) {
-    const WorldSnapshot s = crowded_field();
+    const WorldSnapshot s = crowded_field(static_cast<double>(state.range(0)));
     size_t seen = 0;
     for (auto _ : state) {
         auto obs = app::llm_observation(s, 0, std::nullopt);
@@ -48,7 +49,7 @@ void BM_LlmObservationOfTwoThousandUnits(benchmark::State& state) {
     }
     state.counters["units_listed"] = static_cast<double>(seen);
 }
-BENCHMARK(BM_LlmObservationOfTwoThousandUnits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LlmObservationOfTwoThousandUnits)->Arg(1200)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vesk

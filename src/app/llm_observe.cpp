@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "app/frame_helpers.h"
@@ -19,11 +20,33 @@ std::string deposit_label(DepositKind k) {
     return {};
 }
 
-bool seen(const DVec3& p, const std::vector<DVec3>& own) {
-    for (const DVec3& q : own)
-        if (glm::length(p - q) < LLM_SIGHT_CHORD) return true;
-    return false;
-}
+// The 700 m test against every own unit, after an exact pre-test: a point farther than the
+// chord from the own units' bounding box in any coordinate is farther from each of them.
+struct Sight {
+    const std::vector<DVec3>& own;
+    DVec3 lo{0.0};
+    DVec3 hi{0.0};
+
+    explicit Sight(const std::vector<DVec3>& units) : own(units) {
+        if (own.empty()) return;
+        lo = hi = own.front();
+        for (const DVec3& q : own) {
+            lo = glm::min(lo, q);
+            hi = glm::max(hi, q);
+        }
+    }
+    bool near_box(const DVec3& p) const {
+        for (int k = 0; k < 3; ++k)
+            if (p[k] <= lo[k] - LLM_SIGHT_CHORD || p[k] >= hi[k] + LLM_SIGHT_CHORD) return false;
+        return !own.empty();
+    }
+    bool sees(const DVec3& p) const {
+        if (!near_box(p)) return false;
+        for (const DVec3& q : own)
+            if (glm::length(p - q) < LLM_SIGHT_CHORD) return true;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -36,13 +59,15 @@ llm_link::LlmObservation llm_observation(const WorldSnapshot& s, uint8_t side,
     const size_t n = std::min({s.normal.size(), s.faction.size(), s.state.size()});
     for (size_t i = 0; i < n; ++i)
         if (s.state[i] != UNIT_DEAD && s.faction[i] == side) own.push_back(s.normal[i]);
+    const Sight sight(own);
     for (size_t i = 0; i < n; ++i) {
         if (s.state[i] == UNIT_DEAD) continue;
+        if (s.faction[i] != side && !sight.near_box(s.normal[i])) continue;
         if (filter_by_range(static_cast<uint32_t>(i), s.faction, s.normal, side, own, LLM_SIGHT_CHORD))
             obs.units.push_back({s.normal[i], static_cast<uint32_t>(i), s.faction[i]});
     }
     for (const SnapshotBuilding& b : s.buildings)
-        if (b.faction == side || seen(b.normal, own))
+        if (b.faction == side || sight.sees(b.normal))
             obs.buildings.push_back({std::string(debug_name(b.kind)), b.normal,
                                      static_cast<uint8_t>(b.state.tag == BuildingState::Tag::Operational ? 1 : 0),
                                      b.faction});
@@ -61,7 +86,7 @@ llm_link::LlmObservation llm_observation(const WorldSnapshot& s, uint8_t side,
         }
     }
     for (const SnapshotHopper& h : s.hoppers) {
-        if (h.faction != side && !seen(h.normal, own)) continue;
+        if (h.faction != side && !sight.sees(h.normal)) continue;
         llm_link::ObsHopper o;
         for (size_t i = 0; i < s.buildings.size(); ++i) {
             const SnapshotBuilding& b = s.buildings[i];

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "app/frame_helpers.h"
 #include "app/llm_observe.h"
 
 namespace vesk {
@@ -89,6 +90,37 @@ TEST(LlmObserve, ASideWithoutUnitsSeesNoDeposits) {
     auto obs = app::llm_observation(s, 1, std::nullopt);
     EXPECT_TRUE(obs.units.empty());
     EXPECT_TRUE(obs.deposits.empty());
+}
+
+TEST(LlmObserve, TheBoxPreTestListsExactlyWhatThePairwiseRuleLists) {
+    WorldSnapshot s;
+    uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    const auto basis = tangent_basis(HOME);
+    for (int i = 0; i < 600; ++i) {
+        const double east = 3000.0 * next() - 1500.0;
+        const double north = (i % 2 == 0 ? 1000.0 : 3000.0) * next();
+        add_unit(s, glm::normalize(HOME + (east / R) * basis.east + (north / R) * basis.north), i % 2, i % 7 == 0 ? 3 : 0);
+    }
+    for (uint8_t side : {uint8_t{0}, uint8_t{1}}) {
+        std::vector<DVec3> own;
+        for (size_t i = 0; i < s.normal.size(); ++i)
+            if (s.state[i] != UNIT_DEAD && s.faction[i] == side) own.push_back(s.normal[i]);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; i < s.normal.size(); ++i)
+            if (s.state[i] != UNIT_DEAD && app::filter_by_range(i, s.faction, s.normal, side, own, app::LLM_SIGHT_CHORD))
+                expected.push_back(i);
+        std::vector<uint32_t> listed;
+        for (const auto& u : app::llm_observation(s, side, std::nullopt).units) listed.push_back(u.id);
+        EXPECT_EQ(listed, expected);
+        EXPECT_GT(expected.size(), 300u);  // some of the other side are seen, not all
+        if (side == 0) {
+            EXPECT_LT(expected.size(), 600u - 86u);  // side 1 reaches farther north
+        }
+    }
 }
 
 }  // namespace
