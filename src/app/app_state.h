@@ -19,6 +19,7 @@
 #include "core/result.h"
 #include "gpu/blit.h"
 #include "gpu/context.h"
+#include "llm_link/commander.h"
 #include "bus/bus_query.h"
 #include "app/build_mode.h"
 #include "bus/bus_executor.h"
@@ -130,6 +131,11 @@ struct AppState {
     // A key or address edit refreshes the catalogue only this long after the last one, so the
     // key never goes to a partly typed host.
     std::optional<Instant> llm_refresh_due;
+    // The language-model sides of the running game (app/llm_sides.cpp): the first record holds
+    // the only commander of modes 2 and 3 and side 0's of mode 4, the second side 1's of mode 4.
+    std::array<std::optional<llm_link::LlmSide>, 2> llm_side_records;
+    std::optional<uint64_t> llm_last_observation_tick;
+    uint64_t llm_observation_cycles = 0;
 
     // Clocks.
     Instant frame_clock{};
