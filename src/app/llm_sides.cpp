@@ -6,6 +6,7 @@
 
 #include "app/llm_observe.h"
 #include "core/log.h"
+#include "llm_link/http_client.h"
 #include "llm_link/proxy.h"
 #include "llm_link/receive.h"
 
@@ -28,6 +29,25 @@ llm_link::LlmSide spawn(const llm_link::CommanderOrder& order, const std::string
 }
 
 }  // namespace
+
+void refresh_model_catalog(AppState& app, bool force) {
+    const std::string address = llm_link::trim_base_url(app.llm_base_url);
+    if (address.empty()) {
+        app.llm_status = "ВВЕДИ URL ПРОВАЙДЕРА";
+        return;
+    }
+    if (!force && app.llm_catalog.current() != nullptr && address == app.llm_catalog_url) return;
+    app.llm_catalog_url = address;
+    app.llm_catalog.start(address, app.llm_key, llm_link::resolve_llm_proxy());
+}
+
+void llm_picker_tick(AppState& app, Instant now) {
+    if (app.llm_refresh_due && now >= *app.llm_refresh_due) {
+        app.llm_refresh_due.reset();
+        refresh_model_catalog(app, true);
+    }
+    app.llm_catalog.reap();
+}
 
 void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir) {
     auto& lg = log::target("vesk::llm_link");

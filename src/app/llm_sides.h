@@ -14,6 +14,14 @@ namespace vesk::app {
 
 inline constexpr uint64_t LLM_OBSERVATION_EVERY_TICKS = 15;
 
+// Starts a catalogue fetch when forced, when none exists or when the trimmed address changed;
+// an empty address only sets the status "ВВЕДИ URL ПРОВАЙДЕРА".
+void refresh_model_catalog(AppState& app, bool force);
+
+// Every menu frame: runs the debounced refresh once its time has come and joins replaced
+// fetches that have ended.
+void llm_picker_tick(AppState& app, Instant now);
+
 // Starts the commanders of a picker start, replacing (stopping and joining) the old records.
 // `log_dir` holds the side logs ("works/bench" in a game).
 void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir = "works/bench");

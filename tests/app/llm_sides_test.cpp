@@ -105,5 +105,39 @@ TEST(LlmSides, OnlyImageModelsGetThePicture) {
     }
 }
 
+TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {
+    FakeLlmServer server;
+    server.script("/api/v1/models", {{200, R"({"data":[{"id":"m"}]})"}});
+    AppState app;
+    app.llm_base_url = " " + server.base() + "/api/v1/ ";
+    app::refresh_model_catalog(app, false);  // the picker's opening fetch
+    app::refresh_model_catalog(app, false);  // same address: kept
+    std::string key;
+    for (int i = 0; i < 40; ++i) {
+        key += static_cast<char>('a' + i % 26);
+        app.bus.push(cmd::LlmInput{0, key}, CommandOrigin::pc());
+        app.bus_exec();
+        app::llm_picker_tick(app, std::chrono::steady_clock::now());
+    }
+    ASSERT_TRUE(app.llm_refresh_due);
+    const Instant due = *app.llm_refresh_due;
+    app::llm_picker_tick(app, due - std::chrono::milliseconds(1));
+    EXPECT_TRUE(app.llm_refresh_due);
+    app::llm_picker_tick(app, due);
+    EXPECT_FALSE(app.llm_refresh_due);
+    for (int i = 0; i < 500 && !app.llm_catalog.current()->finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && server.requests().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].has_header("Authorization"));  // no key yet
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer " + key);
+    EXPECT_EQ(requests[1].target, "/api/v1/models");
+
+    app.llm_base_url = "///";
+    app::refresh_model_catalog(app, true);
+    EXPECT_EQ(app.llm_status, "ВВЕДИ URL ПРОВАЙДЕРА");
+}
+
 }  // namespace
 }  // namespace vesk
