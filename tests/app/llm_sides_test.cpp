@@ -112,6 +112,8 @@ TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {
     app.llm_base_url = " " + server.base() + "/api/v1/ ";
     app::refresh_model_catalog(app, false);  // the picker's opening fetch
     app::refresh_model_catalog(app, false);  // same address: kept
+    for (int i = 0; i < 500 && !app.llm_catalog.current()->finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string key;
     for (int i = 0; i < 40; ++i) {
         key += static_cast<char>('a' + i % 26);
