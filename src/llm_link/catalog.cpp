@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "files/text.h"
 #include "llm_link/http_client.h"
 
 namespace vesk::llm_link {
@@ -60,8 +61,7 @@ std::string models_url_for(std::string_view base_url) { return trim_base_url(bas
 
 CatalogFetch::CatalogFetch(std::string base_url, std::string key, std::optional<std::string> proxy)
     : url_(models_url_for(base_url)) {
-    const auto first = key.find_first_not_of(" \t\r\n\v\f");
-    key = first == std::string::npos ? std::string() : key.substr(first, key.find_last_not_of(" \t\r\n\v\f") - first + 1);
+    key = std::string(savegame::trim_unicode_space(key));
     thread_ = std::thread([url = url_, key = std::move(key), proxy = std::move(proxy), catalog = catalog_, stop = stop_,
                            done = done_] {
         auto get = [&] { return http_get_json(url, key, proxy, stop.get()); };

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "files/json_read.h"
+#include "files/text.h"
 #include "llm_link/http_client.h"
 #include "llm_link/proxy.h"
 #include "llm_link/tools.h"
@@ -65,12 +66,6 @@ public:
 private:
     std::ofstream out_;
 };
-
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1));
-}
 
 struct Outcome {
     std::optional<json> body;  // the answer on success
@@ -191,7 +186,8 @@ void run_commander(LlmCommander c) {
                 body["choices"][0].is_object() && body["choices"][0].contains("message"))
                 message = body["choices"][0]["message"];
             if (message.is_object() && message.contains("content") && message["content"].is_string()) {
-                std::string say = trimmed(message["content"].get<std::string>());
+                const std::string content = message["content"].get<std::string>();
+                std::string say(savegame::trim_unicode_space(content));
                 if (!say.empty()) {
                     std::replace(say.begin(), say.end(), '\n', ' ');
                     log.line("  SAY: {}", say);

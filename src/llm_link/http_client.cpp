@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "files/json_read.h"
+#include "files/text.h"
 
 namespace vesk::llm_link {
 
@@ -193,9 +194,7 @@ Result<nlohmann::json> read_json_body(std::string_view body) {
 }
 
 std::string trim_base_url(std::string_view url) {
-    const auto first = url.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    url = url.substr(first, url.find_last_not_of(" \t\r\n\v\f") - first + 1);
+    url = savegame::trim_unicode_space(url);
     while (!url.empty() && url.back() == '/') url.remove_suffix(1);
     return std::string(url);
 }

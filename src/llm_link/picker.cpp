@@ -5,17 +5,14 @@
 #include <fmt/format.h>
 
 #include "core/env.h"
+#include "files/text.h"
 #include "llm_link/http_client.h"
 
 namespace vesk::llm_link {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1));
-}
+std::string trim(std::string_view s) { return std::string(savegame::trim_unicode_space(s)); }
 
 // Byte offsets of the UTF-8 characters of a text.
 std::vector<size_t> char_starts(std::string_view s) {
@@ -23,12 +20,6 @@ std::vector<size_t> char_starts(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i)
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
     return starts;
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 constexpr const char* WORLD_LOADED = "СНАЧАЛА ВЫЙДИ В ГЛАВНОЕ МЕНЮ (МИР ЕЩЁ ЗАГРУЖЕН)";
@@ -60,7 +51,7 @@ std::vector<uint64_t> filtered_model_indices(const std::vector<ModelEntry>& entr
     std::vector<uint64_t> out;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (free_only && !entries[i].free) continue;
-        if (!search.empty() && lower_ascii(entries[i].id).find(search) == std::string::npos) continue;
+        if (!search.empty() && savegame::ascii_lower(entries[i].id).find(search) == std::string::npos) continue;
         out.push_back(i);
     }
     return out;
@@ -84,7 +75,7 @@ void picker_input(PickerState& p, uint8_t field, std::string_view text, double n
         (field == 0 ? p.key : p.base_url) = std::string(text);
         p.refresh_due_s = now_s + KEY_DEBOUNCE_S;
     } else if (field == 2) {
-        p.search = lower_ascii(text);
+        p.search = savegame::ascii_lower(text);
         p.page = 0;
         p.selection.reset();
     }

@@ -5,17 +5,11 @@
 
 #include "core/env.h"
 #include "core/log.h"
+#include "files/text.h"
 
 namespace vesk::llm_link {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n\v\f");
-    return s.substr(first, last - first + 1);
-}
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> parts;
@@ -43,7 +37,7 @@ std::optional<ProxyChoice> proxy_from_environment(const EnvLookup& lookup) {
     for (std::string_view name : PROXY_VARIABLES) {
         const auto value = lookup(name);
         if (!value) continue;
-        const std::string_view trimmed = trim(*value);
+        const std::string_view trimmed = savegame::trim_unicode_space(*value);
         if (trimmed.empty()) continue;
         ProxyChoice choice{std::string(trimmed), std::string(name)};
         log::target("vesk::llm_link").info("LLM: прокси из {}: {}", name, mask_proxy_credentials(choice.url));

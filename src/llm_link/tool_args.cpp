@@ -8,13 +8,13 @@ namespace {
 
 constexpr double DEG = 0.017453292519943295;
 
-const nlohmann::json* member(const nlohmann::json& args, const char* key) {
+}  // namespace
+
+const nlohmann::json* tool_arg(const nlohmann::json& args, const char* key) {
     if (!args.is_object()) return nullptr;
     auto it = args.find(key);
     return it == args.end() ? nullptr : &*it;
 }
-
-}  // namespace
 
 std::vector<uint32_t> json_ids(const nlohmann::json& value) {
     std::vector<uint32_t> ids;
@@ -43,14 +43,14 @@ DVec3 direction_from_lonlat(double lon_deg, double lat_deg) {
 
 std::variant<Command, std::string> parse_lonlat_args(std::string_view tool, const nlohmann::json& args) {
     if (tool == "hopper_board") {
-        const auto* pad = member(args, "pad_idx");
+        const auto* pad = tool_arg(args, "pad_idx");
         if (pad == nullptr || !pad->is_number_integer() || (!pad->is_number_unsigned() && pad->get<int64_t>() < 0))
             return std::string("нужен целый pad_idx");
         return Command{cmd::HopperBoard{0, pad->get<uint64_t>(), {}}};
     }
     if (tool == "hopper_launch") {
-        const auto* lon = member(args, "lon");
-        const auto* lat = member(args, "lat");
+        const auto* lon = tool_arg(args, "lon");
+        const auto* lat = tool_arg(args, "lat");
         if (lon == nullptr || !lon->is_number()) return std::string("нужен lon в градусах");
         if (lat == nullptr || !lat->is_number()) return std::string("нужен lat в градусах");
         const double lo = lon->get<double>();

@@ -15,6 +15,9 @@
 
 namespace vesk::llm_link {
 
+// The named argument of an object, none when the arguments are not an object or lack it.
+const nlohmann::json* tool_arg(const nlohmann::json& args, const char* key);
+
 // The elements of a JSON array that are non-negative integers, each cut to its low 32 bits,
 // in array order; anything that is not an array gives the empty list.
 std::vector<uint32_t> json_ids(const nlohmann::json& value);

@@ -25,21 +25,15 @@ json tool(const char* name, const char* description, json properties, std::vecto
 
 json number() { return {{"type", "number"}}; }
 
-const json* member(const json& args, const char* key) {
-    if (!args.is_object()) return nullptr;
-    auto it = args.find(key);
-    return it == args.end() ? nullptr : &*it;
-}
-
 // lon and lat of "build", "move_to" and "demolish": any number, missing counts as 0.
 double degrees(const json& args, const char* key) {
-    const json* v = member(args, key);
+    const json* v = tool_arg(args, key);
     return v != nullptr && v->is_number() ? v->get<double>() : 0.0;
 }
 
 // A non-negative integer, none for anything else.
 std::optional<uint64_t> index_arg(const json& args, const char* key) {
-    const json* v = member(args, key);
+    const json* v = tool_arg(args, key);
     if (v == nullptr || !v->is_number_integer()) return std::nullopt;
     if (!v->is_number_unsigned() && v->get<int64_t>() < 0) return std::nullopt;
     return v->get<uint64_t>();
@@ -82,14 +76,14 @@ json build_llm_tools() {
 void execute_tool_call(std::vector<Command>& batch, std::string_view name, const json& args) {
     auto& log = log::target("vesk::llm_link");
     if (name == "build") {
-        const json* k = member(args, "kind");
+        const json* k = tool_arg(args, "kind");
         const std::string kind_name = k != nullptr && k->is_string() ? k->get<std::string>() : std::string();
         if (auto kind = building_kind_from_name(kind_name)) batch.push_back(cmd::BuildAt{0, *kind, point(args)});
     } else if (name == "produce") {
         const uint64_t n = std::clamp<uint64_t>(index_arg(args, "count").value_or(1), 1, 8);
         for (uint64_t i = 0; i < n; ++i) batch.push_back(cmd::QueueTessarin{0, DVec3(0.0), DVec3(0.0)});
     } else if (name == "select") {
-        const json* ids = member(args, "ids");
+        const json* ids = tool_arg(args, "ids");
         batch.push_back(cmd::Select{ids != nullptr ? json_ids(*ids) : std::vector<uint32_t>{}, false});
     } else if (name == "move_to") {
         batch.push_back(cmd::Move{point(args)});
