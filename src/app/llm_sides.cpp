@@ -96,17 +96,21 @@ void offer_llm_observations(AppState& app, const WorldSnapshot& snap, const std:
     }
 }
 
-void drain_llm_batches(AppState& app, const WorldSnapshot& snap) {
+size_t drain_llm_batches(AppState& app, const WorldSnapshot& snap) {
+    size_t taken = 0;
     auto faction_of = [&](uint32_t id) -> std::optional<uint8_t> {
         if (id >= snap.faction.size()) return std::nullopt;
         return snap.faction[id];
     };
     for (auto& record : app.llm_side_records) {
         if (!record) continue;
-        while (auto batch = record->batches.try_recv())
+        while (auto batch = record->batches.try_recv()) {
+            ++taken;
             for (auto& c : llm_link::apply_llm_batch(record->side, record->selection, *batch, faction_of))
                 app.bus.push(std::move(c.command), c.origin);
+        }
     }
+    return taken;
 }
 
 void stop_llm_sides(AppState& app) {

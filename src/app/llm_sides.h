@@ -40,8 +40,9 @@ bool llm_next_cycle_takes_picture(const AppState& app);
 // channel keeps the newest observation.
 void offer_llm_observations(AppState& app, const WorldSnapshot& snap, const std::optional<std::string>& picture);
 
-// Takes every waiting batch of each LLM side, makes it the side's own and pushes it.
-void drain_llm_batches(AppState& app, const WorldSnapshot& snap);
+// Takes every waiting batch of each LLM side, makes it the side's own and pushes it; returns
+// the number of batches taken (empty ones included).
+size_t drain_llm_batches(AppState& app, const WorldSnapshot& snap);
 
 // Ends the game's commanders: stops their transfers and joins their threads.
 void stop_llm_sides(AppState& app);
