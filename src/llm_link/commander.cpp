@@ -68,12 +68,12 @@ private:
 };
 
 struct Outcome {
-    std::optional<json> body;  // the answer on success
-    std::string failure;       // the failure text otherwise
+    std::optional<json> body;    // the answer on success
+    std::string failure;         // the failure text otherwise
+    bool reset_history = false;  // a 400: the service refused the chat as it stands
 };
 
-Outcome request_chat(const LlmCommander& c, const std::vector<json>& history, SideLog& log,
-                     std::vector<json>& history_to_reset) {
+Outcome request_chat(const LlmCommander& c, const std::vector<json>& history, SideLog& log) {
     HttpRequest r;
     r.method = "POST";
     r.url = c.chat_url;
@@ -90,8 +90,7 @@ Outcome request_chat(const LlmCommander& c, const std::vector<json>& history, Si
     if (!answer) return {std::nullopt, answer.error().text};
     if (answer->status >= 400) {
         log.line("  HTTP-{}-BODY: {}", answer->status, utf8_prefix(answer->body, ERROR_BODY_CHARS));
-        if (answer->status == 400) history_to_reset.resize(1);
-        return {std::nullopt, network_error_text(fmt::format("status {}", answer->status))};
+        return {std::nullopt, network_error_text(fmt::format("status {}", answer->status)), answer->status == 400};
     }
     auto body = read_json_body(answer->body);
     if (!body) return {std::nullopt, network_error_text(body.error().to_string())};
@@ -174,8 +173,9 @@ void run_commander(LlmCommander c) {
         trim_history(history);
 
         Batch batch;
-        Outcome outcome = request_chat(c, history, log, history);
+        Outcome outcome = request_chat(c, history, log);
         if (c.stop->load()) return;
+        if (outcome.reset_history) history.resize(1);
         if (!outcome.body) {
             log.line("  HTTP-ERR: {}", outcome.failure);
             warn_log.warn("LLM {}: запрос не удался: {}", c.model_id, outcome.failure);
