@@ -88,7 +88,9 @@ void execute_tool_call(std::vector<Command>& batch, std::string_view name, const
     } else if (name == "move_to") {
         batch.push_back(cmd::Move{point(args)});
     } else if (name == "gather") {
-        batch.push_back(cmd::Gather{0, {}, index_arg(args, "deposit").value_or(0)});
+        cmd::Gather gather;  // named: g++ 12 misreads the list-initialised temporary's empty ids
+        gather.deposit = index_arg(args, "deposit").value_or(0);
+        batch.push_back(std::move(gather));
     } else if (name == "demolish") {
         batch.push_back(cmd::DemolishAt{0, point(args)});
     } else if (name == "hopper_board" || name == "hopper_launch" || name == "hopper_unload") {
