@@ -1,3 +1,4 @@
+#include "llm_link/picker.h"
 #include "app/app_state.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
         s.gpu = std::move(*g);
     }
 
+    s.llm_base_url = llm_link::starting_base_url();
     s.platform = PlatformInfo::desktop(width, height, metrics.scale_factor);
     lg.info("{}", s.platform.describe());
 

@@ -20,6 +20,8 @@
 #include "core/result.h"
 #include "gpu/blit.h"
 #include "gpu/context.h"
+#include "llm_link/catalog.h"
+#include "llm_link/commander.h"
 #include "menu/ui_canvas.h"
 #include "bus/bus_query.h"
 #include "app/build_mode.h"
@@ -184,6 +186,19 @@ struct AppState {
     std::string llm_key;
     std::string llm_base_url;
     std::string llm_search;
+    // A key or address edit refreshes the catalogue only this long after the last one, so the
+    // key never goes to a partly typed host.
+    std::optional<Instant> llm_refresh_due;
+    // The model catalogue: the current fetch and replaced ones still ending, the address of the
+    // latest fetch and the picker's one-line status.
+    llm_link::CatalogJobs llm_catalog;
+    std::string llm_catalog_url;
+    std::string llm_status;
+    // The language-model sides of the running game (app/llm_sides.cpp): the first record holds
+    // the only commander of modes 2 and 3 and side 0's of mode 4, the second side 1's of mode 4.
+    std::array<std::optional<llm_link::LlmSide>, 2> llm_side_records;
+    std::optional<uint64_t> llm_last_observation_tick;
+    uint64_t llm_observation_cycles = 0;
 
     // Clocks and frame statistics (app/frame.cpp). `frame_clock` is the start of the previous
     // frame, `started_at` the construction time.

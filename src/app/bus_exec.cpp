@@ -20,6 +20,9 @@ namespace vesk {
 
 namespace {
 
+// Key and address edits wait this long after the last keystroke before the catalogue refresh.
+constexpr std::chrono::milliseconds LLM_REFRESH_DEBOUNCE{1000};
+
 spdlog::logger& lg() { return log::target("vesk"); }
 
 DVec3 normalised(const DVec3& v) {
@@ -99,9 +102,10 @@ struct Executor {
         lg().info("BUS BuildAt: сторона {} закладывает {} (в sim)", c.faction, kind);
     }
 
-    void llm_input(const cmd::LlmInput& c) {
+    void llm_input(const cmd::LlmInput& c, Instant now) {
         if (c.field == 1) {
             app.llm_base_url = c.text;
+            app.llm_refresh_due = now + LLM_REFRESH_DEBOUNCE;
         } else if (c.field == 2) {
             std::string lower = c.text;
             std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -109,6 +113,7 @@ struct Executor {
             app.llm_search = std::move(lower);
         } else {
             app.llm_key = c.text;
+            app.llm_refresh_due = now + LLM_REFRESH_DEBOUNCE;
         }
     }
 
@@ -121,7 +126,7 @@ struct Executor {
                 if constexpr (std::is_same_v<T, cmd::DemolishAt>) {
                     demolish_at(v);
                 } else if constexpr (std::is_same_v<T, cmd::LlmInput>) {
-                    llm_input(v);
+                    llm_input(v, now);
                 } else if constexpr (std::is_same_v<T, cmd::CameraPanBegin>) {
                     if (app.terrain) app.camera.pan_begin(app.pan, app.surface_aspect(), v.ndc.x, v.ndc.y, *app.terrain, now);
                 } else if constexpr (std::is_same_v<T, cmd::CameraPanDrag>) {

@@ -161,3 +161,31 @@ TEST(BusExecutor, BuildAtFarFromTheColonyIsRefused) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(BusExecutor, LlmKeyAndAddressEditsScheduleOneDelayedRefreshAndTheKeyIsNeverLogged) {
+    AppState s;
+    TraceLines trace;
+    const auto before = std::chrono::steady_clock::now();
+    s.bus.push(cmd::LlmInput{0, "sk-typed-secret-123"}, CommandOrigin::pc());
+    s.bus_exec();
+    EXPECT_EQ(s.llm_key, "sk-typed-secret-123");
+    ASSERT_TRUE(s.llm_refresh_due);
+    EXPECT_GE(*s.llm_refresh_due, before + std::chrono::milliseconds(1000));
+    s.llm_refresh_due.reset();
+    s.bus.push(cmd::LlmInput{2, "GPT"}, CommandOrigin::pc());
+    s.bus_exec();
+    EXPECT_EQ(s.llm_search, "gpt");
+    EXPECT_FALSE(s.llm_refresh_due);
+    s.bus.push(cmd::LlmInput{1, "http://h/api"}, CommandOrigin::pc());
+    s.bus_exec();
+    EXPECT_EQ(s.llm_base_url, "http://h/api");
+    EXPECT_TRUE(s.llm_refresh_due);
+    EXPECT_FALSE(trace.cap.lines().empty());
+    for (const auto& line : trace.cap.lines()) EXPECT_EQ(line.find("sk-typed-secret"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vesk

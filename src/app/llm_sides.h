@@ -1,0 +1,50 @@
+#pragma once
+// The frame's side of the language-model commanders: starting them for a game, naming a side
+// by its model, offering observations every 15 ticks and pushing their batches on the bus.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "llm_link/picker.h"
+#include "simulation/snapshot.h"
+
+namespace vesk::app {
+
+inline constexpr uint64_t LLM_OBSERVATION_EVERY_TICKS = 15;
+
+// Starts a catalogue fetch when forced, when none exists or when the trimmed address changed;
+// an empty address only sets the status "ВВЕДИ URL ПРОВАЙДЕРА".
+void refresh_model_catalog(AppState& app, bool force);
+
+// Every menu frame: runs the debounced refresh once its time has come and joins replaced
+// fetches that have ended.
+void llm_picker_tick(AppState& app, Instant now);
+
+// Starts the commanders of a picker start, replacing (stopping and joining) the old records.
+// `log_dir` holds the side logs ("works/bench" in a game).
+void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir = "works/bench");
+
+// The model name of the commander playing `side`, none without one.
+std::optional<std::string> llm_side_label(const AppState& app, uint8_t side);
+
+// Whether this snapshot's tick is an observation cycle.
+bool llm_observation_due(const AppState& app, uint64_t tick);
+
+// Whether the next observation cycle takes a picture (the frame then requests its own capture).
+bool llm_next_cycle_takes_picture(const AppState& app);
+
+// Offers each LLM side its observation of the snapshot when due; the picture (Base64 PNG of
+// this cycle's own capture, if any) goes only to sides whose model takes images. A full
+// channel keeps the newest observation.
+void offer_llm_observations(AppState& app, const WorldSnapshot& snap, const std::optional<std::string>& picture);
+
+// Takes every waiting batch of each LLM side, makes it the side's own and pushes it; returns
+// the number of batches taken (empty ones included).
+size_t drain_llm_batches(AppState& app, const WorldSnapshot& snap);
+
+// Ends the game's commanders: stops their transfers and joins their threads.
+void stop_llm_sides(AppState& app);
+
+}  // namespace vesk::app

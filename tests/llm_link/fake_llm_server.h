@@ -1,0 +1,192 @@
+#pragma once
+// A scripted stand-in for a chat-completions provider on 127.0.0.1:0. Each path answers from
+// its own queue of responses (the last one repeats); every request is recorded with its
+// target (origin or absolute form), headers in order and body. It also serves as an HTTP proxy,
+// since absolute-form targets are matched by their path. Stopped and joined by the destructor.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vesk::test {
+
+struct FakeAnswer {
+    FakeAnswer(int status_ = 200, std::string body_ = {}, std::string extra_headers_ = {}, int delay_ms_ = 0)
+        : status(status_), body(std::move(body_)), extra_headers(std::move(extra_headers_)), delay_ms(delay_ms_) {}
+    int status = 200;
+    std::string body;
+    std::string extra_headers;  // each line ending in "\r\n"
+    int delay_ms = 0;
+};
+
+struct FakeRequest {
+    std::string method;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::string header(const std::string& name) const {
+        for (const auto& [n, v] : headers)
+            if (n == name) return v;
+        return {};
+    }
+    bool has_header(const std::string& name) const {
+        for (const auto& h : headers)
+            if (h.first == name) return true;
+        return false;
+    }
+};
+
+class FakeLlmServer {
+public:
+    FakeLlmServer() {
+        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listen_fd_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeLlmServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_fd_);
+    }
+    FakeLlmServer(const FakeLlmServer&) = delete;
+    FakeLlmServer& operator=(const FakeLlmServer&) = delete;
+
+    uint16_t port() const { return port_; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // Appends answers to a path's script.
+    void script(const std::string& path, std::vector<FakeAnswer> answers) {
+        std::lock_guard lock(mutex_);
+        for (auto& a : answers) scripts_[path].push_back(std::move(a));
+    }
+
+    std::vector<FakeRequest> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    size_t count(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        size_t n = 0;
+        for (const auto& r : requests_)
+            if (path_of(r.target) == path) ++n;
+        return n;
+    }
+
+private:
+    static std::string path_of(const std::string& target) {
+        const size_t scheme = target.find("://");
+        if (scheme == std::string::npos) return target;
+        const size_t slash = target.find('/', scheme + 3);
+        return slash == std::string::npos ? "/" : target.substr(slash);
+    }
+
+    void serve() {
+        while (!stop_) {
+            pollfd p{listen_fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int fd = ::accept(listen_fd_, nullptr, nullptr);
+            if (fd < 0) continue;
+            answer(fd);
+            ::close(fd);
+        }
+    }
+
+    bool read_more(int fd, std::string& into) {
+        char buf[8192];
+        for (int waited = 0; waited < 5000 && !stop_; waited += 20) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            into.append(buf, static_cast<size_t>(n));
+            return true;
+        }
+        return false;
+    }
+
+    void answer(int fd) {
+        std::string raw;
+        while (raw.find("\r\n\r\n") == std::string::npos)
+            if (!read_more(fd, raw)) return;
+        const size_t head_end = raw.find("\r\n\r\n");
+        FakeRequest req;
+        size_t line_end = raw.find("\r\n");
+        const std::string first = raw.substr(0, line_end);
+        const size_t sp1 = first.find(' ');
+        const size_t sp2 = first.find(' ', sp1 + 1);
+        req.method = first.substr(0, sp1);
+        req.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+        size_t content_length = 0;
+        for (size_t pos = line_end + 2; pos < head_end;) {
+            const size_t end = raw.find("\r\n", pos);
+            const std::string line = raw.substr(pos, end - pos);
+            const size_t colon = line.find(':');
+            std::string name = line.substr(0, colon);
+            std::string value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+            if (name == "Content-Length") content_length = std::stoul(value);
+            req.headers.emplace_back(std::move(name), std::move(value));
+            pos = end + 2;
+        }
+        std::string body = raw.substr(head_end + 4);
+        while (body.size() < content_length)
+            if (!read_more(fd, body)) return;
+        req.body = body.substr(0, content_length);
+        FakeAnswer a{404, "no", "", 0};
+        {
+            std::lock_guard lock(mutex_);
+            auto it = scripts_.find(path_of(req.target));
+            if (it != scripts_.end() && !it->second.empty()) {
+                a = it->second.front();
+                if (it->second.size() > 1) it->second.pop_front();
+            }
+            requests_.push_back(std::move(req));
+        }
+        for (int waited = 0; waited < a.delay_ms && !stop_; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " +
+                                std::to_string(a.body.size()) + "\r\nConnection: close\r\n" + a.extra_headers + "\r\n" +
+                                a.body;
+        const char* p = out.data();
+        size_t left = out.size();
+        while (left > 0) {
+            ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+
+    int listen_fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, std::deque<FakeAnswer>> scripts_;
+    std::vector<FakeRequest> requests_;
+    std::thread thread_;
+};
+
+}  // namespace vesk::test
