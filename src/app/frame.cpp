@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/hud_handover.h"
+#include "app/menu_frame.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "simulation/step_phase.h"
@@ -15,23 +17,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Step 4: the interface layout's pressed-button highlight and interface scale.
-void interface_timers(AppState&, float) {}
 // Step 5: first group of scripted drivers (bus tests, save test, spectator director,
 // workshop, perf/shadow-zoom/march, gate stand, map test, first-person or pan test).
 void first_drivers(AppState&) {}
 // Step 6: the network lobby while no game runs.
 void lobby_step(AppState&) {}
-// Step 6: the menu frame.
-void menu_frame(AppState&, float) {}
 // Step 8: the hopper demo driver, the outside commanders, areas of interest and visibility.
 void commanders_and_visibility(AppState&, const WorldSnapshot&) {}
 // Step 9: second group of drivers, the match verdict and the network match step.
 void second_drivers_and_match(AppState&, const WorldSnapshot&) {}
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
 void control_and_follow(AppState&, const WorldSnapshot&, float) {}
-// Step 14: HUD, info panel and overlay projections.
-void hud_and_projections(AppState&, const WorldSnapshot&) {}
+// Step 14: HUD, info panel and overlay projections. The strategic view draws the HUD first;
+// the first-person and cockpit overlays join here, until then their canvas stays empty.
+void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
+    if (s.strategic_view()) {
+        app::draw_strategic_hud(s, snap);
+        return;
+    }
+    s.hud_readouts_visible = false;
+    s.ui.begin(s.gpu.config.width, s.gpu.config.height);
+}
 // Step 15: banners, autosave, the notice line and the unit card.
 void notices_and_autosave(AppState& s, float dt) {
     if (s.status_timer > 0.0f) s.status_timer = std::max(s.status_timer - dt, 0.0f);
@@ -105,14 +111,14 @@ void AppState::frame() {
     fps_window.add(dt);
     fps = fps_window.fps_avg;
     fpslog_step(*this, now);
-    interface_timers(*this, dt);
+    app::ui_frame_start(*this, dt);
     first_drivers(*this);
     if (!playing) {
         lobby_step(*this);
         bus_exec();
         if (!playing) {
             menu_time += dt;
-            menu_frame(*this, dt);
+            app::menu_frame(*this);
             return;
         }
     }
@@ -136,7 +142,8 @@ bool AppState::playing_frame(Instant now, float dt) {
     notices_and_autosave(*this, dt);
     third_drivers(*this, *snap);
 
-    // Step 17: one encoder, one submission, one present.
+    // Step 17: the canvas uploaded, then one encoder, one submission, one present.
+    ui.upload(gpu.queue);
     auto view = surface_view_for(image->texture);
     if (!view) {
         log::target("vesk").error("surface view: {}", view.error().to_string());

@@ -69,15 +69,22 @@ void menu_frame(AppState& s) {
     s.ui.upload(s.gpu.queue);
     const gpu::Gpu& g = s.gpu;
     auto frame = g.surface.current_texture();
-    if (!frame) return;  // no image: the frame is lost
-    auto view = g.device.create_view(frame->texture);
-    if (!view) return;
+    if (!frame) {
+        // A surface that lost its configuration gets it back; this frame is lost either way.
+        (void)g.surface.configure(g.device, g.config);
+        return;
+    }
+    // One view per window image, kept by the state: a menu frame makes no GPU object.
+    auto view = s.surface_view_for(frame->texture);
+    if (!view) {
+        log::target("vesk::gpu").error("surface view: {}", view.error().to_string());
+        return;
+    }
     const bool msaa = g.sample_count > 1;
     auto done = record_menu_pass(g.device, g.queue, s.ui, msaa ? g.msaa_target.view : *view,
                                  msaa ? *view : gpu::TextureView{}, g.depth_target.view);
     if (!done) log::target("vesk::gpu").error("{}", done.error().to_string());
     g.surface.present();
-    g.device.release(*view);
 }
 
 }  // namespace vesk::app

@@ -27,8 +27,9 @@ gpu::RenderPassDesc pass_desc(std::string label, gpu::TextureView color, gpu::Te
 // them), site map, markers, units, structures, lasers, hoppers, dust, bars, bubbles.
 static void draw_world(AppState&, gpu::RenderPass&) {}
 
-// The interface on top of the world: selection overlay, HUD digits, the UI canvas.
-static void draw_interface(AppState&, gpu::RenderPass&) {}
+// The interface on top of the world: selection overlay, HUD digits, the UI canvas (uploaded
+// before the encoder was made).
+static void draw_interface(AppState& s, gpu::RenderPass& pass) { s.ui.draw(pass); }
 
 // The sun shadow map's passes, recorded before any pass that samples it.
 void AppState::record_shadow_passes(gpu::CommandEncoder&) {}

@@ -26,11 +26,10 @@ constexpr uint32_t DEBUG_SPAWN_COUNT = 1000;
 
 bool world_loaded(const AppState& app) { return app.terrain != nullptr || app.sim_thread || app.sim; }
 
-// The world start of a game from the menu, with its loading screen. Call point: the frame
-// driver's `AppState::start_world(true)` joins here; until then no world starts and the press
-// leaves the menu as it is.
+// The world start of a game from the menu, with its loading screen. The frame that ran this
+// press goes on as a playing frame and moves the world onto the simulation thread.
 bool start_world_from_menu(AppState& app) {
-    lg().warn("Старт мира из меню пока недоступен");
+    app.start_world(true);
     return world_loaded(app);
 }
 

@@ -6,12 +6,18 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "core/env.h"
 #include "core/log.h"
 #include "app/app.h"
+#include "app/placement_checks.h"
 #include "menu/main_menu.h"
 
 using namespace vesk;
@@ -237,6 +243,101 @@ TEST_F(AppFixture, LeftPressOnAMenuButtonBecomesAUiPressAndFlashes) {
     EXPECT_EQ(s.ui.pressed, std::optional<UiButton>(UiButton::MenuModes));
     s.bus_exec();
     EXPECT_TRUE(s.modes_open);
+}
+
+// A whole game through the window: Play on the main menu, the build catalogue, the main base,
+// a cursor move to a free site and a left click; the simulation then holds the site.
+TEST_F(AppFixture, AGameStartedFromTheMenuPlacesAMainBaseByPointer) {
+    const std::filesystem::path data_dir =
+        std::filesystem::temp_directory_path() / ("vesk_app_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data_dir);
+    env::Override data("VESK_DATA_DIR", data_dir.string());
+    env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
+    {
+        App app;
+        EventLoop loop;
+        start(app, loop);
+        AppState& s = *app.state;
+        const auto redraw = [&] {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            loop = {};
+            app.window_event(loop, window_ev::RedrawRequested{});
+        };
+        const auto point_at = [&](double x, double y) { app.window_event(loop, window_ev::CursorMoved{x, y}); };
+        const auto left_click = [&] {
+            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
+            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
+        };
+        // A click in the middle of a button the last frame drew.
+        const auto click_button = [&](UiButton id) {
+            auto it = std::ranges::find_if(s.ui.buttons, [&](const UiRect& r) { return r.id == id; });
+            ASSERT_NE(it, s.ui.buttons.end()) << debug_text(id);
+            point_at((it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0);
+            left_click();
+        };
+        // Frames until the condition holds; the simulation runs on its own thread meanwhile.
+        const auto redraw_until = [&](const auto& done) {
+            for (int i = 0; i < 600 && !done(); ++i) {
+                redraw();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+
+        redraw();  // the main menu
+        EXPECT_FALSE(s.playing);
+        click_button(UiButton::MenuPlay);
+        redraw();
+        ASSERT_TRUE(s.playing);
+        ASSERT_TRUE(s.sim_thread.has_value());
+        // The stores cap what a side holds; the grant only makes sure the base is affordable.
+        s.bus.push(cmd::GrantResources{0, 1000.0f, 1000.0f, 1000.0f}, CommandOrigin::system());
+        s.bus.push(cmd::CameraSetAltitude{400.0}, CommandOrigin::system());
+        const uint64_t granted_at = s.sim_snapshot()->tick + 3;
+        ASSERT_TRUE(redraw_until([&] {
+            const auto snap = s.sim_snapshot();
+            return snap->tick > granted_at && can_afford(BuildingKind::MainBase, snap->sides[0].resources);
+        }));
+
+        click_button(UiButton::BuildPanelToggle);
+        redraw();
+        click_button(UiButton::BuildMainBase);
+        redraw();  // the press asks for build mode
+        redraw();  // which begins here
+        ASSERT_TRUE(s.build_mode) << s.status_message;
+        EXPECT_EQ(s.build_kind, BuildingKind::MainBase);
+
+        // The first ground point off the controls where the ghost may stand.
+        const double W = s.gpu.config.width, H = s.gpu.config.height;
+        bool placeable = false;
+        for (double fx : {0.7, 0.3, 0.85, 0.15, 0.6, 0.4}) {
+            for (double fy : {0.5, 0.35, 0.65}) {
+                const glm::vec2 p = s.ndc(fx * W, fy * H);
+                if (s.ui.hit_test(p.x, p.y) != UI_BUTTON_NONE) continue;
+                point_at(fx * W, fy * H);
+                redraw();
+                placeable = s.build_ghost && s.build_ghost->placeable();
+                if (placeable) break;
+            }
+            if (placeable) break;
+        }
+        ASSERT_TRUE(placeable) << s.build_status.text;
+        const DVec3 site = s.build_ghost->building.normal;
+        left_click();
+        redraw();
+        EXPECT_FALSE(s.build_mode);
+        const auto has_site = [&] {
+            const auto snap = s.sim_snapshot();
+            return std::ranges::any_of(snap->buildings, [&](const SnapshotBuilding& b) {
+                return b.faction == 0 && b.kind == BuildingKind::MainBase && glm::length(b.normal - site) * 3'389'500.0 < 5.0;
+            });
+        };
+        EXPECT_TRUE(redraw_until(has_site));
+        s.sim_thread->stop();
+    }
+    std::filesystem::remove_all(data_dir);
 }
 
 TEST_F(AppFixture, WatchdogThreadOnlyWhenAsked) {

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +71,25 @@ std::vector<std::string> pass_labels(const gpu::CommandBuffer& buffer) {
     return out;
 }
 
-std::vector<std::string> recorded_passes(AppState& s) {
+// Each instanced draw of six corners (the canvas's rectangles) as "pass label: instances".
+std::vector<std::string> canvas_draws(const gpu::CommandBuffer& buffer) {
+    std::vector<std::string> out;
+    const gpu::RecordingStorage& rec = *buffer->storage;
+    std::string pass;
+    for (const gpu::Command& c : rec.commands) {
+        if (auto* begin = std::get_if<gpu::CmdBeginPass>(&c)) pass = rec.passes[begin->pass].label;
+        if (auto* draw = std::get_if<gpu::CmdDraw>(&c); draw && draw->vertex_count == 6)
+            out.push_back(pass + ": " + std::to_string(draw->instance_count));
+    }
+    return out;
+}
+
+struct Recorded {
+    std::vector<std::string> passes;
+    std::vector<std::string> canvas;
+};
+
+Recorded record_passes(AppState& s) {
     auto image = s.gpu.surface.current_texture();
     EXPECT_TRUE(image.has_value());
     auto view = s.surface_view_for(image->texture);
@@ -79,9 +98,22 @@ std::vector<std::string> recorded_passes(AppState& s) {
     s.record_frame_passes(encoder, *view);
     auto buffer = encoder.finish();
     EXPECT_TRUE(buffer.has_value());
-    std::vector<std::string> labels = pass_labels(*buffer);  // read before submit takes the recording
+    Recorded r{pass_labels(*buffer), canvas_draws(*buffer)};  // read before submit takes the recording
     EXPECT_TRUE(s.gpu.queue.submit(*buffer).has_value());
-    return labels;
+    return r;
+}
+
+std::vector<std::string> recorded_passes(AppState& s) { return record_passes(s).passes; }
+
+size_t threads_named(const std::string& name) {
+    size_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line == name) ++n;
+    }
+    return n;
 }
 
 
@@ -97,6 +129,51 @@ TEST_F(FrameFixture, PassesFollowTheRenderScale) {
         s.gpu.render_scale = c.scale;
         EXPECT_EQ(recorded_passes(s), c.passes) << c.scale;
     }
+}
+
+TEST_F(FrameFixture, TheInterfacePassDrawsTheUploadedCanvasOnTop) {
+    AppState& s = build();
+    s.ui.begin(96, 64);
+    for (int i = 0; i < 3; ++i) s.ui.box(4.0f * i, 2.0f, 3.0f, 3.0f, Rgba{1, 1, 1, 1});
+    s.ui.upload(s.gpu.queue);
+    struct Case {
+        float scale;
+        std::vector<std::string> canvas;
+    };
+    // The interface is drawn once, after the world: never into the scene-resolution pass.
+    for (const Case& c : {Case{1.0f, {"main-pass: 3"}}, Case{0.5f, {"ui-pass: 3"}}}) {
+        if (s.gpu.set_render_scale(c.scale)) s.rebuild_blit_bind_group();
+        s.gpu.render_scale = c.scale;
+        EXPECT_EQ(record_passes(s).canvas, c.canvas) << c.scale;
+    }
+    s.ui.begin(96, 64);
+    s.ui.upload(s.gpu.queue);  // an empty canvas draws nothing
+    EXPECT_TRUE(record_passes(s).canvas.empty());
+}
+
+TEST_F(FrameFixture, APlayPressStartsTheGameInTheSameFrameWithOneSimulationThread) {
+    env::Override no_alt("VESK_ALT", std::nullopt);
+    AppState& s = build();
+    const size_t threads_before = threads_named("tessarin-sim");
+    s.bus.push(cmd::UiPress{UiButton::MenuPlay}, CommandOrigin::pc());
+    s.frame();
+    EXPECT_TRUE(s.playing);
+    ASSERT_TRUE(s.terrain);
+    ASSERT_TRUE(s.sim_thread.has_value());
+    EXPECT_FALSE(s.sim.has_value());
+    EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
+    // The press pushed the camera's move to the first unit; only a second execution in this
+    // frame applies it.
+    EXPECT_TRUE(s.bus.records.empty());
+    EXPECT_DOUBLE_EQ(s.camera.target_distance, 40.0);
+    EXPECT_EQ(s.frame_laps.size(), 13u);  // it went on as a playing frame
+    EXPECT_EQ(s.menu_time, 0.0f);
+    // The strategic HUD is this frame's canvas: the menu corner control is on screen.
+    EXPECT_TRUE(std::ranges::any_of(s.ui.buttons, [](const UiRect& r) { return r.id == UiButton(UiButton::MenuOpen); }));
+    EXPECT_GT(s.ui.drawn, 0u);
+    s.frame();
+    EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
+    s.sim_thread->stop();
 }
 
 TEST_F(FrameFixture, SceneResolutionFromTheSetting) {
@@ -148,9 +225,12 @@ TEST_F(FrameFixture, PlayingFramesRecordThirteenLapsAndMakeNoObjectPerFrame) {
     for (const app::FrameLap& l : s.frame_laps) laps.emplace_back(l.name);
     EXPECT_EQ(laps, laps_expected);
     EXPECT_EQ(s.regen_distance, s.camera.distance);
+    EXPECT_GT(s.ui.drawn, 0u);  // the HUD is drawn each frame
     const size_t before = s.gpu.device.live_objects();
+    const uint64_t made = s.gpu.device.objects_made();
     for (int i = 0; i < 1000; ++i) s.frame();
     EXPECT_EQ(s.gpu.device.live_objects(), before);
+    EXPECT_EQ(s.gpu.device.objects_made(), made);
     s.start_world(false);  // a second start changes nothing while a world is loaded
     EXPECT_FALSE(s.sim.has_value());
     s.sim_thread->stop();
