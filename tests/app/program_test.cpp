@@ -32,6 +32,8 @@ GameRun run_game(const std::string& env, const std::string& args, const std::str
     int status = std::system(cmd.c_str());
     GameRun r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A wrapper that reports the game's own exit code there (its own may differ).
+    if (std::ifstream code(dir / "exit_code.txt"); code) code >> r.exit_code;
     std::ifstream in(dir / "err.txt");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -101,8 +103,10 @@ TEST_F(Program, StartUpFailureEndsWithCode1) {
 TEST_F(Program, OpensARealWindowOnAnXServer) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
+    // xvfb-run's own exit code also reports trouble removing its temporary folder after the
+    // game ended (seen on a loaded machine), so the game's code is taken from inside.
     GameRun r = run_game("SDL_VIDEODRIVER=x11 VESK_EXIT_AFTER=2", "",
-                         "xvfb-run -a -s '-screen 0 1600x900x24'");
+                         "xvfb-run -a -s '-screen 0 1600x900x24' sh -c '\"$0\"; echo $? > exit_code.txt'");
     EXPECT_EQ(r.exit_code, 2) << r.log;
     EXPECT_TRUE(r.contains("Платформа: Desktop 1600×900 px")) << r.log;
 }
