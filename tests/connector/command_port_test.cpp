@@ -233,6 +233,27 @@ TEST(CommandPort, ClosingWithASilentModuleJoinsTheThread) {
     EXPECT_EQ(m.read_line(), "");
 }
 
+TEST(CommandPort, AModuleClosingMidWriteLeavesThePortServing) {
+    auto port = CommandPort::listen("127.0.0.1:0");
+    ASSERT_TRUE(port);
+    ConnectorState big;
+    for (uint32_t i = 0; i < 20000; ++i) big.units.push_back({DVec3{0.0, 0.0, 1.0}, i, 0, 0});
+    {
+        Module gone((*port)->port());
+        (*port)->send_state(big);
+        std::this_thread::sleep_for(20ms);
+    }  // closed with the state half written
+    ASSERT_TRUE(eventually([&] {
+        (*port)->send_state(big);
+        return true;
+    }));
+    Module next((*port)->port());
+    ASSERT_TRUE(eventually([&] {
+        (*port)->send_state(empty_state(0));
+        return !next.read_line().empty();
+    }));
+}
+
 TEST(CommandPort, ListenRefusesBadAddresses) {
     EXPECT_FALSE(CommandPort::listen("127.0.0.1:x"));
     EXPECT_FALSE(CommandPort::listen("127.0.0.1:70000"));
