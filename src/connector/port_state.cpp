@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -16,24 +17,66 @@ constexpr uint8_t DEAD = 3;
 
 bool same_side(uint8_t faction, uint8_t side) { return (faction != 0) == (side != 0); }
 
-// The cells within 700 m of every cell that holds an own unit or building, sorted.
-std::vector<aoi::AoiCellId> visible_cells(const ConnectorState& s, const WorldSnapshot& snap, uint8_t side) {
-    std::vector<aoi::AoiCellId> own;
-    for (const auto& u : s.units)
-        if (same_side(u.faction, side)) own.push_back(aoi::cell_of_direction(u.normal, FOG_LEVEL));
-    for (const auto& b : snap.buildings)
-        if (same_side(b.faction, side)) own.push_back(aoi::cell_of_direction(b.normal, FOG_LEVEL));
-    std::sort(own.begin(), own.end());
-    own.erase(std::unique(own.begin(), own.end()), own.end());
-    std::vector<aoi::AoiCellId> seen;
-    for (const auto c : own) {
-        const auto around = aoi::cells_in_radius(aoi::cell_centre(c), FOG_RADIUS_M, FOG_LEVEL);
-        seen.insert(seen.end(), around.begin(), around.end());
+// Match fog: an object of the other side is seen when its level-15 cell lies within 700 m
+// (centre to centre, as aoi::cells_in_radius measures) of a cell holding an own unit or
+// building. Own cell centres are indexed by their level-12 cell (every one at least 780 m wide,
+// so a 700 m step never crosses a whole one), so each
+// other-side cell looks only at the own cells of the 3 x 3 coarse cells around it.
+class FogIndex {
+public:
+    FogIndex(const ConnectorState& s, const WorldSnapshot& snap, uint8_t side) {
+        std::vector<aoi::AoiCellId> own;
+        for (const auto& u : s.units)
+            if (same_side(u.faction, side)) own.push_back(aoi::cell_of_direction(u.normal, FOG_LEVEL));
+        for (const auto& b : snap.buildings)
+            if (same_side(b.faction, side)) own.push_back(aoi::cell_of_direction(b.normal, FOG_LEVEL));
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        own_ = own;
+        for (const auto c : own) {
+            const DVec3 centre = normalize(aoi::cell_centre(c));
+            centres_.push_back({aoi::cell_of_direction(centre, COARSE_LEVEL), centre});
+        }
+        std::sort(centres_.begin(), centres_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    return seen;
-}
+
+    bool sees(const DVec3& n) {
+        const auto cell = aoi::cell_of_direction(n, FOG_LEVEL);
+        if (const auto it = known_.find(cell); it != known_.end()) return it->second;
+        const bool seen = std::binary_search(own_.begin(), own_.end(), cell) || near_own(cell);
+        known_.emplace(cell, seen);
+        return seen;
+    }
+
+private:
+    static constexpr uint8_t COARSE_LEVEL = 12;
+    static inline const double COS_EDGE_HIGH = std::cos(FOG_RADIUS_M / R) + 1e-12;
+    static inline const double COS_EDGE_LOW = std::cos(FOG_RADIUS_M / R) - 1e-12;
+
+    bool near_own(aoi::AoiCellId cell) const {
+        const DVec3 centre = aoi::cell_centre(cell);
+        const auto coarse = aoi::cell_of_direction(centre, COARSE_LEVEL);
+        auto around = aoi::neighbours(coarse);
+        around.push_back(coarse);
+        for (const auto c : around) {
+            const auto [lo, hi] = std::equal_range(centres_.begin(), centres_.end(), std::pair{c, DVec3{}},
+                                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = lo; it != hi; ++it) {
+                // The cosine settles all but a hair's breadth around the edge, where the angle
+                // is taken as cells_in_radius takes it.
+                const double x = glm::dot(centre, it->second);
+                if (x > COS_EDGE_HIGH) return true;
+                if (x >= COS_EDGE_LOW && std::acos(std::clamp(x, -1.0, 1.0)) <= FOG_RADIUS_M / R) return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<aoi::AoiCellId> own_;
+    std::vector<std::pair<aoi::AoiCellId, DVec3>> centres_;
+    std::unordered_map<aoi::AoiCellId, bool> known_;  // lookups only, never iterated
+};
 
 bool hopper_in_camera_cone(const SnapshotHopper& h, const PortView& v) {
     const double d = v.camera_distance;
@@ -79,11 +122,8 @@ ConnectorState build_port_state(const WorldSnapshot& snap, const PortView& v) {
                              h.faction, static_cast<uint8_t>(h.state)});
 
     if (v.match_flag) {
-        const auto seen = visible_cells(s, snap, v.side);
-        const auto visible = [&](uint8_t faction, const DVec3& n) {
-            return same_side(faction, v.side) ||
-                   std::binary_search(seen.begin(), seen.end(), aoi::cell_of_direction(n, FOG_LEVEL));
-        };
+        FogIndex fog(s, snap, v.side);
+        const auto visible = [&](uint8_t faction, const DVec3& n) { return same_side(faction, v.side) || fog.sees(n); };
         std::erase_if(s.units, [&](const PortUnit& u) { return !visible(u.faction, u.normal); });
         std::erase_if(s.buildings, [&](const PortBuilding& b) { return !visible(b.faction, b.normal); });
         std::erase_if(s.hoppers, [&](const PortHopper& h) { return !visible(h.faction, h.normal); });

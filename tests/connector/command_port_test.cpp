@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aoi/aoi.h"
 #include "connector/port_exchange.h"
 #include "core/log.h"
 
@@ -173,6 +174,39 @@ TEST(PortState, MatchFogHidesFarEnemiesAndDepositsAreNearestFirst) {
     lonely.faction = {1, 1, 1, 1};
     v.side = 0;
     EXPECT_TRUE(build_port_state(lonely, v).deposits.empty());
+}
+
+// The fog index must see exactly the cells that aoi::cells_in_radius gives around own cells.
+TEST(PortState, MatchFogEqualsTheUnionOfCellsInRadius) {
+    WorldSnapshot snap;
+    const DVec3 home = normalize(DVec3{0.3, 0.2, 0.93});
+    const TangentBasis b = tangent_basis(home);
+    for (int i = 0; i < 400; ++i) {
+        const double angle = i * 2.399963229728653;
+        const double r = (i % 2 == 0 ? 1500.0 : 3000.0) * std::sqrt((i % 97) / 97.0);
+        snap.normal.push_back(offset_on_sphere(home, b.east, b.north, r * std::cos(angle) / R, r * std::sin(angle) / R));
+        snap.faction.push_back(static_cast<uint8_t>(i % 2 == 0 ? 0 : 1));
+        snap.state.push_back(0);
+    }
+    std::vector<aoi::AoiCellId> seen;
+    for (size_t i = 0; i < snap.normal.size(); i += 2)
+        for (const auto c : aoi::cells_in_radius(aoi::cell_centre(aoi::cell_of_direction(snap.normal[i], FOG_LEVEL)),
+                                                 FOG_RADIUS_M, FOG_LEVEL))
+            seen.push_back(c);
+    std::sort(seen.begin(), seen.end());
+    PortView v;
+    v.match_flag = true;
+    const auto s = build_port_state(snap, v);
+    size_t expected = 0, hidden = 0;
+    for (size_t i = 1; i < snap.normal.size(); i += 2) {
+        const bool in = std::binary_search(seen.begin(), seen.end(), aoi::cell_of_direction(snap.normal[i], FOG_LEVEL));
+        const bool listed = std::any_of(s.units.begin(), s.units.end(), [&](const PortUnit& u) { return u.id == i; });
+        EXPECT_EQ(listed, in) << i;
+        expected += in;
+        hidden += !in;
+    }
+    EXPECT_GT(expected, 20u);
+    EXPECT_GT(hidden, 20u);
 }
 
 TEST(PortState, DenyIsTheNewerOfBothRefusals) {
