@@ -25,6 +25,7 @@
 #include "camera/camera.h"
 #include "connector/port_exchange.h"
 #include "net_match/driver.h"
+#include "net_match/lobby.h"
 #include "app/placement_checks.h"
 #include "platform/platform.h"
 #include "app/startup_switches.h"
@@ -73,6 +74,7 @@ struct AppState {
     std::vector<connector::PortSlot> command_ports;
     uint64_t port_state_tick = 0;
     net_match::NetSession net;
+    net_match::Lobby lobby;
     // The newest snapshot's buildings and deposits in world order (lib/frame_lists.cpp).
     std::vector<Building> frame_buildings;
     std::vector<Deposit> frame_deposits;

@@ -12,6 +12,15 @@ void open_command_ports(AppState& app) {
     app.command_ports = connector::open_ports(app.switches.connect, app.switches.connect2);
 }
 
+bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks) {
+    const bool started = net_match::lobby_step(app.net, app.lobby, hooks, net_match::Clock::now());
+    if (started) {
+        app.match_flag = true;
+        app.own_side = app.net.match->own_side;
+    }
+    return started;
+}
+
 void command_ports_frame(AppState& app, const WorldSnapshot* snapshot) {
     if (app.command_ports.empty()) return;
     if (!snapshot) {

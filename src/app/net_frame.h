@@ -12,6 +12,10 @@ namespace vesk::app {
 // Opens the ports of VESK_CONNECT and VESK_CONNECT2 into app.command_ports (AppState::new).
 void open_command_ports(AppState& app);
 
+// The lobby step of a menu frame; `hooks.start_world` is the frame's world start for a network
+// game. True when a match started in this frame (it continues as a playing frame).
+bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks);
+
 // Menu frame: `snapshot` none. Game frame: the newest snapshot.
 void command_ports_frame(AppState& app, const WorldSnapshot* snapshot);
 

@@ -65,6 +65,16 @@ std::vector<ServerLine> Inbox::drain() {
     return out;
 }
 
+size_t Inbox::size() const {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+}
+
+void Inbox::requeue_front(std::vector<ServerLine> lines) {
+    std::lock_guard lock(mutex_);
+    lines_.insert(lines_.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
 SharedSocket::~SharedSocket() { ::close(fd); }
 
 Result<void> SharedSocket::send_line(std::string_view text) {

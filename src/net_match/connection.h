@@ -32,9 +32,12 @@ class Inbox {
 public:
     void push(ServerLine line);
     std::vector<ServerLine> drain();
+    // Puts lines taken but not handled back in front, in their order.
+    void requeue_front(std::vector<ServerLine> lines);
+    size_t size() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<ServerLine> lines_;
 };
 

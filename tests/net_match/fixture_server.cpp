@@ -99,7 +99,7 @@ void FixtureServer::on_line(Client& c, const std::string& line) {
     } else if (word == "HOST") {
         hosted_ = true;
         c.side = 0;
-        send_to(c, "HOSTED 1 game");
+        send_to(c, "HOSTED 1");
     } else if (word == "JOIN") {
         c.side = 1;
         for (auto& other : clients_)
