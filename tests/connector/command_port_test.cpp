@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "aoi/aoi.h"
@@ -286,6 +287,16 @@ TEST(CommandPort, AModuleClosingMidWriteLeavesThePortServing) {
         (*port)->send_state(empty_state(0));
         return !next.read_line().empty();
     }));
+}
+
+TEST(OpenPorts, PortZeroLogsTheBoundPortAndABadValueIsLeftOut) {
+    log::Capture cap;
+    auto slots = open_ports(std::string("0"), std::string("x"));
+    ASSERT_EQ(slots.size(), 1u);
+    EXPECT_EQ(slots[0].side, 0);
+    EXPECT_TRUE(cap.contains(fmt::format("CONNECT/1: порт {} стороны 0 слушает", slots[0].port->port())));
+    EXPECT_TRUE(cap.contains("CONNECT/1: не удалось слушать 127.0.0.1:x: "));
+    EXPECT_TRUE(open_ports(std::nullopt, std::nullopt).empty());
 }
 
 TEST(CommandPort, ListenRefusesBadAddresses) {
