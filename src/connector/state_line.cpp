@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace vesk::connector {
@@ -38,20 +39,20 @@ std::string write_state(const ConnectorState& s) {
     std::string out;
     out.reserve(256 + 48 * s.units.size() + 64 * s.buildings.size());
     auto it = std::back_inserter(out);
-    fmt::format_to(it, R"({{"proto":"CONNECT/1","tick":{},"my_faction":{},"units":)", s.tick, s.my_faction);
+    fmt::format_to(it, FMT_COMPILE(R"({{"proto":"CONNECT/1","tick":{},"my_faction":{},"units":)"), s.tick, s.my_faction);
     append_list(out, s.units, [&](const PortUnit& u) {
-        fmt::format_to(it, "[{},{:.5f},{:.5f},{},{}]", u.id, longitude_deg(u.normal), latitude_deg(u.normal),
+        fmt::format_to(it, FMT_COMPILE("[{},{:.5f},{:.5f},{},{}]"), u.id, longitude_deg(u.normal), latitude_deg(u.normal),
                        u.faction, u.status);
     });
-    fmt::format_to(it, R"(,"resources":[{:.1f},{:.1f},{:.1f}],"factory_metal":{:.1f},"spawn_queue":{},"buildings":)",
+    fmt::format_to(it, FMT_COMPILE(R"(,"resources":[{:.1f},{:.1f},{:.1f}],"factory_metal":{:.1f},"spawn_queue":{},"buildings":)"),
                    s.resources[0], s.resources[1], s.resources[2], s.factory_metal, s.spawn_queue);
     append_list(out, s.buildings, [&](const PortBuilding& b) {
-        fmt::format_to(it, R"(["{}",{:.5f},{:.5f},{},{}])", debug_name(b.kind), longitude_deg(b.normal),
+        fmt::format_to(it, FMT_COMPILE(R"(["{}",{:.5f},{:.5f},{},{}])"), debug_name(b.kind), longitude_deg(b.normal),
                        latitude_deg(b.normal), b.done, b.faction);
     });
     out += R"(,"deposits":)";
     append_list(out, s.deposits, [&](const PortDeposit& d) {
-        fmt::format_to(it, R"([{},{:.5f},{:.5f},"{}",{:.0f}])", d.index, longitude_deg(d.normal),
+        fmt::format_to(it, FMT_COMPILE(R"([{},{:.5f},{:.5f},"{}",{:.0f}])"), d.index, longitude_deg(d.normal),
                        latitude_deg(d.normal), debug_name(d.kind), d.amount);
     });
     out += R"(,"hoppers":)";
@@ -62,14 +63,14 @@ std::string write_state(const ConnectorState& s) {
                        h.faction, h.state, longitude_deg(h.normal), latitude_deg(h.normal), h.alt_m, h.fuel_kg,
                        h.refuel_kg_s, h.passengers, h.eta_s);
         if (h.pad)
-            fmt::format_to(it, "{}}}", *h.pad);
+            fmt::format_to(it, FMT_COMPILE("{}}}"), *h.pad);
         else
             out += "null}";
     });
     if (s.deny) {
         std::string text = s.deny->second;
         std::replace(text.begin(), text.end(), '"', '\'');
-        fmt::format_to(it, R"(,"deny":[{},"{}"])", s.deny->first, text);
+        fmt::format_to(it, FMT_COMPILE(R"(,"deny":[{},"{}"])"), s.deny->first, text);
     }
     out += '}';
     return out;
