@@ -254,10 +254,11 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
         m.ack_count = 0;
     }
 
-    // 9. Buckets.
+    // 9. Buckets, only while the simulation thread exists: taken without it they would be lost
+    // to this peer's world, so they wait and the next needed bucket stays.
     std::vector<TimedCommand> batch;
     std::vector<std::pair<cmd::PlaceBuilding, uint64_t>> builds;
-    while (true) {
+    while (sim) {
         const auto it = m.inbox_buckets.find(m.next_bucket);
         if (it == m.inbox_buckets.end() || !it->second.first || !it->second.second) break;
         const uint64_t tick = m.next_bucket * TICKS_PER_BUCKET + BUCKET_DELAY_TICKS;

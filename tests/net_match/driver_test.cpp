@@ -80,6 +80,20 @@ TEST(NetMatchFrame, ABucketRunsOnlyWhenBothHalvesArrivedSideZeroFirst) {
     EXPECT_EQ(r.sim.limits.back(), 11u);
 }
 
+TEST(NetMatchFrame, BucketsWaitWhileNoSimulationThreadExists) {
+    Rig r;
+    r.go();
+    r.line(line::C{body(move_payload({2}, {0.0, 0.0, 1.0})), 0, 0});
+    r.line(line::C{"[]", 0, 1});
+    net_match_frame(r.s, FrameView{}, nullptr, r.t0 + 10ms);
+    EXPECT_EQ(r.s.match->next_bucket, 0u);
+    EXPECT_EQ(r.s.match->inbox_buckets.size(), 1u);
+    r.frame(20ms);
+    EXPECT_EQ(r.s.match->next_bucket, 1u);
+    ASSERT_EQ(r.sim.commands.size(), 1u);
+    EXPECT_EQ(r.sim.commands[0].tick, 9u);
+}
+
 TEST(NetMatchFrame, AHeldBucketWaitsForTheIncompleteOneBeforeIt) {
     Rig r;
     r.go();
