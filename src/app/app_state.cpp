@@ -163,6 +163,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     s.interpolation.off = sw.no_interp;
     if (sw.autoplay) s.autoplay_started = now;
     s.switches = sw;
+    // The command ports of VESK_CONNECT and VESK_CONNECT2; one that cannot listen is logged and left out.
+    s.command_ports = connector::open_ports(sw.connect, sw.connect2);
     s.rendering_active = true;
     s.playing = false;
     s.view_mode = ViewMode::Strategic;

@@ -30,6 +30,9 @@
 #include "app/unit_interpolation.h"
 #include "bus/bus_executor.h"
 #include "camera/camera.h"
+#include "connector/port_exchange.h"
+#include "net_match/driver.h"
+#include "net_match/lobby.h"
 #include "app/placement_checks.h"
 #include "platform/platform.h"
 #include "app/startup_switches.h"
@@ -81,6 +84,12 @@ struct AppState {
     bool match_flag = false;
     // The side the player acts for: the match's own side in a network match, else 0.
     uint8_t own_side = 0;
+    // Network play: the command ports (app/net_frame.cpp drives them), the tick of the last
+    // port state, and the match client's session (its record, connection and reconnect job).
+    std::vector<connector::PortSlot> command_ports;
+    uint64_t port_state_tick = 0;
+    net_match::NetSession net;
+    net_match::Lobby lobby;
     // The newest snapshot's buildings and deposits in world order (lib/frame_lists.cpp).
     std::vector<Building> frame_buildings;
     std::vector<Deposit> frame_deposits;

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "app/app_state.h"
+#include "app/net_frame.h"
 #include "world/units.h"
 #include "world/records.h"
 
@@ -169,7 +170,19 @@ struct Executor {
             c);
     }
 
+    // During a network match world commands (and commanders' BuildAt) go to the match feed
+    // or the match selection, never straight into this peer's world.
+    void run_in_match() {
+        for (BusRecord& r : app.bus.take()) {
+            if (is_world(r.command) || std::holds_alternative<cmd::BuildAt>(r.command))
+                app::route_world_command_in_match(app, r.command);
+            else
+                application(r.command, r.origin);
+        }
+    }
+
     void run() {
+        if (app.net.match) return run_in_match();
         const uint64_t target_tick = app.last_snapshot_tick + 2;
         const bool world = app.sim_thread.has_value() || app.sim.has_value();
         std::vector<TimedCommand> batch =

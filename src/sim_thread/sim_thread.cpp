@@ -23,6 +23,7 @@ struct Worker {
     std::shared_ptr<Shared> shared;
     std::shared_ptr<SaveThreads> saves;
     SaveCopier copier;
+    StepObserver on_step;
     Simulation sim;
     WorldOrigin origin;
     Schedule schedule;
@@ -37,6 +38,7 @@ struct Worker {
         std::vector<OriginCommand> due = schedule.take_due(sim.tick);
         if (!due.empty()) sim.apply_logged(due);
         if (!scalecmp) sim.step(1.0f / 30.0f);
+        if (on_step) on_step(sim);
     }
 
     void serve_save(SaveRequest req) {
@@ -172,7 +174,7 @@ SimThread SimThread::spawn(Simulation sim, WorldOrigin origin, SpawnOptions opti
     h.shared_ = std::make_shared<Shared>();
     h.shared_->snapshot = std::make_shared<const WorldSnapshot>(sim.snapshot());
     h.saves_ = std::make_shared<SaveThreads>(std::move(options.writer));
-    auto worker = std::make_unique<Worker>(Worker{h.shared_, h.saves_, std::move(options.copier), std::move(sim),
+    auto worker = std::make_unique<Worker>(Worker{h.shared_, h.saves_, std::move(options.copier), std::move(options.on_step), std::move(sim),
                                                   origin, {}, {}, 0, {}, {}, 0, false});
     try {
         h.worker_ = std::thread([w = std::move(worker)]() mutable {

@@ -49,8 +49,12 @@ using SaveCopier = std::function<SaveState(const Simulation&)>;
 // The game's copy: Simulation::save_state.
 SaveCopier world_copier();
 
+// Called on the worker after each step (tests compare worlds tick by tick through it).
+using StepObserver = std::function<void(const Simulation&)>;
+
 struct SpawnOptions {
     SaveWriter writer = slot_writer();
+    StepObserver on_step;
     // Unset: save requests are reported as failed ("копия мира недоступна").
     SaveCopier copier = world_copier();
 };

@@ -100,6 +100,22 @@ TEST_F(AppFixture, FirstResumeBuildsTheStateOnceAndAskesForAFrame) {
     EXPECT_TRUE(loop.redraw_requested);
 }
 
+TEST_F(AppFixture, ConnectSwitchesOpenCommandPortsThatCloseWithTheState) {
+    env::Override connect{"VESK_CONNECT", "0"};
+    env::Override connect2{"VESK_CONNECT2", "not-a-port"};
+    const size_t before = threads_named("connect-ipc");
+    {
+        App app;
+        EventLoop loop;
+        start(app, loop);
+        ASSERT_EQ(app.state->command_ports.size(), 1u);
+        EXPECT_EQ(app.state->command_ports[0].side, 0);
+        EXPECT_NE(app.state->command_ports[0].port->port(), 0);
+        EXPECT_EQ(threads_named("connect-ipc"), before + 1);
+    }
+    EXPECT_EQ(threads_named("connect-ipc"), before);
+}
+
 TEST_F(AppFixture, MinimiseStopsDrawingAndRestoreRebuildsTheSurface) {
     App app;
     EventLoop loop;

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "geo/sphere.h"
 #include "app/app_state.h"
+#include "net_match/payloads.h"
 
 #include "app/ground_points.h"
 
@@ -84,6 +85,20 @@ TEST(BuildMode, GhostFollowsThePointerAndConfirmationOrdersTheBuilding) {
     const size_t before = s.sim->buildings.size();
     s.bus_exec();
     EXPECT_EQ(s.sim->buildings.size(), before + 1);
+}
+
+TEST(BuildMode, InANetworkMatchTheConfirmedBuildingTravelsAsAPayload) {
+    AppState s = world(500.0f, 500.0f);
+    s.net.match = std::make_unique<net_match::MatchFeed>(3, 0, net_match::Clock::now());
+    s.begin_build(BuildingKind::Reactor);
+    s.update_ghost(glm::vec2(0.0f));
+    ASSERT_TRUE(s.build_ghost.has_value());
+    const DVec3 point = s.build_ghost->building.normal;
+    s.confirm_build();
+    EXPECT_FALSE(s.build_mode);
+    EXPECT_TRUE(s.bus.records.empty());
+    EXPECT_EQ(s.net.match->shared()->state.queue,
+              std::vector<std::string>{net_match::build_payload(BuildingKind::Reactor, point)});
 }
 
 TEST(BuildMode, RefusedGhostOrShortageAtConfirmationKeepsBuildMode) {

@@ -1,0 +1,18 @@
+#pragma once
+// The CONNECT/1 state line (game to module). Modules parse it by position and key order, so
+// the writer builds the text itself: no spaces, fixed keys, fixed number formats.
+
+#include <string>
+
+#include "connector/connector_state.h"
+
+namespace vesk::connector {
+
+// Degrees of a direction for the wire.
+double longitude_deg(const DVec3& d);
+double latitude_deg(const DVec3& d);
+
+// The state line without its line end.
+std::string write_state(const ConnectorState& s);
+
+}  // namespace vesk::connector

@@ -1,0 +1,234 @@
+#include "net_match/connection.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/env.h"
+#include "core/log.h"
+
+namespace vesk::net_match {
+namespace {
+
+spdlog::logger& logger() { return log::target("vesk::net_match"); }
+
+void name_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+// The reader: lines until the socket ends, then one Disconnected notice.
+void read_lines(std::shared_ptr<SharedSocket> socket, std::shared_ptr<Inbox> inbox, std::shared_ptr<LastLine> last) {
+    name_thread("vesknet");
+    LineSplitter splitter;
+    std::vector<std::string> lines;
+    char buf[8192];
+    std::string reason;
+    for (;;) {
+        const ssize_t n = ::recv(socket->fd, buf, sizeof buf, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = errno == EAGAIN || errno == EWOULDBLOCK ? "таймаут чтения" : "ошибка чтения сокета";
+            break;
+        }
+        if (n == 0) {
+            reason = "сервер закрыл соединение (EOF)";
+            break;
+        }
+        last->touch(Clock::now());
+        lines.clear();
+        const bool ok = splitter.feed(std::string_view(buf, static_cast<size_t>(n)), lines);
+        for (const auto& l : lines)
+            if (auto parsed = parse_server_line(trim(lenient_utf8(l)))) inbox->push(std::move(*parsed));
+        if (!ok) {
+            reason = "строка длиннее лимита";
+            break;
+        }
+    }
+    inbox->push(line::Disconnected{reason});
+}
+
+}  // namespace
+
+void Inbox::push(ServerLine line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+}
+
+std::vector<ServerLine> Inbox::drain() {
+    std::lock_guard lock(mutex_);
+    std::vector<ServerLine> out(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
+    lines_.clear();
+    return out;
+}
+
+size_t Inbox::size() const {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+}
+
+void Inbox::requeue_front(std::vector<ServerLine> lines) {
+    std::lock_guard lock(mutex_);
+    lines_.insert(lines_.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
+SharedSocket::~SharedSocket() { ::close(fd); }
+
+Result<void> SharedSocket::send_line(std::string_view text) {
+    std::lock_guard lock(write_mutex);
+    auto send_all = [&](std::string_view bytes) -> Result<void> {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return failf("отправка серверу: {}", std::strerror(errno));
+            }
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+        return {};
+    };
+    if (auto r = send_all(text); !r) return r;
+    return send_all("\n");
+}
+
+void SharedSocket::shutdown() {
+    std::lock_guard lock(write_mutex);
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+MatchConnection::MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server,
+                                 std::shared_ptr<Inbox> inbox, Clock::time_point now)
+    : socket_(std::move(socket)),
+      server_(std::move(server)),
+      inbox_(std::move(inbox)),
+      last_line_(std::make_shared<LastLine>(now)) {
+    reader_ = std::thread(read_lines, socket_, inbox_, last_line_);
+}
+
+MatchConnection::~MatchConnection() {
+    socket_->shutdown();
+    if (reader_.joinable()) reader_.join();
+}
+
+Clock::duration MatchConnection::since_last_line(Clock::time_point now) const {
+    return std::max(Clock::duration::zero(), now - last_line_->get());
+}
+
+bool LineSplitter::feed(std::string_view bytes, std::vector<std::string>& lines) {
+    while (!bytes.empty()) {
+        const size_t lf = bytes.find('\n');
+        const size_t take = lf == std::string_view::npos ? bytes.size() : lf;
+        const size_t room = MAX_SERVER_LINE - 1 - pending_.size();
+        if (take > room) return false;  // 65,536 bytes without a line feed
+        pending_.append(bytes.substr(0, take));
+        if (lf == std::string_view::npos) {
+            if (pending_.size() >= MAX_SERVER_LINE) return false;
+            return true;
+        }
+        lines.push_back(std::move(pending_));
+        pending_.clear();
+        bytes.remove_prefix(lf + 1);
+    }
+    return true;
+}
+
+std::string lenient_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len > 0 && i + len <= s.size() && env::is_valid_utf8(s.substr(i, len))) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+Result<std::pair<std::string, uint16_t>> split_server(std::string_view server) {
+    const size_t colon = server.rfind(':');
+    if (colon == std::string_view::npos) return failf("адрес без порта: {}", server);
+    std::string host(server.substr(0, colon));
+    const auto port = parse_unsigned(server.substr(colon + 1), 65535);
+    if (!port) return failf("неверный порт в адресе {}", server);
+    if (host == "localhost") host = "127.0.0.1";
+    in_addr a{};
+    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return failf("адрес не разрешился: {}", server);
+    return std::pair{host, static_cast<uint16_t>(*port)};
+}
+
+Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
+                                                             const std::atomic<bool>* cancel) {
+    auto where = split_server(server);
+    if (!where) return std::unexpected(where.error());
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(where->second);
+    ::inet_pton(AF_INET, where->first.c_str(), &addr.sin_addr);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return failf("сокет: {}", std::strerror(errno));
+    auto socket = std::make_shared<SharedSocket>(fd);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS) return failf("подключение к {}: {}", server, std::strerror(errno));
+        const auto deadline = Clock::now() + CONNECT_TIMEOUT;
+        for (;;) {
+            if (cancel && cancel->load()) return failf("подключение к {} отменено", server);
+            if (Clock::now() >= deadline) return failf("подключение к {}: время ожидания истекло", server);
+            pollfd p{fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, 50);
+            if (r < 0 && errno != EINTR) return failf("подключение к {}: {}", server, std::strerror(errno));
+            if (r > 0) break;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0) return failf("подключение к {}: {}", server, std::strerror(err));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto conn = std::make_unique<MatchConnection>(socket, server, std::make_shared<Inbox>(), Clock::now());
+    (void)conn->send_line("HELLO " + name);
+    return conn;
+}
+
+ConnectJob::ConnectJob(std::string server, std::string name) : slot_(std::make_shared<Slot>()) {
+    thread_ = std::thread([slot = slot_, server = std::move(server), name = std::move(name)] {
+        name_thread("vesknet-connect");
+        auto r = connect_match_server(server, name, &slot->cancel);
+        std::lock_guard lock(slot->mutex);
+        slot->result = std::move(r);
+        slot->done = true;
+    });
+}
+
+ConnectJob::~ConnectJob() {
+    slot_->cancel = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+std::optional<Result<std::unique_ptr<MatchConnection>>> ConnectJob::poll() {
+    std::lock_guard lock(slot_->mutex);
+    if (!slot_->done || !slot_->result) return std::nullopt;
+    auto r = std::move(slot_->result);
+    slot_->result.reset();
+    return r;
+}
+
+std::string player_name() {
+    if (auto v = env::get("USERNAME")) return *v;
+    if (auto v = env::get("USER")) return *v;
+    return "ИГРОК";
+}
+
+std::string server_address() { return env::get("VESK_NET_SERVER").value_or(std::string(DEFAULT_SERVER)); }
+
+}  // namespace vesk::net_match

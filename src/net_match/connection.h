@@ -1,0 +1,139 @@
+#pragma once
+// One TCP connection to the match server: a reader thread ("vesknet") turning server lines
+// into ServerLine messages in a shared inbox, the write side under a lock, and the background
+// connect ("vesknet-connect"). Every thread here is joined: releasing a connection shuts its
+// socket down, which wakes the blocked read; a pending connect is cancelled and joined.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/result.h"
+#include "net_match/server_line.h"
+
+namespace vesk::net_match {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr size_t MAX_SERVER_LINE = 65536;  // bytes per line, line feed included
+inline constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(5);
+inline constexpr std::string_view DEFAULT_SERVER = "127.0.0.1:5599";
+
+// Many senders (the TCP reader, each UDP reader), one receiver on the main thread.
+class Inbox {
+public:
+    void push(ServerLine line);
+    std::vector<ServerLine> drain();
+    // Puts lines taken but not handled back in front, in their order.
+    void requeue_front(std::vector<ServerLine> lines);
+    size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<ServerLine> lines_;
+};
+
+// A socket shared by the connection and the feed's sender; closed when the last holder goes.
+struct SharedSocket {
+    explicit SharedSocket(int fd) : fd(fd) {}
+    ~SharedSocket();
+    SharedSocket(const SharedSocket&) = delete;
+    SharedSocket& operator=(const SharedSocket&) = delete;
+    const int fd;
+    std::mutex write_mutex;
+    // Sends the text and then "\n" as a separate send, under the write lock.
+    Result<void> send_line(std::string_view text);
+    void shutdown();
+};
+
+// The instant of the last data received (TCP line or UDP datagram).
+struct LastLine {
+    std::atomic<Clock::rep> at;
+    explicit LastLine(Clock::time_point t) : at(t.time_since_epoch().count()) {}
+    void touch(Clock::time_point t) { at.store(t.time_since_epoch().count()); }
+    Clock::time_point get() const { return Clock::time_point(Clock::duration(at.load())); }
+};
+
+class MatchConnection {
+public:
+    MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server, std::shared_ptr<Inbox> inbox,
+                    Clock::time_point now);
+    ~MatchConnection();
+    MatchConnection(const MatchConnection&) = delete;
+    MatchConnection& operator=(const MatchConnection&) = delete;
+
+    Result<void> send_line(std::string_view text) { return socket_->send_line(text); }
+    Clock::duration since_last_line(Clock::time_point now) const;
+    void shutdown() { socket_->shutdown(); }
+
+    std::vector<ServerLine> drain() { return inbox_->drain(); }
+    const std::shared_ptr<Inbox>& inbox() const { return inbox_; }
+    const std::shared_ptr<SharedSocket>& socket() const { return socket_; }
+    const std::shared_ptr<LastLine>& last_line() const { return last_line_; }
+    const std::string& server() const { return server_; }
+
+private:
+    std::shared_ptr<SharedSocket> socket_;
+    std::string server_;
+    std::shared_ptr<Inbox> inbox_;
+    std::shared_ptr<LastLine> last_line_;
+    std::thread reader_;
+};
+
+// "host:port" split; the host must be an IPv4 literal or "localhost".
+Result<std::pair<std::string, uint16_t>> split_server(std::string_view server);
+
+// Blocking connect (5 s time-out, or until `cancel` is set), then HELLO {name}.
+Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
+                                                             const std::atomic<bool>* cancel = nullptr);
+
+// A background connect. Dropping it cancels the attempt and joins the thread.
+class ConnectJob {
+public:
+    ConnectJob(std::string server, std::string name);
+    ~ConnectJob();
+    ConnectJob(const ConnectJob&) = delete;
+    ConnectJob& operator=(const ConnectJob&) = delete;
+    // None while running; then the connection or the error, once.
+    std::optional<Result<std::unique_ptr<MatchConnection>>> poll();
+
+private:
+    struct Slot {
+        std::mutex mutex;
+        bool done = false;
+        std::optional<Result<std::unique_ptr<MatchConnection>>> result;
+        std::atomic<bool> cancel{false};
+    };
+    std::shared_ptr<Slot> slot_;
+    std::thread thread_;
+};
+
+// The reader's line splitting, apart from the socket: feeds bytes, emits complete lines and
+// reports an over-long one.
+class LineSplitter {
+public:
+    // Appends bytes; complete lines (without their line feed) go to `lines`. False once a line
+    // reached 65,536 bytes without a line feed.
+    bool feed(std::string_view bytes, std::vector<std::string>& lines);
+
+private:
+    std::string pending_;
+};
+
+// Invalid UTF-8 sequences become U+FFFD.
+std::string lenient_utf8(std::string_view bytes);
+
+// The player's name for HELLO: USERNAME, else USER, else "ИГРОК".
+std::string player_name();
+// VESK_NET_SERVER, else the default server.
+std::string server_address();
+
+}  // namespace vesk::net_match

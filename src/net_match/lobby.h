@@ -1,0 +1,44 @@
+#pragma once
+// The lobby before a match: the connect result, the keep-alive and the server's lobby lines
+// until START, which starts the match (a new feed, the world from the seed, READY). The
+// world start is the frame's, handed in as a function.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net_match/driver.h"
+
+namespace vesk::net_match {
+
+inline constexpr auto LOBBY_PING_INTERVAL = std::chrono::seconds(20);
+
+struct Lobby {
+    std::unique_ptr<ConnectJob> connect;  // started by the lobby screen's server button
+    std::string status;
+    std::vector<std::pair<uint64_t, std::string>> games;
+    bool hosting = false;
+    bool open = false;
+    Clock::time_point ping_at{};
+    std::optional<Clock::time_point> match_started_at;
+};
+
+struct LobbyHooks {
+    // True while a world is loaded (a START is then refused).
+    std::function<bool()> world_loaded;
+    // Starts the world of a network game from the seed and flies to the own side.
+    std::function<void(uint64_t seed, uint8_t side)> start_world;
+};
+
+// Starts a connect attempt to the session's server.
+void lobby_connect(NetSession& s, Lobby& l);
+
+// One menu frame's lobby step (the match step is called separately while a match exists).
+// Returns true when a match started in this frame (the frame continues as a playing frame).
+bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_point now);
+
+}  // namespace vesk::net_match

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "core/log.h"
+#include "fixture_server.h"
+#include "net_match/lobby.h"
+
+namespace vesk::net_match {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LobbyRig {
+    testing::FixtureServer server;
+    NetSession s;
+    Lobby l;
+    bool world = false;
+    std::vector<std::pair<uint64_t, uint8_t>> started;
+    LobbyHooks hooks{[this] { return world; }, [this](uint64_t seed, uint8_t side) { started.emplace_back(seed, side); }};
+    LobbyRig() {
+        s.server = server.address();
+        s.name = "p";
+        s.print = [](const std::string&) {};
+    }
+    void connect() {
+        lobby_connect(s, l);
+        ASSERT_TRUE(server.wait_for([&] {
+            lobby_step(s, l, hooks, Clock::now());
+            return s.connection != nullptr;
+        }));
+        EXPECT_EQ(l.status, "ПОДКЛЮЧЕНО");
+        ASSERT_TRUE(server.wait_for([&] { return server.lines(0).size() >= 2; }));
+        EXPECT_EQ(server.lines(0)[1], "LIST");
+    }
+    // Lines arrive, then one frame handles them together.
+    bool frame_after(const std::string& bytes) {
+        const auto lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        EXPECT_TRUE(server.send_raw(0, bytes));
+        EXPECT_TRUE(server.wait_for([&] { return s.connection->inbox()->size() >= lines; }));
+        return lobby_step(s, l, hooks, Clock::now());
+    }
+};
+
+TEST(Lobby, AnUnreachableServerIsShownAndLogged) {
+    log::Capture cap;
+    LobbyRig r;
+    r.server.stop();
+    lobby_connect(r.s, r.l);
+    ASSERT_TRUE(r.server.wait_for([&] {
+        lobby_step(r.s, r.l, r.hooks, Clock::now());
+        return !r.l.connect;
+    }));
+    EXPECT_EQ(r.l.status, "СЕРВЕР НЕДОСТУПЕН");
+    EXPECT_TRUE(cap.contains("Сетевая игра: подключение не удалось: "));
+}
+
+TEST(Lobby, HostedAndStartInOneFrameStartTheMatchInIt) {
+    LobbyRig r;
+    r.connect();
+    EXPECT_TRUE(r.frame_after("GAMES 3:North_Base\nHOSTED 3\nGAMES\nSTART 99 0\nGO\n"));
+    ASSERT_EQ(r.started.size(), 1u);
+    EXPECT_EQ(r.started[0], (std::pair<uint64_t, uint8_t>{99, 0}));
+    ASSERT_TRUE(r.s.match);
+    EXPECT_EQ(r.s.match->game, 99u);
+    EXPECT_EQ(r.l.status, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…");
+    EXPECT_FALSE(r.l.hosting);
+    EXPECT_EQ(r.l.games.size(), 0u);
+    ASSERT_TRUE(r.server.wait_for([&] {
+        const auto lines = r.server.lines(0);
+        return std::find(lines.begin(), lines.end(), "READY") != lines.end();
+    }));
+    // GO after START belongs to the match step.
+    net_match_frame(r.s, FrameView{}, nullptr, Clock::now());
+    EXPECT_TRUE(r.s.match->clock_started);
+}
+
+TEST(Lobby, GamesAndErrorsSetTheStatus) {
+    LobbyRig r;
+    r.connect();
+    r.frame_after("GAMES 3:North_Base 4:b\n");
+    EXPECT_EQ(r.l.status, "ОТКРЫТЫХ ИГР: 2");
+    r.frame_after("GAMES\n");
+    EXPECT_EQ(r.l.status, "НА СЕРВЕРЕ ПОКА НИКТО НЕ ЖДЁТ");
+    r.frame_after("HOSTED 1\nGAMES\n");
+    EXPECT_EQ(r.l.status, "ИГРА СОЗДАНА: ЖДЁМ СОПЕРНИКА");
+    r.frame_after("ERR нет места\n");
+    EXPECT_EQ(r.l.status, "ОШИБКА: нет места");
+}
+
+TEST(Lobby, StartWithAWorldLoadedIsRefusedAndTheLinkClosed) {
+    LobbyRig r;
+    r.connect();
+    r.world = true;
+    EXPECT_FALSE(r.frame_after("START 5 1\n"));
+    EXPECT_EQ(r.l.status, "МИР УЖЕ ЗАГРУЖЕН: ВЫЙДИ В ГЛАВНОЕ МЕНЮ И ЗАЙДИ В СЕТЕВУЮ");
+    EXPECT_FALSE(r.s.connection);
+    EXPECT_FALSE(r.s.match);
+    EXPECT_TRUE(r.started.empty());
+}
+
+}  // namespace
+}  // namespace vesk::net_match
