@@ -89,11 +89,21 @@ std::optional<std::pair<uint32_t, double>> ClusterGrid::nearest_enemy(uint32_t u
                                                                       std::span<const uint8_t> states,
                                                                       uint8_t excluded, uint32_t k, uint32_t n) const {
     if (u >= positions.size() || u >= factions.size()) return std::nullopt;
+    const auto rc = locate(positions[u]);
+    if (!rc) return std::nullopt;
+    return nearest_enemy_at(*rc, u, positions, factions, states, excluded, k, n);
+}
+
+std::optional<std::pair<uint32_t, double>> ClusterGrid::nearest_enemy_at(std::pair<uint64_t, uint64_t> row_col,
+                                                                         uint32_t u, std::span<const DVec3> positions,
+                                                                         std::span<const uint8_t> factions,
+                                                                         std::span<const uint8_t> states,
+                                                                         uint8_t excluded, uint32_t k,
+                                                                         uint32_t n) const {
+    if (u >= positions.size() || u >= factions.size()) return std::nullopt;
     const DVec3 p = positions[u];
     const uint8_t f = factions[u];
-    const auto rc = locate(p);
-    if (!rc) return std::nullopt;
-    const GridWindow w = window_around(rc->first, rc->second, k, dim);
+    const GridWindow w = window_around(row_col.first, row_col.second, k, dim);
     std::optional<std::pair<uint32_t, double>> best;
     uint32_t seen = 0;
     for (uint64_t r = w.r0; r <= w.r1; r++) {

@@ -69,6 +69,13 @@ struct ClusterGrid {
                                                              std::span<const uint8_t> states, uint8_t excluded,
                                                              uint32_t k, uint32_t n) const;
 
+    // The same around (row, col), the cell locate gave for u's position.
+    std::optional<std::pair<uint32_t, double>> nearest_enemy_at(std::pair<uint64_t, uint64_t> row_col, uint32_t u,
+                                                                std::span<const DVec3> positions,
+                                                                std::span<const uint8_t> factions,
+                                                                std::span<const uint8_t> states, uint8_t excluded,
+                                                                uint32_t k, uint32_t n) const;
+
     bool operator==(const ClusterGrid&) const = default;
 };
 

@@ -35,9 +35,11 @@ std::optional<std::pair<uint32_t, double>> grid_nearest_enemy(const Simulation& 
     std::optional<std::pair<uint32_t, double>> best;
     bool contained = false;
     for (const ClusterGrid& g : sim.cluster_grids) {
-        if (!g.locate(p)) continue;
+        const auto rc = g.locate(p);
+        if (!rc) continue;
         contained = true;
-        const auto found = g.nearest_enemy(static_cast<uint32_t>(u), c.normal, c.faction, c.state, UNIT_DEAD, k, cap);
+        const auto found =
+            g.nearest_enemy_at(*rc, static_cast<uint32_t>(u), c.normal, c.faction, c.state, UNIT_DEAD, k, cap);
         if (found && (!best || found->second < best->second)) best = found;
     }
     if (contained) return best;

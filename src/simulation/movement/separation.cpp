@@ -18,6 +18,8 @@ namespace {
 
 // About 0.08 m of motion: below it a unit keeps its heading.
 constexpr double MIN_TURN_DISPLACEMENT_SQ = 5.570686230858682e-16;
+// Relative margin of a separation search's bound over the pushes it must find.
+constexpr double PUSH_BOUND_SLACK = 1e-9;
 
 DVec3 tangential(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
 
@@ -86,9 +88,21 @@ void run_separation(Simulation& sim) {
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
+        // The steepest ground any unit stands on bounds how far a push can reach: no pair
+        // pushes beyond s times it (a little more, so that rounding never drops one).
+        double steepest = 0.0;
+        for (size_t u = 0; u < c.size(); u++) {
+            const double f = c.slope_factor[u];
+            // A NaN factor gives no bound: search the whole reach.
+            if (on_ground(c, u) && !(f <= steepest)) steepest = std::isnan(f) ? INFINITY : f;
+        }
+        const double longest_push = s * steepest * (1.0 + PUSH_BOUND_SLACK);
+        const double search_m = longest_push >= 0.0 && longest_push < std::sqrt(reach_sq) ? longest_push
+                                                                                        : std::sqrt(reach_sq);
+        const double search_cap_sq = search_m * search_m;
         // Positions stand still while the pushes are summed: index them once per pass.
         fine.resize(sim.cluster_grids.size());
-        for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, std::sqrt(reach_sq) * R);
+        for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, search_m * R);
         auto sum_pushes = [&](size_t u) {
             const DVec3 p = c.normal[u];
             auto push_from = [&](uint32_t v) {
@@ -123,7 +137,11 @@ void run_separation(Simulation& sim) {
                 return;
             }
             // Only units within reach add a push, and the index finds them all, in the window's order.
-            index.near(*w->grid, w->window, p, reach_sq, found);
+            // A pair at least `need` apart adds nothing: search only as far as the largest need
+            // from u, a little beyond it so that rounding never drops a pair that pushes.
+            const double bound = s * (c.slope_factor[u] + steepest) / 2.0 * (1.0 + PUSH_BOUND_SLACK);
+            const double search_sq = bound >= 0.0 && bound * bound < search_cap_sq ? bound * bound : search_cap_sq;
+            index.near(*w->grid, w->window, p, search_sq, found);
             for (const uint64_t key : found) push_from(static_cast<uint32_t>(key));
         };
         // Each unit sums only its own push, so the units may be taken in any order: first as
