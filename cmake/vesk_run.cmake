@@ -9,9 +9,10 @@
 #               EXPECT_EXIT code
 #               [EXPECT_LINES text...]    each must appear in stdout or stderr
 #               [EXPECT_NO_LINES text...] none may appear in stdout or stderr
-#               [EXPECT_PNG file width height])
+#               [EXPECT_PNG file width height]
+#               [PROBE file check])       vesk_shot_probe <file> <check> must pass
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG" ${ARGN})
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;PROBE" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -22,11 +23,12 @@ function(vesk_run_test)
   string(REPLACE ";" "|" lines "${RUN_EXPECT_LINES}")
   string(REPLACE ";" "|" no_lines "${RUN_EXPECT_NO_LINES}")
   string(REPLACE ";" "|" png "${RUN_EXPECT_PNG}")
+  string(REPLACE ";" "|" probe "${RUN_PROBE}")
   add_test(NAME run.${RUN_NAME}
     COMMAND ${CMAKE_COMMAND}
       -DVESK=$<TARGET_FILE:vesk> -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
       -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DLINES=${lines}"
-      "-DNO_LINES=${no_lines}" "-DPNG=${png}"
+      "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
   # Started early: most of a run is its watchdog bound.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/world_renderers.h"
 #include "core/log.h"
 #include "files/file_read.h"
 #include "savegame/codec.h"
@@ -118,6 +119,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
         s.ui.touch_layout = s.platform.kind == PlatformKind::Mobile;
         s.ui.ui_scale = s.platform.ui_scale();
     }
+    if (auto world = app::create_world_renderers(s); !world) return std::unexpected(world.error());
 
     s.camera = Camera::create();
     s.camera.pan_inertia_near = static_cast<double>(loaded.pan_inertia_near) / 100.0;
@@ -183,6 +185,7 @@ AppState::~AppState() {
     // Moved-from states hold no device.
     if (gpu.device.state()) {
         blit.release(gpu.device);
+        app::release_world_renderers(*this);
         gpu.device.release(surface_view);
         if (pack_surface) pack_surface->release(gpu.device);
         ui.release(gpu.device);

@@ -20,6 +20,11 @@
 #include "core/result.h"
 #include "gpu/blit.h"
 #include "gpu/context.h"
+#include "globe/globe_renderer.h"
+#include "lights/night_lamps.h"
+#include "shadow_map/shadow_map.h"
+#include "sky/selection_overlay.h"
+#include "sky/sky.h"
 #include "llm_link/catalog.h"
 #include "llm_link/commander.h"
 #include "menu/ui_canvas.h"
@@ -49,6 +54,14 @@
 #include "world/save_state.h"
 
 namespace vesk {
+
+// The shadow step's counts of one frame (the shadow stress check reads them).
+struct ShadowStats {
+    uint64_t units_in_range = 0;
+    uint64_t units_shadowed = 0;
+    uint64_t buildings_in_range = 0;
+    uint64_t buildings_shadowed = 0;
+};
 
 // Who plays which side, set by the modes screen and the LLM start and read by world start.
 enum class GameMode : uint8_t { PlayerVsAi = 0, AiVsAi = 1, LlmVsAi = 2, PlayerVsLlm = 3, LlmVsLlm = 4 };
@@ -128,7 +141,15 @@ struct AppState {
     glm::vec3 sun{0.0f, 1.0f, 0.0f};
     double sky_time = 0.0;
 
-    // Renderers.
+    // Renderers. The world's own (app/world_renderers.cpp) exist once `create` built them.
+    std::optional<shadow_map::ShadowMap> shadows;
+    std::optional<lights::NightLamps> lamps;
+    std::optional<globe::GlobeRenderer> globe;
+    std::optional<texture::EquirectTexture> base_colour;  // "vesk_color.jpg", the globe's colour map
+    std::optional<sky::SkyRenderer> sky;
+    std::optional<sky::SelectionOverlay> overlay;
+    float unit_scale = 1.0f;  // the walking unit's model scale, for its shadow casters
+    ShadowStats shadow_stats;
     gpu::Blit blit;
     // The view of the surface's frame texture, made once per surface texture.
     gpu::Texture surface_texture{};
@@ -309,6 +330,10 @@ struct AppState {
     void build_entity_lists(const WorldSnapshot& snap);
     // The camera's ground height under its focus, smoothed; stored in the camera.
     double update_camera_ground();
+    // The frame's shadow casters near the focus, the terrain part of the shadow map and the
+    // globe's shadow parameters (lap "lights"; app/world_renderers.cpp). `positions` are the
+    // frame's unit positions.
+    void update_shadows_and_lamps(const WorldSnapshot& snap, const std::vector<DVec3>& positions);
     // Steps 12 and 13: sky time, camera ground, then the renderer updates and their laps.
     void update_renderers(const WorldSnapshot& snap, float dt);
     // Interface presses (app/ui_actions.cpp). One UiPress drained by the executor.

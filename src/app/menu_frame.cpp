@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/world_renderers.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
 
@@ -44,7 +45,8 @@ void draw_menu_screen(AppState& s) {
 }
 
 Result<void> record_menu_pass(const gpu::Device& device, const gpu::Queue& queue, const UiCanvas& ui,
-                              gpu::TextureView colour, gpu::TextureView resolve, gpu::TextureView depth) {
+                              gpu::TextureView colour, gpu::TextureView resolve, gpu::TextureView depth,
+                              const sky::SkyRenderer* sky) {
     auto encoder = device.create_command_encoder("menu-enc");
     {
         auto pass = encoder.begin_render_pass(
@@ -55,7 +57,7 @@ Result<void> record_menu_pass(const gpu::Device& device, const gpu::Queue& queue
                                     .store_op = gpu::StoreOp::Store,
                                     .clear_value = {0.0, 0.0, 0.0, 1.0}}},
              .depth_stencil_attachment = gpu::RenderPassDepthAttachment{.view = depth, .depth_clear_value = 1.0f}});
-        // The sky joins here, under the interface, once it is built.
+        if (sky) sky->draw(pass);
         ui.draw(pass);
     }
     auto commands = encoder.finish();
@@ -65,6 +67,7 @@ Result<void> record_menu_pass(const gpu::Device& device, const gpu::Queue& queue
 
 void menu_frame(AppState& s) {
     s.menu_camera.focus = menu_camera_focus(s.menu_time);
+    menu_sky_update(s);
     draw_menu_screen(s);
     s.ui.upload(s.gpu.queue);
     const gpu::Gpu& g = s.gpu;
@@ -82,7 +85,7 @@ void menu_frame(AppState& s) {
     }
     const bool msaa = g.sample_count > 1;
     auto done = record_menu_pass(g.device, g.queue, s.ui, msaa ? g.msaa_target.view : *view,
-                                 msaa ? *view : gpu::TextureView{}, g.depth_target.view);
+                                 msaa ? *view : gpu::TextureView{}, g.depth_target.view, s.sky ? &*s.sky : nullptr);
     if (!done) log::target("vesk::gpu").error("{}", done.error().to_string());
     g.surface.present();
 }

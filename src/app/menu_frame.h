@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "core/result.h"
 #include "gpu/layer.h"
+#include "sky/sky.h"
 
 namespace vesk::app {
 
@@ -21,9 +22,11 @@ DVec3 menu_camera_focus(float menu_time);
 void ui_frame_start(AppState& s, float dt);
 // Draws the chosen screen into the canvas (screens that are not built yet leave it empty).
 void draw_menu_screen(AppState& s);
-// "menu-enc" with the pass "menu-pass": cleared to opaque black and depth 1, then the canvas.
+// "menu-enc" with the pass "menu-pass": cleared to opaque black and depth 1, then the sky
+// (when given) and the canvas.
 Result<void> record_menu_pass(const gpu::Device& device, const gpu::Queue& queue, const UiCanvas& ui,
-                              gpu::TextureView colour, gpu::TextureView resolve, gpu::TextureView depth);
+                              gpu::TextureView colour, gpu::TextureView resolve, gpu::TextureView depth,
+                              const sky::SkyRenderer* sky = nullptr);
 // One menu frame after the frame added dt to `menu_time`: camera, screen, upload, pass,
 // present. A window without an image loses the frame.
 void menu_frame(AppState& s);

@@ -3,6 +3,7 @@
 // resolution, its blit to the window and the interface on top.
 
 #include "app/app_state.h"
+#include "app/world_renderers.h"
 
 namespace vesk {
 namespace {
@@ -25,14 +26,17 @@ gpu::RenderPassDesc pass_desc(std::string label, gpu::TextureView color, gpu::Te
 // renderers take the lamp bind group. Each records nothing while it has nothing to draw.
 // Sky, globe, rocks, deposits, tracks, blob shadows, obstacles (only once world start made
 // them), site map, markers, units, structures, lasers, hoppers, dust, bars, bubbles.
-static void draw_world(AppState&, gpu::RenderPass&) {}
+static void draw_world(AppState& s, gpu::RenderPass& pass) { app::draw_world_renderers(s, pass); }
 
-// The interface on top of the world: selection overlay, HUD digits, the UI canvas (uploaded
-// before the encoder was made).
-static void draw_interface(AppState& s, gpu::RenderPass& pass) { s.ui.draw(pass); }
+// The interface on top of the world: selection overlay, HUD digits, then the UI canvas
+// (uploaded before the encoder was made).
+static void draw_interface(AppState& s, gpu::RenderPass& pass) {
+    app::draw_selection_overlay(s, pass);
+    s.ui.draw(pass);
+}
 
 // The sun shadow map's passes, recorded before any pass that samples it.
-void AppState::record_shadow_passes(gpu::CommandEncoder&) {}
+void AppState::record_shadow_passes(gpu::CommandEncoder& encoder) { app::record_shadow_map(*this, encoder); }
 
 void AppState::main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve) {
     auto pass = encoder.begin_render_pass(

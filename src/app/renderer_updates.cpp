@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/sky_ground.h"
+#include "app/world_renderers.h"
 #include "audio/cues.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -31,8 +32,6 @@ struct LapClock {
 bool network_match(const AppState&) { return false; }
 
 // Renderer steps that their renderers' issues fill; each records what the frame hands it.
-void globe_update(AppState&) {}
-void sky_update(AppState&, const app::SkyBodies&) {}
 void unit_uniforms(AppState&) {}
 void site_grid_update(AppState&) {}
 void walkable_surfaces(AppState&, const WorldSnapshot&) {}
@@ -45,16 +44,11 @@ void bars_update(AppState&, const WorldSnapshot&) {}
 void hoppers_update(AppState&, const WorldSnapshot&) {}
 void dust_update(AppState&, const WorldSnapshot&, float) {}
 void site_map_update(AppState&) {}
-void shadows_and_lamps(AppState&, const WorldSnapshot&) {}
-void night_lamps_update(AppState&, const WorldSnapshot&) {}
 void tracks_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
 void sound_cues(AppState&, const WorldSnapshot&) {}
 void markers_update(AppState&) {}
 void structures_update(AppState&) {}
 void deposits_update(AppState&, const WorldSnapshot&) {}
-// Writes a finished window's mip chain into the globe's detail texture and its placement
-// into the globe's globals (the globe renderer holds both).
-void globe_take_detail_window(AppState&, const planet_lod::DetailWindow&) {}
 
 // The detail window around the focus (the worker runs only with the pack's terrain).
 void detail_window_step(AppState& s) {
@@ -67,7 +61,7 @@ void detail_window_step(AppState& s) {
         std::max(2.0 * s.camera.distance * std::tan(fov / 2.0) / std::max<double>(s.gpu.config.height, 1.0), 1.0);
     auto window = s.detail_window->update(s.camera.focus, wanted);
     if (!window) return;
-    globe_take_detail_window(s, *window);
+    app::globe_take_detail_window(s, *window);
     auto& lg = log::target("vesk");
     if (lg.should_log(spdlog::level::debug))
         lg.debug("детальное окно: px {:.0f} м, прямоугольник u0 {:.4f} v0 {:.4f} wu {:.5f} wv {:.5f}",
@@ -95,12 +89,12 @@ void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
     detail_window_step(*this);
 
     // Step 13.
-    globe_update(*this);
+    app::globe_update(*this);
     const DVec3 eye = camera.is_pose() ? camera.eye() : camera.focus * (R + camera.ground + camera.distance);
     const double moon_scale = number_text::env_f64("VESK_MOONBIG").value_or(1.0);
     const app::SkyBodies bodies = app::sky_bodies(sky_time, eye, camera.focus, camera.ground, start_longitude, sun,
                                                   std::isnan(moon_scale) ? 1.0 : moon_scale);
-    sky_update(*this, bodies);
+    app::sky_update(*this, bodies);
     unit_uniforms(*this);
     site_grid_update(*this);
     const bool own_arrays = interpolation.off || !interpolation.ready;
@@ -126,8 +120,8 @@ void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
     laps.lap("hoppers");
     dust_update(*this, snap, dt);
     site_map_update(*this);
-    shadows_and_lamps(*this, snap);
-    night_lamps_update(*this, snap);
+    update_shadows_and_lamps(snap, positions);
+    app::night_lamps_update(*this);
     laps.lap("lights");
     tracks_update(*this, snap, positions, headings);
     laps.lap("tracks");
@@ -142,6 +136,7 @@ void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
     laps.lap("structures");
     deposits_update(*this, snap);
     laps.lap("deposits");
+    app::overlay_update(*this);
 }
 
 }  // namespace vesk

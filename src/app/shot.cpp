@@ -10,8 +10,10 @@
 #include "app/playing_start.h"
 #include "app/sky_ground.h"
 #include "app/world_config.h"
+#include "app/world_renderers.h"
 #include "core/env.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/numeric.h"
 #include "planet_lod/detail_window.h"
 
@@ -37,15 +39,26 @@ std::optional<uint32_t> env_u32(std::string_view name) {
 // Scene staging of the shot switches (demo units, trajectories, gate and building views) runs
 // here once those scenes exist.
 void stage_scene(AppState&, Simulation&) {}
-// Globe, sky and object renderer updates of the shot, as in a playing frame.
-void update_shot_renderers(AppState&, const WorldSnapshot&) {}
-// The warm-up's per-frame globe, unit, rock and obstacle updates.
-void warm_renderers(AppState&) {}
+// Globe, sky and object renderer updates of the shot, as in a playing frame; the object
+// renderers join here as they are built.
+void update_shot_renderers(AppState& s, const WorldSnapshot& snap) {
+    globe_update(s);
+    const DVec3 eye = s.camera.is_pose() ? s.camera.eye() : s.camera.focus * (R + s.camera.ground + s.camera.distance);
+    const double moon_scale = number_text::env_f64("VESK_MOONBIG").value_or(1.0);
+    sky_update(s, sky_bodies(s.sky_time, eye, s.camera.focus, s.camera.ground, s.start_longitude, s.sun,
+                             std::isnan(moon_scale) ? 1.0 : moon_scale));
+    s.update_shadows_and_lamps(snap, snap.normal);
+    night_lamps_update(s);
+    overlay_update(s);
+}
+// The warm-up's per-frame globe, unit, rock and obstacle updates: the globe takes a finished
+// cap from its worker here.
+void warm_renderers(AppState& s) { globe_update(s); }
 // The interface layer: an empty canvas and the HUD readouts.
 void shot_interface(AppState&, float) {}
 
 // Hands the window to the globe's detail texture and globals (the globe renderer holds them).
-void shot_take_detail_window(AppState&, const planet_lod::DetailWindow&) {}
+void shot_take_detail_window(AppState& s, const planet_lod::DetailWindow& w) { globe_take_detail_window(s, w); }
 
 // The detail window built at once around the focus, with a private 128 MiB page cache.
 void shot_detail_window(AppState& s, uint32_t height) {

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/world_renderers.h"
 #include "app/world_config.h"
 #include "app/world_setup.h"
 #include "core/env.h"
@@ -27,7 +28,9 @@ constexpr double MIN_LOADED_DISTANCE_M = 10.0;
 constexpr uint64_t MATCH_LIMIT_TICKS = 36'000;
 
 // Hands the micro-texture mip chains to the globe renderer.
-void upload_micro_dictionary(AppState&, const std::vector<std::vector<std::vector<uint8_t>>>&) {}
+void upload_micro_dictionary(AppState& s, const std::vector<std::vector<std::vector<uint8_t>>>& chains) {
+    app::globe_take_micro_dictionary(s, chains);
+}
 // The loading screen at a progress mark (drawn and presented directly by the menu).
 void loading_mark(AppState&, bool show, float) { (void)show; }
 // Seeded full colonies before tick 0 for the hopper gates.
@@ -44,8 +47,7 @@ bool pack_has_colour(const VeskPack& pack) {
     return pack.pages.contains(VeskTileKey{0, static_cast<uint8_t>(LayerKind::Color), 0, 0, 0});
 }
 
-// The pack's colour and luminance baked into the globe's surface texture (rebinding the globe
-// to it is the globe renderer's). Without a GPU device there is nothing to show it on.
+// The pack's colour and luminance baked into the globe's surface texture. Without a GPU device there is nothing to show it on.
 void bake_pack_surface(AppState& s) {
     auto& lg = log::target("vesk");
     if (!s.gpu.device.state() || !pack_has_colour(*s.pack) || env::get("VESK_SURFACE") == "legacy") return;
@@ -63,6 +65,7 @@ void bake_pack_surface(AppState& s) {
     }
     if (s.pack_surface) s.pack_surface->release(s.gpu.device);
     s.pack_surface = *tex;
+    app::globe_take_pack_surface(s);
     lg.info("Поверхность: VeskPack цвет+THEMIS {}×{} за {:.1f} с", baked->width, baked->height,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }

@@ -1,5 +1,10 @@
 #include "globe/normal_volume.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,6 +122,21 @@ std::string bake_log_line(double elapsed_ms) {
     return fmt::format("нормал-объёмы бампа запечены: A {}³ + B {}³ за {:.0f} мс", VOLUME_SIDE, VOLUME_SIDE, elapsed_ms);
 }
 
+namespace {
+
+// The texels depend only on the cells and the tile: a process bakes each volume once, however
+// many devices it makes (a new game's state, or every test that builds one).
+std::shared_ptr<const BakedVolume> baked_texels(double cell_a_m, double cell_b_m, double tile_m) {
+    static std::mutex mutex;
+    static std::map<std::tuple<double, double, double>, std::shared_ptr<const BakedVolume>> done;
+    std::lock_guard lock(mutex);
+    auto& slot = done[{cell_a_m, cell_b_m, tile_m}];
+    if (!slot) slot = std::make_shared<const BakedVolume>(bake_volume_texels(volume_octaves(cell_a_m, cell_b_m, tile_m)));
+    return slot;
+}
+
+}  // namespace
+
 Result<gpu::Texture> bake_normal_volume(const gpu::Device& device, const gpu::Queue& queue, const std::string& label,
                                         double cell_a_m, double cell_b_m, double tile_m) {
     auto tex = device.create_texture({.label = label,
@@ -126,7 +146,7 @@ Result<gpu::Texture> bake_normal_volume(const gpu::Device& device, const gpu::Qu
                                       .format = gpu::TextureFormat::Rgba8Unorm,
                                       .usage = gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding});
     VESK_TRY(tex);
-    BakedVolume baked = bake_volume_texels(volume_octaves(cell_a_m, cell_b_m, tile_m));
+    const BakedVolume& baked = *baked_texels(cell_a_m, cell_b_m, tile_m);
     if (auto warning = clip_warning(baked.max_component)) log::target("vesk::globe").warn("{}", *warning);
     for (uint32_t k = 0; k < VOLUME_LEVELS; ++k) {
         uint32_t side = VOLUME_SIDE >> k;

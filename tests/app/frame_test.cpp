@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/capture.h"
 #include "core/env.h"
+#include "geo/sphere.h"
 #include "gpu/recording.h"
 #include "gpu/state.h"
 #include "texture/image_codec.h"
@@ -354,3 +355,67 @@ TEST(OffscreenFixture, ClearColourMatchesItsSrgbReference) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> all_pass_labels(const gpu::CommandBuffer& buffer) {
+    std::vector<std::string> out;
+    const gpu::RecordingStorage& rec = *buffer->storage;
+    for (const gpu::Command& c : rec.commands)
+        if (auto* begin = std::get_if<gpu::CmdBeginPass>(&c)) out.push_back(rec.passes[begin->pass].label);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(FrameFixture, WorldRenderersAreBuiltAndTheShadowPassComesFirst) {
+    AppState& s = build();
+    EXPECT_TRUE(s.shadows && s.lamps && s.globe && s.sky && s.overlay);
+    EXPECT_TRUE(s.base_colour.has_value());  // the globe's colour map was found and loaded
+    auto image = s.gpu.surface.current_texture();
+    ASSERT_TRUE(image.has_value());
+    auto view = s.surface_view_for(image->texture);
+    ASSERT_TRUE(view.has_value());
+    auto encoder = s.gpu.device.create_command_encoder("enc");
+    s.record_frame_passes(encoder, *view);
+    auto buffer = encoder.finish();
+    ASSERT_TRUE(buffer.has_value());
+    const std::vector<std::string> labels = all_pass_labels(*buffer);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "shadow-pass-near");
+    EXPECT_EQ(labels.back(), "main-pass");
+    EXPECT_TRUE(s.gpu.queue.submit(*buffer).has_value());
+}
+
+TEST_F(FrameFixture, ShadowStepCastsObjectsNearTheFocusIntoTheNearLayer) {
+    env::Override no_noshadow{"VESK_NOSHADOW", std::nullopt};
+    env::Override no_shadows{"VESK_SHADOWS", std::nullopt};
+    AppState& s = build();
+    s.start_world(false);
+    ASSERT_TRUE(s.terrain && s.shadows);
+    const DVec3 focus = s.camera.focus;
+    s.sun = glm::vec3(focus);  // overhead: the near layer is in use
+    const DVec3 east = tangent_basis(focus).east;
+    s.frame_buildings = {Building::create(BuildingKind::Reactor, focus, east, BuildingState::operational())};
+    WorldSnapshot snap;
+    snap.normal = {focus};
+    snap.heading = {east};
+    snap.ground_height = {0.0};
+    struct Case {
+        double distance;
+        uint8_t shadow_level;
+        uint8_t unit_state;
+        size_t boxes, units;
+    };
+    for (const Case& c : {Case{100.0, 2, 0, 1, 1}, Case{100.0, 2, 3, 1, 0}, Case{2400.0, 2, 0, 0, 0},
+                          Case{100.0, 0, 0, 0, 0}}) {
+        s.camera.distance = s.camera.target_distance = c.distance;
+        s.settings.shadows = c.shadow_level;
+        snap.state = {c.unit_state};
+        s.update_shadows_and_lamps(snap, snap.normal);
+        EXPECT_EQ(s.shadows->casters.boxes.size(), c.boxes) << c.distance << " " << int(c.shadow_level);
+        EXPECT_EQ(s.shadows->casters.units.size(), c.units) << c.distance << " " << int(c.unit_state);
+        EXPECT_EQ(s.shadow_stats.buildings_shadowed, c.boxes);
+        EXPECT_EQ(s.shadow_stats.units_shadowed, c.units);
+    }
+}
