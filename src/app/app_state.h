@@ -32,6 +32,7 @@
 #include "app/build_mode.h"
 #include "app/building_anim.h"
 #include "app/frame_stats.h"
+#include "app/match_result.h"
 #include "app/unit_interpolation.h"
 #include "bus/bus_executor.h"
 #include "camera/camera.h"
@@ -103,6 +104,8 @@ struct AppState {
     uint64_t port_state_tick = 0;
     net_match::NetSession net;
     net_match::Lobby lobby;
+    // The end of a game outside a network match (app/match_result.h); cleared with the game.
+    app::MatchEnd match_end;
     // The newest snapshot's buildings and deposits in world order (lib/frame_lists.cpp).
     std::vector<Building> frame_buildings;
     std::vector<Deposit> frame_deposits;

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/hud_handover.h"
 #include "app/menu_frame.h"
+#include "app/net_frame.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "simulation/step_phase.h"
@@ -21,11 +22,11 @@ using Clock = std::chrono::steady_clock;
 // workshop, perf/shadow-zoom/march, gate stand, map test, first-person or pan test).
 void first_drivers(AppState&) {}
 // Step 6: the network lobby while no game runs.
-void lobby_step(AppState&) {}
+void lobby_step(AppState& s) { app::menu_net_frame(s); }
 // Step 8: the hopper demo driver, the outside commanders, areas of interest and visibility.
-void commanders_and_visibility(AppState&, const WorldSnapshot&) {}
+void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) { app::command_ports_frame(s, &snap); }
 // Step 9: second group of drivers, the match verdict and the network match step.
-void second_drivers_and_match(AppState&, const WorldSnapshot&) {}
+void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::match_frame_step(s, snap); }
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
 void control_and_follow(AppState&, const WorldSnapshot&, float) {}
 // Step 14: HUD, info panel and overlay projections. The strategic view draws the HUD first;

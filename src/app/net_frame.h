@@ -30,4 +30,34 @@ bool route_world_command_in_match(AppState& app, const Command& command);
 // The selection the frame shows in a network match instead of the snapshot's, none outside.
 const std::vector<uint32_t>* match_selection(const AppState& app);
 
+// A network match exists (joined from the lobby; kept until the return to the main menu).
+bool network_match(const AppState& app);
+
+// Menu frame, before its bus execution: the match step with the in-process world's snapshot
+// when a match exists, the lobby (whose START builds the match world and sets `playing`), then
+// the command ports' menu exchange.
+void menu_net_frame(AppState& app);
+
+// The start of the simulation thread in a match: it may run only up to the match's next bucket
+// (3·b + 8 ticks), and from the match clock's start when that clock already runs.
+sim_thread::SpawnOptions match_spawn_options(const AppState& app);
+
+// In a match, the snapshot's selection marks are replaced by the match selection (the
+// executor keeps Select out of a match world, so the world's marks would stay empty).
+void show_match_selection(const AppState& app, WorldSnapshot& snapshot);
+
+// Step 9's match part. Outside a network match: 300 ticks after a recorded end the process
+// ends (exit 0 after "матч показан — авто-выход"), else the match verdict may write its
+// MATCH_RESULT line. Then the network match step.
+void match_frame_step(AppState& app, const WorldSnapshot& snapshot);
+
+// Ticks between a recorded match end and the end of the process.
+inline constexpr uint64_t MATCH_END_GRACE_TICKS = 300;
+
+// Outside a network match: the ended game is due to close (its end shown long enough).
+bool match_end_due(const MatchEnd& end, uint64_t tick);
+
+// Outside a network match: the verdict of this snapshot, its line written to standard error.
+void match_verdict_step(AppState& app, const WorldSnapshot& snapshot);
+
 }  // namespace vesk::app

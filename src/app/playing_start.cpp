@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_stats.h"
+#include "app/net_frame.h"
 #include "app/playing_start.h"
 
 namespace vesk {
@@ -47,8 +48,6 @@ constexpr float NOTICE_SECS = 3.0f;
 // The autoplay driver, when active.
 void autoplay_step(AppState&) {}
 
-bool network_match(const AppState&) { return false; }
-
 }  // namespace
 
 std::optional<WorldSnapshot> AppState::playing_frame_start(float dt) {
@@ -58,9 +57,9 @@ std::optional<WorldSnapshot> AppState::playing_frame_start(float dt) {
         sim_thread::WorldOrigin origin{world_seed, start_focus.value_or(camera.focus), pack_terrain};
         Simulation world = std::move(*sim);
         sim.reset();
-        sim_thread.emplace(sim_thread::SimThread::spawn(std::move(world), origin));
+        sim_thread.emplace(sim_thread::SimThread::spawn(std::move(world), origin, app::match_spawn_options(*this)));
     }
-    if (terrain && !network_match(*this) &&
+    if (terrain && !app::network_match(*this) &&
         app::regen_due(camera.focus, camera.distance, regen_focus, regen_distance)) {
         bus.push(cmd::RegenDeposits{camera.focus, app::regen_radius(camera.distance)}, CommandOrigin::system());
         regen_focus = glm::normalize(camera.focus);
@@ -72,6 +71,7 @@ std::optional<WorldSnapshot> AppState::playing_frame_start(float dt) {
     const Instant t0 = Clock::now();
     std::optional<WorldSnapshot> snap = refresh_frame_lists();
     if (!snap) return std::nullopt;
+    app::show_match_selection(*this, *snap);
     if (snap->deposits_version != deposits_version) deposits_version = snap->deposits_version;
     const uint8_t side = own_side;
     if (auto text = app::refusal_notice(snap->placement_refusals[side], refusal_seen)) {

@@ -263,6 +263,10 @@ void AppState::return_to_main_menu() {
     rock_seed.reset();
     build_rocks.clear();
     match_flag = false;
+    match_end = {};
+    // Closing the match joins its feed threads; the connection goes with it.
+    net.match.reset();
+    net.connection.reset();
 
     playing = false;
     lobby_open = false;

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/net_frame.h"
 #include "app/world_renderers.h"
 #include "app/world_config.h"
 #include "app/world_setup.h"
@@ -26,6 +27,8 @@ constexpr double START_DEPOSIT_RADIUS_M = 15'000.0;
 constexpr double DEFAULT_START_ALT_M = 50.0;
 constexpr double MIN_LOADED_DISTANCE_M = 10.0;
 constexpr uint64_t MATCH_LIMIT_TICKS = 36'000;
+constexpr float MATCH_START_METAL = 250.0f;
+constexpr float MATCH_START_REGOLITH = 230.0f;
 
 // Hands the micro-texture mip chains to the globe renderer.
 void upload_micro_dictionary(AppState& s, const std::vector<std::vector<std::vector<uint8_t>>>& chains) {
@@ -90,8 +93,6 @@ std::optional<DVec3> normalised(const DVec3& d) {
     if (!std::isfinite(len) || len < 1e-12) return std::nullopt;
     return d / len;
 }
-
-bool network_match(const AppState&) { return false; }
 
 // The world's ground: the pack terrain when asked for and open, else the legacy maps, else
 // the flat terrain the new world already has.
@@ -178,6 +179,14 @@ void AppState::start_world(bool show_loading) {
     app::WorldConfig c;
     app::world_env_config(c, args);
     if (!env::flag("VESK_TERRAIN_BACKEND") && settings.quality) c.pack_backend = true;
+    // Both peers of a match build the same world: its seed, one unit a side, the legacy maps,
+    // whatever their own switches say.
+    const bool match = app::network_match(*this);
+    if (match) {
+        c = app::WorldConfig{};
+        c.seed = net.match->game;
+        c.per_side = 1;
+    }
     if (loaded) {
         c.seed = loaded->request_data.world_seed;
         c.pack_backend = loaded->request_data.pack_terrain != 0;
@@ -194,6 +203,16 @@ void AppState::start_world(bool show_loading) {
 
     loading_mark(*this, show_loading, 0.2f);
     Simulation world = Simulation::create(c.per_side, c.seed, glm::vec3(start));
+    if (match) {
+        world.apply(std::vector<Command>{cmd::SetMatchMode{true}});
+        world.rebuild_obstacles();
+        world.match_limit_ticks = MATCH_LIMIT_TICKS;
+        world.no_flow = 0;
+        for (auto& side : world.factions) {
+            side.resources.metal = MATCH_START_METAL;
+            side.resources.regolith = MATCH_START_REGOLITH;
+        }
+    }
     loading_mark(*this, show_loading, 0.32f);
     build_terrain(*this, world, c, start);
     loading_mark(*this, show_loading, 0.8f);
@@ -201,7 +220,7 @@ void AppState::start_world(bool show_loading) {
     world.rock_seed = c.seed;
     std::ranges::fill(world.units.contacts_built, uint8_t{0});
 
-    if (!network_match(*this) && c.per_side == 0 && world.terrain) {
+    if (!match && c.per_side == 0 && world.terrain) {
         if (auto shift = app::shifted_start(start, *world.terrain)) {
             lg.info("СТАРТ сдвинут на пригодную площадку: {:.0f} м от исходной точки", shift->metres);
             start = shift->site;
@@ -254,7 +273,7 @@ void AppState::start_world(bool show_loading) {
 
     scenes_and_gate_worlds(*this);
 
-    if (c.per_side != 0 || network_match(*this) || loaded) {
+    if (c.per_side != 0 || match || loaded) {
         if (!loaded) return;
         sim->restore_from_save(*loaded);
         frame_deposits = sim->deposits;

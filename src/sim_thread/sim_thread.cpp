@@ -173,6 +173,8 @@ SimThread SimThread::spawn(Simulation sim, WorldOrigin origin, SpawnOptions opti
     SimThread h;
     h.shared_ = std::make_shared<Shared>();
     h.shared_->snapshot = std::make_shared<const WorldSnapshot>(sim.snapshot());
+    h.shared_->tick_limit = options.tick_limit;
+    h.shared_->lockstep_start = options.lockstep_start;
     h.saves_ = std::make_shared<SaveThreads>(std::move(options.writer));
     auto worker = std::make_unique<Worker>(Worker{h.shared_, h.saves_, std::move(options.copier), std::move(options.on_step), std::move(sim),
                                                   origin, {}, {}, 0, {}, {}, 0, false});

@@ -57,6 +57,9 @@ struct SpawnOptions {
     StepObserver on_step;
     // Unset: save requests are reported as failed ("копия мира недоступна").
     SaveCopier copier = world_copier();
+    // In force before the first step (a lockstep world must not run past its first bucket).
+    uint64_t tick_limit = NO_TICK_LIMIT;
+    std::optional<Clock::time_point> lockstep_start;
 };
 
 // Everything the handle and the worker share.

@@ -111,6 +111,9 @@ TEST_F(AppFixture, ConnectSwitchesOpenCommandPortsThatCloseWithTheState) {
         ASSERT_EQ(app.state->command_ports.size(), 1u);
         EXPECT_EQ(app.state->command_ports[0].side, 0);
         EXPECT_NE(app.state->command_ports[0].port->port(), 0);
+        // The listener names itself once it runs: give it a moment on a busy machine.
+        for (int i = 0; i < 500 && threads_named("connect-ipc") != before + 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(threads_named("connect-ipc"), before + 1);
     }
     EXPECT_EQ(threads_named("connect-ipc"), before);

@@ -17,6 +17,8 @@
 #include "geo/sphere.h"
 #include "gpu/recording.h"
 #include "gpu/state.h"
+#include "net_match/fixture_server.h"
+#include "net_match/lobby.h"
 #include "texture/image_codec.h"
 #include "app/offscreen.h"
 
@@ -175,6 +177,55 @@ TEST_F(FrameFixture, APlayPressStartsTheGameInTheSameFrameWithOneSimulationThrea
     s.frame();
     EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
     s.sim_thread->stop();
+}
+
+// HOSTED and START arriving together: the menu frame's lobby starts the match world, and the
+// same frame goes on as a playing frame whose thread is held at the first bucket's limit.
+TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
+    env::Override no_alt("VESK_ALT", std::nullopt);
+    env::Override no_seed("VESK_SEED", std::nullopt);
+    net_match::testing::FixtureServer server;
+    AppState& s = build();
+    s.net.server = server.address();
+    s.net.name = "p";
+    s.net.print = [](const std::string&) {};
+    net_match::lobby_connect(s.net, s.lobby);
+    ASSERT_TRUE(server.wait_for([&] {
+        s.frame();
+        return s.net.connection != nullptr;
+    }));
+    EXPECT_FALSE(s.playing);
+    const size_t threads_before = threads_named("tessarin-sim");
+    ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\n"));
+    ASSERT_TRUE(server.wait_for([&] { return s.net.connection->inbox()->size() >= 2; }));
+    s.frame();
+    EXPECT_TRUE(s.playing);
+    EXPECT_TRUE(s.match_flag);
+    EXPECT_EQ(s.own_side, 1);
+    ASSERT_TRUE(s.net.match);
+    EXPECT_EQ(s.world_seed, 99u);
+    EXPECT_FALSE(s.enemy_base.has_value());
+    ASSERT_TRUE(s.sim_thread.has_value());
+    EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
+    EXPECT_EQ(s.frame_laps.size(), 13u);  // it went on as a playing frame
+    EXPECT_EQ(s.lobby.status, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…");
+    ASSERT_TRUE(server.wait_for([&] {
+        const auto lines = server.lines(0);
+        return std::find(lines.begin(), lines.end(), "READY") != lines.end();
+    }));
+    // No GO yet: the world waits for the match clock, then may not pass tick 3·0 + 8.
+    for (int i = 0; i < 5; ++i) s.frame();
+    EXPECT_EQ(s.sim_thread->snapshot().tick, 0u);
+    ASSERT_TRUE(server.send_raw(0, "GO\n"));
+    ASSERT_TRUE(server.wait_for([&] {
+        s.frame();
+        return s.sim_thread->snapshot().tick >= 8;
+    }));
+    for (int i = 0; i < 5; ++i) s.frame();
+    EXPECT_EQ(s.sim_thread->snapshot().tick, 8u);
+    s.return_to_main_menu();
+    EXPECT_FALSE(s.net.match);
+    EXPECT_FALSE(s.net.connection);
 }
 
 TEST_F(FrameFixture, SceneResolutionFromTheSetting) {
