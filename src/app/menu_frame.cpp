@@ -4,6 +4,8 @@
 
 #include "core/log.h"
 #include "menu/main_menu.h"
+#include "menu/pause_menu.h"
+#include "menu/storage_question.h"
 
 namespace vesk::app {
 
@@ -34,11 +36,11 @@ void draw_menu_screen(AppState& s) {
     const uint32_t w = s.gpu.config.width;
     const uint32_t h = s.gpu.config.height;
     switch (menu_screen(s)) {
+        case MenuScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
-        // Until the pause menu exists, a loaded world that is not played shows the main menu.
-        case MenuScreen::Pause:
+        case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The storage question, lobby, picker, link, save/load and settings screens join here.
+        // The lobby, picker, link, save/load and settings screens join here.
         default: s.ui.begin(w, h); break;
     }
 }

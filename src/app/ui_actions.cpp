@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/ui_actions_menus.h"
 #include "core/log.h"
 #include "world/building_frame.h"
 
@@ -222,8 +223,9 @@ struct Dispatch {
                 info("DEBUG +1000: спавн отряда у фокуса камеры (через шину)");
                 break;
             // Held buttons and the throttle slider act elsewhere; first person, the cockpit,
-            // settings, saves, the lobby and the model picker come with their screens.
-            default: break;
+            // the lobby and the model picker come with their screens; the other menu screens
+            // act in app/ui_actions_menus.cpp.
+            default: app::apply_menu_screen_action(app, id); break;
         }
     }
 };

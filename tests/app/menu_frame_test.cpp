@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "gpu/support.h"
 #include "menu/main_menu.h"
@@ -30,15 +31,27 @@ TEST(MenuFrame, ScreenFlagsTakePrecedenceInOrder) {
     EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveLoad);
 }
 
-TEST(MenuFrame, LoadedWorldNotPlayedShowsTheMainMenuUntilThePauseMenuExists) {
+std::vector<uint8_t> registered(const UiCanvas& c) {
+    std::vector<uint8_t> out;
+    for (const UiRect& r : c.buttons) out.push_back(r.id.number());
+    return out;
+}
+
+TEST(MenuFrame, LoadedWorldNotPlayedShowsThePauseMenuAndItsConfirmation) {
     AppState s;
     s.save_menu_mode = 2;
     s.gpu.config.width = 1280;
     s.gpu.config.height = 720;
     s.terrain = Simulation::create(0, 7, glm::vec3(0.0f, 0.0f, 1.0f)).terrain;
     draw_menu_screen(s);
-    ASSERT_EQ(s.ui.buttons.size(), 6u);
-    EXPECT_EQ(s.ui.buttons[0].id, UiButton(UiButton::MenuPlay));
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 59, 60, 72, 4}));
+    s.match_flag = true;  // a network match has no saving or loading
+    draw_menu_screen(s);
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 72, 4}));
+    s.quit_confirm = true;
+    draw_menu_screen(s);
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{7, 8}));
+    s.quit_confirm = false;
     s.modes_open = true;
     draw_menu_screen(s);
     EXPECT_EQ(s.ui.buttons.size(), 5u);
