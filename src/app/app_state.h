@@ -37,6 +37,7 @@
 #include "scatter/rocks.h"
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
+#include "app/saves_menu_state.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
 #include "map_pack/pack.h"
@@ -154,6 +155,7 @@ struct AppState {
     bool storage_question_open = false;
     std::string status_message;
     float status_timer = 0.0f;
+    SavesMenuState saves_menu;
     float menu_time = 0.0f;
     bool help_list_open = false;
     bool list_dragging = false;

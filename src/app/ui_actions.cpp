@@ -142,8 +142,6 @@ struct Dispatch {
                 break;
             case K::ModeAiVsAi: mode_ai_vs_ai(); break;
             case K::MenuSettings: app.settings_open = true; break;
-            case K::LoadMenuOpen: app.save_menu_mode = 0; break;
-            case K::SaveMenuOpen: app.save_menu_mode = 1; break;
             case K::MenuNet:
                 if (!app.match_flag) app.lobby_open = true;
                 break;

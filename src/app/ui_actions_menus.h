@@ -1,5 +1,5 @@
 #pragma once
-// Presses of the menu screens (storage question, settings, saves): called by the interface
+// Presses of the menu screens (storage question, saves, import): called by the interface
 // dispatcher for the kinds it does not act on itself.
 
 #include "app/app_state.h"
@@ -8,5 +8,8 @@ namespace vesk::app {
 
 // True when the press was one of the menu screens' kinds.
 bool apply_menu_screen_action(AppState& app, UiButton id);
+
+// The line that tells where the saves are kept: "СОХРАНЕНИЯ: {}" with forward slashes.
+void show_saves_folder(AppState& app);
 
 }  // namespace vesk::app
