@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/saves_screens.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
 #include "menu/pause_menu.h"
@@ -15,6 +16,7 @@ MenuScreen menu_screen(const AppState& s) {
     if (s.llm_picker_open) return MenuScreen::Picker;
     if (s.modes_open) return MenuScreen::Modes;
     if (s.url_screen_open) return MenuScreen::SaveUrl;
+    if (s.saves_menu.place != BrowsePlace::Closed) return MenuScreen::ImportBrowser;
     if (s.save_menu_mode == 0 || s.save_menu_mode == 1) return MenuScreen::SaveLoad;
     if (s.settings_open) return MenuScreen::Settings;
     if (s.terrain) return MenuScreen::Pause;
@@ -37,10 +39,12 @@ void draw_menu_screen(AppState& s) {
     const uint32_t h = s.gpu.config.height;
     switch (menu_screen(s)) {
         case MenuScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
+        case MenuScreen::ImportBrowser: draw_import_browser_screen(s); break;
+        case MenuScreen::SaveLoad: draw_save_load_screen(s); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The lobby, picker, link, save/load and settings screens join here.
+        // The lobby, picker, link and settings screens join here.
         default: s.ui.begin(w, h); break;
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpu/support.h"
+#include "savegame/support.h"
 #include "menu/main_menu.h"
 
 namespace vesk::app {
@@ -29,6 +30,27 @@ TEST(MenuFrame, ScreenFlagsTakePrecedenceInOrder) {
     EXPECT_EQ(menu_screen(loaded), MenuScreen::Pause);
     loaded.save_menu_mode = 1;
     EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveLoad);
+    loaded.saves_menu.place = BrowsePlace::StartPlaces;  // the browser opens over the save screen
+    EXPECT_EQ(menu_screen(loaded), MenuScreen::ImportBrowser);
+    loaded.url_screen_open = true;
+    EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveUrl);
+}
+
+TEST(MenuFrame, SaveScreenListsTheSlotsOnDisk) {
+    test::TempDataRoot root;
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.save_menu_mode = 0;
+    draw_menu_screen(s);
+    ASSERT_EQ(s.ui.buttons.size(), 14u);  // ten slots, three actions, back
+    EXPECT_EQ(s.ui.buttons[9].id, UiButton::save_load_slot(9));
+    EXPECT_EQ(s.saves_menu.folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
+    s.saves_menu.place = BrowsePlace::StartPlaces;
+    s.saves_menu.entries = {{"ПАПКА ИГРЫ", root.path(), true}};
+    draw_menu_screen(s);
+    EXPECT_EQ(s.ui.buttons.size(), 3u);
+    EXPECT_EQ(s.ui.buttons[0].id, UiButton::browse_item(0));
 }
 
 std::vector<uint8_t> registered(const UiCanvas& c) {
