@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "menu/main_menu.h"
 #include "menu/pause_menu.h"
+#include "menu/save_url.h"
 #include "menu/storage_question.h"
 
 namespace vesk::app {
@@ -39,12 +40,15 @@ void draw_menu_screen(AppState& s) {
     const uint32_t h = s.gpu.config.height;
     switch (menu_screen(s)) {
         case MenuScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
+        case MenuScreen::SaveUrl:
+            menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu.status_line);
+            break;
         case MenuScreen::ImportBrowser: draw_import_browser_screen(s); break;
         case MenuScreen::SaveLoad: draw_save_load_screen(s); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The lobby, picker, link and settings screens join here.
+        // The lobby, picker and settings screens join here.
         default: s.ui.begin(w, h); break;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ground_points.h"
+#include "app/menu_frame.h"
 #include "app/ui_actions_menus.h"
 #include "core/log.h"
 #include "savegame/codec.h"
@@ -140,11 +141,15 @@ TEST(ImportPresses, TenFullSlotsRefuseWithoutImportingAndCloseTheBrowser) {
     EXPECT_TRUE(s.saves_menu.entries.empty());
     EXPECT_EQ(test::read_file(root.saves() / savegame::slot_file_name(0)), (std::vector<uint8_t>{1, 2, 3}));
 
+    s.save_menu_mode = 0;
     s.url_screen_open = true;
+    s.saves_menu.status_line.clear();
     s.import_url = "http://127.0.0.1:1/x.sav";
+    ASSERT_EQ(app::menu_screen(s), app::MenuScreen::SaveUrl);
     press(s, UiButton::UrlConfirm);
     EXPECT_EQ(s.saves_menu.status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
     EXPECT_FALSE(s.url_screen_open);
+    EXPECT_EQ(app::menu_screen(s), app::MenuScreen::SaveLoad);  // the save screen shows the status
 }
 
 TEST(ImportPresses, AFileIntoTheFirstFreeSlot) {
