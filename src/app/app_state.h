@@ -38,6 +38,7 @@
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
 #include "app/saves_menu_state.h"
+#include "app/settings_screen_state.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
 #include "map_pack/pack.h"
@@ -156,6 +157,7 @@ struct AppState {
     std::string status_message;
     float status_timer = 0.0f;
     SavesMenuState saves_menu;
+    SettingsScreenState settings_screen;
     float menu_time = 0.0f;
     bool help_list_open = false;
     bool list_dragging = false;

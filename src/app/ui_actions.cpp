@@ -141,7 +141,6 @@ struct Dispatch {
                 app.llm_picker_open = false;
                 break;
             case K::ModeAiVsAi: mode_ai_vs_ai(); break;
-            case K::MenuSettings: app.settings_open = true; break;
             case K::MenuNet:
                 if (!app.match_flag) app.lobby_open = true;
                 break;

@@ -195,7 +195,7 @@ bool apply_menu_screen_action(AppState& app, UiButton id) {
             return true;
         case K::UrlPaste: paste_link(app); return true;
         case K::UrlConfirm: import_link(app); return true;
-        default: return false;
+        default: return apply_settings_action(app, id);
     }
 }
 

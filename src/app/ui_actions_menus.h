@@ -9,6 +9,9 @@ namespace vesk::app {
 // True when the press was one of the menu screens' kinds.
 bool apply_menu_screen_action(AppState& app, UiButton id);
 
+// True when the press was one of the settings screen's kinds (app/ui_actions_settings.cpp).
+bool apply_settings_action(AppState& app, UiButton id);
+
 // The line that tells where the saves are kept: "СОХРАНЕНИЯ: {}" with forward slashes.
 void show_saves_folder(AppState& app);
 
