@@ -45,10 +45,11 @@ void draw_menu_screen(AppState& s) {
             break;
         case MenuScreen::ImportBrowser: draw_import_browser_screen(s); break;
         case MenuScreen::SaveLoad: draw_save_load_screen(s); break;
+        case MenuScreen::Settings: draw_settings_screen(s); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The lobby, picker and settings screens join here.
+        // The lobby and the model picker join here.
         default: s.ui.begin(w, h); break;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/ui_actions_menus.h"
 #include "menu/save_load.h"
+#include "menu/settings_screen.h"
 #include "savegame/slots.h"
 #include "settings/settings.h"
 
@@ -35,6 +36,30 @@ void draw_import_browser_screen(AppState& s) {
         s.saves_menu.place == BrowsePlace::Folder ? s.saves_menu.folder.generic_string() : std::string();
     menu::draw_import_browser(s.ui, s.gpu.config.width, s.gpu.config.height, s.menu_time, place, rows,
                               s.saves_menu.status_line);
+}
+
+void draw_settings_screen(AppState& s) {
+    const settings::Settings& set = s.settings;
+    std::vector<menu::PackChoice> packs;
+    for (const std::string& path : s.settings_screen.pack_candidates)
+        packs.push_back({path, set.pack_path && *set.pack_path == path});
+    const std::string status = s.pack ? "ПАК ОТКРЫТ" : "ПАК НЕ ОТКРЫТ";
+    const menu::SettingsView view{.quality = static_cast<uint8_t>(set.quality ? 1 : 0),
+                                  .pack_status = status,
+                                  .packs = packs,
+                                  .grant_access = false,
+                                  .vsync = set.vsync,
+                                  .tab = s.settings_screen.tab,
+                                  .longpress_ms = set.longpress_ms,
+                                  .pan_inertia_near = set.pan_inertia_near,
+                                  .music_vol = set.music_vol,
+                                  .wind_vol = set.wind_vol,
+                                  .steps_vol = set.steps_vol,
+                                  .fx_vol = set.fx_vol,
+                                  .tilt_buildings = set.tilt_buildings,
+                                  .shadows = set.shadows,
+                                  .render_scale = set.render_scale};
+    menu::draw_settings(s.ui, s.gpu.config.width, s.gpu.config.height, s.menu_time, view);
 }
 
 }  // namespace vesk::app

@@ -36,7 +36,7 @@ TEST(MenuFrame, ScreenFlagsTakePrecedenceInOrder) {
     EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveUrl);
 }
 
-TEST(MenuFrame, SaveScreenListsTheSlotsOnDisk) {
+TEST(MenuFrame, SaveSettingsAndBrowserScreensFromTheState) {
     test::TempDataRoot root;
     AppState s;
     s.gpu.config.width = 1280;
@@ -46,6 +46,12 @@ TEST(MenuFrame, SaveScreenListsTheSlotsOnDisk) {
     ASSERT_EQ(s.ui.buttons.size(), 14u);  // ten slots, three actions, back
     EXPECT_EQ(s.ui.buttons[9].id, UiButton::save_load_slot(9));
     EXPECT_EQ(s.saves_menu.folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
+    s.save_menu_mode = 2;
+    s.settings_open = true;
+    s.settings_screen.tab = 1;
+    draw_menu_screen(s);
+    ASSERT_EQ(s.ui.buttons.size(), 13u);  // four tabs, four steppers, back
+    EXPECT_EQ(s.ui.buttons.back().id, UiButton(UiButton::SettingsBack));
     s.saves_menu.place = BrowsePlace::StartPlaces;
     s.saves_menu.entries = {{"ПАПКА ИГРЫ", root.path(), true}};
     draw_menu_screen(s);
