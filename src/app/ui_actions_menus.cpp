@@ -18,6 +18,7 @@ namespace vesk::app {
 namespace {
 
 constexpr float SAVED_ALERT_S = 3.5f;
+constexpr float AUTOSAVE_FAILED_ALERT_S = 2.5f;
 constexpr float LOAD_FAILED_ALERT_S = 2.5f;
 constexpr std::string_view ALL_SLOTS_TAKEN = "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН";
 
@@ -145,6 +146,16 @@ void paste_link(AppState& app) {
 }
 
 }  // namespace
+
+void show_save_results(AppState& app) {
+    if (!app.sim_thread) return;
+    for (const sim_thread::SaveResult& r : app.sim_thread->take_save_results()) {
+        if (!r.error) continue;
+        // The log counts slots from 0; the player from 1.
+        alert(app, fmt::format("СОХРАНЕНИЕ слота {} не удалось: {}", r.slot + 1, savegame::printable(*r.error)),
+              r.asker == sim_thread::SaveAsker::Menu ? SAVED_ALERT_S : AUTOSAVE_FAILED_ALERT_S);
+    }
+}
 
 void show_saves_folder(AppState& app) {
     std::string folder = savegame::saves_dir_display();

@@ -10,6 +10,7 @@
 #include "app/ground_points.h"
 #include "app/menu_frame.h"
 #include "app/ui_actions_menus.h"
+#include "core/env.h"
 #include "core/log.h"
 #include "savegame/codec.h"
 #include "savegame/http_fixture.h"
@@ -248,6 +249,48 @@ TEST(SavesFolderLine, UsesForwardSlashes) {
     EXPECT_NE(s.saves_menu.folder_line.find("saves"), std::string::npos) << s.saves_menu.folder_line;
     press(s, UiButton::SaveLoadBack);
     EXPECT_EQ(s.save_menu_mode, 2);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(SaveResults, AFailedWriteReachesThePlayerAfterTheRequestTimeAlert) {
+    // A data root that is a file: the saves folder cannot be made.
+    test::TempDataRoot root;
+    const std::filesystem::path blocked = root.path() / "not_a_folder";
+    test::write_file(blocked, {1});
+    env::Override data("VESK_DATA_DIR", blocked.string());
+    log::Capture cap;
+    AppState s;
+    s.sim_thread = small_game();
+    s.save_menu_mode = 1;
+    press(s, UiButton::save_load_slot(2));
+    EXPECT_EQ(s.status_message, "ИГРА СОХРАНЕНА В СЛОТ 3");
+    s.sim_thread->stop();
+    app::show_save_results(s);
+    EXPECT_EQ(s.status_message.rfind("СОХРАНЕНИЕ слота 3 не удалось: ", 0), 0u) << s.status_message;
+    EXPECT_FLOAT_EQ(s.status_timer, 3.5f);
+    EXPECT_TRUE(cap.contains("СОХРАНЕНИЕ слота 2 не удалось: "));  // the log keeps the slot from 0
+    s.status_message.clear();
+    app::show_save_results(s);  // drained: nothing twice
+    EXPECT_TRUE(s.status_message.empty());
+}
+
+TEST(SaveResults, AFailedAutosaveShowsForTwoAndAHalfSeconds) {
+    test::TempDataRoot root;
+    AppState s;
+    sim_thread::SpawnOptions refused;
+    refused.copier = nullptr;  // the thread's own refusal: no copy of the world
+    s.sim_thread = sim_thread::SimThread::spawn(Simulation::create(0, 7, glm::vec3(test::SITE)),
+                                                sim_thread::WorldOrigin{}, refused);
+    s.sim_thread->request_save(9, "АВТО", DVec3(0, 1, 0), 100.0, sim_thread::SaveAsker::Autosave);
+    s.sim_thread->stop();
+    app::show_save_results(s);
+    EXPECT_EQ(s.status_message, "СОХРАНЕНИЕ слота 10 не удалось: копия мира недоступна");
+    EXPECT_FLOAT_EQ(s.status_timer, 2.5f);
 }
 
 }  // namespace
