@@ -46,6 +46,8 @@
 #include "scatter/rocks.h"
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
+#include "app/saves_menu_state.h"
+#include "app/settings_screen_state.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
 #include "map_pack/pack.h"
@@ -187,6 +189,8 @@ struct AppState {
     bool storage_question_open = false;
     std::string status_message;
     float status_timer = 0.0f;
+    SavesMenuState saves_menu;
+    SettingsScreenState settings_screen;
     float menu_time = 0.0f;
     bool help_list_open = false;
     bool list_dragging = false;

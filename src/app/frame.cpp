@@ -9,6 +9,7 @@
 #include "app/hud_handover.h"
 #include "app/menu_frame.h"
 #include "app/net_frame.h"
+#include "app/ui_actions_menus.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "simulation/step_phase.h"
@@ -113,6 +114,7 @@ void AppState::frame() {
     fps = fps_window.fps_avg;
     fpslog_step(*this, now);
     app::ui_frame_start(*this, dt);
+    app::show_save_results(*this);
     first_drivers(*this);
     if (!playing) {
         lobby_step(*this);

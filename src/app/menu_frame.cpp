@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "app/world_renderers.h"
+#include "app/saves_screens.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
+#include "menu/pause_menu.h"
+#include "menu/save_url.h"
+#include "menu/storage_question.h"
 
 namespace vesk::app {
 
@@ -14,6 +18,7 @@ MenuScreen menu_screen(const AppState& s) {
     if (s.llm_picker_open) return MenuScreen::Picker;
     if (s.modes_open) return MenuScreen::Modes;
     if (s.url_screen_open) return MenuScreen::SaveUrl;
+    if (s.saves_menu.place != BrowsePlace::Closed) return MenuScreen::ImportBrowser;
     if (s.save_menu_mode == 0 || s.save_menu_mode == 1) return MenuScreen::SaveLoad;
     if (s.settings_open) return MenuScreen::Settings;
     if (s.terrain) return MenuScreen::Pause;
@@ -35,11 +40,17 @@ void draw_menu_screen(AppState& s) {
     const uint32_t w = s.gpu.config.width;
     const uint32_t h = s.gpu.config.height;
     switch (menu_screen(s)) {
+        case MenuScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
+        case MenuScreen::SaveUrl:
+            menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu.status_line);
+            break;
+        case MenuScreen::ImportBrowser: draw_import_browser_screen(s); break;
+        case MenuScreen::SaveLoad: draw_save_load_screen(s); break;
+        case MenuScreen::Settings: draw_settings_screen(s); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
-        // Until the pause menu exists, a loaded world that is not played shows the main menu.
-        case MenuScreen::Pause:
+        case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The storage question, lobby, picker, link, save/load and settings screens join here.
+        // The lobby and the model picker join here.
         default: s.ui.begin(w, h); break;
     }
 }

@@ -11,7 +11,18 @@
 
 namespace vesk::app {
 
-enum class MenuScreen : uint8_t { StorageQuestion, Lobby, Picker, Modes, SaveUrl, SaveLoad, Settings, Pause, Main };
+enum class MenuScreen : uint8_t {
+    StorageQuestion,
+    Lobby,
+    Picker,
+    Modes,
+    SaveUrl,
+    ImportBrowser,
+    SaveLoad,
+    Settings,
+    Pause,
+    Main
+};
 
 // The first screen whose flag is set, in order of precedence.
 MenuScreen menu_screen(const AppState& s);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/ui_actions_menus.h"
 #include "core/log.h"
 #include "world/building_frame.h"
 
@@ -140,9 +141,6 @@ struct Dispatch {
                 app.llm_picker_open = false;
                 break;
             case K::ModeAiVsAi: mode_ai_vs_ai(); break;
-            case K::MenuSettings: app.settings_open = true; break;
-            case K::LoadMenuOpen: app.save_menu_mode = 0; break;
-            case K::SaveMenuOpen: app.save_menu_mode = 1; break;
             case K::MenuNet:
                 if (!app.match_flag) app.lobby_open = true;
                 break;
@@ -222,8 +220,9 @@ struct Dispatch {
                 info("DEBUG +1000: спавн отряда у фокуса камеры (через шину)");
                 break;
             // Held buttons and the throttle slider act elsewhere; first person, the cockpit,
-            // settings, saves, the lobby and the model picker come with their screens.
-            default: break;
+            // the lobby and the model picker come with their screens; the other menu screens
+            // act in app/ui_actions_menus.cpp.
+            default: app::apply_menu_screen_action(app, id); break;
         }
     }
 };

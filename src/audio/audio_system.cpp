@@ -140,7 +140,8 @@ void AudioSystem::play_regolith_unload(bool fire, float gain) {
 
 void AudioSystem::set_volumes(std::uint8_t music_vol, std::uint8_t wind_vol,
                               std::uint8_t steps_vol, std::uint8_t fx_vol) {
-    music_gain->store(music_vol / 100.0f, std::memory_order_relaxed);
+    // No music cell without an audio device; the other volumes are still kept.
+    if (music_gain) music_gain->store(music_vol / 100.0f, std::memory_order_relaxed);
     wind_volume = wind_vol / 100.0f;
     steps_volume = steps_vol / 100.0f;
     fx_volume = fx_vol / 100.0f;

@@ -12,11 +12,24 @@ namespace vesk::sim_thread {
 
 namespace {
 spdlog::logger& lg() { return log::target("vesk::sim_thread"); }
-
-void report_failure(uint64_t slot, std::string_view why) {
-    lg().warn("СОХРАНЕНИЕ слота {} не удалось: {}", slot, why);
-}
 }  // namespace
+
+void SaveResults::push(SaveResult r) {
+    std::lock_guard lock(mutex_);
+    results_.push_back(std::move(r));
+}
+
+std::vector<SaveResult> SaveResults::take() {
+    std::lock_guard lock(mutex_);
+    std::vector<SaveResult> out;
+    out.swap(results_);
+    return out;
+}
+
+void report_save_failure(uint64_t slot, SaveAsker asker, std::string_view why, SaveResults* results) {
+    lg().warn("СОХРАНЕНИЕ слота {} не удалось: {}", slot, why);
+    if (results) results->push({slot, asker, std::string(why)});
+}
 
 SaveWriter slot_writer() {
     return [](const SaveJob& job) -> Result<void> {
@@ -28,12 +41,13 @@ SaveWriter slot_writer() {
     };
 }
 
-void save_worker(const SaveJob& job, const SaveWriter& write) {
+void save_worker(const SaveJob& job, const SaveWriter& write, SaveResults* results) {
     Result<void> r = write(job);
     if (r) {
         lg().info("Игра сохранена в слот {}", job.slot);
+        if (results) results->push({job.slot, job.asker, std::nullopt});
     } else {
-        report_failure(job.slot, r.error().to_string());
+        report_save_failure(job.slot, job.asker, r.error().to_string(), results);
     }
 }
 
@@ -46,17 +60,18 @@ void SaveThreads::start(SaveJob job) {
     std::shared_ptr<std::thread> previous;
     if (auto it = newest_.find(job.slot); it != newest_.end()) previous = it->second;
     const uint64_t slot = job.slot;
+    const SaveAsker asker = job.asker;
     try {
         auto job_ptr = std::make_shared<SaveJob>(std::move(job));
-        auto t = std::make_shared<std::thread>([previous, job_ptr, write = write_] {
+        auto t = std::make_shared<std::thread>([previous, job_ptr, write = write_, results = results_] {
             if (previous && previous->joinable()) previous->join();
-            save_worker(*job_ptr, write);
+            save_worker(*job_ptr, write, results.get());
         });
         newest_[slot] = std::move(t);
     } catch (const std::system_error& e) {
-        report_failure(slot, e.what());
+        report_save_failure(slot, asker, e.what(), results_.get());
     } catch (const std::bad_alloc& e) {
-        report_failure(slot, e.what());
+        report_save_failure(slot, asker, e.what(), results_.get());
     }
 }
 

@@ -9,8 +9,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/result.h"
 #include "geo/sphere.h"
@@ -18,26 +21,52 @@
 
 namespace vesk::sim_thread {
 
+// Who asked for a save: the player is told of a failure for longer after a menu save.
+enum class SaveAsker : uint8_t { Menu, Autosave };
+
 // One save asked of the simulation thread. The autosave uses slot 9.
 struct SaveRequest {
     uint64_t slot = 0;
     std::string name;
     DVec3 camera_focus{0.0, 1.0, 0.0};
     double camera_distance = 0.0;
+    SaveAsker asker = SaveAsker::Menu;
 };
 
 // What a save thread owns: the finished save record and its slot.
 struct SaveJob {
     uint64_t slot = 0;
     SaveState save;
+    SaveAsker asker = SaveAsker::Menu;
+};
+
+// The outcome of one save; the error text when it was not written.
+struct SaveResult {
+    uint64_t slot = 0;
+    SaveAsker asker = SaveAsker::Menu;
+    std::optional<std::string> error;
+};
+
+// Outcomes in the order they happened, filled by the save threads and drained by the frame.
+class SaveResults {
+public:
+    void push(SaveResult r);
+    std::vector<SaveResult> take();
+
+private:
+    std::mutex mutex_;
+    std::vector<SaveResult> results_;
 };
 
 // Writes a job; the game's writer is savegame::save_to_slot.
 using SaveWriter = std::function<Result<void>(const SaveJob&)>;
 SaveWriter slot_writer();
 
-// Writes the job and logs the outcome ("Игра сохранена в слот {}" or the warn line).
-void save_worker(const SaveJob& job, const SaveWriter& write);
+// Writes the job and logs the outcome ("Игра сохранена в слот {}" or the warn line); the
+// outcome also goes into `results` when given.
+void save_worker(const SaveJob& job, const SaveWriter& write, SaveResults* results = nullptr);
+// The warn line of a save that was not written, and its record in `results` when given.
+void report_save_failure(uint64_t slot, SaveAsker asker, std::string_view why, SaveResults* results);
 
 class SaveThreads {
 public:
@@ -51,9 +80,13 @@ public:
     void start(SaveJob job);
     // Waits for every save started so far.
     void join_all();
+    // Every outcome since the last call.
+    std::vector<SaveResult> take_results() { return results_->take(); }
+    SaveResults& results() { return *results_; }
 
 private:
     SaveWriter write_;
+    std::shared_ptr<SaveResults> results_ = std::make_shared<SaveResults>();
     std::mutex mutex_;
     // The newest save thread of each slot; each save thread first joins its slot's previous
     // one, so joining these joins them all.

@@ -15,8 +15,6 @@ namespace vesk::sim_thread {
 
 namespace {
 
-spdlog::logger& lg() { return log::target("vesk::sim_thread"); }
-
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 struct Worker {
@@ -43,11 +41,12 @@ struct Worker {
 
     void serve_save(SaveRequest req) {
         if (!copier) {
-            lg().warn("СОХРАНЕНИЕ слота {} не удалось: {}", req.slot, "копия мира недоступна");
+            report_save_failure(req.slot, req.asker, "копия мира недоступна", &saves->results());
             return;
         }
         SaveJob job;
         job.slot = req.slot;
+        job.asker = req.asker;
         job.save = copier(sim);
         job.save.name = std::move(req.name);
         job.save.request_data.world_seed = origin.seed;
@@ -209,10 +208,16 @@ void SimThread::send_commands(std::vector<TimedCommand> batch) {
     shared_->command_batches.push_back(std::move(batch));
 }
 
-void SimThread::request_save(uint64_t slot, std::string name, const DVec3& camera_focus, double camera_distance) {
+void SimThread::request_save(uint64_t slot, std::string name, const DVec3& camera_focus, double camera_distance,
+                             SaveAsker asker) {
     if (!shared_ || shared_->stop.load()) return;
     std::lock_guard lock(shared_->inbox_mutex);
-    shared_->save_requests.push_back(SaveRequest{slot, std::move(name), camera_focus, camera_distance});
+    shared_->save_requests.push_back(SaveRequest{slot, std::move(name), camera_focus, camera_distance, asker});
+}
+
+std::vector<SaveResult> SimThread::take_save_results() {
+    if (!saves_) return {};
+    return saves_->take_results();
 }
 
 bool SimThread::paused() const {

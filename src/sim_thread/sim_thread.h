@@ -91,7 +91,10 @@ public:
 
     // An empty batch is not sent; after the worker ended batches are dropped.
     void send_commands(std::vector<TimedCommand> batch);
-    void request_save(uint64_t slot, std::string name, const DVec3& camera_focus, double camera_distance);
+    void request_save(uint64_t slot, std::string name, const DVec3& camera_focus, double camera_distance,
+                      SaveAsker asker = SaveAsker::Menu);
+    // The outcome of every save since the last call, failures included; the frame drains it.
+    std::vector<SaveResult> take_save_results();
     // Pausing twice and resuming once counts the pause once; paused time is never caught up.
     void set_paused(bool paused);
     bool paused() const;

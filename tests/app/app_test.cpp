@@ -370,6 +370,8 @@ TEST_F(AppFixture, WatchdogThreadOnlyWhenAsked) {
     App app;
     EventLoop loop;
     start(app, loop);
+    for (int i = 0; i < 500 && threads_named("watchdog") != 1; ++i)  // it names itself once it runs
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(threads_named("watchdog"), 1u);
 }
 

@@ -1,6 +1,8 @@
 // The frame on a real GPU context: the passes it records, the scene resolution, capture and
 // a playing frame without terrain. The state is built on a hidden window.
 #include <gtest/gtest.h>
+#include <thread>
+#include <chrono>
 
 #include <SDL2/SDL.h>
 
@@ -119,6 +121,15 @@ size_t threads_named(const std::string& name) {
     return n;
 }
 
+// The count once it reaches `want`, or after 5 s: a thread names itself only once it runs.
+size_t threads_named_soon(const std::string& name, size_t want) {
+    size_t n = threads_named(name);
+    for (int i = 0; i < 500 && n != want; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = threads_named(name);
+    }
+    return n;
+}
 
 TEST_F(FrameFixture, PassesFollowTheRenderScale) {
     AppState& s = build();
@@ -164,7 +175,7 @@ TEST_F(FrameFixture, APlayPressStartsTheGameInTheSameFrameWithOneSimulationThrea
     ASSERT_TRUE(s.terrain);
     ASSERT_TRUE(s.sim_thread.has_value());
     EXPECT_FALSE(s.sim.has_value());
-    EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
+    EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
     // The press pushed the camera's move to the first unit; only a second execution in this
     // frame applies it.
     EXPECT_TRUE(s.bus.records.empty());
@@ -175,7 +186,7 @@ TEST_F(FrameFixture, APlayPressStartsTheGameInTheSameFrameWithOneSimulationThrea
     EXPECT_TRUE(std::ranges::any_of(s.ui.buttons, [](const UiRect& r) { return r.id == UiButton(UiButton::MenuOpen); }));
     EXPECT_GT(s.ui.drawn, 0u);
     s.frame();
-    EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
+    EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
     s.sim_thread->stop();
 }
 
@@ -206,7 +217,7 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     EXPECT_EQ(s.world_seed, 99u);
     EXPECT_FALSE(s.enemy_base.has_value());
     ASSERT_TRUE(s.sim_thread.has_value());
-    EXPECT_EQ(threads_named("tessarin-sim"), threads_before + 1);
+    EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
     EXPECT_EQ(s.frame_laps.size(), 13u);  // it went on as a playing frame
     EXPECT_EQ(s.lobby.status, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…");
     ASSERT_TRUE(server.wait_for([&] {

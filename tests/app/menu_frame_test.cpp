@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "gpu/support.h"
+#include "savegame/support.h"
 #include "menu/main_menu.h"
 
 namespace vesk::app {
@@ -28,17 +30,56 @@ TEST(MenuFrame, ScreenFlagsTakePrecedenceInOrder) {
     EXPECT_EQ(menu_screen(loaded), MenuScreen::Pause);
     loaded.save_menu_mode = 1;
     EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveLoad);
+    loaded.saves_menu.place = BrowsePlace::StartPlaces;  // the browser opens over the save screen
+    EXPECT_EQ(menu_screen(loaded), MenuScreen::ImportBrowser);
+    loaded.url_screen_open = true;
+    EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveUrl);
 }
 
-TEST(MenuFrame, LoadedWorldNotPlayedShowsTheMainMenuUntilThePauseMenuExists) {
+TEST(MenuFrame, SaveSettingsAndBrowserScreensFromTheState) {
+    test::TempDataRoot root;
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.save_menu_mode = 0;
+    draw_menu_screen(s);
+    ASSERT_EQ(s.ui.buttons.size(), 14u);  // ten slots, three actions, back
+    EXPECT_EQ(s.ui.buttons[9].id, UiButton::save_load_slot(9));
+    EXPECT_EQ(s.saves_menu.folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
+    s.save_menu_mode = 2;
+    s.settings_open = true;
+    s.settings_screen.tab = 1;
+    draw_menu_screen(s);
+    ASSERT_EQ(s.ui.buttons.size(), 13u);  // four tabs, four steppers, back
+    EXPECT_EQ(s.ui.buttons.back().id, UiButton(UiButton::SettingsBack));
+    s.saves_menu.place = BrowsePlace::StartPlaces;
+    s.saves_menu.entries = {{"ПАПКА ИГРЫ", root.path(), true}};
+    draw_menu_screen(s);
+    EXPECT_EQ(s.ui.buttons.size(), 3u);
+    EXPECT_EQ(s.ui.buttons[0].id, UiButton::browse_item(0));
+}
+
+std::vector<uint8_t> registered(const UiCanvas& c) {
+    std::vector<uint8_t> out;
+    for (const UiRect& r : c.buttons) out.push_back(r.id.number());
+    return out;
+}
+
+TEST(MenuFrame, LoadedWorldNotPlayedShowsThePauseMenuAndItsConfirmation) {
     AppState s;
     s.save_menu_mode = 2;
     s.gpu.config.width = 1280;
     s.gpu.config.height = 720;
     s.terrain = Simulation::create(0, 7, glm::vec3(0.0f, 0.0f, 1.0f)).terrain;
     draw_menu_screen(s);
-    ASSERT_EQ(s.ui.buttons.size(), 6u);
-    EXPECT_EQ(s.ui.buttons[0].id, UiButton(UiButton::MenuPlay));
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 59, 60, 72, 4}));
+    s.match_flag = true;  // a network match has no saving or loading
+    draw_menu_screen(s);
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 72, 4}));
+    s.quit_confirm = true;
+    draw_menu_screen(s);
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{7, 8}));
+    s.quit_confirm = false;
     s.modes_open = true;
     draw_menu_screen(s);
     EXPECT_EQ(s.ui.buttons.size(), 5u);

@@ -1,0 +1,15 @@
+#pragma once
+// The menu frame's calls of the save/load screen, the import browser and the settings screen
+// with what the application state holds for them.
+
+#include "app/app_state.h"
+
+namespace vesk::app {
+
+// Reads every slot's header afresh, so the list shows what is on disk this frame.
+void draw_save_load_screen(AppState& s);
+void draw_import_browser_screen(AppState& s);
+// The settings screen with the state's record, its open tab and the pack folders offered.
+void draw_settings_screen(AppState& s);
+
+}  // namespace vesk::app

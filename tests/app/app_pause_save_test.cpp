@@ -1,0 +1,115 @@
+// A whole game through the window: Play, the menu corner control, the pause menu's save into
+// slot 3 (index 2), continue, then the pause menu's load of that slot back into play.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "core/env.h"
+#include "savegame/slots.h"
+#include "savegame/support.h"
+
+using namespace vesk;
+
+namespace {
+
+TEST(AppPauseMenu, SavesIntoSlotTwoAndLoadsItBackIntoPlay) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    env::Override windowed{"VESK_FULLSCREEN", "0"};
+    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
+    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
+    test::TempDataRoot root;
+    {
+        App app;
+        EventLoop loop;
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            app.resumed(loop);
+        }
+        ASSERT_TRUE(app.state.has_value());
+        AppState& s = *app.state;
+        const auto redraw = [&] {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            loop = {};
+            app.window_event(loop, window_ev::RedrawRequested{});
+        };
+        const auto click_button = [&](UiButton id) {
+            auto it = std::ranges::find_if(s.ui.buttons, [&](const UiRect& r) { return r.id == id; });
+            ASSERT_NE(it, s.ui.buttons.end()) << debug_text(id);
+            app.window_event(loop, window_ev::CursorMoved{(it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0});
+            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
+            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
+        };
+        // Slot rows share one kind: the row is found by its index.
+        const auto click_row = [&](uint8_t slot) {
+            auto it = std::ranges::find_if(s.ui.buttons,
+                                           [&](const UiRect& r) { return r.id == UiButton::save_load_slot(slot); });
+            ASSERT_NE(it, s.ui.buttons.end());
+            app.window_event(loop, window_ev::CursorMoved{(it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0});
+            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
+            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
+        };
+        const auto redraw_until = [&](const auto& done) {
+            for (int i = 0; i < 600 && !done(); ++i) {
+                redraw();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+
+        redraw();
+        click_button(UiButton::MenuPlay);
+        redraw();
+        ASSERT_TRUE(s.playing);
+        click_button(UiButton::MenuOpen);
+        redraw();  // the press pauses
+        redraw();  // the pause menu
+        ASSERT_FALSE(s.playing);
+        ASSERT_TRUE(s.sim_thread->paused());
+        click_button(UiButton::SaveMenuOpen);
+        redraw();
+        ASSERT_EQ(s.save_menu_mode, 1);
+        click_row(2);
+        redraw();
+        EXPECT_EQ(s.status_message, "ИГРА СОХРАНЕНА В СЛОТ 3");
+        EXPECT_EQ(s.save_menu_mode, 2);
+        ASSERT_TRUE(redraw_until([] { return savegame::load_slot(2).has_value(); }));
+        EXPECT_FALSE(s.playing);  // back on the pause menu
+        click_button(UiButton::GameResume);
+        redraw();
+        EXPECT_TRUE(s.playing);
+        EXPECT_FALSE(s.sim_thread->paused());
+
+        click_button(UiButton::MenuOpen);
+        redraw();
+        redraw();
+        click_button(UiButton::LoadMenuOpen);
+        redraw();
+        ASSERT_EQ(s.save_menu_mode, 0);
+        click_row(2);
+        redraw();
+        EXPECT_TRUE(s.playing);
+        EXPECT_EQ(s.save_menu_mode, 2);
+        ASSERT_TRUE(s.sim_thread.has_value());
+        EXPECT_FALSE(s.sim_thread->paused());
+        redraw();
+        s.sim_thread->stop();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
