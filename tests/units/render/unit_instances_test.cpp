@@ -139,6 +139,33 @@ TEST(FootContacts, FlatGroundGivesFourZeros) {
     EXPECT_EQ(f.centre, 0.0);
 }
 
+TEST(FootContacts, HalfOnARampTakesTheDeckUnderSomeFeetAndClampsToTwoMetres) {
+    // A ramp along +z from its top (3 m at z = 9.55) to the ground at z = 18, 2 m wide about x = 0.
+    structures::WalkableSurface ramp;
+    ramp.origin = UP * (R + 0.05);
+    ramp.right = {1.0, 0.0, 0.0};
+    ramp.up_axis = UP;
+    ramp.forward = {0.0, 0.0, 1.0};
+    ramp.ramp_x = 0.0;
+    ramp.ramp_z = 10.0;
+    ramp.half_width = 1.0;
+    ramp.deck_height = 3.0;
+    ramp.building_normal = UP;
+    const std::vector<structures::WalkableSurface> surfaces = {ramp};
+    const Terrain flat = Terrain::flat_terrain();
+    const float scale = 1.6299919f;
+    // Centre just beside the deck; the unit's right (−x) feet stand on it.
+    const DVec3 n = normalize(DVec3(1.1, R, 12.0));
+    const FootContacts f = foot_contacts(flat, surfaces, n, {0.0, 0.0, 1.0}, scale);
+    EXPECT_EQ(f.centre, 0.0);
+    const double front_z = 12.0 + 0.34 * scale;
+    const double deck_front = 0.05 + 3.0 * (1.0 - (front_z - 9.55) / 8.45);
+    EXPECT_NEAR(f.contact[0], 0.0, 1e-6);              // front-left: terrain
+    EXPECT_NEAR(f.contact[1], 2.0, 1e-6);              // rear-right: deck 2.38 m, clamped
+    EXPECT_NEAR(f.contact[2], deck_front, 2e-3);       // front-right: deck
+    EXPECT_NEAR(f.contact[3], 0.0, 1e-6);              // rear-left: terrain
+}
+
 TEST(CargoOverride, AcceptsWholeBytesOnly) {
     struct Case {
         std::optional<std::string> text;
