@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
+#include "core/env.h"
 #include "gpu/render_target.h"
 #include "hoppers/render/hopper_renderer.h"
 
@@ -91,6 +92,15 @@ TEST_F(HopperDraw, NoShipsMeansNoUniformWriteAndNoDraw) {
     EXPECT_EQ(renderer.count, 0u);
     EXPECT_TRUE(gpu::test::near(gpu::test::pixel(target.render([&](RenderPass& p) { renderer.draw(p); }), 32, 32),
                                 srgb(0, 0, 0)));
+}
+
+TEST_F(HopperDraw, DebugSwitchReportsTheSnapshotWhenTheCockpitHidesEverything) {
+    env::Override on("VESK_HOPDBG", "");
+    const std::vector<SnapshotHopper> ships = {parked(1.0f), parked(0.5f)};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(renderer.write_frame(queue, glm::mat4(1.0f), BASE, {0, 1, 0}, ships, FLAT, true, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "HOPDBG: count=0 (snap.hoppers=2)\n");
+    EXPECT_EQ(renderer.count, 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
+#include "core/env.h"
 #include "gpu/render_target.h"
 #include "lights/night_lamps.h"
 #include "units/render/unit_renderer.h"
@@ -89,6 +90,16 @@ TEST_F(UnitDraw, UpdatesMakeNoGpuObjects) {
     }
     EXPECT_EQ(renderer.near_count, 2u);
     EXPECT_EQ(device.objects_made(), made);
+}
+
+TEST_F(UnitDraw, CargoOverrideIsReadAtCreation) {
+    for (const auto& [text, code] : {std::pair<const char*, std::optional<uint8_t>>{"+3", 3}, {"256", std::nullopt}}) {
+        env::Override cargo("VESK_TESSCARGO", text);
+        auto made = UnitRenderer::create(device, lamps.layout, {.color_format = gpu::test::SmallTarget::FORMAT}, 4);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->batch.cargo, code) << text;
+        made->release(device);
+    }
 }
 
 }  // namespace
