@@ -68,6 +68,19 @@ struct ColonyWorld : SiteWorld {
         if (k == BuildingKind::MainBase) b.colony_id = colony_id;
         return SiteWorld::add(b);
     }
+    // n idle units of side 0 standing in a row north from the point; the world's own first
+    // unit is removed so that only these count.
+    void idle_units(size_t n, double east_m) {
+        sim.units.state[0] = UNIT_DEAD;
+        for (size_t i = 0; i < n; i++) unit_at(at(east_m, static_cast<double>(i)));
+    }
+    // The live units gathering from the deposit.
+    size_t miners_of(size_t d) const {
+        size_t n = 0;
+        for (size_t u = 0; u < sim.units.size(); u++)
+            n += sim.units.live(u) && sim.units.gather_deposit[u] == static_cast<int32_t>(d);
+        return n;
+    }
 };
 
 }  // namespace vesk::fixtures
