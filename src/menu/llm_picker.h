@@ -36,7 +36,7 @@ struct LlmPickerView {
     std::string_view error{};               // the failed fetch's text
     std::span<const size_t> filtered{};     // positions in `models`, in list order
     uint64_t page = 0;
-    std::optional<uint64_t> selected;  // a position in `filtered`
+    std::optional<uint64_t> selected{};  // a position in `filtered`
     std::string_view status{};
 };
 
