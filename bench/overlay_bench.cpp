@@ -1,6 +1,7 @@
 // The hopper cockpit's interface per frame on one core: the overlay in the touch layout with
 // the flight help open over it, at 1920×1080 and 1280×720, and how many of the canvas's
-// 12,288 rectangles it takes.
+// 12,288 rectangles it takes (at 1920×1080 the whole help fits on screen and the two together
+// pass the budget: the upload drops the last ones, the bottom close button among them).
 
 #include <benchmark/benchmark.h>
 
@@ -48,5 +49,19 @@ void BM_CockpitWithHelpTouch(benchmark::State& state) {
     state.counters["controls"] = static_cast<double>(c.buttons.size());
 }
 BENCHMARK(BM_CockpitWithHelpTouch)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+
+// The overlay alone, for the share the help adds.
+void BM_CockpitTouch(benchmark::State& state) {
+    const auto w = static_cast<uint32_t>(state.range(0));
+    const auto h = static_cast<uint32_t>(state.range(1));
+    UiCanvas c = UiCanvas::cpu_only();
+    const menu::CockpitInputs in = flight();
+    for (auto _ : state) {
+        menu::draw_hopper_cockpit(c, w, h, in);
+        benchmark::DoNotOptimize(c.rects.data());
+    }
+    state.counters["rects"] = static_cast<double>(c.rects.size());
+}
+BENCHMARK(BM_CockpitTouch)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
