@@ -277,6 +277,11 @@ TEST(CockpitInstruments, EnginePanelFuelRcsAndThrottle) {
     const auto fill = probe::first_of(c, THRUST);  // the scale's fill comes first
     ASSERT_TRUE(fill);
     EXPECT_TRUE(near(fill->h(), 0.7f * l.th, 1e-2f) && near(fill->y0, l.ty + 0.17f * l.th, 1e-2f));
+    // The engine panel's thrust bar is full too: a fill of the content's whole width.
+    const float ew = (l.pw - 0.29f * l.pw - 0.4f * l.pw) - 2 * l.pad;
+    size_t full_bars = 0;
+    for (const auto& r : probe::rects(c)) full_bars += r.color == THRUST && near(r.w(), ew, 1e-2f) && near(r.h(), l.bh, 1e-3f);
+    EXPECT_EQ(full_bars, 1u);
 }
 
 TEST(CockpitInstruments, ThrottleSliderOverTheWholeScale) {
