@@ -9,6 +9,7 @@
 #include "app/hud_handover.h"
 #include "app/menu_frame.h"
 #include "app/net_frame.h"
+#include "app/overlay_screens.h"
 #include "app/ui_actions_menus.h"
 #include "core/env.h"
 #include "core/log.h"
@@ -39,6 +40,7 @@ void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
     }
     s.hud_readouts_visible = false;
     s.ui.begin(s.gpu.config.width, s.gpu.config.height);
+    app::draw_view_overlays(s, snap);
 }
 // Step 15: banners, autosave, the notice line and the unit card.
 void notices_and_autosave(AppState& s, float dt) {
@@ -142,6 +144,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     const Instant draw_start = Clock::now();
     update_renderers(*snap, dt);
     hud_and_projections(*this, *snap);
+    app::draw_match_end_overlay(*this);
     notices_and_autosave(*this, dt);
     third_drivers(*this, *snap);
 

@@ -6,6 +6,7 @@
 #include "app/saves_screens.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
+#include "menu/net_screens.h"
 #include "menu/pause_menu.h"
 #include "menu/save_url.h"
 #include "menu/storage_question.h"
@@ -41,6 +42,11 @@ void draw_menu_screen(AppState& s) {
     const uint32_t h = s.gpu.config.height;
     switch (menu_screen(s)) {
         case MenuScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
+        case MenuScreen::Lobby:
+            menu::draw_net_lobby(s.ui, w, h, s.menu_time,
+                                 {.connected = s.net.connection != nullptr, .waiting = s.lobby.hosting,
+                                  .status = s.lobby.status, .games = &s.lobby.games, .world_loaded = static_cast<bool>(s.terrain)});
+            break;
         case MenuScreen::SaveUrl:
             menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu.status_line);
             break;
@@ -50,7 +56,7 @@ void draw_menu_screen(AppState& s) {
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The lobby and the model picker join here.
+        // The model picker joins here.
         default: s.ui.begin(w, h); break;
     }
 }

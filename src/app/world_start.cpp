@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/numeric.h"
 #include "map_layers/mask_source.h"
+#include "menu/loading_screen.h"
 #include "map_layers/sampling.h"
 #include "planet_lod/micro_dictionary.h"
 
@@ -34,8 +35,11 @@ constexpr float MATCH_START_REGOLITH = 230.0f;
 void upload_micro_dictionary(AppState& s, const std::vector<std::vector<std::vector<uint8_t>>>& chains) {
     app::globe_take_micro_dictionary(s, chains);
 }
-// The loading screen at a progress mark (drawn and presented directly by the menu).
-void loading_mark(AppState&, bool show, float) { (void)show; }
+// The loading screen at a progress mark (drawn and presented directly by the menu); states
+// built without a window have nothing to present on.
+void loading_mark(AppState& s, bool show, float progress) {
+    if (show && s.gpu.device.state()) menu::draw_loading_screen(s.ui, s.gpu, progress);
+}
 // Seeded full colonies before tick 0 for the hopper gates.
 void seed_colonies(AppState&, Simulation&, const DVec3&) {}
 // The obstacle renderer sized for the new world.

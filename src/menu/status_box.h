@@ -1,0 +1,29 @@
+#pragma once
+// The status box: one line in a framed box near the bottom of the window, green for good
+// news and red for failures. The frame chooses what to show and for how long.
+
+#include <cstdint>
+#include <string_view>
+
+#include "menu/ui_canvas.h"
+
+namespace vesk::menu {
+
+struct ToastBox {
+    float p = 0.0f;  // glyph pixel
+    float d = 0.0f;  // inset
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+};
+
+// Top edge of the HUD's build catalogue, from the HUD's own metrics (its layout lives in hud/,
+// which the menu may not include; a test holds the two together).
+float build_catalogue_top(float W, float H, float ui_scale);
+// Where the box of a text of `chars` characters sits; above the build catalogue while it is open.
+ToastBox toast_box(float W, float H, size_t chars, float ui_scale, bool catalogue_open);
+// Sizes the canvas without emptying it and appends the box, its border and the text.
+void draw_toast(UiCanvas& c, uint32_t width, uint32_t height, std::string_view text, bool ok);
+
+}  // namespace vesk::menu
