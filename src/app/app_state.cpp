@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/object_frame.h"
 #include "app/world_renderers.h"
 #include "core/log.h"
 #include "files/file_read.h"
@@ -136,6 +137,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
         if (!blit) return std::unexpected(blit.error().context("blit"));
         s.blit = std::move(*blit);
     }
+    // The three object renderers together, at the structure renderer's place.
+    if (auto objects = app::create_object_renderers(s); !objects) return std::unexpected(objects.error());
 
     // Detached on purpose: it must be able to end a process that hangs anywhere.
     if (sw.exit_after) platform::start_watchdog(*sw.exit_after);
@@ -185,6 +188,7 @@ AppState::~AppState() {
     // Moved-from states hold no device.
     if (gpu.device.state()) {
         blit.release(gpu.device);
+        app::release_object_renderers(*this);
         app::release_world_renderers(*this);
         gpu.device.release(surface_view);
         if (pack_surface) pack_surface->release(gpu.device);

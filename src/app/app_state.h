@@ -33,6 +33,7 @@
 #include "app/building_anim.h"
 #include "app/frame_stats.h"
 #include "app/match_result.h"
+#include "app/object_renderers.h"
 #include "app/unit_interpolation.h"
 #include "bus/bus_executor.h"
 #include "camera/camera.h"
@@ -153,6 +154,10 @@ struct AppState {
     std::optional<texture::EquirectTexture> base_colour;  // "vesk_color.jpg", the globe's colour map
     std::optional<sky::SkyRenderer> sky;
     std::optional<sky::SelectionOverlay> overlay;
+    // The unit, hopper and structure renderers (app/object_frame.cpp) and this frame's ramp
+    // decks near the focus, on which the units stand.
+    std::optional<app::ObjectRenderers> objects;
+    std::vector<structures::WalkableSurface> frame_surfaces;
     float unit_scale = 1.0f;  // the walking unit's model scale, for its shadow casters
     ShadowStats shadow_stats;
     gpu::Blit blit;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/object_frame.h"
 #include "app/sky_ground.h"
 #include "app/world_renderers.h"
 #include "audio/cues.h"
@@ -32,22 +33,25 @@ struct LapClock {
 bool network_match(const AppState&) { return false; }
 
 // Renderer steps that their renderers' issues fill; each records what the frame hands it.
-void unit_uniforms(AppState&) {}
+void unit_uniforms(AppState& s) { app::unit_uniforms_step(s); }
 void site_grid_update(AppState&) {}
-void walkable_surfaces(AppState&, const WorldSnapshot&) {}
-void units_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
+void walkable_surfaces(AppState& s, const WorldSnapshot&) { app::walkable_surfaces_step(s); }
+void units_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions,
+                  const std::vector<DVec3>& headings) {
+    app::units_step(s, snap, positions, headings);
+}
 void obstacles_update(AppState&, const WorldSnapshot&) {}
 void rocks_prepare(AppState&, const WorldSnapshot&) {}
 void lasers_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&) {}
 void bubbles_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, float) {}
 void bars_update(AppState&, const WorldSnapshot&) {}
-void hoppers_update(AppState&, const WorldSnapshot&) {}
+void hoppers_update(AppState& s, const WorldSnapshot& snap) { app::hoppers_step(s, snap); }
 void dust_update(AppState&, const WorldSnapshot&, float) {}
 void site_map_update(AppState&) {}
 void tracks_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
 void sound_cues(AppState&, const WorldSnapshot&) {}
 void markers_update(AppState&) {}
-void structures_update(AppState&) {}
+void structures_update(AppState& s) { app::structures_step(s); }
 void deposits_update(AppState&, const WorldSnapshot&) {}
 
 // The detail window around the focus (the worker runs only with the pack's terrain).

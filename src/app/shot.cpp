@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/object_frame.h"
 #include "app/playing_start.h"
 #include "app/sky_ground.h"
 #include "app/world_config.h"
@@ -39,21 +40,33 @@ std::optional<uint32_t> env_u32(std::string_view name) {
 // Scene staging of the shot switches (demo units, trajectories, gate and building views) runs
 // here once those scenes exist.
 void stage_scene(AppState&, Simulation&) {}
-// Globe, sky and object renderer updates of the shot, as in a playing frame; the object
-// renderers join here as they are built.
+// Globe, sky and object renderer updates of the shot, as in a playing frame; the other
+// renderers join here as they are built. The building list is rebuilt before the structures
+// and the shadow casters read it.
 void update_shot_renderers(AppState& s, const WorldSnapshot& snap) {
     globe_update(s);
     const DVec3 eye = s.camera.is_pose() ? s.camera.eye() : s.camera.focus * (R + s.camera.ground + s.camera.distance);
     const double moon_scale = number_text::env_f64("VESK_MOONBIG").value_or(1.0);
     sky_update(s, sky_bodies(s.sky_time, eye, s.camera.focus, s.camera.ground, s.start_longitude, s.sun,
                              std::isnan(moon_scale) ? 1.0 : moon_scale));
+    unit_uniforms_step(s);
+    walkable_surfaces_step(s);
+    units_step(s, snap, snap.normal, snap.heading);
+    hoppers_step(s, snap);
+    s.build_entity_lists(snap);
+    structures_step(s);
     s.update_shadows_and_lamps(snap, snap.normal);
     night_lamps_update(s);
     overlay_update(s);
 }
 // The warm-up's per-frame globe, unit, rock and obstacle updates: the globe takes a finished
 // cap from its worker here.
-void warm_renderers(AppState& s) { globe_update(s); }
+void warm_renderers(AppState& s, const WorldSnapshot& snap) {
+    globe_update(s);
+    unit_uniforms_step(s);
+    walkable_surfaces_step(s);
+    units_step(s, snap, snap.normal, snap.heading);
+}
 // The interface layer: an empty canvas and the HUD readouts.
 void shot_interface(AppState&, float) {}
 
@@ -143,7 +156,6 @@ Result<void> run_shot(AppState& s, const std::string& path) {
     s.sun = sun_direction(s.sky_time, s.start_longitude);
     s.update_camera_ground();
     update_shot_renderers(s, snap);
-    s.build_entity_lists(snap);
     (void)aspect;
 
     gpu::TextureDesc desc;
@@ -167,7 +179,7 @@ Result<void> run_shot(AppState& s, const std::string& path) {
     Result<void> result{};
     const auto warm_start = Clock::now();
     for (int i = 0; i < SHOT_WARMUP_FRAMES && result; ++i) {
-        warm_renderers(s);
+        warm_renderers(s, snap);
         auto enc = s.gpu.device.create_command_encoder("warm");
         record_main(enc);
         auto commands = enc.finish();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "app/object_frame.h"
 #include "core/log.h"
 #include "texture/find_asset.h"
 #include "texture/render/equirect.h"
@@ -125,6 +126,9 @@ void globe_take_pack_surface(AppState& s) {
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
     if (s.sky) s.sky->draw(pass);
     if (s.globe && s.lamps) s.globe->draw(pass, s.lamps->bind_group);
+    draw_units(s, pass);
+    draw_structures(s, pass);
+    draw_hoppers(s, pass);
 }
 
 void draw_selection_overlay(const AppState& s, gpu::RenderPass& pass) {

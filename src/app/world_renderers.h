@@ -39,7 +39,8 @@ void globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::v
 // The pack's baked surface image as the globe's base colour.
 void globe_take_pack_surface(AppState& s);
 
-// World pass: sky, then globe (with the lamps' bind group).
+// World pass: sky, globe (with the lamps' bind group), then the units, structures and hoppers
+// in their places among the other world renderers.
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass);
 // Interface pass: the selection rectangle.
 void draw_selection_overlay(const AppState& s, gpu::RenderPass& pass);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gpu/uniform_group.h"
+
 namespace vesk::sky {
 namespace {
 
@@ -42,18 +44,11 @@ glm::vec4 drag_rect(const glm::vec2& a, const glm::vec2& b) {
 
 Result<SelectionOverlay> SelectionOverlay::create(const Device& device, const SkyTarget& target) {
     SelectionOverlay o;
-    auto u = device.create_buffer(
-        {.label = "overlay-u", .size = sizeof(OverlayBlock), .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+    auto u = create_uniform_group(device, sizeof(OverlayBlock), {"overlay-u", "overlay-bl", "overlay-bg"});
     VESK_TRY(u);
-    o.uniform = *u;
-    auto bl = device.create_bind_group_layout(
-        {.label = "overlay-bl",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}});
-    VESK_TRY(bl);
-    o.layout = *bl;
-    auto bg = device.create_bind_group({.label = "overlay-bg", .layout = o.layout, .entries = {{0, BufferBinding{o.uniform}}}});
-    VESK_TRY(bg);
-    o.bind_group = *bg;
+    o.uniform = u->buffer;
+    o.layout = u->layout;
+    o.bind_group = u->bind_group;
     auto pl = device.create_pipeline_layout({.label = "overlay-pl", .bind_group_layouts = {o.layout}});
     VESK_TRY(pl);
     o.pipeline_layout = *pl;

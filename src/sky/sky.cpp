@@ -2,6 +2,7 @@
 
 #include <glm/matrix.hpp>
 
+#include "gpu/uniform_group.h"
 #include "sky/sky_shader.h"
 
 namespace vesk::sky {
@@ -23,18 +24,11 @@ SkyBodies menu_bodies(const DVec3& menu_focus) {
 
 Result<SkyRenderer> SkyRenderer::create(const Device& device, const SkyTarget& target) {
     SkyRenderer s;
-    auto u = device.create_buffer(
-        {.label = "sky-uniform", .size = sizeof(SkyBlock), .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+    auto u = create_uniform_group(device, sizeof(SkyBlock), {"sky-uniform", "sky-bind-layout", "sky-bind-group"});
     VESK_TRY(u);
-    s.uniform = *u;
-    auto bl = device.create_bind_group_layout(
-        {.label = "sky-bind-layout",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}});
-    VESK_TRY(bl);
-    s.layout = *bl;
-    auto bg = device.create_bind_group({.label = "sky-bind-group", .layout = s.layout, .entries = {{0, BufferBinding{s.uniform}}}});
-    VESK_TRY(bg);
-    s.bind_group = *bg;
+    s.uniform = u->buffer;
+    s.layout = u->layout;
+    s.bind_group = u->bind_group;
     auto pl = device.create_pipeline_layout({.label = "sky-pipeline-layout", .bind_group_layouts = {s.layout}});
     VESK_TRY(pl);
     s.pipeline_layout = *pl;

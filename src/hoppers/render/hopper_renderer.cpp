@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/env.h"
+#include "gpu/uniform_group.h"
 #include "hoppers/hopper_mesh.h"
 
 namespace vesk::hoppers {
@@ -108,18 +109,11 @@ Result<HopperRenderer> HopperRenderer::create(const Device& device, const Hopper
                                       .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(inst);
     r.instances = *inst;
-    auto u = device.create_buffer(
-        {.label = "hopper-u", .size = sizeof(HopperUnif), .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+    auto u = create_uniform_group(device, sizeof(HopperUnif), {"hopper-u", "hopper-bl", "hopper-bg"});
     VESK_TRY(u);
-    r.uniform = *u;
-    auto bl = device.create_bind_group_layout(
-        {.label = "hopper-bl",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}});
-    VESK_TRY(bl);
-    r.layout = *bl;
-    auto bg = device.create_bind_group({.label = "hopper-bg", .layout = r.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    VESK_TRY(bg);
-    r.bind_group = *bg;
+    r.uniform = u->buffer;
+    r.layout = u->layout;
+    r.bind_group = u->bind_group;
     auto pl = device.create_pipeline_layout({.label = "hopper-pl", .bind_group_layouts = {r.layout}});
     VESK_TRY(pl);
     r.pipeline_layout = *pl;

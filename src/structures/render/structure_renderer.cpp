@@ -1,5 +1,6 @@
 #include "structures/render/structure_renderer.h"
 
+#include "gpu/uniform_group.h"
 #include "mesh/primitives.h"
 #include "structures/kind_meshes.h"
 #include "structures/render/structure_shaders.h"
@@ -60,18 +61,11 @@ Result<StructureRenderer> StructureRenderer::create(const Device& device, BindGr
     auto inst = instance_buffer(device, r.batch.capacity);
     VESK_TRY(inst);
     r.instances = *inst;
-    auto u = device.create_buffer(
-        {.label = "struct-u", .size = sizeof(StructureUnif), .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+    auto u = create_uniform_group(device, sizeof(StructureUnif), {"struct-u", "struct-bl", "struct-bg"});
     VESK_TRY(u);
-    r.uniform = *u;
-    auto bl = device.create_bind_group_layout(
-        {.label = "struct-bl",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}});
-    VESK_TRY(bl);
-    r.layout = *bl;
-    auto bg = device.create_bind_group({.label = "struct-bg", .layout = r.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    VESK_TRY(bg);
-    r.bind_group = *bg;
+    r.uniform = u->buffer;
+    r.layout = u->layout;
+    r.bind_group = u->bind_group;
     auto pl = device.create_pipeline_layout({.label = "struct-pl", .bind_group_layouts = {r.layout, lamp_layout}});
     VESK_TRY(pl);
     r.pipeline_layout = *pl;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/env.h"
+#include "gpu/uniform_group.h"
 #include "unit_meshes/unit_meshes.h"
 #include "units/render/unit_shader.h"
 
@@ -49,18 +50,11 @@ Result<UnitRenderer> UnitRenderer::create(const Device& device, BindGroupLayout 
                                       .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(inst);
     r.instances = *inst;
-    auto u = device.create_buffer(
-        {.label = "unit-uniform", .size = sizeof(UnitUnif), .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+    auto u = create_uniform_group(device, sizeof(UnitUnif), {"unit-uniform", "unit-bl", "unit-bg"});
     VESK_TRY(u);
-    r.uniform = *u;
-    auto bl = device.create_bind_group_layout(
-        {.label = "unit-bl",
-         .entries = {{.binding = 0, .visibility = ShaderStage::VertexFragment, .type = BindingType::UniformBuffer}}});
-    VESK_TRY(bl);
-    r.layout = *bl;
-    auto bg = device.create_bind_group({.label = "unit-bg", .layout = r.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    VESK_TRY(bg);
-    r.bind_group = *bg;
+    r.uniform = u->buffer;
+    r.layout = u->layout;
+    r.bind_group = u->bind_group;
     auto pl = device.create_pipeline_layout({.label = "unit-pl", .bind_group_layouts = {r.layout, lamp_layout}});
     VESK_TRY(pl);
     r.pipeline_layout = *pl;
