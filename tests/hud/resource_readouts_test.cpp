@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "hud/hud_rects.h"
 
 namespace vesk::hud {
@@ -73,6 +75,7 @@ TEST(ResourceReadouts, PingLineOnlyInANetworkMatch) {
     const float p = std::max(2.0f, 0.44f * k.b / 7.0f);
     const float line = std::max(1.0f, 0.0025f * k.S);
     const float yp = k.m + k.b + 7.0f * std::max(2.0f, 0.85f * p) + 4.0f * line;
+    for (const RectInstance& r : off.rects) EXPECT_GT(std::abs(test::pixels(off, r).y0 - yp), 1e-3f);
     EXPECT_NEAR(box.x0, l.xp, 1e-3f);
     EXPECT_NEAR(box.y0, yp, 1e-3f);
     EXPECT_NEAR(box.h(), 0.7f * k.b, 1e-3f);

@@ -1,10 +1,12 @@
 // Screen markers: reticle brackets only when shown is 1, pins of six rectangles, labels kept
-// inside the screen with their stem only below the box, crosses as the shared cross shape.
+// inside the screen with their stem only below the box, crosses as the shared cross shape,
+// all drawn before any HUD control.
 
 #include "hud/screen_markers.h"
 
 #include <gtest/gtest.h>
 
+#include "hud/game_hud.h"
 #include "hud/hud_rects.h"
 #include "menu/shapes.h"
 
@@ -128,6 +130,19 @@ TEST(ScreenMarkers, CrossIsTheSharedCrossOverItsSquare) {
         EXPECT_EQ(c.rects[i].rect, want.rects[i].rect);
         EXPECT_EQ(c.rects[i].color, want.rects[i].color);
     }
+}
+
+TEST(ScreenMarkers, HudDrawsThemFirstUnderEveryControl) {
+    UiCanvas c = UiCanvas::cpu_only();
+    HudInputs in;
+    in.markers.reticle = {1, 100.0f, 100.0f, 30.0f, {0.0f, 0.9f, 1.0f, 1.0f}};
+    in.markers.pins = {{300.0f, 300.0f, {0.05f, 0.05f, 0.07f}, 0.96f}};
+    draw_game_hud(c, 1280, 720, in);
+    UiCanvas want = canvas(1280, 720);
+    draw_reticle(want, in.markers.reticle);
+    draw_pin(want, in.markers.pins[0]);
+    ASSERT_GT(c.rects.size(), want.rects.size());
+    for (size_t i = 0; i < want.rects.size(); ++i) EXPECT_EQ(c.rects[i].rect, want.rects[i].rect) << i;
 }
 
 }  // namespace
