@@ -28,6 +28,7 @@
 #include "llm_link/catalog.h"
 #include "llm_link/commander.h"
 #include "menu/ui_canvas.h"
+#include "hud/selection_panel.h"
 #include "bus/bus_query.h"
 #include "app/build_mode.h"
 #include "app/building_anim.h"
@@ -348,6 +349,10 @@ struct AppState {
     void update_shadows_and_lamps(const WorldSnapshot& snap, const std::vector<DVec3>& positions);
     // Steps 12 and 13: sky time, camera ground, then the renderer updates and their laps.
     void update_renderers(const WorldSnapshot& snap, float dt);
+    // The selection panel of the strategic view: the selected building, else the selected
+    // deposit, else the selected units; none for nothing or an index past the frame's lists
+    // (app/info_panel.cpp).
+    std::optional<hud::SelectionPanel> info_panel(const WorldSnapshot& snap) const;
     // Interface presses (app/ui_actions.cpp). One UiPress drained by the executor.
     void apply_ui_action(UiButton id, const CommandOrigin& origin);
     // Ends the game: stops and joins the simulation thread, drops the world and the per-game

@@ -48,15 +48,35 @@ hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
     in.player = side_summary(snap, own, std::move(own_name));
     in.opponent = side_summary(snap, other, std::move(other_name));
     in.network_match = s.match_flag;
+    if (s.match_flag && s.net.match) in.ping_ms = s.net.match->rtt_ms;
     in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
     in.first_person_state = s.match_flag || snap.selected_count == 0 ? 2 : 0;
     in.has_selection = s.selected_building || s.selected_deposit || snap.selected_count > 0;
     return in;
 }
 
-void draw_strategic_hud(AppState& s, const WorldSnapshot& snap) {
+hud::ScreenMarkers screen_markers(const HudProjections& proj) {
+    hud::ScreenMarkers out;
+    const SelectionMarker& sel = proj.selection;
+    if (sel.present) out.reticle = {1, sel.pixel.x, sel.pixel.y, sel.radius_px, sel.colour};
+    out.crosses.reserve(proj.power.size());
+    for (const PowerMarker& p : proj.power) out.crosses.push_back({p.x, p.y, p.size});
+    out.pins.reserve(proj.headquarters.size());
+    for (const EntityMarker& e : proj.headquarters)
+        out.pins.push_back({e.pixel.x, e.pixel.y, {e.colour[0], e.colour[1], e.colour[2]}, e.colour[3]});
+    out.labels.reserve(proj.eta.size());
+    for (const EtaLabel& e : proj.eta) out.labels.push_back({e.pixel.x, e.pixel.y, e.text});
+    return out;
+}
+
+void draw_strategic_hud(AppState& s, const WorldSnapshot& snap, const HudProjections& proj) {
     s.hud_readouts_visible = !s.ui.hud_collapsed;
-    hud::draw_game_hud(s.ui, s.gpu.config.width, s.gpu.config.height, hud_inputs(s, snap));
+    hud::HudInputs in = hud_inputs(s, snap);
+    in.panel = s.info_panel(snap);
+    // The clear-selection button and the readouts' right limit follow the panel itself.
+    in.has_selection = in.panel.has_value();
+    in.markers = screen_markers(proj);
+    hud::draw_game_hud(s.ui, s.gpu.config.width, s.gpu.config.height, in);
 }
 
 }  // namespace vesk::app

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "hud/panel_layout.h"
+#include "hud/resource_readouts.h"
 #include "menu/button.h"
 #include "menu/font.h"
 #include "menu/icons.h"
@@ -305,12 +307,13 @@ void draw_view_toggles(UiCanvas& c, const HudMetrics& k, const HudInputs& in) {
 void draw_game_hud(UiCanvas& c, uint32_t width, uint32_t height, const HudInputs& in) {
     c.begin(width, height);
     const HudMetrics k = hud_metrics(width, height, c.ui_scale);
-    // Screen markers come with the HUD-panels work; they are drawn first, under everything.
+    // Markers first, under every control.
+    draw_screen_markers(c, k.W, k.H, in.markers);
     draw_corner_controls(c, k, in.has_selection);
-    // The resource readouts and the ping line come with the HUD-panels work here.
+    draw_resource_readouts(c, k, in);
     if (c.catalogue_open) draw_build_catalogue(c, k);
     draw_view_toggles(c, k, in);
-    // The selection panel comes with the HUD-panels work here.
+    if (in.panel) draw_selection_panel(c, k, *in.panel);
 }
 
 }  // namespace vesk::hud

@@ -3,8 +3,11 @@
 // debug spawn, menu, clear selection), the build catalogue and the view toggle column.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "hud/screen_markers.h"
+#include "hud/selection_panel.h"
 #include "hud/widgets.h"
 #include "menu/ui_canvas.h"
 
@@ -20,6 +23,9 @@ struct HudInputs {
     bool bubbles_shown = true;
     bool bars_shown = true;
     bool has_selection = false;  // a selection panel is shown: the clear-selection button
+    // The selected object's panel and the frame's projected markers.
+    std::optional<SelectionPanel> panel{};
+    ScreenMarkers markers{};
 };
 
 // Sizes every section shares, from the window and the UI scale.
@@ -35,7 +41,8 @@ HudMetrics hud_metrics(uint32_t width, uint32_t height, float ui_scale);
 
 void draw_game_hud(UiCanvas& c, uint32_t width, uint32_t height, const HudInputs& in);
 
-// Sections, in the order the HUD draws them.
+// Sections, in the order the HUD draws them (the markers, the resource readouts and the
+// selection panel have files of their own).
 void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection);
 void draw_build_catalogue(UiCanvas& c, const HudMetrics& k);
 void draw_view_toggles(UiCanvas& c, const HudMetrics& k, const HudInputs& in);

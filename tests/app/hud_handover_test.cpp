@@ -84,5 +84,48 @@ TEST(HudHandover, StrategicHudOpensTheFramesInterface) {
     EXPECT_EQ(s.ui.width, 1280.0f);
 }
 
+TEST(HudHandover, ProjectionsBecomeTheHudsMarkers) {
+    HudProjections proj;
+    EXPECT_EQ(screen_markers(proj).reticle.shown, 0u);
+    proj.selection = {true, {640.0f, 360.0f}, 33.0f, {0.35f, 0.85f, 1.0f, 1.0f}};
+    proj.power = {{10.0f, 20.0f, 36.0f}};
+    proj.headquarters = {{"", {100.0f, 200.0f}, {0.97f, 0.98f, 1.0f, 0.98f}}};
+    proj.eta = {{{5.0f, 6.0f}, "ХОППЕР - 2М 05С"}};
+    const hud::ScreenMarkers m = screen_markers(proj);
+    EXPECT_EQ(m.reticle.shown, 1u);
+    EXPECT_EQ(m.reticle.x, 640.0f);
+    EXPECT_EQ(m.reticle.y, 360.0f);
+    EXPECT_EQ(m.reticle.r, 33.0f);
+    EXPECT_EQ(m.reticle.colour, (Rgba{0.35f, 0.85f, 1.0f, 1.0f}));
+    ASSERT_EQ(m.crosses.size(), 1u);
+    EXPECT_EQ(m.crosses[0].z, 36.0f);
+    ASSERT_EQ(m.pins.size(), 1u);
+    EXPECT_EQ(m.pins[0].x, 100.0f);
+    EXPECT_EQ(m.pins[0].rgb, (std::array{0.97f, 0.98f, 1.0f}));
+    EXPECT_EQ(m.pins[0].a, 0.98f);
+    ASSERT_EQ(m.labels.size(), 1u);
+    EXPECT_EQ(m.labels[0].text, "ХОППЕР - 2М 05С");
+    EXPECT_EQ(m.labels[0].y, 6.0f);
+}
+
+TEST(HudHandover, SelectedBuildingsPanelReachesTheHud) {
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.frame_buildings = {Building::create(BuildingKind::Reactor, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, BuildingState::operational())};
+    s.selected_building = 0;
+    draw_strategic_hud(s, WorldSnapshot{});
+    // The panel's one action, after the HUD's own controls.
+    ASSERT_FALSE(s.ui.buttons.empty());
+    EXPECT_EQ(s.ui.buttons.back().id, UiButton(UiButton::Demolish));
+    const size_t with_panel = s.ui.rects.size();
+    s.selected_building = 5;  // past the list: no panel
+    draw_strategic_hud(s, WorldSnapshot{});
+    EXPECT_NE(s.ui.buttons.back().id, UiButton(UiButton::Demolish));
+    EXPECT_LT(s.ui.rects.size(), with_panel);
+    // Without a panel there is nothing for the clear-selection button to clear.
+    for (const UiRect& r : s.ui.buttons) EXPECT_NE(r.id, UiButton(UiButton::ClearSelect));
+}
+
 }  // namespace
 }  // namespace vesk::app
