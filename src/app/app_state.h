@@ -32,6 +32,7 @@
 #include "app/build_mode.h"
 #include "app/building_anim.h"
 #include "app/frame_stats.h"
+#include "app/llm_picker_state.h"
 #include "app/match_result.h"
 #include "app/unit_interpolation.h"
 #include "bus/bus_executor.h"
@@ -223,6 +224,7 @@ struct AppState {
     std::string llm_key;
     std::string llm_base_url;
     std::string llm_search;
+    app::LlmPickerState llm_picker;
     // A key or address edit refreshes the catalogue only this long after the last one, so the
     // key never goes to a partly typed host.
     std::optional<Instant> llm_refresh_due;

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/llm_picker_actions.h"
+#include "app/llm_sides.h"
 #include "app/ui_actions_menus.h"
 #include "core/log.h"
 #include "world/building_frame.h"
@@ -222,7 +224,9 @@ struct Dispatch {
             // Held buttons and the throttle slider act elsewhere; first person, the cockpit,
             // the lobby and the model picker come with their screens; the other menu screens
             // act in app/ui_actions_menus.cpp.
-            default: app::apply_menu_screen_action(app, id); break;
+            default:
+                if (!app::apply_llm_picker_action(app, id, origin)) app::apply_menu_screen_action(app, id);
+                break;
         }
     }
 };
@@ -277,6 +281,7 @@ void AppState::return_to_main_menu() {
     audio.crowd_current = audio.crowd_target = 0.0f;
     audio.engine_current = audio.engine_target = 0.0f;
     llm_picker_open = false;
+    app::stop_llm_sides(*this);
 }
 
 void AppState::pointer_press(glm::vec2 p, const CommandOrigin& origin) {
