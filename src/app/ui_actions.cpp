@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/llm_picker_actions.h"
+#include "app/lobby_actions.h"
 #include "app/llm_sides.h"
 #include "app/ui_actions_menus.h"
 #include "core/log.h"
@@ -144,7 +145,7 @@ struct Dispatch {
                 break;
             case K::ModeAiVsAi: mode_ai_vs_ai(); break;
             case K::MenuNet:
-                if (!app.match_flag) app.lobby_open = true;
+                if (!app.match_flag) app::open_lobby(app);
                 break;
 
             case K::FollowToggle:
@@ -225,7 +226,8 @@ struct Dispatch {
             // the lobby and the model picker come with their screens; the other menu screens
             // act in app/ui_actions_menus.cpp.
             default:
-                if (!app::apply_llm_picker_action(app, id, origin)) app::apply_menu_screen_action(app, id);
+                if (!app::apply_llm_picker_action(app, id, origin) && !app::apply_lobby_action(app, id))
+                    app::apply_menu_screen_action(app, id);
                 break;
         }
     }
