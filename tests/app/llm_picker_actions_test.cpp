@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <glm/geometric.hpp>
@@ -194,6 +195,33 @@ TEST(LlmPickerActions, LlmVsLlmFirstStartKeepsSideZerosChoice) {
     press(app, UiButton::ModeLlmVsLlm);
     EXPECT_EQ(app.llm_picker.side, 0);
     EXPECT_FALSE(app.llm_picker.first_side);
+}
+
+TEST(LlmPickerActions, LeavingTheGameMidRequestEndsItsCommanders) {
+    // One provider each: the stand-in answers one request at a time.
+    FakeLlmServer first, second;
+    for (FakeLlmServer* server : {&first, &second})
+        server->script("/v1/chat/completions", {{200, R"({"choices":[]})", "", 60'000}});
+    const auto dir = std::filesystem::temp_directory_path() / ("vesk_llm_leave_" + std::to_string(::getpid()));
+    AppState app;
+    llm_link::StartOutcome start;
+    start.game_mode = 4;
+    start.commanders = {{0, {first.base() + "/v1", "k", "a/one", false}}, {1, {second.base() + "/v1", "k", "b/two", false}}};
+    app::start_llm_commanders(app, start, dir.string());
+    WorldSnapshot snap;
+    snap.tick = 15;
+    snap.normal.push_back(DVec3(0.0, 0.0, 1.0));
+    snap.faction.push_back(0);
+    snap.state.push_back(0);
+    app::offer_llm_observations(app, snap, std::nullopt);
+    for (int i = 0; i < 500 && first.requests().size() + second.requests().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(first.requests().size() + second.requests().size(), 2u);  // both answers are a minute away
+    app.return_to_main_menu();
+    EXPECT_FALSE(app.llm_side_records[0]);
+    EXPECT_FALSE(app.llm_side_records[1]);
+    EXPECT_FALSE(app::llm_side_label(app, 0));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LlmPickerActions, PasteWithoutAClipboardOnlyReports) {
