@@ -33,6 +33,7 @@
 #include "app/build_mode.h"
 #include "app/building_anim.h"
 #include "app/frame_stats.h"
+#include "app/llm_picker_state.h"
 #include "app/match_result.h"
 #include "app/object_renderers.h"
 #include "app/unit_interpolation.h"
@@ -229,6 +230,7 @@ struct AppState {
     std::string llm_key;
     std::string llm_base_url;
     std::string llm_search;
+    app::LlmPickerState llm_picker;
     // A key or address edit refreshes the catalogue only this long after the last one, so the
     // key never goes to a partly typed host.
     std::optional<Instant> llm_refresh_due;

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "app/app_state.h"
+#include "app/llm_sides.h"
 #include "app/net_frame.h"
 #include "world/units.h"
 #include "world/records.h"
@@ -104,7 +105,11 @@ struct Executor {
     }
 
     void llm_input(const cmd::LlmInput& c, Instant now) {
-        if (c.field == 1) {
+        if (c.field == 1 && c.text == app.llm_base_url) {
+            // Enter resends the unchanged address: the list is asked for again at once.
+            app.llm_refresh_due.reset();
+            app::refresh_model_catalog(app, true);
+        } else if (c.field == 1) {
             app.llm_base_url = c.text;
             app.llm_refresh_due = now + LLM_REFRESH_DEBOUNCE;
         } else if (c.field == 2) {
@@ -112,6 +117,8 @@ struct Executor {
             std::transform(lower.begin(), lower.end(), lower.begin(),
                            [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
             app.llm_search = std::move(lower);
+            app.llm_picker.page = 0;
+            app.llm_picker.selection.reset();
         } else {
             app.llm_key = c.text;
             app.llm_refresh_due = now + LLM_REFRESH_DEBOUNCE;

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/hud_handover.h"
+#include "app/llm_sides.h"
 #include "app/menu_frame.h"
 #include "app/net_frame.h"
 #include "app/overlay_screens.h"
@@ -26,7 +27,12 @@ void first_drivers(AppState&) {}
 // Step 6: the network lobby while no game runs.
 void lobby_step(AppState& s) { app::menu_net_frame(s); }
 // Step 8: the hopper demo driver, the outside commanders, areas of interest and visibility.
-void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) { app::command_ports_frame(s, &snap); }
+void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
+    // The model's picture waits for the in-game capture; observations go without one.
+    app::offer_llm_observations(s, snap, std::nullopt);
+    app::drain_llm_batches(s, snap);
+    app::command_ports_frame(s, &snap);
+}
 // Step 9: second group of drivers, the match verdict and the network match step.
 void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::match_frame_step(s, snap); }
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
@@ -120,6 +126,7 @@ void AppState::frame() {
     first_drivers(*this);
     if (!playing) {
         lobby_step(*this);
+        app::llm_picker_tick(*this, now);
         bus_exec();
         if (!playing) {
             menu_time += dt;

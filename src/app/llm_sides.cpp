@@ -38,6 +38,8 @@ void refresh_model_catalog(AppState& app, bool force) {
     }
     if (!force && app.llm_catalog.current() != nullptr && address == app.llm_catalog_url) return;
     app.llm_catalog_url = address;
+    app.llm_picker.page = 0;
+    app.llm_picker.selection.reset();
     app.llm_catalog.start(address, app.llm_key, llm_link::resolve_llm_proxy());
 }
 

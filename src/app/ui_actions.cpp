@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/llm_picker_actions.h"
+#include "app/lobby_actions.h"
+#include "app/llm_sides.h"
 #include "app/ui_actions_menus.h"
 #include "core/log.h"
 #include "world/building_frame.h"
@@ -142,7 +145,7 @@ struct Dispatch {
                 break;
             case K::ModeAiVsAi: mode_ai_vs_ai(); break;
             case K::MenuNet:
-                if (!app.match_flag) app.lobby_open = true;
+                if (!app.match_flag) app::open_lobby(app);
                 break;
 
             case K::FollowToggle:
@@ -222,7 +225,10 @@ struct Dispatch {
             // Held buttons and the throttle slider act elsewhere; first person, the cockpit,
             // the lobby and the model picker come with their screens; the other menu screens
             // act in app/ui_actions_menus.cpp.
-            default: app::apply_menu_screen_action(app, id); break;
+            default:
+                if (!app::apply_llm_picker_action(app, id, origin) && !app::apply_lobby_action(app, id))
+                    app::apply_menu_screen_action(app, id);
+                break;
         }
     }
 };
@@ -277,6 +283,7 @@ void AppState::return_to_main_menu() {
     audio.crowd_current = audio.crowd_target = 0.0f;
     audio.engine_current = audio.engine_target = 0.0f;
     llm_picker_open = false;
+    app::stop_llm_sides(*this);
 }
 
 void AppState::pointer_press(glm::vec2 p, const CommandOrigin& origin) {

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <string>
 
+#include "connector/command_line.h"
 #include "core/log.h"
-#include "llm_link/tool_args.h"
 
 namespace vesk::llm_link {
 
 namespace {
 
 using json = nlohmann::json;
+
+// The named argument of an object, none when the arguments are not an object or lack it.
+const json* tool_arg(const json& args, const char* key) {
+    if (!args.is_object()) return nullptr;
+    auto it = args.find(key);
+    return it == args.end() ? nullptr : &*it;
+}
 
 json tool(const char* name, const char* description, json properties, std::vector<const char*> required) {
     json parameters = {{"type", "object"}, {"properties", std::move(properties)}};
@@ -28,7 +35,7 @@ json number() { return {{"type", "number"}}; }
 // lon and lat of "build", "move_to" and "demolish": any number, missing counts as 0.
 double degrees(const json& args, const char* key) {
     const json* v = tool_arg(args, key);
-    return v != nullptr && v->is_number() ? v->get<double>() : 0.0;
+    return v != nullptr ? connector::json_number(*v).value_or(0.0) : 0.0;
 }
 
 // A non-negative integer, none for anything else.
@@ -39,7 +46,7 @@ std::optional<uint64_t> index_arg(const json& args, const char* key) {
     return v->get<uint64_t>();
 }
 
-DVec3 point(const json& args) { return direction_from_lonlat(degrees(args, "lon"), degrees(args, "lat")); }
+DVec3 point(const json& args) { return connector::direction_of_lonlat(degrees(args, "lon"), degrees(args, "lat")); }
 
 }  // namespace
 
@@ -78,13 +85,13 @@ void execute_tool_call(std::vector<Command>& batch, std::string_view name, const
     if (name == "build") {
         const json* k = tool_arg(args, "kind");
         const std::string kind_name = k != nullptr && k->is_string() ? k->get<std::string>() : std::string();
-        if (auto kind = building_kind_from_name(kind_name)) batch.push_back(cmd::BuildAt{0, *kind, point(args)});
+        if (auto kind = connector::building_kind_from_name(kind_name)) batch.push_back(cmd::BuildAt{0, *kind, point(args)});
     } else if (name == "produce") {
         const uint64_t n = std::clamp<uint64_t>(index_arg(args, "count").value_or(1), 1, 8);
         for (uint64_t i = 0; i < n; ++i) batch.push_back(cmd::QueueTessarin{0, DVec3(0.0), DVec3(0.0)});
     } else if (name == "select") {
         const json* ids = tool_arg(args, "ids");
-        batch.push_back(cmd::Select{ids != nullptr ? json_ids(*ids) : std::vector<uint32_t>{}, false});
+        batch.push_back(cmd::Select{ids != nullptr ? connector::json_ids(*ids) : std::vector<uint32_t>{}, false});
     } else if (name == "move_to") {
         batch.push_back(cmd::Move{point(args)});
     } else if (name == "gather") {
@@ -94,11 +101,11 @@ void execute_tool_call(std::vector<Command>& batch, std::string_view name, const
     } else if (name == "demolish") {
         batch.push_back(cmd::DemolishAt{0, point(args)});
     } else if (name == "hopper_board" || name == "hopper_launch" || name == "hopper_unload") {
-        auto parsed = parse_lonlat_args(name, args);
+        auto parsed = connector::parse_lonlat_args(name, args);
         if (auto* c = std::get_if<Command>(&parsed)) {
             batch.push_back(std::move(*c));
-        } else {
-            log.warn("LLM: отклонён инструмент {}: {}", name, std::get<std::string>(parsed));
+        } else if (auto* refusal = std::get_if<connector::Refusal>(&parsed)) {
+            log.warn("LLM: отклонён инструмент {}: {}", name, refusal->text);
         }
     } else {
         log.warn("LLM: неизвестный инструмент «{}»", name);

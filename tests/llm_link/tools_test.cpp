@@ -81,6 +81,10 @@ TEST(LlmTools, BuildTakesExactKindNames) {
     EXPECT_NEAR(b.normal.z, 1.0, 1e-15);
     log::Capture capture;
     EXPECT_TRUE(call("build", R"({"kind":"tessfactory","lon":0,"lat":0})").empty());
+    // The propellant chain is not among the model's eight kinds.
+    for (const char* args : {R"({"kind":"Compressor","lon":0,"lat":0})", R"({"kind":"Electrolyzer","lon":0,"lat":0})",
+                             R"({"kind":"Sabatier","lon":0,"lat":0})"})
+        EXPECT_TRUE(call("build", args).empty()) << args;
     EXPECT_TRUE(capture.lines().empty());
 }
 
