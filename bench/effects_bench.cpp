@@ -29,10 +29,12 @@ TerrainRef relief() {
     return t;
 }
 
-markers::MarkerView marker_view() {
+// Argument: the camera's distance; 16 km frames the whole scene on a 1080p surface, 4 km
+// shows its middle with many more, smaller dashes.
+markers::MarkerView marker_view(double distance) {
     Camera c;
     c.focus = bench::HERE;
-    c.distance = c.target_distance = 4000.0;
+    c.distance = c.target_distance = distance;
     return markers::MarkerView::of(c, 16.0f / 9.0f, 1920.0f, 1080.0f);
 }
 
@@ -67,7 +69,7 @@ std::vector<markers::MarkerOrder> sixteen_routes() {
 
 void BM_MarkersFirstFrame(benchmark::State& state) {
     const Terrain& t = *relief();
-    const markers::MarkerView v = marker_view();
+    const markers::MarkerView v = marker_view(double(state.range(0)));
     const std::vector<Building> bases = four_bases();
     const std::vector<markers::MarkerOrder> routes = sixteen_routes();
     for (auto _ : state) {
@@ -77,11 +79,11 @@ void BM_MarkersFirstFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.vertices.data());
     }
 }
-BENCHMARK(BM_MarkersFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkersFirstFrame)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void BM_MarkersRepeatedFrame(benchmark::State& state) {
     const Terrain& t = *relief();
-    const markers::MarkerView v = marker_view();
+    const markers::MarkerView v = marker_view(double(state.range(0)));
     const std::vector<Building> bases = four_bases();
     markers::MarkerScene scene;
     scene.orders = sixteen_routes();
@@ -92,7 +94,7 @@ void BM_MarkersRepeatedFrame(benchmark::State& state) {
     }
     state.counters["vertices"] = double(scene.vertices.size());
 }
-BENCHMARK(BM_MarkersRepeatedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkersRepeatedFrame)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // 2,000 units within 50 m of the focus; 1,500 of them fire, all are busy.
 struct Battle {

@@ -106,6 +106,36 @@ const std::vector<double>& route_profile(MarkerScene& scene, const Terrain& terr
     return scene.route_cache.back().heights;
 }
 
+// A route with its cumulative lengths and each segment's angle and sine, worked out once per
+// frame instead of at every point looked up along it.
+struct RoutePath {
+    std::span<const DVec3> points;
+    std::vector<double> cum;
+    std::vector<double> omega;
+    std::vector<double> sin_omega;
+
+    explicit RoutePath(std::span<const DVec3> p) : points(p), cum(p.size(), 0.0), omega(p.size(), 0.0), sin_omega(p.size(), 0.0) {
+        for (size_t i = 1; i < p.size(); ++i) {
+            const double w = std::acos(std::clamp(glm::dot(p[i - 1], p[i]), -1.0, 1.0));
+            cum[i] = cum[i - 1] + R * w;
+            omega[i - 1] = w;
+            sin_omega[i - 1] = std::sin(w);
+        }
+    }
+    double total() const { return cum.back(); }
+
+    // The same point as point_along(points, cum, s).
+    DVec3 at(double s) const {
+        s = std::clamp(s, 0.0, total());
+        size_t i = 0;
+        while (i + 2 < cum.size() && cum[i + 1] < s) ++i;
+        const double t = std::clamp((s - cum[i]) / std::max(cum[i + 1] - cum[i], 1e-6), 0.0, 1.0);
+        if (omega[i] < 1e-9) return points[i];
+        return normalize(points[i] * (std::sin((1.0 - t) * omega[i]) / sin_omega[i]) +
+                         points[i + 1] * (std::sin(t * omega[i]) / sin_omega[i]));
+    }
+};
+
 double profile_height(const std::vector<double>& heights, double s) {
     const double last = double(heights.size() - 1);
     const double x = std::min(std::max(s, 0.0) / PROFILE_STEP_M, last);
@@ -171,79 +201,138 @@ glm::vec3 draped_vertex(const MarkerView& view, const Terrain& terrain, const DV
     return relative(q * (R + ground_height(terrain, q) + lift), view.eye);
 }
 
-void push_ring(std::vector<MarkerVertex>& out, const MarkerView& view, const Terrain& terrain, const DVec3& n,
-               const DVec3& e1, const DVec3& e2, double r0, double r1, const glm::vec4& color, double lift) {
+namespace {
+
+// The 41 inner and 41 outer edge points of a ring band, in world space: neighbouring segments
+// share their edge points, so each is draped once.
+void ring_points(std::vector<DVec3>& out, const Terrain& terrain, const DVec3& n, const DVec3& e1, const DVec3& e2,
+                 double r0, double r1, double lift) {
+    auto draped = [&](const DVec3& q) { return q * (R + ground_height(terrain, q) + lift); };
+    for (int i = 0; i <= 40; ++i) {
+        const double a = TAU * i / 40.0;
+        out.push_back(r0 == 0.0 && i > 0 ? out[out.size() - 2] : draped(around(n, e1, e2, a, r0)));
+        out.push_back(draped(around(n, e1, e2, a, r1)));
+    }
+}
+
+// Six vertices per segment from the points ring_points left at `first`.
+void push_ring_points(std::vector<MarkerVertex>& out, std::span<const DVec3> pts, const DVec3& eye,
+                      const glm::vec4& color) {
     for (int i = 0; i < 40; ++i) {
-        const double a0 = TAU * i / 40.0;
-        const double a1 = TAU * (i + 1) / 40.0;
-        const glm::vec3 in0 = draped_vertex(view, terrain, around(n, e1, e2, a0, r0), lift);
-        const glm::vec3 out0 = draped_vertex(view, terrain, around(n, e1, e2, a0, r1), lift);
-        const glm::vec3 in1 = draped_vertex(view, terrain, around(n, e1, e2, a1, r0), lift);
-        const glm::vec3 out1 = draped_vertex(view, terrain, around(n, e1, e2, a1, r1), lift);
+        const glm::vec3 in0 = relative(pts[2 * i], eye), out0 = relative(pts[2 * i + 1], eye);
+        const glm::vec3 in1 = relative(pts[2 * i + 2], eye), out1 = relative(pts[2 * i + 3], eye);
         for (const glm::vec3& p : {in0, out0, out1, in0, out1, in1}) push(out, p, color);
     }
 }
 
-void push_beacon(std::vector<MarkerVertex>& out, const MarkerView& view, const Terrain& terrain, const DVec3& target,
-                 double m, const glm::vec4& ring, const glm::vec4& dot) {
+constexpr size_t RING_POINTS = 82;
+
+// A beacon's two rings in world space: the ring, then the dot.
+void beacon_points(std::vector<DVec3>& out, const Terrain& terrain, const DVec3& target, double m) {
     const auto [e1, e2] = tangent_basis(target);
     const double lift = std::max(3.0 * m, 1.5);
-    push_ring(out, view, terrain, target, e1, e2, 7.0 * m, 10.0 * m, ring, lift);
-    push_ring(out, view, terrain, target, e1, e2, 0.0, 3.0 * m, dot, lift);
+    ring_points(out, terrain, target, e1, e2, 7.0 * m, 10.0 * m, lift);
+    ring_points(out, terrain, target, e1, e2, 0.0, 3.0 * m, lift);
+}
+
+void push_beacon_points(std::vector<MarkerVertex>& out, std::span<const DVec3> pts, const DVec3& eye,
+                        const glm::vec4& ring, const glm::vec4& dot) {
+    push_ring_points(out, pts.first(RING_POINTS), eye, ring);
+    push_ring_points(out, pts.subspan(RING_POINTS, RING_POINTS), eye, dot);
+}
+
+}  // namespace
+
+void push_ring(std::vector<MarkerVertex>& out, const MarkerView& view, const Terrain& terrain, const DVec3& n,
+               const DVec3& e1, const DVec3& e2, double r0, double r1, const glm::vec4& color, double lift) {
+    std::vector<DVec3> pts;
+    pts.reserve(RING_POINTS);
+    ring_points(pts, terrain, n, e1, e2, r0, r1, lift);
+    push_ring_points(out, pts, view.eye, color);
+}
+
+void push_beacon(std::vector<MarkerVertex>& out, const MarkerView& view, const Terrain& terrain, const DVec3& target,
+                 double m, const glm::vec4& ring, const glm::vec4& dot) {
+    std::vector<DVec3> pts;
+    pts.reserve(2 * RING_POINTS);
+    beacon_points(pts, terrain, target, m);
+    push_beacon_points(out, pts, view.eye, ring, dot);
 }
 
 void build_route(MarkerScene& scene, const MarkerView& view, const Terrain& terrain, std::span<const DVec3> points,
                  const glm::vec4& color) {
-    std::vector<double> cum(points.size(), 0.0);
-    for (size_t i = 1; i < points.size(); ++i)
-        cum[i] = cum[i - 1] + R * std::acos(std::clamp(glm::dot(points[i - 1], points[i]), -1.0, 1.0));
-    const double total = cum.back();
+    const RoutePath path(points);
+    const double total = path.total();
     if (total < 2.0) return;
-    const std::vector<double>& heights = route_profile(scene, terrain, points, cum, route_key(points));
+    const std::vector<double>& heights = route_profile(scene, terrain, points, path.cum, route_key(points));
     double s = 0.0;
     for (size_t dash = 0; dash < MAX_DASHES; ++dash) {
-        const DVec3 start = point_along(points, cum, s);
+        const DVec3 start = path.at(s);
         if (!view.visible(start)) break;
         const double m = metres_per_pixel(view, start * (R + profile_height(heights, s)));
         const double length = std::min(s + 14.0 * m, total) - s;
         const double half_width = 2.0 * m;
         const double lift = std::max(3.0 * m, 1.0);
-        for (int k = 1; k <= 3; ++k) {
-            const double a = s + (k - 1) / 3.0 * length;
-            const double b = s + k / 3.0 * length;
-            const DVec3 pa = point_along(points, cum, a);
-            const DVec3 pb = point_along(points, cum, b);
+        // The three pieces share their ends: four points along the dash.
+        std::array<double, 4> at;
+        std::array<DVec3, 4> p;
+        for (int k = 0; k <= 3; ++k) {
+            at[k] = s + k / 3.0 * length;
+            p[k] = k == 0 ? start : path.at(at[k]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const DVec3& pa = p[k];
+            const DVec3& pb = p[k + 1];
             // Coinciding ends have no visible area; any fixed forward serves.
             const DVec3 f = try_normalize(pb - pa).value_or(DVec3(1.0, 0.0, 0.0));
             const DVec3 side = try_normalize(glm::cross(pa, f)).value_or(DVec3(0.0)) * (half_width / R);
-            const double ra = R + profile_height(heights, a) + lift;
-            const double rb = R + profile_height(heights, b) + lift;
+            const double ra = R + profile_height(heights, at[k]) + lift;
+            const double rb = R + profile_height(heights, at[k + 1]) + lift;
             const glm::vec3 a_minus = relative(normalize(pa - side) * ra, view.eye);
             const glm::vec3 a_plus = relative(normalize(pa + side) * ra, view.eye);
             const glm::vec3 b_plus = relative(normalize(pb + side) * rb, view.eye);
             const glm::vec3 b_minus = relative(normalize(pb - side) * rb, view.eye);
-            for (const glm::vec3& p : {a_minus, a_plus, b_plus, a_minus, b_plus, b_minus}) push(scene.vertices, p, color);
+            for (const glm::vec3& v : {a_minus, a_plus, b_plus, a_minus, b_plus, b_minus}) push(scene.vertices, v, color);
         }
         s += 24.0 * m;
         if (s >= total) break;
     }
 }
 
+std::span<const DVec3> MarkerScene::beacon(const DVec3& target, double m, const Terrain& terrain) {
+    for (BeaconPoints& b : last_beacons)
+        if (b.target == target && b.m == m) {
+            beacons.push_back(std::move(b));
+            b.m = -1.0;  // taken
+            return beacons.back().points;
+        }
+    BeaconPoints b{target, m, {}};
+    b.points.reserve(2 * RING_POINTS);
+    beacon_points(b.points, terrain, target, m);
+    beacons.push_back(std::move(b));
+    return beacons.back().points;
+}
+
 void MarkerScene::build(const MarkerView& view, const Terrain& terrain, std::span<const Building> buildings) {
     vertices.clear();
+    std::swap(last_beacons, beacons);
+    beacons.clear();
     territory_discs(*this, view, terrain, buildings);
     const std::vector<MarkerOrder>* lists[2] = {&orders, &rallies};
     for (int list = 0; list < 2; ++list)
         for (const MarkerOrder& o : *lists[list]) {
             if (view.visible(o.target)) {
                 const double m = metres_per_pixel(view, o.target * (R + ground_height(terrain, o.target)));
-                push_beacon(vertices, view, terrain, o.target, m, BEACON_RING[list], BEACON_DOT[list]);
+                push_beacon_points(vertices, beacon(o.target, m, terrain), view.eye, BEACON_RING[list],
+                                   BEACON_DOT[list]);
             }
             if (o.route.size() >= 2) build_route(*this, view, terrain, o.route, DASHES[list]);
         }
 }
 
 void MarkerScene::forget_game() {
+    beacons.clear();
+    last_beacons.clear();
     zones.clear();
     route_cache.clear();
     orders.clear();

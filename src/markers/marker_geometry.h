@@ -66,6 +66,14 @@ struct MarkerView {
     bool visible(const DVec3& q) const;
 };
 
+// A beacon's draped ring points in world space, kept from one frame to the next: the same
+// target at the same screen scale needs no new height queries.
+struct BeaconPoints {
+    DVec3 target{0.0};
+    double m = 0.0;
+    std::vector<DVec3> points;
+};
+
 // The CPU side of the marker renderer: this frame's vertices, the handed-over orders and the
 // per-game caches.
 struct MarkerScene {
@@ -75,12 +83,18 @@ struct MarkerScene {
     std::vector<ZoneMesh> zones;
     std::vector<RouteHeights> route_cache;  // oldest first
     uint64_t profiles_sampled = 0;          // height profiles built so far
+    std::vector<BeaconPoints> beacons;       // this frame's
+    std::vector<BeaconPoints> last_beacons;  // the previous frame's
 
     MarkerScene() { vertices.reserve(65536); }
     // Clears `vertices`, then discs, beacons and dashes for this frame.
     void build(const MarkerView& view, const Terrain& terrain, std::span<const Building> buildings);
     // The per-game caches; a later world must not reuse them.
     void forget_game();
+
+private:
+    // The beacon's points, from the previous frame when target and scale are unchanged.
+    std::span<const DVec3> beacon(const DVec3& target, double m, const Terrain& terrain);
 };
 
 // Ground height under a unit direction, as the units walk on it (full detail noise).

@@ -179,6 +179,25 @@ TEST(MarkerGeometry, TheHorizonEndsBeaconsAndRoutes) {
     EXPECT_TRUE(scene.vertices.empty());
 }
 
+TEST(MarkerGeometry, ARepeatedFrameMatchesAFreshOneBitForBit) {
+    const MarkerView v = view_at(800.0);
+    const std::vector<Building> bases{main_base(FOCUS, 0)};
+    const std::vector<MarkerOrder> orders{{east(120.0), route_east(0.0, 120.0)}, {east(-60.0), {}}};
+    MarkerScene repeated;
+    repeated.orders = orders;
+    for (int frame = 0; frame < 3; ++frame) repeated.build(v, FLAT, bases);
+    MarkerScene fresh;
+    fresh.orders = orders;
+    fresh.build(v, FLAT, bases);
+    ASSERT_EQ(repeated.vertices.size(), fresh.vertices.size());
+    for (size_t i = 0; i < fresh.vertices.size(); ++i) {
+        ASSERT_EQ(repeated.vertices[i].pos, fresh.vertices[i].pos) << i;
+        ASSERT_EQ(repeated.vertices[i].color, fresh.vertices[i].color) << i;
+    }
+    EXPECT_EQ(repeated.beacons.size(), 2u);
+    EXPECT_EQ(repeated.profiles_sampled, 1u);
+}
+
 TEST(MarkerGeometry, VertexBufferGrowsToTheNextPowerOfTwo) {
     EXPECT_EQ(grown_capacity(65536, 70000), 131072u);
     EXPECT_EQ(grown_capacity(65536, 65536), 65536u);
