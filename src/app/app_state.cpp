@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/object_frame.h"
+#include "app/effect_renderers.h"
 #include "app/world_renderers.h"
 #include "core/log.h"
 #include "files/file_read.h"
@@ -132,6 +133,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     // RockRenderer (lamps, seed 42, 6,000 instances), HudDigits, MarkerRenderer, LaserRenderer,
     // BarRenderer, HopperRenderer, DustRenderer (mobile flag), BubbleRenderer, SiteMapRenderer,
     // TrackRenderer, BlobShadows, then the blit, then StructureRenderer (lamps), DepositRenderer.
+    if (auto effects = app::create_effect_renderers(s); !effects) return std::unexpected(effects.error());
     {
         auto blit = gpu::Blit::create(s.gpu);
         if (!blit) return std::unexpected(blit.error().context("blit"));
@@ -189,6 +191,7 @@ AppState::~AppState() {
     if (gpu.device.state()) {
         blit.release(gpu.device);
         app::release_object_renderers(*this);
+        app::release_effect_renderers(*this);
         app::release_world_renderers(*this);
         gpu.device.release(surface_view);
         if (pack_surface) pack_surface->release(gpu.device);

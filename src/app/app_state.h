@@ -21,6 +21,12 @@
 #include "gpu/blit.h"
 #include "gpu/context.h"
 #include "globe/globe_renderer.h"
+#include "bars/bar_renderer.h"
+#include "bubbles/bubble_renderer.h"
+#include "hud/hud_digits.h"
+#include "lasers/laser_renderer.h"
+#include "markers/marker_renderer.h"
+#include "sitemap/sitemap_renderer.h"
 #include "lights/night_lamps.h"
 #include "shadow_map/shadow_map.h"
 #include "sky/selection_overlay.h"
@@ -162,6 +168,18 @@ struct AppState {
     std::vector<structures::WalkableSurface> frame_surfaces;
     float unit_scale = 1.0f;  // the walking unit's model scale, for its shadow casters
     ShadowStats shadow_stats;
+    // Effect renderers and the HUD readouts (app/effect_renderers.cpp), and what the frame
+    // hands the markers and the site map: this frame's order and rally lines and the build-site
+    // grid (empty until the frame fills them).
+    std::optional<HudDigits> hud_digits;
+    std::optional<markers::MarkerRenderer> marker_renderer;
+    std::optional<lasers::LaserRenderer> laser_renderer;
+    std::optional<bars::BarRenderer> bar_renderer;
+    std::optional<bubbles::BubbleRenderer> bubble_renderer;
+    std::optional<sitemap::SiteMapRenderer> site_map_renderer;
+    std::vector<markers::MarkerOrder> order_lines;
+    std::vector<markers::MarkerOrder> rally_lines;
+    sitemap::SiteGrid site_grid;
     gpu::Blit blit;
     // The view of the surface's frame texture, made once per surface texture.
     gpu::Texture surface_texture{};

@@ -3,6 +3,7 @@
 // resolution, its blit to the window and the interface on top.
 
 #include "app/app_state.h"
+#include "app/effect_renderers.h"
 #include "app/world_renderers.h"
 
 namespace vesk {
@@ -32,6 +33,7 @@ static void draw_world(AppState& s, gpu::RenderPass& pass) { app::draw_world_ren
 // (uploaded before the encoder was made).
 static void draw_interface(AppState& s, gpu::RenderPass& pass) {
     app::draw_selection_overlay(s, pass);
+    app::draw_hud_digits(s, pass);
     s.ui.draw(pass);
 }
 

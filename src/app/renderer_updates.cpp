@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/object_frame.h"
+#include "app/effect_renderers.h"
 #include "app/sky_ground.h"
 #include "app/world_renderers.h"
 #include "audio/cues.h"
@@ -42,15 +43,19 @@ void units_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec
 }
 void obstacles_update(AppState&, const WorldSnapshot&) {}
 void rocks_prepare(AppState&, const WorldSnapshot&) {}
-void lasers_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&) {}
-void bubbles_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, float) {}
-void bars_update(AppState&, const WorldSnapshot&) {}
+void lasers_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions) {
+    app::lasers_step(s, snap, positions);
+}
+void bubbles_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions, float dt) {
+    app::bubbles_step(s, snap, positions, dt);
+}
+void bars_update(AppState& s, const WorldSnapshot& snap) { app::bars_step(s, snap); }
 void hoppers_update(AppState& s, const WorldSnapshot& snap) { app::hoppers_step(s, snap); }
 void dust_update(AppState&, const WorldSnapshot&, float) {}
-void site_map_update(AppState&) {}
+void site_map_update(AppState& s) { app::site_map_step(s); }
 void tracks_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
 void sound_cues(AppState&, const WorldSnapshot&) {}
-void markers_update(AppState&) {}
+void markers_update(AppState& s) { app::markers_step(s); }
 void structures_update(AppState& s) { app::structures_step(s); }
 void deposits_update(AppState&, const WorldSnapshot&) {}
 

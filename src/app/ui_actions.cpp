@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/effect_renderers.h"
 #include "app/llm_picker_actions.h"
 #include "app/lobby_actions.h"
 #include "app/llm_sides.h"
@@ -153,8 +154,11 @@ struct Dispatch {
                 break;
             case K::HudToggle:
                 app.hud_readouts_visible = app.ui.hud_collapsed;
+                if (app.hud_digits) app.hud_digits->visible = app.ui.hud_collapsed;
                 app.ui.hud_collapsed = !app.ui.hud_collapsed;
                 break;
+            case K::StatusBubblesToggle: app::toggle_status_windows(app); break;
+            case K::BuildingBarsToggle: app::toggle_building_bars(app); break;
             case K::BuildPanelToggle:
                 app.ui.catalogue_open = !app.ui.catalogue_open;
                 info("Панель строительства: {}", app.ui.catalogue_open ? "открыта" : "скрыта");
@@ -267,6 +271,7 @@ void AppState::return_to_main_menu() {
 
     rock_seed.reset();
     build_rocks.clear();
+    app::forget_game_effects(*this);
     match_flag = false;
     match_end = {};
     // Closing the match joins its feed threads; the connection goes with it.

@@ -4,7 +4,12 @@
 #include <chrono>
 #include <limits>
 
-#include "app/object_frame.h"
+    draw_ground_effects(s, pass);  // site map, markers: after the obstacles, before the units
+    draw_units(s, pass);
+    draw_structures(s, pass);
+    draw_lasers(s, pass);  // after the structures, before the hoppers
+    draw_hoppers(s, pass);
+    draw_bars_and_bubbles(s, pass);  // last: after the dust
 #include "core/log.h"
 #include "texture/find_asset.h"
 #include "texture/render/equirect.h"
@@ -126,9 +131,12 @@ void globe_take_pack_surface(AppState& s) {
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
     if (s.sky) s.sky->draw(pass);
     if (s.globe && s.lamps) s.globe->draw(pass, s.lamps->bind_group);
+    draw_ground_effects(s, pass);  // site map, markers: after the obstacles, before the units
     draw_units(s, pass);
     draw_structures(s, pass);
+    draw_lasers(s, pass);  // after the structures, before the hoppers
     draw_hoppers(s, pass);
+    draw_bars_and_bubbles(s, pass);  // last: after the dust
 }
 
 void draw_selection_overlay(const AppState& s, gpu::RenderPass& pass) {
