@@ -4,12 +4,8 @@
 #include <chrono>
 #include <limits>
 
-    draw_ground_effects(s, pass);  // site map, markers: after the obstacles, before the units
-    draw_units(s, pass);
-    draw_structures(s, pass);
-    draw_lasers(s, pass);  // after the structures, before the hoppers
-    draw_hoppers(s, pass);
-    draw_bars_and_bubbles(s, pass);  // last: after the dust
+#include "app/effect_renderers.h"
+#include "app/object_frame.h"
 #include "core/log.h"
 #include "texture/find_asset.h"
 #include "texture/render/equirect.h"
