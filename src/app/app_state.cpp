@@ -131,11 +131,13 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     // RockRenderer (lamps, seed 42, 6,000 instances), HudDigits, MarkerRenderer, LaserRenderer,
     // BarRenderer, HopperRenderer, DustRenderer (mobile flag), BubbleRenderer, SiteMapRenderer,
     // TrackRenderer, BlobShadows, then the blit, then StructureRenderer (lamps), DepositRenderer.
+    if (auto effects = app::create_effect_renderers(s); !effects) return std::unexpected(effects.error());
     {
         auto blit = gpu::Blit::create(s.gpu);
         if (!blit) return std::unexpected(blit.error().context("blit"));
         s.blit = std::move(*blit);
     }
+    if (auto deposits = app::create_deposit_renderer(s); !deposits) return std::unexpected(deposits.error());
 
     // Detached on purpose: it must be able to end a process that hangs anywhere.
     if (sw.exit_after) platform::start_watchdog(*sw.exit_after);
@@ -185,6 +187,7 @@ AppState::~AppState() {
     // Moved-from states hold no device.
     if (gpu.device.state()) {
         blit.release(gpu.device);
+        app::release_effect_renderers(*this);
         app::release_world_renderers(*this);
         gpu.device.release(surface_view);
         if (pack_surface) pack_surface->release(gpu.device);

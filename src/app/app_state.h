@@ -25,6 +25,7 @@
 #include "shadow_map/shadow_map.h"
 #include "sky/selection_overlay.h"
 #include "sky/sky.h"
+#include "app/effect_renderers.h"
 #include "llm_link/catalog.h"
 #include "llm_link/commander.h"
 #include "menu/ui_canvas.h"
@@ -154,6 +155,8 @@ struct AppState {
     std::optional<sky::SkyRenderer> sky;
     std::optional<sky::SelectionOverlay> overlay;
     float unit_scale = 1.0f;  // the walking unit's model scale, for its shadow casters
+    // Effect renderers (app/effect_renderers.cpp); the obstacle cylinders come with each world.
+    app::EffectRenderers effects;
     ShadowStats shadow_stats;
     gpu::Blit blit;
     // The view of the surface's frame texture, made once per surface texture.

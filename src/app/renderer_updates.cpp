@@ -36,19 +36,22 @@ void unit_uniforms(AppState&) {}
 void site_grid_update(AppState&) {}
 void walkable_surfaces(AppState&, const WorldSnapshot&) {}
 void units_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
-void obstacles_update(AppState&, const WorldSnapshot&) {}
-void rocks_prepare(AppState&, const WorldSnapshot&) {}
+void obstacles_update(AppState& s, const WorldSnapshot& snap) { app::update_obstacles(s, snap); }
+void rocks_prepare(AppState& s, const WorldSnapshot& snap) { app::prepare_rocks(s, snap); }
 void lasers_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&) {}
 void bubbles_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, float) {}
 void bars_update(AppState&, const WorldSnapshot&) {}
 void hoppers_update(AppState&, const WorldSnapshot&) {}
-void dust_update(AppState&, const WorldSnapshot&, float) {}
+void dust_update(AppState& s, const WorldSnapshot& snap, float dt) { app::update_dust(s, snap, dt); }
 void site_map_update(AppState&) {}
-void tracks_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
+void tracks_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions,
+                   const std::vector<DVec3>& headings) {
+    app::update_tracks(s, snap, positions, headings);
+}
 void sound_cues(AppState&, const WorldSnapshot&) {}
 void markers_update(AppState&) {}
 void structures_update(AppState&) {}
-void deposits_update(AppState&, const WorldSnapshot&) {}
+void deposits_update(AppState& s, const WorldSnapshot& snap) { app::update_deposits(s, snap); }
 
 // The detail window around the focus (the worker runs only with the pack's terrain).
 void detail_window_step(AppState& s) {

@@ -125,6 +125,9 @@ void globe_take_pack_surface(AppState& s) {
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
     if (s.sky) s.sky->draw(pass);
     if (s.globe && s.lamps) s.globe->draw(pass, s.lamps->bind_group);
+    draw_ground_effects(s, pass);  // rocks, deposits, footprints, blob shadows, obstacle cylinders
+    // The unit, structure and hopper renderers draw here.
+    draw_dust(s, pass);
 }
 
 void draw_selection_overlay(const AppState& s, gpu::RenderPass& pass) {
