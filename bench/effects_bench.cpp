@@ -91,6 +91,25 @@ void run_deposits(benchmark::State& state, bool first_frame) {
     r.release(d->device);
 }
 
+// The geometry step alone, without the buffer writes.
+void run_geometry(benchmark::State& state, bool first_frame) {
+    deposits_render::DepositGeometry g;
+    const std::vector<Deposit> list = deposits();
+    const Terrain& terrain = *relief();
+    const Camera camera = camera_over(terrain, 800.0);
+    g.update(list, terrain, camera.focus, camera.distance, camera.eye());
+    for (auto _ : state) {
+        if (first_frame) {
+            state.PauseTiming();
+            g.meshes.clear();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(g.update(list, terrain, camera.focus, camera.distance, camera.eye()));
+    }
+}
+
+void BM_DepositGeometryFirst8192(benchmark::State& state) { run_geometry(state, true); }
+void BM_DepositGeometryRepeated8192(benchmark::State& state) { run_geometry(state, false); }
 void BM_DepositsFirstFrame8192(benchmark::State& state) { run_deposits(state, true); }
 void BM_DepositsRepeatedFrame8192(benchmark::State& state) { run_deposits(state, false); }
 
@@ -166,5 +185,7 @@ void BM_Tracks5000Walkers(benchmark::State& state) {
 
 BENCHMARK(BM_DepositsFirstFrame8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepositsRepeatedFrame8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepositGeometryFirst8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepositGeometryRepeated8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DustFullPool)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tracks5000Walkers)->Unit(benchmark::kMicrosecond);

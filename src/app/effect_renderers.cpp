@@ -49,6 +49,7 @@ Result<void> create_deposit_renderer(AppState& s) {
 
 void new_obstacle_renderer(AppState& s, size_t capacity) {
     EffectRenderers& e = s.effects;
+    if (!s.gpu.device.state()) return;  // a state without a device (tests) draws nothing
     if (e.obstacles) e.obstacles->release(s.gpu.device);
     e.obstacles.reset();
     auto made = obstacles::ObstacleRenderer::create(s.gpu.device, capacity, s.gpu.config.format, s.gpu.sample_count);

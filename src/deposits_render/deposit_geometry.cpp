@@ -60,30 +60,45 @@ DepositMesh detailed_mesh(const Deposit& d, const Terrain& terrain) {
     return m;
 }
 
-void simple_indices(std::vector<uint32_t>& out, uint32_t c) {
-    for (uint32_t k = 1; k < SIMPLE_RIM; ++k) out.insert(out.end(), {c, c + k, c + k + 1});
-    out.insert(out.end(), {c, c + SIMPLE_RIM, c + 1});
+// Index patterns relative to a patch's first vertex, built once.
+std::vector<uint32_t> simple_pattern() {
+    std::vector<uint32_t> out;
+    for (uint32_t k = 1; k < SIMPLE_RIM; ++k) out.insert(out.end(), {0, k, k + 1});
+    out.insert(out.end(), {0, SIMPLE_RIM, 1});
+    return out;
 }
 
-void disc_indices(std::vector<uint32_t>& out, uint32_t c) {
-    const auto at = [c](uint32_t ring, uint32_t l) { return c + 1 + DISC_POINTS * (ring - 1) + l % DISC_POINTS; };
-    for (uint32_t l = 0; l < DISC_POINTS; ++l) out.insert(out.end(), {c, at(1, l), at(1, l + 1)});
+std::vector<uint32_t> disc_pattern() {
+    std::vector<uint32_t> out;
+    const auto at = [](uint32_t ring, uint32_t l) { return 1 + DISC_POINTS * (ring - 1) + l % DISC_POINTS; };
+    for (uint32_t l = 0; l < DISC_POINTS; ++l) out.insert(out.end(), {0, at(1, l), at(1, l + 1)});
     for (uint32_t k = 1; k < DISC_RINGS; ++k)
         for (uint32_t l = 0; l < DISC_POINTS; ++l)
             out.insert(out.end(), {at(k, l), at(k + 1, l), at(k + 1, l + 1), at(k, l), at(k + 1, l + 1), at(k, l + 1)});
+    return out;
 }
 
-void ring_indices(std::vector<uint32_t>& out, uint32_t r0) {
+std::vector<uint32_t> ring_pattern() {
+    std::vector<uint32_t> out;
     for (uint32_t s = 0; s < RING_STEPS; ++s) {
-        const uint32_t i = r0 + 2 * s;
+        const uint32_t i = 2 * s;
         out.insert(out.end(), {i, i + 1, i + 2, i + 1, i + 3, i + 2});
     }
+    return out;
+}
+
+void append_indices(std::vector<uint32_t>& out, const std::vector<uint32_t>& pattern, uint32_t first) {
+    const size_t at = out.size();
+    out.resize(at + pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) out[at + i] = pattern[i] + first;
 }
 
 void emit(std::vector<DepositVertex>& out, const std::vector<PatchVertex>& from, float kind, const DVec3& eye,
           const glm::vec4& colour) {
-    for (const PatchVertex& v : from)
-        out.push_back({glm::vec4(glm::vec3(v.pos - eye), kind), glm::vec4(v.normal, v.frac), colour});
+    const size_t at = out.size();
+    out.resize(at + from.size());
+    for (size_t i = 0; i < from.size(); ++i)
+        out[at + i] = {glm::vec4(glm::vec3(from[i].pos - eye), kind), glm::vec4(from[i].normal, from[i].frac), colour};
 }
 
 }  // namespace
@@ -101,6 +116,9 @@ float remaining_share(const Deposit& d) { return d.max > 0.0f ? std::clamp(d.amo
 
 bool DepositGeometry::update(std::span<const Deposit> deposits, const Terrain& terrain, const DVec3& focus,
                              double distance_m, const DVec3& eye) {
+    static const std::vector<uint32_t> SIMPLE = simple_pattern();
+    static const std::vector<uint32_t> DISC = disc_pattern();
+    static const std::vector<uint32_t> RING = ring_pattern();
     detailed = simple = rebuilt = 0;
     if (deposits.empty() || distance_m > DEPOSITS_MAX_DISTANCE_M) return false;
     const size_t used = std::min(deposits.size(), DEPOSITS_MAX);
@@ -123,12 +141,11 @@ bool DepositGeometry::update(std::span<const Deposit> deposits, const Terrain& t
         const glm::vec4 colour(deposit_colour(d.kind), remaining_share(d));
         const auto c = static_cast<uint32_t>(vertices.size());
         emit(vertices, m.disc, 0.0f, eye, colour);
-        if (m.simple) simple_indices(indices, c);
-        else disc_indices(indices, c);
+        append_indices(indices, m.simple ? SIMPLE : DISC, c);
         if (!m.ring.empty()) {
             const auto r0 = static_cast<uint32_t>(vertices.size());
             emit(vertices, m.ring, 1.0f, eye, colour);
-            ring_indices(indices, r0);
+            append_indices(indices, RING, r0);
         }
     }
     return true;
