@@ -8,6 +8,7 @@
 
 #include "app/object_frame.h"
 #include "app/effect_renderers.h"
+#include "app/ground_renderers.h"
 #include "app/world_renderers.h"
 #include "core/log.h"
 #include "files/file_read.h"
@@ -134,6 +135,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     // BarRenderer, HopperRenderer, DustRenderer (mobile flag), BubbleRenderer, SiteMapRenderer,
     // TrackRenderer, BlobShadows, then the blit, then StructureRenderer (lamps), DepositRenderer.
     if (auto effects = app::create_effect_renderers(s); !effects) return std::unexpected(effects.error());
+    if (auto ground = app::create_ground_renderers(s); !ground) return std::unexpected(ground.error());
     {
         auto blit = gpu::Blit::create(s.gpu);
         if (!blit) return std::unexpected(blit.error().context("blit"));
@@ -141,6 +143,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     }
     // The three object renderers together, at the structure renderer's place.
     if (auto objects = app::create_object_renderers(s); !objects) return std::unexpected(objects.error());
+    if (auto deposits = app::create_deposit_renderer(s); !deposits) return std::unexpected(deposits.error());
 
     // Detached on purpose: it must be able to end a process that hangs anywhere.
     if (sw.exit_after) platform::start_watchdog(*sw.exit_after);
@@ -192,6 +195,7 @@ AppState::~AppState() {
         blit.release(gpu.device);
         app::release_object_renderers(*this);
         app::release_effect_renderers(*this);
+        app::release_ground_renderers(*this);
         app::release_world_renderers(*this);
         gpu.device.release(surface_view);
         if (pack_surface) pack_surface->release(gpu.device);

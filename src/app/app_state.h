@@ -31,6 +31,7 @@
 #include "shadow_map/shadow_map.h"
 #include "sky/selection_overlay.h"
 #include "sky/sky.h"
+#include "app/ground_renderers.h"
 #include "llm_link/catalog.h"
 #include "llm_link/commander.h"
 #include "menu/ui_canvas.h"
@@ -167,6 +168,8 @@ struct AppState {
     std::optional<app::ObjectRenderers> objects;
     std::vector<structures::WalkableSurface> frame_surfaces;
     float unit_scale = 1.0f;  // the walking unit's model scale, for its shadow casters
+    // Ground renderers (app/ground_renderers.cpp); the obstacle cylinders come with each world.
+    app::GroundRenderers ground_effects;
     ShadowStats shadow_stats;
     // Effect renderers and the HUD readouts (app/effect_renderers.cpp), and what the frame
     // hands the markers and the site map: this frame's order and rally lines and the build-site

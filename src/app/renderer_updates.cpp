@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/object_frame.h"
 #include "app/effect_renderers.h"
+#include "app/ground_renderers.h"
 #include "app/sky_ground.h"
 #include "app/world_renderers.h"
 #include "audio/cues.h"
@@ -41,8 +42,8 @@ void units_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec
                   const std::vector<DVec3>& headings) {
     app::units_step(s, snap, positions, headings);
 }
-void obstacles_update(AppState&, const WorldSnapshot&) {}
-void rocks_prepare(AppState&, const WorldSnapshot&) {}
+void obstacles_update(AppState& s, const WorldSnapshot& snap) { app::update_obstacles(s, snap); }
+void rocks_prepare(AppState& s, const WorldSnapshot& snap) { app::prepare_rocks(s, snap); }
 void lasers_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions) {
     app::lasers_step(s, snap, positions);
 }
@@ -51,13 +52,16 @@ void bubbles_update(AppState& s, const WorldSnapshot& snap, const std::vector<DV
 }
 void bars_update(AppState& s, const WorldSnapshot& snap) { app::bars_step(s, snap); }
 void hoppers_update(AppState& s, const WorldSnapshot& snap) { app::hoppers_step(s, snap); }
-void dust_update(AppState&, const WorldSnapshot&, float) {}
+void dust_update(AppState& s, const WorldSnapshot& snap, float dt) { app::update_dust(s, snap, dt); }
 void site_map_update(AppState& s) { app::site_map_step(s); }
-void tracks_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
+void tracks_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions,
+                   const std::vector<DVec3>& headings) {
+    app::update_tracks(s, snap, positions, headings);
+}
 void sound_cues(AppState&, const WorldSnapshot&) {}
 void markers_update(AppState& s) { app::markers_step(s); }
 void structures_update(AppState& s) { app::structures_step(s); }
-void deposits_update(AppState&, const WorldSnapshot&) {}
+void deposits_update(AppState& s, const WorldSnapshot& snap) { app::update_deposits(s, snap); }
 
 // The detail window around the focus (the worker runs only with the pack's terrain).
 void detail_window_step(AppState& s) {

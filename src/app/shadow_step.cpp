@@ -1,7 +1,7 @@
 // The frame's shadow step (lap "lights"): the sun shadow map's layers, the objects near the
 // focus that cast into its near layer, the terrain part of the map and the globe's shadow
-// parameters. Objects that cannot use the map would get blob shadows; the blob renderer takes
-// them once it exists, so for now they go without.
+// parameters. Objects that cannot use the map get blob shadows (app/blob_step.cpp), and every
+// night lamp near a building or unit adds a spot pointing away from it.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/blob_step.h"
 #include "app/shadow_select.h"
 #include "core/env.h"
 #include "core/log.h"
@@ -42,6 +43,7 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
     const uint8_t level = settings::shadow_mode(settings.shadows);
     const float strength = app::shadow_strength(level);
     shadow_stats = {};
+    app::BlobStep blob_step(*this);
 
     const DVec3 focus = camera.focus;
     const double focus_ground = globe->cap_height_at(focus).value_or(ground.height_at(focus));
@@ -75,10 +77,24 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
                 map.push_box(base, glm::vec3(b.normal), reference_tangent(b.normal), kind.height_m * m,
                              static_cast<float>(kind.radius_m) * BOX_RADIUS_SHARE);
                 ++shadow_stats.buildings_shadowed;
+            } else {
+                blob_step.building_sun(b.normal, t, static_cast<float>(kind.radius_m), kind.height_m * m);
+            }
+            blob_step.building_lamps(b.normal, t, static_cast<float>(kind.radius_m), kind.height_m * m);
+        }
+        if (near && ground_effects.rocks) {
+            for (const scatter::RockCaster& rock : ground_effects.rocks->set.near_rocks) {
+                if (!map_has_room(map.casters) || ground_distance_m(focus, rock.dir) > *radius) continue;
+                map.push_box(relative(rock.dir * (R + rock.ground)), glm::vec3(rock.dir), reference_tangent(rock.dir),
+                             rock.height, rock.radius);
             }
         }
         for (const SnapshotHopper& h : snap.hoppers) {
-            if (!near || ground_distance_m(focus, h.normal) > *radius) continue;
+            if (ground_distance_m(focus, h.normal) > *radius) continue;
+            if (!near) {
+                blob_step.hopper_sun(h.normal, ground.height_at(h.normal), h.alt_m);
+                continue;
+            }
             map.push_box(relative(h.normal * (R + h.alt_m)), glm::vec3(h.normal), reference_tangent(h.normal),
                          HOPPER_CASTER_HEIGHT_M, HOPPER_CASTER_RADIUS_M);
         }
@@ -93,9 +109,13 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
             if (near && in_near_window(base) && map_has_room(map.casters)) {
                 map.push_unit(base, glm::vec3(dir), reference_tangent(dir), unit_scale);
                 ++shadow_stats.units_shadowed;
+            } else {
+                blob_step.unit_sun(dir, h);
             }
+            blob_step.unit_lamps(dir, h);
         }
     }
+    blob_step.finish();
 
     auto& lg = log::target("vesk");
     if (auto r = map.upload(gpu.queue); !r) lg.error("shadow casters: {}", r.error().to_string());
@@ -118,7 +138,7 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
     std::fputs(fmt::format("ТЕНИ: пятен {} (не влезло {}) · каскад {} (объектов в карте {}, не влезло {}) · зданий в "
                            "колонии {}, юнитов {} · сила {:.2f} · высота камеры {:.0f} м · синус высоты солнца {:.2f} · "
                            "расхождение видимой и расчётной высоты {:.2f} м\n",
-                           0, 0, on_off(near), in_map, map.dropped(), frame_buildings.size(), positions.size(),
+                           blob_step.spots(), blob_step.dropped(), on_off(near), in_map, map.dropped(), frame_buildings.size(), positions.size(),
                            strength, camera.distance, map.cascades.sun_height, height_gap)
                    .c_str(),
                stderr);

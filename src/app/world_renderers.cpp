@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/effect_renderers.h"
+#include "app/ground_renderers.h"
 #include "app/object_frame.h"
 #include "core/log.h"
 #include "texture/find_asset.h"
@@ -127,11 +128,13 @@ void globe_take_pack_surface(AppState& s) {
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
     if (s.sky) s.sky->draw(pass);
     if (s.globe && s.lamps) s.globe->draw(pass, s.lamps->bind_group);
-    draw_ground_effects(s, pass);  // site map, markers: after the obstacles, before the units
+    draw_ground_renderers(s, pass);  // rocks, deposits, footprints, blob shadows, obstacle cylinders
+    draw_ground_effects(s, pass);    // site map, markers: after the obstacles, before the units
     draw_units(s, pass);
     draw_structures(s, pass);
     draw_lasers(s, pass);  // after the structures, before the hoppers
     draw_hoppers(s, pass);
+    draw_dust(s, pass);
     draw_bars_and_bubbles(s, pass);  // last: after the dust
 }
 

@@ -43,7 +43,7 @@ void loading_mark(AppState& s, bool show, float progress) {
 // Seeded full colonies before tick 0 for the hopper gates.
 void seed_colonies(AppState&, Simulation&, const DVec3&) {}
 // The obstacle renderer sized for the new world.
-void new_obstacle_renderer(AppState&, size_t) {}
+void new_obstacle_renderer(AppState& s, size_t capacity) { app::new_obstacle_renderer(s, capacity); }
 // The scenes and gate worlds, acting on the installed world and the bus.
 void scenes_and_gate_worlds(AppState&) {}
 constexpr uint32_t SURFACE_BAKE_WIDTH = 8192;
