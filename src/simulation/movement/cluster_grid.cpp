@@ -41,9 +41,17 @@ void ClusterGrid::reset(const DVec3& c, double h, double s) {
 
 std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate(const DVec3& p) const {
     if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
+    return locate_at(project(p));
+}
+
+std::pair<double, double> ClusterGrid::project(const DVec3& p) const {
     const DVec3 d = p - centre;
-    const double a = glm::dot(d, axis_a) * R;
-    const double b = glm::dot(d, axis_b) * R;
+    return {glm::dot(d, axis_a) * R, glm::dot(d, axis_b) * R};
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate_at(std::pair<double, double> ab) const {
+    if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
+    const auto [a, b] = ab;
     // Strict test; NaN fails it and stays off the grid.
     if (!(std::abs(a) < half_size) || !(std::abs(b) < half_size)) return std::nullopt;
     const uint64_t col = std::min(dim - 1, sat_cast<uint64_t>(std::floor((a + half_size) / cell)));

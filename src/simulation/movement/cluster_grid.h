@@ -42,6 +42,11 @@ struct ClusterGrid {
     // The (row, column) of a point strictly inside the grid's square, or none.
     std::optional<std::pair<uint64_t, uint64_t>> locate(const DVec3& p) const;
 
+    // p's coordinates on the grid's plane in metres from the centre (along axis_a, axis_b),
+    // and the cell of such coordinates: locate(p) is locate_at(project(p)).
+    std::pair<double, double> project(const DVec3& p) const;
+    std::optional<std::pair<uint64_t, uint64_t>> locate_at(std::pair<double, double> ab) const;
+
     // The (2k+1)² window around the cell (row, col), clipped to the grid.
     GridWindow window(std::pair<uint64_t, uint64_t> row_col, uint32_t k) const;
 
