@@ -35,6 +35,7 @@ void ClusterGrid::reset(const DVec3& c, double h, double s) {
     // resize, keeping the lists' storage rather than reallocating thousands of them.
     for (const uint32_t f : filled) cells[f].clear();
     filled.clear();
+    filed_cell.clear();
     dim = d;
     cells.resize(static_cast<size_t>(d * d));
 }
@@ -63,6 +64,7 @@ void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint
     for (const uint32_t f : filled) cells[f].clear();
     filled.clear();
     const size_t n = std::min(positions.size(), states.size());
+    filed_cell.assign(n, NOT_FILED);
     for (size_t i = 0; i < n; i++) {
         if (states[i] == excluded) continue;
         const auto rc = locate(positions[i]);
@@ -70,6 +72,7 @@ void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint
         const auto at = static_cast<uint32_t>(rc->first * dim + rc->second);
         if (cells[at].empty()) filled.push_back(at);
         cells[at].push_back(static_cast<uint32_t>(i));
+        filed_cell[i] = at;
     }
 }
 

@@ -29,6 +29,10 @@ struct ClusterGrid {
     // The cells the last rebuild filed into: the next rebuild empties only these, since a
     // grid of thousands of cells holds a few hundred units.
     std::vector<uint32_t> filled;
+    // Per index, the cell the last rebuild filed it in (NOT_FILED for none): the same
+    // filing read in index order.
+    std::vector<uint32_t> filed_cell;
+    static constexpr uint32_t NOT_FILED = UINT32_MAX;
 
     // Sets the frame and sizes; when dim changes the grid becomes dim² empty lists, otherwise
     // the cells keep what the last rebuild filed.

@@ -33,18 +33,21 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
     filed.clear();
     filed_own.clear();
     if (!(edge_m > 0.0) || !std::isfinite(edge_m)) return;
-    for (const uint32_t cell : g.filled) {
+    // The grid's filing in index order: the cells' lists lie scattered in memory, and the order
+    // of the entries within a small cell changes no search's result (finds are sorted).
+    const size_t n = std::min(positions.size(), g.filed_cell.size());
+    for (size_t i = 0; i < n; i++) {
+        const uint32_t cell = g.filed_cell[i];
+        if (cell == ClusterGrid::NOT_FILED) continue;
+        const auto unit = static_cast<uint32_t>(i);
         const auto row = static_cast<uint32_t>(cell / g.dim);
         const auto col = static_cast<uint32_t>(cell % g.dim);
-        for (const uint32_t unit : g.cells[cell]) {
-            if (unit >= positions.size()) continue;
-            filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
-            const auto ab = g.project(positions[unit]);
-            const auto [q, r] = small_cell(edge_m, ab);
-            const auto now = g.locate_at(ab);
-            filed_own.push_back(FineOwnCell{q, r, now ? static_cast<uint32_t>(now->first) : 0u,
-                                            now ? static_cast<uint32_t>(now->second) : 0u, now.has_value()});
-        }
+        filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
+        const auto ab = g.project(positions[unit]);
+        const auto [q, r] = small_cell(edge_m, ab);
+        const auto now = g.locate_at(ab);
+        filed_own.push_back(FineOwnCell{q, r, now ? static_cast<uint32_t>(now->first) : 0u,
+                                        now ? static_cast<uint32_t>(now->second) : 0u, now.has_value()});
     }
     if (filed.empty()) return;
     int64_t q0 = filed_own[0].small_col, q1 = q0, r0 = filed_own[0].small_row, r1 = r0;
