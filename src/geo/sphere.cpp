@@ -51,12 +51,14 @@ DVec3 tangent_direction(const DVec3& a, const DVec3& b) {
 }
 
 DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau) {
-    TangentBasis tb = tangent_basis(p);
-    auto project = [&](const DVec3& v, const DVec3& fallback) {
-        return try_normalize(v - glm::dot(v, p) * p).value_or(fallback);
+    // East of the tangent basis stands in for a vector with no tangent part; the basis costs
+    // two normalisations, so it is built only then.
+    auto project = [&](const DVec3& v) {
+        if (const auto t = try_normalize(v - glm::dot(v, p) * p)) return *t;
+        return tangent_basis(p).east;
     };
-    DVec3 hp = project(h, tb.east);
-    DVec3 wp = project(w, tb.east);
+    DVec3 hp = project(h);
+    DVec3 wp = project(w);
     double cos_a = std::clamp(glm::dot(hp, wp), -1.0, 1.0);
     double angle = std::atan2(glm::dot(glm::cross(hp, wp), p), cos_a);
     angle = std::clamp(angle, -tau, tau);

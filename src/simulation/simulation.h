@@ -136,6 +136,8 @@ struct Simulation {
     std::vector<uint32_t> neighbour_buffer;
     // Separation's finer index, one per cluster grid: rebuilt every pass, storage kept.
     std::vector<simulation::FineIndex> separation_index;
+    // The un-jamming probe's circles within its reach: scratch, storage kept.
+    std::vector<Circle> unjam_circles;
     std::unordered_map<uint32_t, FlowField> flow_fields;  // never iterated where order matters
     std::map<uint32_t, std::vector<DVec3>> group_paths;
     std::map<uint32_t, double> group_progress;

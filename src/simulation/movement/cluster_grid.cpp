@@ -35,15 +35,24 @@ void ClusterGrid::reset(const DVec3& c, double h, double s) {
     // resize, keeping the lists' storage rather than reallocating thousands of them.
     for (const uint32_t f : filled) cells[f].clear();
     filled.clear();
+    filed_cell.clear();
     dim = d;
     cells.resize(static_cast<size_t>(d * d));
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate(const DVec3& p) const {
     if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
+    return locate_at(project(p));
+}
+
+std::pair<double, double> ClusterGrid::project(const DVec3& p) const {
     const DVec3 d = p - centre;
-    const double a = glm::dot(d, axis_a) * R;
-    const double b = glm::dot(d, axis_b) * R;
+    return {glm::dot(d, axis_a) * R, glm::dot(d, axis_b) * R};
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate_at(std::pair<double, double> ab) const {
+    if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
+    const auto [a, b] = ab;
     // Strict test; NaN fails it and stays off the grid.
     if (!(std::abs(a) < half_size) || !(std::abs(b) < half_size)) return std::nullopt;
     const uint64_t col = std::min(dim - 1, sat_cast<uint64_t>(std::floor((a + half_size) / cell)));
@@ -55,6 +64,7 @@ void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint
     for (const uint32_t f : filled) cells[f].clear();
     filled.clear();
     const size_t n = std::min(positions.size(), states.size());
+    filed_cell.assign(n, NOT_FILED);
     for (size_t i = 0; i < n; i++) {
         if (states[i] == excluded) continue;
         const auto rc = locate(positions[i]);
@@ -62,6 +72,7 @@ void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint
         const auto at = static_cast<uint32_t>(rc->first * dim + rc->second);
         if (cells[at].empty()) filled.push_back(at);
         cells[at].push_back(static_cast<uint32_t>(i));
+        filed_cell[i] = at;
     }
 }
 

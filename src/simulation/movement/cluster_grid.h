@@ -29,6 +29,10 @@ struct ClusterGrid {
     // The cells the last rebuild filed into: the next rebuild empties only these, since a
     // grid of thousands of cells holds a few hundred units.
     std::vector<uint32_t> filled;
+    // Per index, the cell the last rebuild filed it in (NOT_FILED for none): the same
+    // filing read in index order.
+    std::vector<uint32_t> filed_cell;
+    static constexpr uint32_t NOT_FILED = UINT32_MAX;
 
     // Sets the frame and sizes; when dim changes the grid becomes dim² empty lists, otherwise
     // the cells keep what the last rebuild filed.
@@ -41,6 +45,11 @@ struct ClusterGrid {
 
     // The (row, column) of a point strictly inside the grid's square, or none.
     std::optional<std::pair<uint64_t, uint64_t>> locate(const DVec3& p) const;
+
+    // p's coordinates on the grid's plane in metres from the centre (along axis_a, axis_b),
+    // and the cell of such coordinates: locate(p) is locate_at(project(p)).
+    std::pair<double, double> project(const DVec3& p) const;
+    std::optional<std::pair<uint64_t, uint64_t>> locate_at(std::pair<double, double> ab) const;
 
     // The (2k+1)² window around the cell (row, col), clipped to the grid.
     GridWindow window(std::pair<uint64_t, uint64_t> row_col, uint32_t k) const;

@@ -17,14 +17,12 @@ constexpr uint64_t MIN_CELLS = 4096;
 // Rounding of the projections is far below a millimetre.
 constexpr double EDGE_SLACK_M = 0.01;
 
-// Small cell (column, row) of p: the grid's own local coordinates over the small edge. A
-// chord shorter than the edge moves both coordinates by less than one edge.
-std::pair<int64_t, int64_t> small_cell(const ClusterGrid& g, double edge_m, const DVec3& p) {
-    const DVec3 d = p - g.centre;
-    const double a = glm::dot(d, g.axis_a) * R;
-    const double b = glm::dot(d, g.axis_b) * R;
+// Small cell (column, row) of a point whose grid coordinates are ab: the grid's own local
+// coordinates over the small edge. A chord shorter than the edge moves both coordinates by
+// less than one edge.
+std::pair<int32_t, int32_t> small_cell(double edge_m, std::pair<double, double> ab) {
     // Far or non-finite positions saturate: they land in a corner and are never within reach.
-    return {sat_cast<int32_t>(std::floor(a / edge_m)), sat_cast<int32_t>(std::floor(b / edge_m))};
+    return {sat_cast<int32_t>(std::floor(ab.first / edge_m)), sat_cast<int32_t>(std::floor(ab.second / edge_m))};
 }
 
 }  // namespace
@@ -33,22 +31,29 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
     usable = false;
     edge_m = reach_m + EDGE_SLACK_M;
     filed.clear();
-    at.clear();
+    filed_own.clear();
     if (!(edge_m > 0.0) || !std::isfinite(edge_m)) return;
-    for (const uint32_t cell : g.filled) {
+    // The grid's filing in index order: the cells' lists lie scattered in memory, and the order
+    // of the entries within a small cell changes no search's result (finds are sorted).
+    const size_t n = std::min(positions.size(), g.filed_cell.size());
+    for (size_t i = 0; i < n; i++) {
+        const uint32_t cell = g.filed_cell[i];
+        if (cell == ClusterGrid::NOT_FILED) continue;
+        const auto unit = static_cast<uint32_t>(i);
         const auto row = static_cast<uint32_t>(cell / g.dim);
         const auto col = static_cast<uint32_t>(cell % g.dim);
-        for (const uint32_t unit : g.cells[cell]) {
-            if (unit >= positions.size()) continue;
-            filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
-            at.push_back(small_cell(g, edge_m, positions[unit]));
-        }
+        filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
+        const auto ab = g.project(positions[unit]);
+        const auto [q, r] = small_cell(edge_m, ab);
+        const auto now = g.locate_at(ab);
+        filed_own.push_back(FineOwnCell{q, r, now ? static_cast<uint32_t>(now->first) : 0u,
+                                        now ? static_cast<uint32_t>(now->second) : 0u, now.has_value()});
     }
     if (filed.empty()) return;
-    int64_t q0 = at[0].first, q1 = q0, r0 = at[0].second, r1 = r0;
-    for (const auto& [q, r] : at) {
-        q0 = std::min(q0, q), q1 = std::max(q1, q);
-        r0 = std::min(r0, r), r1 = std::max(r1, r);
+    int64_t q0 = filed_own[0].small_col, q1 = q0, r0 = filed_own[0].small_row, r1 = r0;
+    for (const FineOwnCell& o : filed_own) {
+        q0 = std::min<int64_t>(q0, o.small_col), q1 = std::max<int64_t>(q1, o.small_col);
+        r0 = std::min<int64_t>(r0, o.small_row), r1 = std::max<int64_t>(r1, o.small_row);
     }
     const uint64_t width = static_cast<uint64_t>(q1 - q0) + 1;
     const uint64_t height = static_cast<uint64_t>(r1 - r0) + 1;
@@ -56,13 +61,18 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
     if (width > limit || height > limit || width * height > limit) return;
     first_col = q0, first_row = r0, cols = width, rows = height;
     const size_t cells = static_cast<size_t>(cols * rows);
+    auto small_index = [&](const FineOwnCell& o) {
+        return static_cast<size_t>((o.small_row - r0) * static_cast<int64_t>(cols) + (o.small_col - q0));
+    };
     starts.assign(cells + 1, 0);
-    for (const auto& [q, r] : at) starts[static_cast<size_t>((r - r0) * static_cast<int64_t>(cols) + (q - q0)) + 1]++;
+    for (const FineOwnCell& o : filed_own) starts[small_index(o) + 1]++;
     for (size_t i = 0; i < cells; i++) starts[i + 1] += starts[i];
     entries.resize(filed.size());
+    own.resize(filed.size());
     for (size_t i = 0; i < filed.size(); i++) {
-        const size_t s = static_cast<size_t>((at[i].second - r0) * static_cast<int64_t>(cols) + (at[i].first - q0));
-        entries[starts[s]++] = filed[i];
+        const uint32_t slot = starts[small_index(filed_own[i])]++;
+        entries[slot] = filed[i];
+        own[slot] = filed_own[i];
     }
     // The fill moved each start to the next cell's; shift them back.
     for (size_t i = cells; i > 0; i--) starts[i] = starts[i - 1];
@@ -71,9 +81,14 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
 }
 
 void FineIndex::near(const ClusterGrid& g, const GridWindow& w, const DVec3& p, double reach_sq,
-                     std::vector<uint64_t>& out) const {
+                     std::vector<FineFind>& out) const {
+    const auto [q, r] = small_cell(edge_m, g.project(p));
+    near_in(q, r, w, p, reach_sq, out);
+}
+
+void FineIndex::near_in(int64_t q, int64_t r, const GridWindow& w, const DVec3& p, double reach_sq,
+                        std::vector<FineFind>& out) const {
     out.clear();
-    const auto [q, r] = small_cell(g, edge_m, p);
     const int64_t qa = std::max(q - 1, first_col), qb = std::min(q + 1, first_col + static_cast<int64_t>(cols) - 1);
     const int64_t ra = std::max(r - 1, first_row), rb = std::min(r + 1, first_row + static_cast<int64_t>(rows) - 1);
     if (qa > qb) return;
@@ -86,15 +101,16 @@ void FineIndex::near(const ClusterGrid& g, const GridWindow& w, const DVec3& p, 
             const FineEntry& e = entries[i];
             if (e.row < w.r0 || e.row > w.r1 || e.col < w.q0 || e.col > w.q1) continue;
             const DVec3 d = p - e.position;
-            if (glm::dot(d, d) < reach_sq) out.push_back(static_cast<uint64_t>(e.cell) << 32 | e.unit);
+            const double d_sq = glm::dot(d, d);
+            if (d_sq < reach_sq) out.push_back(FineFind{static_cast<uint64_t>(e.cell) << 32 | e.unit, d_sq, i});
         }
     }
     // A few finds: insertion sort of the (cell, index) keys into the window's order.
     for (size_t i = 1; i < out.size(); i++) {
-        const uint64_t key = out[i];
+        const FineFind find = out[i];
         size_t j = i;
-        for (; j > 0 && out[j - 1] > key; j--) out[j] = out[j - 1];
-        out[j] = key;
+        for (; j > 0 && out[j - 1].key > find.key; j--) out[j] = out[j - 1];
+        out[j] = find;
     }
 }
 

@@ -22,6 +22,22 @@ struct FineEntry {
     DVec3 position{0.0};  // a copy, read in index order instead of scattered
 };
 
+// Where an entry's unit lies now: its small cell and, when it lies on the grid, its grid cell.
+// Found from the same projection, so that a search from the unit needs no locate of its own.
+struct FineOwnCell {
+    int32_t small_col = 0, small_row = 0;
+    uint32_t row = 0, col = 0;
+    bool on_grid = false;
+};
+
+// A unit a search found: its key (grid cell << 32 | index), its squared chord to the search's
+// point and its entry.
+struct FineFind {
+    uint64_t key = 0;
+    double chord_sq = 0.0;
+    uint32_t entry = 0;
+};
+
 struct FineIndex {
     double edge_m = 0.0;                       // small cell edge, above the reach
     int64_t first_col = 0, first_row = 0;      // the box of small cells that holds every entry
@@ -29,17 +45,22 @@ struct FineIndex {
     bool usable = false;                       // false when the units are too scattered for a box
     std::vector<uint32_t> starts;              // per small cell, its first entry; one more at the end
     std::vector<FineEntry> entries;            // grouped by small cell
+    std::vector<FineOwnCell> own;              // per entry, where its unit lies now
     std::vector<FineEntry> filed;              // scratch of the build, in filing order
-    std::vector<std::pair<int64_t, int64_t>> at;  // scratch: small cell (column, row) of each filed entry
+    std::vector<FineOwnCell> filed_own;        // scratch: the same for each filed entry
 
     // Indexes every unit grid g holds, at its position now; reach_m is the longest search.
     void build(const ClusterGrid& g, std::span<const DVec3> positions, double reach_m);
 
     // The units filed in window w of grid g whose squared chord to p (at the build) is below
-    // reach_sq (at most the reach the index was built for), as keys grid cell << 32 | index,
-    // sorted: the order in which the window lists them. Only when usable.
+    // reach_sq (at most the reach the index was built for), sorted by key: the order in which
+    // the window lists them. Only when usable.
     void near(const ClusterGrid& g, const GridWindow& w, const DVec3& p, double reach_sq,
-              std::vector<uint64_t>& out) const;
+              std::vector<FineFind>& out) const;
+
+    // The same for a point in the small cell (small_col, small_row), such as an entry's own.
+    void near_in(int64_t small_col, int64_t small_row, const GridWindow& w, const DVec3& p, double reach_sq,
+                 std::vector<FineFind>& out) const;
 };
 
 }  // namespace vesk::simulation

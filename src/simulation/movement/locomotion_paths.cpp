@@ -20,11 +20,16 @@ bool near_arc(const DVec3& a, const DVec3& b, const DVec3& x, double r) {
     const DVec3 axb = glm::cross(a, b);
     const double axb_len = glm::length(axb);
     if (axb_len < 1e-12) return chord_sq(a, x) < chord_r_sq;
-    const double arc_len = std::atan2(axb_len, std::clamp(glm::dot(a, b), -1.0, 1.0));
     const DVec3 n = axb / axb_len;
+    const bool near_line = std::sin(r) > std::abs(glm::dot(x, n));
+    const bool near_end = chord_r_sq > std::min(chord_sq(a, x), chord_sq(b, x));
+    // Whether x lies beside the arc only picks one of the two answers: when they agree (a
+    // circle far from the path, the usual case) the angles are not needed.
+    if (near_line == near_end) return near_end;
+    const double arc_len = std::atan2(axb_len, std::clamp(glm::dot(a, b), -1.0, 1.0));
     const double along = std::atan2(glm::dot(x, glm::cross(n, a)), glm::dot(x, a));
-    if (along >= 0.0 && along <= arc_len) return std::sin(r) > std::abs(glm::dot(x, n));
-    return chord_r_sq > std::min(chord_sq(a, x), chord_sq(b, x));
+    if (along >= 0.0 && along <= arc_len) return near_line;
+    return near_end;
 }
 
 }  // namespace simulation

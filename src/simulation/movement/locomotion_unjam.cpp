@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -74,6 +75,18 @@ void Simulation::pick_unjam_direction(size_t u) {
         away = -tangent_direction(p, contacts[nearest].centre);
     }
 
+    // Probes reach at most probe_range metres from p: only circles within that of their rim
+    // (with a margin far above rounding) can block one, and whether any blocks does not
+    // depend on their order.
+    std::vector<Circle>& reachable = unjam_circles;
+    reachable.clear();
+    const double probe_reach = (probe_range + 1.0) / R;
+    for (const Circle& c : contacts) {
+        const double rho = c.radius + unit_radius;
+        const double limit = (rho + probe_reach) * (1.0 + 1e-6) + 1e-12;
+        if (!(simulation::chord_sq(p, c.centre) >= limit * limit)) reachable.push_back(c);
+    }
+
     DVec3 best_dir(0.0);
     double best_free = 0.0;
     double best_score = 0.0;
@@ -81,11 +94,11 @@ void Simulation::pick_unjam_direction(size_t u) {
         const double theta = static_cast<double>(i) * 2.0 * std::numbers::pi / 24.0;
         const DVec3 v = normalize(std::cos(theta) * tb.east + std::sin(theta) * tb.north);
         double free = probe_range;
-        if (!contacts.empty()) {
+        if (!reachable.empty()) {
             for (int m = 1; static_cast<double>(m) <= free; m++) {
                 const double a = static_cast<double>(m) / R;
                 const DVec3 probe = normalize(std::cos(a) * p + std::sin(a) * v);
-                if (blocked_at(contacts, probe, unit_radius)) {
+                if (blocked_at(reachable, probe, unit_radius)) {
                     free = static_cast<double>(m - 1);
                     break;
                 }

@@ -83,7 +83,7 @@ void run_separation(Simulation& sim) {
     const double s = 2.0 * std::sin(sim.unit_radius);
     const double reach_sq = (1.41 * s) * (1.41 * s);
     std::vector<uint32_t> near;
-    std::vector<uint64_t> found;
+    std::vector<FineFind> found;
     std::vector<uint8_t> done;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
@@ -103,56 +103,91 @@ void run_separation(Simulation& sim) {
         // Positions stand still while the pushes are summed: index them once per pass.
         fine.resize(sim.cluster_grids.size());
         for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, search_m * R);
+        // v's push on u at the squared chord d_sq between them, v standing at q.
+        auto push_from = [&](size_t u, uint32_t v, double d_sq, const DVec3& q) {
+            if (v == u || !on_ground(c, v)) return;
+            if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
+            const DVec3 p = c.normal[u];
+            const double chord = std::sqrt(d_sq);
+            const double need = s * (c.slope_factor[u] + c.slope_factor[v]) / 2.0;
+            if (chord >= need) return;
+            const DVec3 t = tangential(p, q);
+            const double tl = glm::length(t);
+            const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
+            double weight = 1.0;
+            if (c.has_move[u] != 0 && c.group[v] == c.group[u] && c.faction[v] == c.faction[u]) {
+                const double ahead = glm::dot(dir, c.heading[u]);
+                weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
+            }
+            c.separation_push[u] -= weight * (need - chord) * dir;
+        };
+        auto push_from_unit = [&](size_t u, uint32_t v) {
+            if (v == u || !on_ground(c, v)) return;
+            push_from(u, v, chord_sq(c.normal[u], c.normal[v]), c.normal[v]);
+        };
+        // Only units within reach add a push, and the index finds them all, in the window's order.
+        // A pair at least `need` apart adds nothing: search only as far as the largest need
+        // from u, a little beyond it so that rounding never drops a pair that pushes.
+        auto search_sq_of = [&](size_t u) {
+            const double bound = s * (c.slope_factor[u] + steepest) / 2.0 * (1.0 + PUSH_BOUND_SLACK);
+            return bound >= 0.0 && bound * bound < search_cap_sq ? bound * bound : search_cap_sq;
+        };
+        auto push_from_found = [&](size_t u, const FineIndex& index) {
+            for (const FineFind& f : found) {
+                push_from(u, static_cast<uint32_t>(f.key), f.chord_sq, index.entries[f.entry].position);
+            }
+        };
+        auto add_window_count = [&](const ClusterGrid& grid, const GridWindow& window) {
+            // The counter keeps counting what the whole window holds.
+            sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], grid.count(window));
+        };
+        auto sum_gridless = [&](size_t u) {
+            gridless_collect(sim, near);
+            sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], static_cast<uint64_t>(near.size()));
+            for (const uint32_t v : near) push_from_unit(u, v);
+        };
         auto sum_pushes = [&](size_t u) {
             const DVec3 p = c.normal[u];
-            auto push_from = [&](uint32_t v) {
-                if (v == u || !on_ground(c, v)) return;
-                const double d_sq = chord_sq(p, c.normal[v]);
-                if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
-                const double chord = std::sqrt(d_sq);
-                const double need = s * (c.slope_factor[u] + c.slope_factor[v]) / 2.0;
-                if (chord >= need) return;
-                const DVec3 t = tangential(p, c.normal[v]);
-                const double tl = glm::length(t);
-                const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
-                double weight = 1.0;
-                if (c.has_move[u] != 0 && c.group[v] == c.group[u] && c.faction[v] == c.faction[u]) {
-                    const double ahead = glm::dot(dir, c.heading[u]);
-                    weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
-                }
-                c.separation_push[u] -= weight * (need - chord) * dir;
-            };
             const auto w = near_window(sim, p);
             if (!w) {
-                gridless_collect(sim, near);
-                sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], static_cast<uint64_t>(near.size()));
-                for (const uint32_t v : near) push_from(v);
+                sum_gridless(u);
                 return;
             }
-            // The counter keeps counting what the whole window holds.
-            sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], w->grid->count(w->window));
+            add_window_count(*w->grid, w->window);
             const FineIndex& index = fine[w->grid_index];
             if (!index.usable) {
-                w->grid->for_each_in(w->window, push_from);
+                w->grid->for_each_in(w->window, [&](uint32_t v) { push_from_unit(u, v); });
                 return;
             }
-            // Only units within reach add a push, and the index finds them all, in the window's order.
-            // A pair at least `need` apart adds nothing: search only as far as the largest need
-            // from u, a little beyond it so that rounding never drops a pair that pushes.
-            const double bound = s * (c.slope_factor[u] + steepest) / 2.0 * (1.0 + PUSH_BOUND_SLACK);
-            const double search_sq = bound >= 0.0 && bound * bound < search_cap_sq ? bound * bound : search_cap_sq;
-            index.near(*w->grid, w->window, p, search_sq, found);
-            for (const uint64_t key : found) push_from(static_cast<uint32_t>(key));
+            index.near(*w->grid, w->window, p, search_sq_of(u), found);
+            push_from_found(u, index);
+        };
+        // With a single grid, the search from an indexed unit reads the grid and small cells
+        // the build found for it instead of locating it again.
+        auto sum_pushes_from_entry = [&](const ClusterGrid& grid, const FineIndex& index, size_t i) {
+            const size_t u = index.entries[i].unit;
+            const FineOwnCell& at = index.own[i];
+            if (!at.on_grid) {
+                sum_gridless(u);
+                return;
+            }
+            const GridWindow window = grid.window({at.row, at.col}, 1);
+            add_window_count(grid, window);
+            index.near_in(at.small_col, at.small_row, window, c.normal[u], search_sq_of(u), found);
+            push_from_found(u, index);
         };
         // Each unit sums only its own push, so the units may be taken in any order: first as
         // the index lays them out, neighbours after neighbours, then any the index missed.
         done.assign(c.size(), 0);
+        const bool single_grid = fine.size() == 1;
         for (const FineIndex& index : fine) {
             if (!index.usable) continue;
-            for (const FineEntry& e : index.entries) {
-                if (done[e.unit] != 0 || !on_ground(c, e.unit)) continue;
-                done[e.unit] = 1;
-                sum_pushes(e.unit);
+            for (size_t i = 0; i < index.entries.size(); i++) {
+                const uint32_t u = index.entries[i].unit;
+                if (done[u] != 0 || !on_ground(c, u)) continue;
+                done[u] = 1;
+                if (single_grid) sum_pushes_from_entry(sim.cluster_grids[0], index, i);
+                else sum_pushes(u);
             }
         }
         for (size_t u = 0; u < c.size(); u++) {
