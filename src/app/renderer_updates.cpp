@@ -45,7 +45,9 @@ void hoppers_update(AppState&, const WorldSnapshot&) {}
 void dust_update(AppState&, const WorldSnapshot&, float) {}
 void site_map_update(AppState&) {}
 void tracks_update(AppState&, const WorldSnapshot&, const std::vector<DVec3>&, const std::vector<DVec3>&) {}
-void sound_cues(AppState&, const WorldSnapshot&) {}
+void sound_cues(AppState& s, const WorldSnapshot& snap) {
+    app::play_sound_cues(s.audio, s.sound_cue_state, snap, {s.camera.focus, s.camera.distance, s.cockpit.has_value()});
+}
 void markers_update(AppState&) {}
 void structures_update(AppState&) {}
 void deposits_update(AppState&, const WorldSnapshot&) {}
