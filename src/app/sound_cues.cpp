@@ -1,12 +1,19 @@
 #include "app/sound_cues.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
 
 namespace vesk::app {
 namespace {
 
 constexpr uint8_t DEAD = 3;
 constexpr float WALKING_ABOVE = 0.5f;
+// Units farther than this from the focus are never heard (the cues' distance factor is 0 from
+// 700 m); leaving them out spares the cues an arc cosine per unit and changes nothing heard.
+// The margin keeps rounding near 700 m on the side of passing the unit on.
+constexpr double HEARD_WITHIN_M = 750.0;
 
 // The kinds whose gates and ports make sounds; the propellant plants, the reactor and the pad
 // have none.
@@ -49,12 +56,14 @@ void play_sound_cues(audio::AudioSystem& audio, SoundCueState& state, const Worl
                          {snap.sides[0].tessarin_built, snap.sides[1].tessarin_built}, listener);
 
     state.unit_inputs.clear();
+    const double near_cos = std::cos(HEARD_WITHIN_M / R);
     const size_t n = std::min({units, snap.state.size(), snap.anim_speed.size(), snap.unit_site_flags.size()});
     for (size_t i = 0; i < n; ++i) {
         if (snap.state[i] == DEAD) continue;
         const bool walking = snap.anim_speed[i] > WALKING_ABOVE;
         const bool building = snap.unit_site_flags[i] != 0;
-        if (walking || building) state.unit_inputs.push_back({snap.normal[i], walking, building});
+        if ((walking || building) && glm::dot(snap.normal[i], view.focus) >= near_cos)
+            state.unit_inputs.push_back({snap.normal[i], walking, building});
     }
     audio::cue_units(audio, state.unit_inputs, listener);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/app_state.h"
 #include "core/env.h"
 
@@ -127,6 +129,29 @@ TEST(SoundCues, WalkersAboveHalfAWalkAndBuildersNearTheFocus) {
     c.frame(dead);
     EXPECT_EQ(c.audio.walkers_near, 0u);
     EXPECT_LE(c.audio.build_cooldown, 0.0f);
+}
+
+// Ground distance d east of the focus along the equator.
+DVec3 east_of_focus(double d) { return {std::sin(d / R), 0.0, std::cos(d / R)}; }
+
+TEST(SoundCues, OnlyUnitsWithin700MetresAreHeard) {
+    struct Case {
+        double d;
+        uint32_t walkers;
+        bool build_tick;
+    };
+    for (const Case& k : {Case{100.0, 1, true}, Case{690.0, 1, true}, Case{710.0, 0, false}, Case{760.0, 0, false},
+                          Case{5000.0, 0, false}}) {
+        Cues c;
+        WorldSnapshot snap = units(2, 0.0f, 0);
+        snap.normal = {east_of_focus(k.d), east_of_focus(k.d)};
+        snap.anim_speed[0] = 0.9f;
+        snap.unit_site_flags[1] = 1;
+        c.frame(snap);
+        EXPECT_EQ(c.audio.walkers_near, k.walkers) << k.d;
+        EXPECT_EQ(c.audio.motors_target > 0.0f, k.walkers > 0) << k.d;
+        EXPECT_EQ(c.audio.build_cooldown > 0.0f, k.build_tick) << k.d;
+    }
 }
 
 TEST(SoundCues, TheEngineFollowsThePilotedHopperOnlyWithTheCockpitOpen) {
