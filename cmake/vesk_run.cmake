@@ -10,9 +10,11 @@
 #               [EXPECT_LINES text...]    each must appear in stdout or stderr
 #               [EXPECT_NO_LINES text...] none may appear in stdout or stderr
 #               [EXPECT_PNG file width height]
+#               [EXPECT_DATA_PNG glob width height] exactly one image in the data folder matches,
+#                                                   with its "<image>.json" beside it
 #               [PROBE file check])       vesk_shot_probe <file> <check> must pass
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;PROBE" ${ARGN})
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -23,12 +25,13 @@ function(vesk_run_test)
   string(REPLACE ";" "|" lines "${RUN_EXPECT_LINES}")
   string(REPLACE ";" "|" no_lines "${RUN_EXPECT_NO_LINES}")
   string(REPLACE ";" "|" png "${RUN_EXPECT_PNG}")
+  string(REPLACE ";" "|" data_png "${RUN_EXPECT_DATA_PNG}")
   string(REPLACE ";" "|" probe "${RUN_PROBE}")
   add_test(NAME run.${RUN_NAME}
     COMMAND ${CMAKE_COMMAND}
       -DVESK=$<TARGET_FILE:vesk> -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
       -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DLINES=${lines}"
-      "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
+      "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DDATA_PNG=${data_png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
   # Started early: most of a run is its watchdog bound.

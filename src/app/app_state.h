@@ -57,6 +57,7 @@
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
 #include "app/saves_menu_state.h"
+#include "app/sound_cues.h"
 #include "app/settings_screen_state.h"
 #include "simulation/simulation.h"
 #include "terrain/terrain.h"
@@ -235,6 +236,16 @@ struct AppState {
     bool quit = false;
     bool screenshot_requested = false;
     std::optional<std::string> screenshot_path;  // pending; the frame writes it at its end
+
+    // Frame extras (app/frame_notices.cpp, app/ingame_shot.cpp, app/sound_cues.cpp): the
+    // screenshot notice, the autosave clock, the two screenshot switches' progress and the
+    // sound cues' memory, all kept across games.
+    std::string shot_text;
+    float shot_left = 0.0f;
+    float autosave_timer = 0.0f;
+    bool f12test_done = false;
+    uint32_t periodic_index = 0;
+    app::SoundCueState sound_cue_state;
 
     // Interface (app/ui_actions.cpp): the canvas every screen draws on and the flags the
     // dispatcher sets for the screens.

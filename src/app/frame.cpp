@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/frame_notices.h"
 #include "app/hud_handover.h"
+#include "app/ingame_shot.h"
 #include "app/llm_sides.h"
 #include "app/menu_frame.h"
 #include "app/net_frame.h"
@@ -49,13 +51,14 @@ void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
     app::draw_view_overlays(s, snap);
 }
 // Step 15: banners, autosave, the notice line and the unit card.
-void notices_and_autosave(AppState& s, float dt) {
-    if (s.status_timer > 0.0f) s.status_timer = std::max(s.status_timer - dt, 0.0f);
+// The match-end screen is one of the banners.
+void notices_and_autosave(AppState& s, const WorldSnapshot& snap, float dt, Instant now) {
+    app::frame_notices(s, snap, dt, now);
 }
 // Step 16: third group of drivers.
 void third_drivers(AppState&, const WorldSnapshot&) {}
 // Step 18: the in-game screenshot when one is due.
-void ingame_screenshot(AppState&) {}
+void ingame_screenshot(AppState& s, Instant now) { app::ingame_screenshot_step(s, now); }
 
 bool fps_log_enabled() { return env::flag_once("VESK_FPSLOG"); }
 
@@ -151,8 +154,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     const Instant draw_start = Clock::now();
     update_renderers(*snap, dt);
     hud_and_projections(*this, *snap);
-    app::draw_match_end_overlay(*this);
-    notices_and_autosave(*this, dt);
+    notices_and_autosave(*this, *snap, dt, now);
     third_drivers(*this, *snap);
 
     // Step 17: the canvas uploaded, then one encoder, one submission, one present.
@@ -174,7 +176,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     gpu.surface.present();
     stage_ms[app::STAGE_PRESENT] += app::ms_between(present_start, Clock::now());
 
-    ingame_screenshot(*this);
+    ingame_screenshot(*this, now);
     statistics(*this, *snap);
     return true;
 }

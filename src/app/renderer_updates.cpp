@@ -58,7 +58,9 @@ void tracks_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVe
                    const std::vector<DVec3>& headings) {
     app::update_tracks(s, snap, positions, headings);
 }
-void sound_cues(AppState&, const WorldSnapshot&) {}
+void sound_cues(AppState& s, const WorldSnapshot& snap) {
+    app::play_sound_cues(s.audio, s.sound_cue_state, snap, {s.camera.focus, s.camera.distance, s.cockpit.has_value()});
+}
 void markers_update(AppState& s) { app::markers_step(s); }
 void structures_update(AppState& s) { app::structures_step(s); }
 void deposits_update(AppState& s, const WorldSnapshot& snap) { app::update_deposits(s, snap); }
