@@ -43,6 +43,12 @@
 #include "platform/platform.h"
 #include "app/startup_switches.h"
 #include "app/view_mode.h"
+#include "app/hud_markers.h"
+#include "app/order_lines.h"
+#include "app/site_grid.h"
+#include "app/touch_gestures.h"
+#include "input/pointer_gesture.h"
+#include "camera/camera_director.h"
 #include "scatter/rocks.h"
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
@@ -181,6 +187,18 @@ struct AppState {
     glm::vec2 look_delta{0.0f};
     glm::dvec2 cursor_pos{0.0};
 
+    // Touch, the build-site grid, the order lines and selection frame the markers and the
+    // overlay read, and the spectator's director (app/control_frame.cpp, app/projections.cpp).
+    input::PointerDrag drag;  // the right-button frame
+    TouchSticks touch;
+    BuildTap build_tap;
+    SiteGrid site_grid;
+    std::vector<MarkerLine> order_lines;
+    std::vector<MarkerLine> rally_lines;
+    std::array<float, 4> selection_frame{};
+    bool selection_frame_shown = false;
+    CameraDirector director;
+
     // Menu and panels.
     std::string save_name;
     std::string import_url;
@@ -294,6 +312,13 @@ struct AppState {
     // BuildConfirm: places a placeable ghost the side can pay for and ends build mode.
     void confirm_build();
     void end_build_mode();
+    // Keeps the build-site grid around the focus and checks up to 384 of its cells.
+    void update_site_grid(float aspect);
+    // Headquarters pins of both sides, ETA labels of the player's routes and hoppers, and the
+    // preview route of a factory's rally point (app/projections.cpp).
+    std::vector<EntityMarker> project_entity_markers(const WorldSnapshot& snap) const;
+    std::vector<EtaLabel> project_overlays(const WorldSnapshot& snap) const;
+    std::vector<DVec3> route_preview(const DVec3& from, const DVec3& to) const;
 
     // Small lookups on the frame's lists and the newest snapshot (lib/snapshot_lookups.cpp).
     // "ЗДАНИЕ" inside a standing building's radius, "КАМЕНЬ" on a large rock, else none.

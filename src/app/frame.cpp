@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/control_frame.h"
 #include "app/hud_handover.h"
 #include "app/menu_frame.h"
 #include "app/net_frame.h"
@@ -29,7 +30,7 @@ void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) { app::co
 // Step 9: second group of drivers, the match verdict and the network match step.
 void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::match_frame_step(s, snap); }
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
-void control_and_follow(AppState&, const WorldSnapshot&, float) {}
+void control_and_follow(AppState& s, const WorldSnapshot& snap, float dt) { app::control_frame(s, snap, dt); }
 // Step 14: HUD, info panel and overlay projections. The strategic view draws the HUD first;
 // the first-person and cockpit overlays join here, until then their canvas stays empty.
 void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
