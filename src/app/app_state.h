@@ -48,6 +48,7 @@
 #include "app/site_grid.h"
 #include "app/touch_gestures.h"
 #include "input/pointer_gesture.h"
+#include "picking/pointer_event.h"
 #include "camera/camera_director.h"
 #include "scatter/rocks.h"
 #include "settings/settings.h"
@@ -192,6 +193,7 @@ struct AppState {
     input::PointerDrag drag;  // the right-button frame
     TouchSticks touch;
     BuildTap build_tap;
+    glm::vec2 list_touch_origin{0.0f};  // where the help-list touch began
     SiteGrid site_grid;
     std::vector<MarkerLine> order_lines;
     std::vector<MarkerLine> rally_lines;
@@ -376,6 +378,14 @@ struct AppState {
     // A press at the NDC point: the first registered button there flashes and becomes a
     // UiPress (the throttle a UiValue); nothing when no button is there.
     void pointer_press(glm::vec2 ndc, const CommandOrigin& origin);
+    // What a classified pointer event means (app/pointer_click.cpp): a press, a hopper target,
+    // a rally point, a building or deposit, or picking's selection or order.
+    void pointer_click(const PointerEvent& e, const CommandOrigin& origin);
+    // The deposit of the frame's list under the NDC point, nearest first.
+    std::optional<uint64_t> screen_pick(glm::vec2 ndc) const;
+    // The side the player acts for, and whether the player only watches.
+    uint8_t player_side() const;
+    bool spectator() const;
     // A synthetic press at the centre of the first registered button of the kind, run through
     // the executor at once; nothing (false) when it is not on screen.
     void press_ui_button(UiButton id);

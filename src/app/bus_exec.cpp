@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "app/app_state.h"
+#include "app/pointer_input.h"
 #include "app/net_frame.h"
 #include "world/units.h"
 #include "world/records.h"
@@ -207,6 +208,9 @@ std::optional<WorldSnapshot> AppState::sim_snapshot() const {
     return std::nullopt;
 }
 
-void AppState::bus_exec() { Executor{*this}.run(); }
+void AppState::bus_exec() {
+    app::check_long_press(*this, std::chrono::steady_clock::now());
+    Executor{*this}.run();
+}
 
 }  // namespace vesk
