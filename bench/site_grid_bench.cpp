@@ -50,7 +50,7 @@ struct Ground {
 
 void BM_SiteGridFrame(benchmark::State& state) {
     const Ground ground;
-    const SiteGridSize size = site_grid_size(5'000.0, FOV, 16.0f / 9.0f);
+    const SiteGridSize size = site_grid_size(static_cast<double>(state.range(0)), FOV, 16.0f / 9.0f);
     SiteGrid grid;
     lay_out_site_grid(grid, bench::HERE, size, BuildingKind::Reactor);
     auto accepts = [&](const DVec3& p) { return ground.accepts(p); };
@@ -61,7 +61,9 @@ void BM_SiteGridFrame(benchmark::State& state) {
     }
     state.counters["rocks"] = static_cast<double>(ground.rocks.size());
 }
-BENCHMARK(BM_SiteGridFrame)->Unit(benchmark::kMillisecond);
+// Close up most cells lie inside the base's zone and run every rule; far out most are refused
+// by the zone at once.
+BENCHMARK(BM_SiteGridFrame)->Arg(600)->Arg(5'000)->Unit(benchmark::kMillisecond);
 
 void BM_SiteGridFullLayout(benchmark::State& state) {
     const SiteGridSize size{40.0, SITE_GRID_MAX_COLS};
