@@ -43,6 +43,7 @@
 #include "platform/platform.h"
 #include "app/startup_switches.h"
 #include "app/view_mode.h"
+#include "app/view_modes.h"
 #include "app/hud_markers.h"
 #include "app/order_lines.h"
 #include "app/site_grid.h"
@@ -200,6 +201,8 @@ struct AppState {
     std::array<float, 4> selection_frame{};
     bool selection_frame_shown = false;
     CameraDirector director;
+    FirstPersonView fp;
+    CockpitSession cockpit_session;
 
     // Menu and panels.
     std::string save_name;

@@ -165,8 +165,9 @@ struct Executor {
                     build_at(v);
                 } else if constexpr (std::is_same_v<T, cmd::UiPress>) {
                     app.apply_ui_action(v.id, origin);
+                } else if constexpr (std::is_same_v<T, cmd::UiValue>) {
+                    if (v.id.kind == UiButtonKind::HopperThrottle) app::throttle_value(app, v.value, origin);
                 }
-                // UiValue acts through the cockpit, which joins the executor here.
             },
             c);
     }

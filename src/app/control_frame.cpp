@@ -1,5 +1,7 @@
 #include "app/control_frame.h"
 
+#include "app/view_control.h"
+
 #include <span>
 
 namespace vesk::app {
@@ -42,7 +44,9 @@ void refresh_selection_frame(AppState& s) {
     }
 }
 
-void control_frame(AppState& s, const WorldSnapshot& snap, float) {
+void control_frame(AppState& s, const WorldSnapshot& snap, float dt) {
+    first_person_frame(s, snap, dt);
+    cockpit_frame(s, snap, dt);
     follow_selection(s, snap);
     refresh_order_lines(s, snap);
     refresh_selection_frame(s);
