@@ -2,6 +2,7 @@
 
 #include "app/view_control.h"
 
+#include <algorithm>
 #include <span>
 
 namespace vesk::app {
@@ -42,6 +43,22 @@ void refresh_selection_frame(AppState& s) {
     } else {
         s.selection_frame_shown = false;
     }
+}
+
+namespace {
+
+void age_status(AppState& s, float dt) {
+    if (s.status_timer > 0.0f) s.status_timer = std::max(s.status_timer - dt, 0.0f);
+}
+
+}  // namespace
+
+void age_status_in_hud(AppState& s, float dt) {
+    if (!s.strategic_view()) age_status(s, dt);
+}
+
+void age_status_in_notices(AppState& s, float dt) {
+    if (s.strategic_view()) age_status(s, dt);
 }
 
 void control_frame(AppState& s, const WorldSnapshot& snap, float dt) {

@@ -13,6 +13,10 @@ std::optional<uint8_t> shown_order_side(const AppState& s);
 void follow_selection(AppState& s, const WorldSnapshot& snap);
 void refresh_order_lines(AppState& s, const WorldSnapshot& snap);
 void refresh_selection_frame(AppState& s);
+// The status message ages once a frame: in the HUD step of first-person and cockpit frames
+// (their overlay draws it), in the notice line of the strategic view.
+void age_status_in_hud(AppState& s, float dt);
+void age_status_in_notices(AppState& s, float dt);
 // The whole step: view control, follow, order lines, selection frame and the build-site grid.
 void control_frame(AppState& s, const WorldSnapshot& snap, float dt);
 

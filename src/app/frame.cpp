@@ -33,17 +33,18 @@ void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::mat
 void control_and_follow(AppState& s, const WorldSnapshot& snap, float dt) { app::control_frame(s, snap, dt); }
 // Step 14: HUD, info panel and overlay projections. The strategic view draws the HUD first;
 // the first-person and cockpit overlays join here, until then their canvas stays empty.
-void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
+void hud_and_projections(AppState& s, const WorldSnapshot& snap, float dt) {
     if (s.strategic_view()) {
         app::draw_strategic_hud(s, snap);
         return;
     }
     s.hud_readouts_visible = false;
     s.ui.begin(s.gpu.config.width, s.gpu.config.height);
+    app::age_status_in_hud(s, dt);
 }
 // Step 15: banners, autosave, the notice line and the unit card.
 void notices_and_autosave(AppState& s, float dt) {
-    if (s.status_timer > 0.0f) s.status_timer = std::max(s.status_timer - dt, 0.0f);
+    app::age_status_in_notices(s, dt);
 }
 // Step 16: third group of drivers.
 void third_drivers(AppState&, const WorldSnapshot&) {}
@@ -142,7 +143,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     if (!image) return false;
     const Instant draw_start = Clock::now();
     update_renderers(*snap, dt);
-    hud_and_projections(*this, *snap);
+    hud_and_projections(*this, *snap, dt);
     notices_and_autosave(*this, dt);
     third_drivers(*this, *snap);
 

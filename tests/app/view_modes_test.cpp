@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/control_frame.h"
 #include "app/view_control.h"
 #include "app/view_modes.h"
 #include "core/log.h"
@@ -373,6 +374,29 @@ TEST(CockpitFrame, SeatedCockpitLeavesWhenTheHopperLeavesManualFlight) {
     EXPECT_EQ(s.cockpit_session.phase, CockpitPhase::Leaving);
     ASSERT_EQ(pushed<cmd::HopperCockpitExit>(s).size(), 1u);
     EXPECT_EQ(s.bus.records.back().origin, CommandOrigin::system());
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(StatusMessage, AgesExactlyOnceAFrameInEveryView) {
+    struct Case {
+        ViewMode mode;
+        bool cockpit;
+    };
+    for (const Case c : {Case{ViewMode::Strategic, true}, Case{ViewMode::FirstPerson, false},
+                         Case{ViewMode::Strategic, false}, Case{ViewMode::LeaveFirstPerson, false}}) {
+        AppState s;
+        s.view_mode = c.mode;
+        if (c.cockpit) s.cockpit = CommandOrigin::system();
+        s.status_timer = 2.0f;
+        app::age_status_in_hud(s, 0.25f);
+        app::age_status_in_notices(s, 0.25f);
+        EXPECT_FLOAT_EQ(s.status_timer, 1.75f) << static_cast<int>(c.mode) << c.cockpit;
+    }
 }
 
 }  // namespace
