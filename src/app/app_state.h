@@ -53,6 +53,14 @@
 #include "platform/platform.h"
 #include "app/startup_switches.h"
 #include "app/view_mode.h"
+#include "app/view_modes.h"
+#include "app/hud_markers.h"
+#include "app/order_lines.h"
+#include "app/site_grid.h"
+#include "app/touch_gestures.h"
+#include "input/pointer_gesture.h"
+#include "picking/pointer_event.h"
+#include "camera/camera_director.h"
 #include "scatter/rocks.h"
 #include "settings/settings.h"
 #include "sim_thread/sim_thread.h"
@@ -210,6 +218,19 @@ struct AppState {
     glm::vec2 look_delta{0.0f};
     glm::dvec2 cursor_pos{0.0};
 
+    // Touch, the selection frame the overlay reads, the modes' records and the spectator's
+    // director (app/control_frame.cpp, app/projections.cpp); the build-site grid and the order
+    // lines are with the markers above.
+    input::PointerDrag drag;  // the right-button frame
+    TouchSticks touch;
+    BuildTap build_tap;
+    glm::vec2 list_touch_origin{0.0f};  // where the help-list touch began
+    std::array<float, 4> selection_frame{};
+    bool selection_frame_shown = false;
+    CameraDirector director;
+    FirstPersonView fp;
+    CockpitSession cockpit_session;
+
     // Menu and panels.
     std::string save_name;
     std::string import_url;
@@ -334,6 +355,13 @@ struct AppState {
     // BuildConfirm: places a placeable ghost the side can pay for and ends build mode.
     void confirm_build();
     void end_build_mode();
+    // Keeps the build-site grid around the focus and checks up to 384 of its cells.
+    void update_site_grid(float aspect);
+    // Headquarters pins of both sides, ETA labels of the player's routes and hoppers, and the
+    // preview route of a factory's rally point (app/projections.cpp).
+    std::vector<EntityMarker> project_entity_markers(const WorldSnapshot& snap) const;
+    std::vector<EtaLabel> project_overlays(const WorldSnapshot& snap) const;
+    std::vector<DVec3> route_preview(const DVec3& from, const DVec3& to) const;
 
     // Small lookups on the frame's lists and the newest snapshot (lib/snapshot_lookups.cpp).
     // "ЗДАНИЕ" inside a standing building's radius, "КАМЕНЬ" on a large rock, else none.
@@ -395,6 +423,14 @@ struct AppState {
     // A press at the NDC point: the first registered button there flashes and becomes a
     // UiPress (the throttle a UiValue); nothing when no button is there.
     void pointer_press(glm::vec2 ndc, const CommandOrigin& origin);
+    // What a classified pointer event means (app/pointer_click.cpp): a press, a hopper target,
+    // a rally point, a building or deposit, or picking's selection or order.
+    void pointer_click(const PointerEvent& e, const CommandOrigin& origin);
+    // The deposit of the frame's list under the NDC point, nearest first.
+    std::optional<uint64_t> screen_pick(glm::vec2 ndc) const;
+    // The side the player acts for, and whether the player only watches.
+    uint8_t player_side() const;
+    bool spectator() const;
     // A synthetic press at the centre of the first registered button of the kind, run through
     // the executor at once; nothing (false) when it is not on screen.
     void press_ui_button(UiButton id);

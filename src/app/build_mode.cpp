@@ -91,7 +91,9 @@ void AppState::confirm_build() {
 void AppState::end_build_mode() {
     build_mode = false;
     build_ghost.reset();
-    // The pending build tap and the build-site grid are cleared with it once they exist.
+    build_tap = BuildTap{};
+    site_grid.cells.clear();
+    site_grid.evaluated = 0;
 }
 
 }  // namespace vesk

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "app/app_state.h"
 #include "app/llm_sides.h"
+#include "app/pointer_input.h"
 #include "app/net_frame.h"
 #include "world/units.h"
 #include "world/records.h"
@@ -171,8 +172,9 @@ struct Executor {
                     build_at(v);
                 } else if constexpr (std::is_same_v<T, cmd::UiPress>) {
                     app.apply_ui_action(v.id, origin);
+                } else if constexpr (std::is_same_v<T, cmd::UiValue>) {
+                    if (v.id.kind == UiButtonKind::HopperThrottle) app::throttle_value(app, v.value, origin);
                 }
-                // UiValue acts through the cockpit, which joins the executor here.
             },
             c);
     }
@@ -214,6 +216,9 @@ std::optional<WorldSnapshot> AppState::sim_snapshot() const {
     return std::nullopt;
 }
 
-void AppState::bus_exec() { Executor{*this}.run(); }
+void AppState::bus_exec() {
+    app::check_long_press(*this, std::chrono::steady_clock::now());
+    Executor{*this}.run();
+}
 
 }  // namespace vesk

@@ -81,6 +81,7 @@ void App::dispatch_event(const SDL_Event& e, EventLoop& loop) {
             break;
         }
         case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch itself arrives as a finger
             double r = pixel_ratio(e.motion.windowID);
             mouse_motion(e.motion.xrel, e.motion.yrel);
             window_event(loop, window_ev::CursorMoved{e.motion.x * r, e.motion.y * r});
@@ -88,8 +89,23 @@ void App::dispatch_event(const SDL_Event& e, EventLoop& loop) {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
             window_event(loop, window_ev::MouseInput{mouse_button(e.button.button), e.type == SDL_MOUSEBUTTONDOWN});
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions are fractions of the window; the game works on the surface.
+            if (!state) break;
+            const auto phase = e.type == SDL_FINGERDOWN   ? window_ev::TouchPhase::Started
+                               : e.type == SDL_FINGERUP ? window_ev::TouchPhase::Ended
+                                                        : window_ev::TouchPhase::Moved;
+            const double w = state->gpu.config.width;
+            const double h = state->gpu.config.height;
+            window_event(loop, window_ev::Touch{static_cast<uint64_t>(e.tfinger.fingerId), phase,
+                                                static_cast<double>(e.tfinger.x) * w, static_cast<double>(e.tfinger.y) * h});
+            break;
+        }
         default: break;
     }
 }

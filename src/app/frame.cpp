@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_notices.h"
+#include "app/control_frame.h"
 #include "app/hud_handover.h"
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
@@ -38,16 +39,17 @@ void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
 // Step 9: second group of drivers, the match verdict and the network match step.
 void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::match_frame_step(s, snap); }
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
-void control_and_follow(AppState&, const WorldSnapshot&, float) {}
+void control_and_follow(AppState& s, const WorldSnapshot& snap, float dt) { app::control_frame(s, snap, dt); }
 // Step 14: HUD, info panel and overlay projections. The strategic view draws the HUD first;
 // the first-person and cockpit overlays join here, until then their canvas stays empty.
-void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
+void hud_and_projections(AppState& s, const WorldSnapshot& snap, float dt) {
     if (s.strategic_view()) {
         app::draw_strategic_hud(s, snap);
         return;
     }
     s.hud_readouts_visible = false;
     s.ui.begin(s.gpu.config.width, s.gpu.config.height);
+    app::age_status_in_hud(s, dt);
     app::draw_view_overlays(s, snap);
 }
 // Step 15: banners, autosave, the notice line and the unit card.
@@ -153,7 +155,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     if (!image) return false;
     const Instant draw_start = Clock::now();
     update_renderers(*snap, dt);
-    hud_and_projections(*this, *snap);
+    hud_and_projections(*this, *snap, dt);
     notices_and_autosave(*this, *snap, dt, now);
     third_drivers(*this, *snap);
 

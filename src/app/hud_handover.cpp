@@ -58,7 +58,8 @@ hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
 hud::ScreenMarkers screen_markers(const HudProjections& proj) {
     hud::ScreenMarkers out;
     const SelectionMarker& sel = proj.selection;
-    if (sel.present) out.reticle = {1, sel.pixel.x, sel.pixel.y, sel.radius_px, sel.colour};
+    if (sel.present)
+        out.reticle = {1, sel.pixel.x, sel.pixel.y, sel.radius_px, {sel.colour.r, sel.colour.g, sel.colour.b, sel.colour.a}};
     out.crosses.reserve(proj.power.size());
     for (const PowerMarker& p : proj.power) out.crosses.push_back({p.x, p.y, p.size});
     out.pins.reserve(proj.headquarters.size());

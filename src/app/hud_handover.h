@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/hud_projections.h"
+#include "app/hud_markers.h"
 #include "hud/game_hud.h"
 #include "simulation/snapshot.h"
 

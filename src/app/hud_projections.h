@@ -1,46 +1,56 @@
 #pragma once
-// The screen-space records the frame projects from the world for the strategic HUD: the
-// selected object's marker, the unpowered buildings, the headquarters and the arrival labels.
-// The projections fill them; the hand-over maps them onto the HUD's markers.
+// Projecting world points for the HUD: the shared screen mapping, the texts of arrival
+// times, the selection ring's size and where the readouts start. Pure helpers; the frame's
+// projections over the snapshot are in app/projections.cpp.
 
-#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-namespace vesk::app {
+#include "app/hud_markers.h"
+#include "geo/sphere.h"
+#include "world/records.h"
 
-struct EntityMarker {
-    std::string label{};  // always empty; dropped before the HUD
-    glm::vec2 pixel{0.0f};
-    std::array<float, 4> colour{};
+namespace vesk {
+
+// Camera-relative projection of world points onto a W × H window.
+struct ScreenProjection {
+    glm::mat4 view_proj{1.0f};
+    DVec3 eye{0.0};
+    float width = 1.0f;
+    float height = 1.0f;
+
+    // NDC of a world point in metres; none behind the camera (clip w ≤ 0).
+    std::optional<glm::vec2> ndc(const DVec3& point) const;
+    glm::vec2 pixel(glm::vec2 ndc) const;
 };
 
-struct EtaLabel {
-    glm::vec2 pixel{0.0f};
-    std::string text{};
-};
+// "{}Ч {:02}М {:02}С" past an hour, "{}М {:02}С" past a minute, else "{}С".
+std::string eta_text(uint32_t seconds);
+// A hopper's arrival label: "ХОППЕР - " and the time, the f32 seconds saturated.
+std::string hopper_eta_text(float eta_s);
 
-struct SelectionMarker {
-    bool present = false;
-    glm::vec2 pixel{0.0f};  // the selected building's or deposit's centre
-    float radius_px = 0.0f;
-    std::array<float, 4> colour{};
-};
+// The point halfway along a polyline of directions (lengths are central angles).
+DVec3 polyline_midpoint(std::span<const DVec3> points);
+// The great-circle midpoint; none when the two (almost) coincide.
+std::optional<DVec3> great_circle_midpoint(const DVec3& a, const DVec3& b);
 
-struct PowerMarker {
-    float x = 0.0f;
-    float y = 0.0f;
-    float size = 0.0f;
-};
+// The ring around a selected object of radius_m centred on the ground at dir (ground metres).
+SelectionMarker selection_marker(const ScreenProjection& proj, const DVec3& dir, double ground_m, double radius_m,
+                                 glm::vec4 colour);
 
-// One frame's projections.
-struct HudProjections {
-    SelectionMarker selection{};
-    std::vector<PowerMarker> power{};
-    std::vector<EntityMarker> headquarters{};
-    std::vector<EtaLabel> eta{};
-};
+// The interface scale: the window scale factor in 1..3 softened, ×1.4 on a mobile platform.
+float hud_scale(float scale_factor, bool mobile);
+// Pixels from the top of the window to the first HUD readout.
+float readouts_top_offset(float width, float height, float scale, bool collapsed);
 
-}  // namespace vesk::app
+// A preview route from `from` to `to` around obstacle circles (radians): the two points when
+// the straight line is clear, else a flow-field path shortened to its clear segments.
+std::vector<DVec3> route_around(const DVec3& from, const DVec3& to, std::span<const Circle> obstacles);
+
+}  // namespace vesk

@@ -179,7 +179,7 @@ struct Dispatch {
                 break;
             case K::PadUnload: push(cmd::HopperUnload{app.own_side}); break;
             case K::HopperAutoLand:
-                if (app.cockpit) push(cmd::HopperAutoLand{0});
+                if (app.cockpit && app.cockpit_session.phase != CockpitPhase::Leaving) push(cmd::HopperAutoLand{0});
                 break;
 
             case K::BuildMainBase:
@@ -222,6 +222,16 @@ struct Dispatch {
                 push(cmd::SelectBuilding{std::nullopt});
                 push(cmd::SelectDeposit{std::nullopt});
                 break;
+            case K::FirstPersonToggle:
+            case K::FpFire:
+            case K::FpExit:
+            case K::PadCockpit:
+            case K::HopperCamNose:
+            case K::HopperCamRight:
+            case K::HopperCamRear:
+            case K::HopperCamLeft:
+            case K::HopperCamDown:
+            case K::HopperAutoTrim: app::view_mode_press(app, id, origin); break;
             case K::DebugSpawn:
                 push(cmd::DebugSpawn{app.camera.focus, DEBUG_SPAWN_COUNT, 0});
                 info("DEBUG +1000: спавн отряда у фокуса камеры (через шину)");

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "app/app.h"
 #include "app/keyboard.h"
+#include "app/pointer_input.h"
 
 namespace vesk {
 namespace {
@@ -10,18 +11,6 @@ namespace {
 struct Handler {
     AppState& s;
     EventLoop& loop;
-
-    // A left press in the strategic view: an interface button first (in the menus too), then
-    // the build ghost's placement while playing.
-    void left_press() {
-        const glm::vec2 p = s.ndc(s.cursor_pos.x, s.cursor_pos.y);
-        if (s.ui.hit_test(p.x, p.y) != UI_BUTTON_NONE) {
-            s.pointer_press(p, CommandOrigin::pc());
-            return;
-        }
-        if (!s.playing) return;
-        if (s.build_mode) s.bus.push(cmd::BuildConfirm{}, CommandOrigin::pc());
-    }
 
     void operator()(const window_ev::Resized& e) {
         if (s.rendering_active && s.gpu.resize(e.width, e.height)) s.rebuild_blit_bind_group();
@@ -49,21 +38,11 @@ struct Handler {
 
     void operator()(const window_ev::Wheel& e) { app::on_wheel(s, e.lines); }
 
-    void operator()(const window_ev::CursorMoved& e) {
-        s.cursor_pos = {e.x, e.y};
-        if (!s.strategic_view() || !s.playing) return;
-        if (s.build_mode) s.bus.push(cmd::BuildMove{s.ndc(e.x, e.y)}, CommandOrigin::pc());
-    }
+    void operator()(const window_ev::CursorMoved& e) { app::on_cursor_moved(s, e); }
 
-    void operator()(const window_ev::MouseInput& e) {
-        if (s.strategic_view()) {
-            if (e.button == window_ev::MouseButton::Left && e.pressed) left_press();
-            return;
-        }
-        bool first_person = s.view_mode == ViewMode::EnterFirstPerson || s.view_mode == ViewMode::FirstPerson;
-        if (first_person && e.button == window_ev::MouseButton::Left && e.pressed)
-            s.bus.push(cmd::AvatarFire{s.avatar}, CommandOrigin::pc());
-    }
+    void operator()(const window_ev::MouseInput& e) { app::on_mouse_button(s, e); }
+
+    void operator()(const window_ev::Touch& e) { app::on_touch(s, e); }
 };
 
 }  // namespace

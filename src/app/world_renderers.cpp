@@ -103,7 +103,13 @@ void night_lamps_update(AppState& s) {
 
 void overlay_update(AppState& s) {
     if (!s.overlay) return;
-    s.overlay->clear_drag();
+    // The frame being dragged (pointer or touch), stored normalised by step 10.
+    if (s.selection_frame_shown) {
+        const auto& f = s.selection_frame;
+        s.overlay->set_drag({f[0], f[1]}, {f[2], f[3]});
+    } else {
+        s.overlay->clear_drag();
+    }
     log_failure("overlay", s.overlay->update(s.gpu.queue, s.gpu.config.width, s.gpu.config.height));
 }
 

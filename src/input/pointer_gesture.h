@@ -19,6 +19,11 @@ struct PointerDrag {
     glm::vec2 press_point{0.0f};
     float travel = 0.0f;  // sum of the straight steps since the press
     bool pressed = false;
+    // The left-button camera pan and the last cursor point.
+    glm::vec2 last{0.0f};
+    glm::vec2 pan_start{0.0f};
+    float pan_travel = 0.0f;
+    bool pan_active = false;
 };
 
 struct Tap {

@@ -30,11 +30,18 @@ struct MouseInput {
     MouseButton button = MouseButton::Left;
     bool pressed = true;
 };
+enum class TouchPhase : uint8_t { Started, Moved, Ended, Cancelled };
+struct Touch {
+    uint64_t id = 0;
+    TouchPhase phase = TouchPhase::Started;
+    double x = 0.0;  // physical pixels
+    double y = 0.0;
+};
 }  // namespace window_ev
 
 using WindowEvent = std::variant<window_ev::Resized, window_ev::CloseRequested, window_ev::ScaleFactorChanged,
                                  window_ev::RedrawRequested, KeyEvent, window_ev::Wheel, window_ev::CursorMoved,
-                                 window_ev::MouseInput>;
+                                 window_ev::MouseInput, window_ev::Touch>;
 
 // What handlers ask of the running loop.
 struct EventLoop {

@@ -30,6 +30,7 @@ static_assert(sizeof(MarkerVertex) == 28);
 struct MarkerOrder {
     DVec3 target{0.0, 1.0, 0.0};
     std::vector<DVec3> route;
+    bool operator==(const MarkerOrder&) const = default;
 };
 
 // One cached territory disc: world-space triangles (metres from the planet centre).

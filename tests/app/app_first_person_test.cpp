@@ -1,0 +1,101 @@
+// A whole game through the window: Play, select the first unit, enter first person, hold W
+// for two seconds of frames (the avatar walks), then Escape flies the camera back out.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "core/env.h"
+#include "savegame/support.h"
+
+using namespace vesk;
+
+namespace {
+
+TEST(AppFirstPerson, HoldingWWalksTheAvatarAndEscapeLeaves) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    env::Override windowed{"VESK_FULLSCREEN", "0"};
+    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
+    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
+    test::TempDataRoot root;
+    {
+        App app;
+        EventLoop loop;
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            app.resumed(loop);
+        }
+        ASSERT_TRUE(app.state.has_value());
+        AppState& s = *app.state;
+        const auto redraw = [&] {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler no_leak_tracking;
+#endif
+            loop = {};
+            app.window_event(loop, window_ev::RedrawRequested{});
+        };
+        const auto key = [&](KeyCode code, bool pressed) {
+            KeyEvent k;
+            k.code = code;
+            k.pressed = pressed;
+            app.window_event(loop, k);
+        };
+        const auto redraw_until = [&](const auto& done) {
+            for (int i = 0; i < 600 && !done(); ++i) {
+                redraw();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+
+        redraw();
+        s.press_ui_button(UiButton::MenuPlay);
+        redraw();
+        ASSERT_TRUE(s.playing);
+        ASSERT_TRUE(redraw_until([&] { return s.sim_snapshot() && !s.sim_snapshot()->normal.empty(); }));
+        s.bus.push(cmd::Select{{0}, false}, CommandOrigin::pc());
+        ASSERT_TRUE(redraw_until([&] { return s.sim_snapshot()->selected_count > 0; }));
+
+        s.apply_ui_action(UiButton::FirstPersonToggle, CommandOrigin::pc());
+        ASSERT_EQ(s.view_mode, ViewMode::EnterFirstPerson);
+        const uint32_t avatar = s.avatar;
+        for (int i = 0; i < 3; ++i) redraw();
+        const DVec3 start = s.sim_snapshot()->normal[avatar];
+
+        key(KeyCode::KeyW, true);
+        const auto held_from = std::chrono::steady_clock::now();
+        int frames = 0;
+        while (std::chrono::steady_clock::now() - held_from < std::chrono::seconds(2) && frames < 2000) {
+            redraw();
+            ++frames;
+        }
+        key(KeyCode::KeyW, false);
+        redraw();
+        const double walked = ground_distance_m(start, s.sim_snapshot()->normal[avatar]);
+        EXPECT_GT(walked, 0.5) << frames << " frames";
+
+        key(KeyCode::Escape, true);
+        key(KeyCode::Escape, false);
+        redraw();
+        EXPECT_EQ(s.view_mode, ViewMode::LeaveFirstPerson);
+        ASSERT_TRUE(redraw_until([&] { return s.view_mode == ViewMode::Strategic; }));
+        EXPECT_FALSE(s.camera.is_pose());
+        EXPECT_EQ(s.held_keys, HeldKeys{});
+        s.sim_thread->stop();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
