@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "app/frame_notices.h"
 #include "app/control_frame.h"
-#include "app/hud_handover.h"
+#include "app/hud_step.h"
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
 #include "app/menu_frame.h"
@@ -40,18 +40,9 @@ void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
 void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::match_frame_step(s, snap); }
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
 void control_and_follow(AppState& s, const WorldSnapshot& snap, float dt) { app::control_frame(s, snap, dt); }
-// Step 14: HUD, info panel and overlay projections. The strategic view draws the HUD first;
-// the first-person and cockpit overlays join here, until then their canvas stays empty.
-void hud_and_projections(AppState& s, const WorldSnapshot& snap, float dt) {
-    if (s.strategic_view()) {
-        app::draw_strategic_hud(s, snap);
-        return;
-    }
-    s.hud_readouts_visible = false;
-    s.ui.begin(s.gpu.config.width, s.gpu.config.height);
-    app::age_status_in_hud(s, dt);
-    app::draw_view_overlays(s, snap);
-}
+// Step 14: HUD readouts, then the strategic HUD with its projections, or the first-person or
+// cockpit overlay with the status message.
+void hud_and_projections(AppState& s, const WorldSnapshot& snap, float dt) { app::hud_step(s, snap, dt); }
 // Step 15: banners, autosave, the notice line and the unit card.
 // The match-end screen is one of the banners.
 void notices_and_autosave(AppState& s, const WorldSnapshot& snap, float dt, Instant now) {

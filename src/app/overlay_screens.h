@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "menu/fp_overlay.h"
 #include "net_match/driver.h"
 #include "simulation/snapshot.h"
 
@@ -22,8 +23,10 @@ std::optional<MatchEndLine> match_end_line(const net_match::NetSession& net);
 // The avatar's health as a fraction; 0 when its index is not in the snapshot.
 float avatar_health(const WorldSnapshot& snap, uint32_t avatar);
 
-// First person without a cockpit: the overlay opens the canvas. The cockpit's overlay waits
-// for the cockpit's own state (hopper, camera, holds) from the input work.
+// The touch move stick's start and current point in window pixels while it is held.
+std::optional<menu::StickDrag> move_stick_pixels(const AppState& s);
+// First person without a cockpit: the overlay opens the canvas (the cockpit's is in
+// app/hud_step.cpp).
 void draw_view_overlays(AppState& s, const WorldSnapshot& snap);
 void draw_match_end_overlay(AppState& s);
 
