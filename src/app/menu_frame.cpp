@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/world_renderers.h"
+#include "app/llm_picker_screen.h"
 #include "app/saves_screens.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
@@ -53,10 +54,10 @@ void draw_menu_screen(AppState& s) {
         case MenuScreen::ImportBrowser: draw_import_browser_screen(s); break;
         case MenuScreen::SaveLoad: draw_save_load_screen(s); break;
         case MenuScreen::Settings: draw_settings_screen(s); break;
+        case MenuScreen::Picker: draw_llm_picker_screen(s); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
-        // The model picker joins here.
         default: s.ui.begin(w, h); break;
     }
 }

@@ -1,0 +1,46 @@
+#include "app/llm_picker_screen.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/llm_picker_actions.h"
+#include "llm_link/picker.h"
+#include "menu/llm_picker.h"
+
+namespace vesk::app {
+
+void draw_llm_picker_screen(AppState& s) {
+    menu::LlmPickerView view;
+    std::vector<menu::PickerModel> models;
+    std::string error;
+    if (const llm_link::CatalogFetch* fetch = s.llm_catalog.current()) {
+        const llm_link::CatalogState state = fetch->catalog()->get();
+        if (const auto* list = std::get_if<std::vector<llm_link::ModelEntry>>(&state)) {
+            view.catalogue = menu::PickerCatalogue::Loaded;
+            for (const llm_link::ModelEntry& e : *list) models.push_back({e.id, e.context_length, e.free});
+        } else if (const auto* failed = std::get_if<llm_link::CatalogFailed>(&state)) {
+            view.catalogue = menu::PickerCatalogue::Failed;
+            error = failed->message;
+        }
+    }
+    std::vector<size_t> filtered;
+    for (const uint64_t i : picker_filtered_indices(s)) filtered.push_back(static_cast<size_t>(i));
+    const std::string masked = llm_link::mask_key(s.llm_key);
+    view.mode = s.llm_picker.mode;
+    view.bench_side = s.llm_picker.side;
+    view.masked_key = masked;
+    view.base_url = s.llm_base_url;
+    view.focus = s.llm_focus;
+    view.search = s.llm_search;
+    view.free_filter = s.llm_picker.free_only;
+    view.models = models;
+    view.error = error;
+    view.filtered = filtered;
+    view.page = s.llm_picker.page;
+    view.selected = s.llm_picker.selection;
+    view.status = s.llm_status;
+    menu::draw_llm_picker(s.ui, s.gpu.config.width, s.gpu.config.height, s.menu_time, view);
+}
+
+}  // namespace vesk::app
