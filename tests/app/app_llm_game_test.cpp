@@ -1,7 +1,6 @@
 // A language-model game through the window: the modes screen, the picker (key typed, the
-// first model chosen, start), then the game against the scripted provider on 127.0.0.1. The
-// picker is not drawn yet, so its presses go to the dispatcher as the drawn buttons would send
-// them: UiPress records on the bus.
+// first model chosen, start), each a click on its drawn button, then the game against the
+// scripted provider on 127.0.0.1.
 
 #include <gtest/gtest.h>
 
@@ -130,7 +129,6 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
             app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
             app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
         };
-        const auto picker_press = [&](UiButton id) { s.bus.push(cmd::UiPress{id}, CommandOrigin::pc()); };
         const auto redraw_until = [&](const auto& done, std::chrono::seconds limit) {
             const auto end = Clock::now() + limit;
             while (!done() && Clock::now() < end) {
@@ -154,7 +152,7 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
         ASSERT_TRUE(redraw_until(models_loaded, std::chrono::seconds(10)));
         EXPECT_EQ(server.count("/api/v1/models"), 1u);  // the picker's opening fetch, without a key
 
-        picker_press(UiButton::LlmFocusKey);
+        click_button(UiButton::LlmFocusKey);
         redraw();
         for (const char c : std::string_view(KEY)) {
             const char typed[2] = {c, 0};
@@ -169,8 +167,10 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
                                  std::chrono::seconds(10)));
         EXPECT_EQ(server.requests().back().header("Authorization"), fmt::format("Bearer {}", KEY));
 
-        picker_press(UiButton::LlmRow0);
-        picker_press(UiButton::LlmStart);
+        redraw();
+        click_button(UiButton::LlmRow0);
+        redraw();
+        click_button(UiButton::LlmStart);
         redraw();
         ASSERT_TRUE(s.playing) << s.llm_status;
         EXPECT_FALSE(s.llm_picker_open);
