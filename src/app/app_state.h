@@ -191,6 +191,10 @@ struct AppState {
     std::optional<sitemap::SiteMapRenderer> site_map_renderer;
     std::vector<markers::MarkerOrder> order_lines;
     std::vector<markers::MarkerOrder> rally_lines;
+    // The player's factories' routes to their rally points and the pairs they were built for
+    // (app/rally_routes.cpp); `rally_lines` is this frame's copy.
+    std::vector<markers::MarkerOrder> rally_routes;
+    std::vector<double> rally_pairs;
     sitemap::SiteGrid site_grid;
     gpu::Blit blit;
     // The view of the surface's frame texture, made once per surface texture.

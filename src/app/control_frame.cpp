@@ -28,8 +28,8 @@ void follow_selection(AppState& s, const WorldSnapshot& snap) {
 
 void refresh_order_lines(AppState& s, const WorldSnapshot& snap) {
     s.order_lines = build_order_lines(snap, shown_order_side(s));
-    // The factories' rally routes join here once the frame rebuilds them; until then none.
-    s.rally_lines.clear();
+    // The renderer updates rebuild the routes later in the frame, so this copy is a frame old.
+    s.rally_lines = s.rally_routes;
 }
 
 void refresh_selection_frame(AppState& s) {

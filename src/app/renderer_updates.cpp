@@ -9,6 +9,7 @@
 #include "app/object_frame.h"
 #include "app/effect_renderers.h"
 #include "app/ground_renderers.h"
+#include "app/rally_routes.h"
 #include "app/sky_ground.h"
 #include "app/world_renderers.h"
 #include "audio/cues.h"
@@ -94,6 +95,7 @@ double AppState::update_camera_ground() {
 void AppState::build_entity_lists(const WorldSnapshot& snap) {
     app::rebuild_frame_buildings(snap.buildings, frame_buildings, frame_building_anims);
     if (selected_building && *selected_building >= frame_buildings.size()) selected_building.reset();
+    app::refresh_rally_routes(*this);
 }
 
 void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
