@@ -36,28 +36,37 @@ std::vector<WalkableSurface> walkable_surfaces_near(std::span<const Building> bu
         double ground = terrain.height_at(b.normal);
         DVec3 origin = b.normal * (R + ground + GROUND_LIFT_M);
         KindScale scale = kind_scale(b.kind);
-        for (const BuildingRamp& r : ramps)
+        for (const BuildingRamp& r : ramps) {
             out.push_back({origin, right, up, forward, scale.horizontal, scale.vertical, r.x, r.z, r.a, r.b, b.normal});
+            out.back().plane = deck_plane(out.back());
+        }
     }
     return out;
+}
+
+DeckPlane deck_plane(const WalkableSurface& s) {
+    double sign = side_sign(s.ramp_z);
+    double inner = s.ramp_z - 0.45 * sign;
+    DVec3 slope = s.forward * (8.45 * sign * s.scale_h) + s.up_axis * (-3.0 * s.scale_v);
+    DVec3 p0 = s.origin + s.right * (s.ramp_x * s.scale_h) + s.up_axis * (s.deck_height * s.scale_v) +
+               s.forward * (inner * s.scale_h);
+    DVec3 n = glm::cross(s.right, slope);
+    double len = glm::length(n);
+    if (!(len >= 1e-9)) return {};
+    n /= len;
+    if (glm::dot(n, s.building_normal) < 0.0) n = -n;
+    return {n, glm::dot(n, p0), true};
 }
 
 std::optional<double> surface_height_at(std::span<const WalkableSurface> surfaces, const DVec3& p) {
     std::optional<double> best;
     for (const WalkableSurface& s : surfaces) {
+        const DeckPlane plane = s.plane ? *s.plane : deck_plane(s);
+        if (!plane.ok) continue;
         double sign = side_sign(s.ramp_z);
-        double inner = s.ramp_z - 0.45 * sign;
-        DVec3 slope = s.forward * (8.45 * sign * s.scale_h) + s.up_axis * (-3.0 * s.scale_v);
-        DVec3 p0 = s.origin + s.right * (s.ramp_x * s.scale_h) + s.up_axis * (s.deck_height * s.scale_v) +
-                   s.forward * (inner * s.scale_h);
-        DVec3 n = glm::cross(s.right, slope);
-        double len = glm::length(n);
-        if (!(len >= 1e-9)) continue;
-        n /= len;
-        if (glm::dot(n, s.building_normal) < 0.0) n = -n;
-        double np = glm::dot(n, p);
+        double np = glm::dot(plane.n, p);
         if (!(std::abs(np) >= 1e-9)) continue;
-        double t = glm::dot(n, p0) / np;
+        double t = plane.d / np;
         if (!(t > 0.0)) continue;
         DVec3 hit = p * t;
         double outward = sign * (glm::dot(s.forward, hit - s.origin) - s.ramp_z * s.scale_h);

@@ -12,6 +12,14 @@
 
 namespace vesk::structures {
 
+// The plane a deck lies in: its unit normal on the building's side and the normal's product
+// with a point of the deck; ok is false for a degenerate deck.
+struct DeckPlane {
+    DVec3 n{0.0};
+    double d = 0.0;
+    bool ok = false;
+};
+
 // One ramp deck of one building, in world metres from the planet centre.
 struct WalkableSurface {
     DVec3 origin;       // building base point: normal × (R + ground + 0.05)
@@ -25,7 +33,12 @@ struct WalkableSurface {
     double half_width = 0.0;
     double deck_height = 0.0;
     DVec3 building_normal;
+    // The deck's plane, kept so that height queries do not build it again each time; a surface
+    // without one builds it per query.
+    std::optional<DeckPlane> plane;
 };
+
+DeckPlane deck_plane(const WalkableSurface& s);
 
 // No ramps are resolved from higher than this (camera distance, m)...
 inline constexpr double SURFACE_MAX_ALTITUDE_M = 800.0;
