@@ -46,7 +46,6 @@ void hud_and_projections(AppState& s, const WorldSnapshot& snap) {
         app::draw_strategic_hud(s, snap);
         return;
     }
-    s.hud_readouts_visible = false;
     s.ui.begin(s.gpu.config.width, s.gpu.config.height);
     app::draw_view_overlays(s, snap);
 }
