@@ -1,7 +1,7 @@
 // The hopper cockpit's interface per frame on one core: the overlay in the touch layout with
 // the flight help open over it, at 1920×1080 and 1280×720, and how many of the canvas's
-// 12,288 rectangles it takes (at 1920×1080 the whole help fits on screen and the two together
-// pass the budget: the upload drops the last ones, the bottom close button among them).
+// 12,288 rectangles it takes (at 1920×1080 the two together are the largest interface; text
+// takes one rectangle per run of lit pixels, which keeps them inside the budget).
 
 #include <benchmark/benchmark.h>
 

@@ -279,7 +279,6 @@ struct AppState {
     bool modes_open = false;
     bool settings_open = false;
     bool lobby_open = false;
-    bool hud_readouts_visible = true;
 
     // Language-model picker.
     bool llm_picker_open = false;

@@ -71,7 +71,6 @@ hud::ScreenMarkers screen_markers(const HudProjections& proj) {
 }
 
 void draw_strategic_hud(AppState& s, const WorldSnapshot& snap, const HudProjections& proj) {
-    s.hud_readouts_visible = !s.ui.hud_collapsed;
     hud::HudInputs in = hud_inputs(s, snap);
     in.panel = s.info_panel(snap);
     // The clear-selection button and the readouts' right limit follow the panel itself.

@@ -116,7 +116,6 @@ void hud_step(AppState& s, const WorldSnapshot& snap, float dt) {
         draw_strategic_hud(s, snap, proj);
         return;
     }
-    s.hud_readouts_visible = false;
     s.ui.begin(s.gpu.config.width, s.gpu.config.height);
     if (s.cockpit) cockpit_overlay(s, snap);
     else draw_view_overlays(s, snap);

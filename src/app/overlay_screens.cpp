@@ -1,24 +1,8 @@
 #include "app/overlay_screens.h"
 
-#include <array>
-#include <string_view>
-
 #include "menu/fp_overlay.h"
-#include "menu/net_screens.h"
 
 namespace vesk::app {
-
-std::optional<MatchEndLine> match_end_line(const net_match::NetSession& net) {
-    if (net.match && net.result) {
-        constexpr std::array<std::string_view, 3> GOOD = {"ПОБЕДА", "СОПЕРНИК", "НИЧЬЯ"};
-        bool positive = false;
-        for (const std::string_view start : GOOD) positive = positive || net.status.starts_with(start);
-        return MatchEndLine{net.status, positive};
-    }
-    if (net.reconnecting) return std::nullopt;
-    if (net.peer_down_shown) return MatchEndLine{"У СОПЕРНИКА ПРОПАЛА СВЯЗЬ, ПОДОЖДИТЕ…", true};
-    return std::nullopt;
-}
 
 float avatar_health(const WorldSnapshot& snap, uint32_t avatar) {
     return avatar < snap.health.size() ? snap.health[avatar] / 100.0f : 0.0f;
@@ -35,11 +19,6 @@ void draw_view_overlays(AppState& s, const WorldSnapshot& snap) {
     if (s.cockpit || s.view_mode == ViewMode::Strategic) return;
     menu::draw_fp_overlay(s.ui, s.gpu.config.width, s.gpu.config.height, avatar_health(snap, s.avatar),
                           s.ui.touch_layout, move_stick_pixels(s));
-}
-
-void draw_match_end_overlay(AppState& s) {
-    if (const auto line = match_end_line(s.net))
-        menu::draw_match_end(s.ui, s.gpu.config.width, s.gpu.config.height, line->text, line->positive);
 }
 
 }  // namespace vesk::app

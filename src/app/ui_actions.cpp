@@ -153,7 +153,6 @@ struct Dispatch {
                 if (app.camera.distance <= FOLLOW_MAX_DISTANCE_M) app.follow_mode = !app.follow_mode;
                 break;
             case K::HudToggle:
-                app.hud_readouts_visible = app.ui.hud_collapsed;
                 if (app.hud_digits) app.hud_digits->visible = app.ui.hud_collapsed;
                 app.ui.hud_collapsed = !app.ui.hud_collapsed;
                 break;

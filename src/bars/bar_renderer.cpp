@@ -92,7 +92,7 @@ Result<BarRenderer> BarRenderer::create(const Device& device, const effects::Eff
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "bars",
                  .shader = SHADER,
-                 .entries = {effects::uniform_entry(true)},
+                 .uniform_size = sizeof(BarUnif),
                  .buffers = {{.array_stride = sizeof(BarInstance),
                               .step_mode = VertexStepMode::Instance,
                               .attributes = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}}}},
@@ -108,13 +108,6 @@ Result<BarRenderer> BarRenderer::create(const Device& device, const effects::Eff
                                    .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     if (!v) return fail(v.error());
     r.vertex_buffer = *v;
-    auto u = effects::uniform_buffer(device, "bars", sizeof(BarUnif));
-    if (!u) return fail(u.error());
-    r.uniform = *u;
-    auto bg = device.create_bind_group(
-        {.label = "bars-bg", .layout = r.pipeline.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    if (!bg) return fail(bg.error());
-    r.bind_group = *bg;
     r.instances.reserve(MAX_BARS);
     return r;
 }
@@ -135,7 +128,7 @@ Result<void> BarRenderer::upload(const Queue& queue) {
 }
 
 Result<void> BarRenderer::write_block(const Queue& queue, const BarUnif& block) const {
-    return queue.write_buffer(uniform, 0, std::as_bytes(std::span(&block, 1)));
+    return queue.write_buffer(pipeline.uniform(), 0, std::as_bytes(std::span(&block, 1)));
 }
 
 void BarRenderer::set_hidden(bool hide) {
@@ -146,18 +139,14 @@ void BarRenderer::set_hidden(bool hide) {
 void BarRenderer::draw(RenderPass& pass) const {
     if (count == 0 || hidden) return;
     pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, bind_group);
+    pass.set_bind_group(0, pipeline.bind_group());
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.draw(6, count);
 }
 
 void BarRenderer::release(const Device& device) {
-    device.release(bind_group);
-    device.release(uniform);
     device.release(vertex_buffer);
     pipeline.release(device);
-    bind_group = {};
-    uniform = {};
     vertex_buffer = {};
     count = 0;
 }

@@ -31,8 +31,6 @@ struct BarRenderer {
     std::vector<BarInstance> instances;
     effects::EffectPipeline pipeline;
     gpu::Buffer vertex_buffer{};  // "bars-v"
-    gpu::Buffer uniform{};        // "bars-u"
-    gpu::BindGroup bind_group{};
     uint32_t count = 0;
     bool hidden = false;
 

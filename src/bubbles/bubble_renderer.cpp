@@ -135,25 +135,6 @@ BubbleUnif bubble_block(const glm::mat4& view_proj, float time_s) {
 Result<BubbleRenderer> BubbleRenderer::create(const Device& device, const Queue& queue,
                                               const effects::EffectTarget& target) {
     BubbleRenderer r;
-    auto pipeline = effects::EffectPipeline::create(
-        device, {.prefix = "bubble",
-                 .shader = SHADER,
-                 .entries = {effects::uniform_entry(true),
-                             {.binding = 1,
-                              .visibility = ShaderStage::Fragment,
-                              .type = BindingType::Texture,
-                              .sample_type = TextureSampleType::Float,
-                              .view_dimension = TextureViewDimension::D2,
-                              .sampler = 2},
-                             {.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::FilteringSampler}},
-                 .buffers = {{.array_stride = sizeof(BubbleInstance),
-                              .step_mode = VertexStepMode::Instance,
-                              .attributes = {{VertexFormat::Float32x3, 0, 0},
-                                             {VertexFormat::Float32x4, 12, 1},
-                                             {VertexFormat::Float32, 28, 2}}}},
-                 .target = target});
-    VESK_TRY(pipeline);
-    r.pipeline = *pipeline;
     auto fail = [&](const Error& e) {
         r.release(device);
         return std::unexpected(e.context("bubble"));
@@ -183,19 +164,36 @@ Result<BubbleRenderer> BubbleRenderer::create(const Device& device, const Queue&
                                       .max_anisotropy = 1});
     if (!smp) return fail(smp.error());
     r.sampler = *smp;
+    auto pipeline = effects::EffectPipeline::create(
+        device, {.prefix = "bubble",
+                 .shader = SHADER,
+                 .uniform_size = sizeof(BubbleUnif),
+                 .group = {.entries = {{.binding = 1,
+                                        .visibility = ShaderStage::Fragment,
+                                        .type = BindingType::Texture,
+                                        .sample_type = TextureSampleType::Float,
+                                        .view_dimension = TextureViewDimension::D2,
+                                        .sampler = 2},
+                                       {.binding = 2,
+                                        .visibility = ShaderStage::Fragment,
+                                        .type = BindingType::FilteringSampler}},
+                           .bindings = {{1, r.atlas_view}, {2, r.sampler}}},
+                 .buffers = {{.array_stride = sizeof(BubbleInstance),
+                              .step_mode = VertexStepMode::Instance,
+                              .attributes = {{VertexFormat::Float32x3, 0, 0},
+                                             {VertexFormat::Float32x4, 12, 1},
+                                             {VertexFormat::Float32, 28, 2}}}},
+                 .target = target});
+    if (!pipeline) {
+        r.release(device);
+        return std::unexpected(pipeline.error());  // already named "bubble"
+    }
+    r.pipeline = *pipeline;
     auto v = device.create_buffer({.label = "bubble-v",
                                    .size = MAX_WINDOWS * sizeof(BubbleInstance),
                                    .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     if (!v) return fail(v.error());
     r.vertex_buffer = *v;
-    auto u = effects::uniform_buffer(device, "bubble", sizeof(BubbleUnif));
-    if (!u) return fail(u.error());
-    r.uniform = *u;
-    auto bg = device.create_bind_group({.label = "bubble-bg",
-                                        .layout = r.pipeline.layout,
-                                        .entries = {{0, BufferBinding{r.uniform}}, {1, r.atlas_view}, {2, r.sampler}}});
-    if (!bg) return fail(bg.error());
-    r.bind_group = *bg;
     r.scene.instances.reserve(MAX_WINDOWS);
     return r;
 }
@@ -229,27 +227,23 @@ Result<void> BubbleRenderer::upload(const Queue& queue) {
 }
 
 Result<void> BubbleRenderer::write_block(const Queue& queue, const BubbleUnif& block) const {
-    return queue.write_buffer(uniform, 0, std::as_bytes(std::span(&block, 1)));
+    return queue.write_buffer(pipeline.uniform(), 0, std::as_bytes(std::span(&block, 1)));
 }
 
 void BubbleRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, bind_group);
+    pass.set_bind_group(0, pipeline.bind_group());
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.draw(6, count);
 }
 
 void BubbleRenderer::release(const Device& device) {
-    device.release(bind_group);
-    device.release(uniform);
     device.release(vertex_buffer);
     device.release(sampler);
     device.release(atlas_view);
     device.release(atlas);
     pipeline.release(device);
-    bind_group = {};
-    uniform = {};
     vertex_buffer = {};
     sampler = {};
     atlas_view = {};

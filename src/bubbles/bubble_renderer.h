@@ -32,8 +32,6 @@ struct BubbleRenderer {
     gpu::TextureView atlas_view{};
     gpu::Sampler sampler{};       // "bubble-smp"
     gpu::Buffer vertex_buffer{};  // "bubble-v"
-    gpu::Buffer uniform{};        // "bubble-u"
-    gpu::BindGroup bind_group{};
     uint32_t count = 0;
 
     // Hidden from the start when VESK_NOBUBBLES is "1".

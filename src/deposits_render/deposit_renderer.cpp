@@ -20,7 +20,7 @@ Result<DepositRenderer> DepositRenderer::create(const Device& device, TextureFor
                                    .usage = BufferUsage::Index | BufferUsage::CopyDst});
     VESK_TRY(i);
     r.indices = *i;
-    auto set = UniformSet::create(device, "dep", sizeof(DepositUnif), deposit_shader());
+    auto set = SceneProgram::create(device, "dep", sizeof(DepositUnif), deposit_shader());
     VESK_TRY(set);
     r.bindings = *set;
     const VertexBufferLayout layout{.array_stride = sizeof(DepositVertex),
@@ -47,7 +47,7 @@ Result<void> DepositRenderer::update(const Queue& queue, const Camera& camera, f
 }
 
 Result<void> DepositRenderer::write_block(const Queue& queue, const DepositUnif& block) const {
-    return queue.write_buffer_of(bindings.uniform, 0, std::span(&block, 1));
+    return queue.write_buffer_of(bindings.uniforms.buffer, 0, std::span(&block, 1));
 }
 
 Result<void> DepositRenderer::upload(const Queue& queue) {
@@ -62,7 +62,7 @@ Result<void> DepositRenderer::upload(const Queue& queue) {
 void DepositRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, bindings.bind_group);
+    pass.set_bind_group(0, bindings.uniforms.bind_group);
     pass.set_vertex_buffer(0, vertices);
     pass.set_index_buffer(indices, IndexFormat::Uint32);
     pass.draw_indexed(count, 1);

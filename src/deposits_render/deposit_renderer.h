@@ -6,7 +6,7 @@
 #include "core/result.h"
 #include "deposits_render/deposit_geometry.h"
 #include "gpu/layer.h"
-#include "gpu/uniform_set.h"
+#include "gpu/scene_program.h"
 
 namespace vesk::deposits_render {
 
@@ -21,7 +21,7 @@ struct DepositRenderer {
     DepositGeometry geometry;
     gpu::Buffer vertices{};  // "dep-v"
     gpu::Buffer indices{};   // "dep-i"
-    gpu::UniformSet bindings;  // "dep-u" ...
+    gpu::SceneProgram bindings;  // "dep-u" ...
     gpu::RenderPipeline pipeline{};
     uint32_t count = 0;  // indices of the last update
 

@@ -34,7 +34,7 @@ Result<DustRenderer> DustRenderer::create(const Device& device, TextureFormat fo
                                       .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(inst);
     r.instances = *inst;
-    auto set = UniformSet::create(device, "dust", sizeof(DustUnif), dust_shader());
+    auto set = SceneProgram::create(device, "dust", sizeof(DustUnif), dust_shader());
     VESK_TRY(set);
     r.bindings = *set;
     const VertexBufferLayout layout{.array_stride = sizeof(DustInstance),
@@ -53,7 +53,7 @@ Result<void> DustRenderer::update(const Queue& queue, const Camera& camera, floa
     pool.advance(snap, terrain, camera.focus, dt);
     if (pool.particles.empty()) return {};
     const DustUnif block = billboard_block(camera.view_proj(aspect));
-    VESK_TRY(queue.write_buffer_of(bindings.uniform, 0, std::span(&block, 1)));
+    VESK_TRY(queue.write_buffer_of(bindings.uniforms.buffer, 0, std::span(&block, 1)));
     pool.instances(records, camera.eye());
     count = static_cast<uint32_t>(records.size());
     return queue.write_buffer_of(instances, 0, std::span<const DustInstance>(records));
@@ -62,7 +62,7 @@ Result<void> DustRenderer::update(const Queue& queue, const Camera& camera, floa
 void DustRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, bindings.bind_group);
+    pass.set_bind_group(0, bindings.uniforms.bind_group);
     pass.set_vertex_buffer(0, instances);
     pass.draw(6, count);
 }

@@ -5,7 +5,7 @@
 #include "core/result.h"
 #include "dust/particles.h"
 #include "gpu/layer.h"
-#include "gpu/uniform_set.h"
+#include "gpu/scene_program.h"
 
 namespace vesk::dust {
 
@@ -24,7 +24,7 @@ struct DustRenderer {
     DustPool pool;
     std::vector<DustInstance> records;
     gpu::Buffer instances{};  // "dust-inst"
-    gpu::UniformSet bindings;  // "dust-u" ...
+    gpu::SceneProgram bindings;  // "dust-u" ...
     gpu::RenderPipeline pipeline{};
     uint32_t count = 0;
 

@@ -1,13 +1,15 @@
 #pragma once
-// What every transparent effect renderer shares: one uniform buffer at group 0 binding 0 (plus
-// any further entries), a triangle-list pipeline without culling that tests depth less-or-equal
-// without writing it, and labels made of the renderer's prefix.
+// What every transparent effect renderer shares: its scene program (the uniform block at group
+// 0 binding 0 plus any further entries, pipeline layout and shader) and a blended pipeline
+// that tests depth less-or-equal without writing it, all labelled by the renderer's prefix.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
 #include "gpu/layer.h"
+#include "gpu/scene_program.h"
 
 namespace vesk::effects {
 
@@ -17,27 +19,24 @@ struct EffectTarget {
 };
 
 struct EffectPipelineDesc {
-    std::string prefix;  // "laser" gives "laser-bl", "laser-pl", "laser-shader", "laser-pipeline"
+    std::string prefix;  // "laser" gives "laser-u", "laser-bl", "laser-bg", "laser-pl", "laser-shader", "laser-pipeline"
     const char* shader = nullptr;
-    std::vector<gpu::BindGroupLayoutEntry> entries;  // group 0
+    uint64_t uniform_size = 0;
+    gpu::UniformGroupExtras group;  // the block's stages and what group 0 binds after it
     std::vector<gpu::VertexBufferLayout> buffers;
     gpu::BlendState blend = gpu::BlendState::premultiplied_alpha_blending();
     EffectTarget target;
 };
 
 struct EffectPipeline {
-    gpu::BindGroupLayout layout{};
-    gpu::PipelineLayout pipeline_layout{};
-    gpu::ShaderModule shader{};
+    gpu::SceneProgram program;
     gpu::RenderPipeline pipeline{};
+
+    const gpu::Buffer& uniform() const { return program.uniforms.buffer; }
+    const gpu::BindGroup& bind_group() const { return program.uniforms.bind_group; }
 
     static Result<EffectPipeline> create(const gpu::Device& device, const EffectPipelineDesc& desc);
     void release(const gpu::Device& device);
 };
-
-// A uniform buffer "<prefix>-u" of `size` bytes (uniform and copy destination).
-Result<gpu::Buffer> uniform_buffer(const gpu::Device& device, const std::string& prefix, uint64_t size);
-// The group-0 entry of a uniform block read by the vertex stage or by both stages.
-gpu::BindGroupLayoutEntry uniform_entry(bool fragment_too);
 
 }  // namespace vesk::effects

@@ -58,7 +58,7 @@ Result<LaserRenderer> LaserRenderer::create(const Device& device, const effects:
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "laser",
                  .shader = SHADER,
-                 .entries = {effects::uniform_entry(true)},
+                 .uniform_size = sizeof(LaserUnif),
                  .buffers = {{.array_stride = sizeof(LaserVertex),
                               .step_mode = VertexStepMode::Vertex,
                               .attributes = {{VertexFormat::Float32x3, 0, 0},
@@ -82,13 +82,6 @@ Result<LaserRenderer> LaserRenderer::create(const Device& device, const effects:
         std::as_bytes(std::span(indices)));
     if (!i) return fail(i.error());
     r.index_buffer = *i;
-    auto u = effects::uniform_buffer(device, "laser", sizeof(LaserUnif));
-    if (!u) return fail(u.error());
-    r.uniform = *u;
-    auto bg = device.create_bind_group(
-        {.label = "laser-bg", .layout = r.pipeline.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    if (!bg) return fail(bg.error());
-    r.bind_group = *bg;
     r.vertices.reserve(MAX_BEAMS * 4);
     return r;
 }
@@ -96,7 +89,7 @@ Result<LaserRenderer> LaserRenderer::create(const Device& device, const effects:
 Result<void> LaserRenderer::update(const Queue& queue, const Camera& camera, float aspect, float time_s,
                                    BeamInput in) {
     const LaserUnif block{camera.view_proj(aspect), {time_s, 0.0f, 0.0f, 0.0f}};
-    VESK_TRY(queue.write_buffer(uniform, 0, std::as_bytes(std::span(&block, 1))));
+    VESK_TRY(queue.write_buffer(pipeline.uniform(), 0, std::as_bytes(std::span(&block, 1))));
     in.eye = camera.eye();
     in.camera_distance = camera.distance;
     build_beams(vertices, in);
@@ -108,20 +101,16 @@ Result<void> LaserRenderer::update(const Queue& queue, const Camera& camera, flo
 void LaserRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, bind_group);
+    pass.set_bind_group(0, pipeline.bind_group());
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.set_index_buffer(index_buffer, IndexFormat::Uint32);
     pass.draw_indexed(count, 1, 0, 0, 0);
 }
 
 void LaserRenderer::release(const Device& device) {
-    device.release(bind_group);
-    device.release(uniform);
     device.release(index_buffer);
     device.release(vertex_buffer);
     pipeline.release(device);
-    bind_group = {};
-    uniform = {};
     index_buffer = {};
     vertex_buffer = {};
     count = 0;

@@ -28,8 +28,6 @@ struct LaserRenderer {
     effects::EffectPipeline pipeline;
     gpu::Buffer vertex_buffer{};  // "laser-v"
     gpu::Buffer index_buffer{};   // "laser-i"
-    gpu::Buffer uniform{};        // "laser-u"
-    gpu::BindGroup bind_group{};
     uint32_t count = 0;  // indices
 
     static Result<LaserRenderer> create(const gpu::Device& device, const effects::EffectTarget& target);

@@ -42,7 +42,8 @@ Result<MarkerRenderer> MarkerRenderer::create(const Device& device, const effect
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "markers",
                  .shader = SHADER,
-                 .entries = {effects::uniform_entry(false)},
+                 .uniform_size = sizeof(glm::mat4),
+                 .group = {.visibility = ShaderStage::Vertex},
                  .buffers = {{.array_stride = sizeof(MarkerVertex),
                               .step_mode = VertexStepMode::Vertex,
                               .attributes = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}}}},
@@ -57,13 +58,6 @@ Result<MarkerRenderer> MarkerRenderer::create(const Device& device, const effect
     auto v = vertex_buffer_of(device, r.capacity);
     if (!v) return fail(v.error());
     r.vertex_buffer = *v;
-    auto u = effects::uniform_buffer(device, "markers", sizeof(glm::mat4));
-    if (!u) return fail(u.error());
-    r.uniform = *u;
-    auto bg = device.create_bind_group(
-        {.label = "markers-bg", .layout = r.pipeline.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    if (!bg) return fail(bg.error());
-    r.bind_group = *bg;
     return r;
 }
 
@@ -71,7 +65,7 @@ Result<void> MarkerRenderer::update(const Device& device, const Queue& queue, co
                                     float width, float height, const Terrain& terrain,
                                     std::span<const Building> buildings) {
     const MarkerView view = MarkerView::of(camera, aspect, width, height);
-    VESK_TRY(queue.write_buffer(uniform, 0, std::as_bytes(std::span(&view.view_proj, 1))));
+    VESK_TRY(queue.write_buffer(pipeline.uniform(), 0, std::as_bytes(std::span(&view.view_proj, 1))));
     scene.build(view, terrain, buildings);
     return upload(device, queue);
 }
@@ -97,18 +91,14 @@ Result<void> MarkerRenderer::upload(const Device& device, const Queue& queue) {
 void MarkerRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, bind_group);
+    pass.set_bind_group(0, pipeline.bind_group());
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.draw(count, 1);
 }
 
 void MarkerRenderer::release(const Device& device) {
-    device.release(bind_group);
-    device.release(uniform);
     device.release(vertex_buffer);
     pipeline.release(device);
-    bind_group = {};
-    uniform = {};
     vertex_buffer = {};
     count = 0;
 }

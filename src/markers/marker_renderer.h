@@ -19,8 +19,6 @@ struct MarkerRenderer {
     effects::EffectPipeline pipeline;
     gpu::Buffer vertex_buffer{};  // "markers-v"
     uint64_t capacity = MARKER_START_CAPACITY;
-    gpu::Buffer uniform{};  // "markers-u"
-    gpu::BindGroup bind_group{};
     uint32_t count = 0;
 
     static Result<MarkerRenderer> create(const gpu::Device& device, const effects::EffectTarget& target);

@@ -183,8 +183,17 @@ void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, co
         const uint64_t rows = glyph_rows(upper_first(next_char(text, i)));
         for (int r = 0; r < 7 && rows != 0; ++r) {
             const auto mask = static_cast<uint8_t>(rows >> (8 * r));
-            for (int k = 0; k < 5; ++k)
-                if (mask & (16 >> k)) c.rect(x + k * p, y + r * p, x + (k + 1) * p, y + (r + 1) * p, color);
+            // One rectangle per run of lit pixels: the same image in far fewer of the canvas's
+            // rectangles (the flight help over the cockpit would not fit otherwise).
+            for (int k = 0; k < 5;) {
+                if (!(mask & (16 >> k))) {
+                    ++k;
+                    continue;
+                }
+                const int start = k;
+                while (k < 5 && (mask & (16 >> k))) ++k;
+                c.rect(x + start * p, y + r * p, x + k * p, y + (r + 1) * p, color);
+            }
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The interface's text: the 5×7 font (one rectangle per lit pixel, lower case folded to upper,
-// characters outside the font blank) and the 3×5 digit font, with the width rule every screen
-// aligns by: n characters at pixel size p are (6n − 1)·p wide and 7p high.
+// The interface's text: the 5×7 font (one rectangle per run of lit pixels in a glyph row,
+// lower case folded to upper, characters outside the font blank) and the 3×5 digit font, with
+// the width rule every screen aligns by: n characters at pixel size p are (6n − 1)·p wide and
+// 7p high.
 
 #include <cstdint>
 #include <string>

@@ -29,7 +29,7 @@ Result<ObstacleRenderer> ObstacleRenderer::create(const Device& device, uint64_t
                                       .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(inst);
     r.instances = *inst;
-    auto set = UniformSet::create(device, "obs", sizeof(ObstacleUnif), obstacle_shader());
+    auto set = SceneProgram::create(device, "obs", sizeof(ObstacleUnif), obstacle_shader());
     VESK_TRY(set);
     r.bindings = *set;
     const VertexBufferLayout mesh_layout{.array_stride = sizeof(MeshVertex),
@@ -57,7 +57,7 @@ Result<void> ObstacleRenderer::update(const Queue& queue, const Camera& camera, 
 }
 
 Result<void> ObstacleRenderer::write_block(const Queue& queue, const ObstacleUnif& block) const {
-    return queue.write_buffer_of(bindings.uniform, 0, std::span(&block, 1));
+    return queue.write_buffer_of(bindings.uniforms.buffer, 0, std::span(&block, 1));
 }
 
 Result<void> ObstacleRenderer::upload(const Queue& queue) {
@@ -69,7 +69,7 @@ Result<void> ObstacleRenderer::upload(const Queue& queue) {
 void ObstacleRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, bindings.bind_group);
+    pass.set_bind_group(0, bindings.uniforms.bind_group);
     pass.set_vertex_buffer(0, vertices);
     pass.set_vertex_buffer(1, instances);
     pass.set_index_buffer(indices, IndexFormat::Uint32);

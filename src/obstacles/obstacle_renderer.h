@@ -5,7 +5,7 @@
 #include "camera/camera.h"
 #include "core/result.h"
 #include "gpu/layer.h"
-#include "gpu/uniform_set.h"
+#include "gpu/scene_program.h"
 #include "obstacles/obstacle_cylinders.h"
 
 namespace vesk::obstacles {
@@ -21,7 +21,7 @@ struct ObstacleRenderer {
     gpu::Buffer vertices{};   // "obs-v"
     gpu::Buffer indices{};    // "obs-i"
     gpu::Buffer instances{};  // "obs-inst"
-    gpu::UniformSet bindings;  // "obs-u" ...
+    gpu::SceneProgram bindings;  // "obs-u" ...
     gpu::RenderPipeline pipeline{};
     uint64_t capacity = 1;
     uint32_t index_count = 0;

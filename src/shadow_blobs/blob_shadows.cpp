@@ -17,11 +17,11 @@ Result<BlobShadows> BlobShadows::create(const Device& device, TextureFormat form
                                    .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(v);
     b.vertices = *v;
-    auto set = UniformSet::create(device, "blobs", sizeof(BlobUnif), blob_shader());
+    auto set = SceneProgram::create(device, "blobs", sizeof(BlobUnif), blob_shader());
     VESK_TRY(set);
     b.set = *set;
     const BlobUnif first{};
-    VESK_TRY(device.queue().write_buffer_of(b.set.uniform, 0, std::span(&first, 1)));
+    VESK_TRY(device.queue().write_buffer_of(b.set.uniforms.buffer, 0, std::span(&first, 1)));
     const VertexBufferLayout spots{.array_stride = sizeof(BlobInstance),
                                    .step_mode = VertexStepMode::Instance,
                                    .attributes = {{VertexFormat::Float32x4, 0, 0},
@@ -45,13 +45,13 @@ Result<void> BlobShadows::upload(const Queue& queue, const glm::mat4& view_proj,
     if (drawn > 0) VESK_TRY(queue.write_buffer_of(vertices, 0, std::span<const BlobInstance>(list.instances)));
     const BlobUnif block{view_proj, glm::vec4(sun, 0.0f),
                          glm::vec4(std::clamp(strength, 0.0f, 1.0f), 0.0f, 0.0f, 0.0f)};
-    return queue.write_buffer_of(set.uniform, 0, std::span(&block, 1));
+    return queue.write_buffer_of(set.uniforms.buffer, 0, std::span(&block, 1));
 }
 
 void BlobShadows::draw(RenderPass& pass) const {
     if (drawn == 0) return;
     pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, set.bind_group);
+    pass.set_bind_group(0, set.uniforms.bind_group);
     pass.set_vertex_buffer(0, vertices);
     pass.draw(6, drawn);
 }

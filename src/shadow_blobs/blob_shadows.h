@@ -4,7 +4,7 @@
 
 #include "core/result.h"
 #include "gpu/layer.h"
-#include "gpu/uniform_set.h"
+#include "gpu/scene_program.h"
 #include "shadow_blobs/blob_list.h"
 
 namespace vesk::shadow_blobs {
@@ -20,7 +20,7 @@ static_assert(sizeof(BlobUnif) == 96);
 struct BlobShadows {
     BlobList list;
     gpu::Buffer vertices{};  // "blobs-v", room for BLOB_CAP_MAX spots
-    gpu::UniformSet set;     // "blobs-u" and its bindings, "blobs-shader"
+    gpu::SceneProgram set;     // "blobs-u" and its bindings, "blobs-shader"
     gpu::RenderPipeline pipeline{};
     uint32_t drawn = 0;
 

@@ -49,7 +49,7 @@ Result<SiteMapRenderer> SiteMapRenderer::create(const Device& device, const effe
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "sitemap",
                  .shader = SHADER,
-                 .entries = {effects::uniform_entry(true)},
+                 .uniform_size = sizeof(SiteUnif),
                  .buffers = {{.array_stride = sizeof(SiteVertex),
                               .step_mode = VertexStepMode::Vertex,
                               .attributes = {{VertexFormat::Float32x3, 0, 0},
@@ -71,13 +71,6 @@ Result<SiteMapRenderer> SiteMapRenderer::create(const Device& device, const effe
                                        std::as_bytes(std::span(indices)));
     if (!i) return fail(i.error());
     r.index_buffer = *i;
-    auto u = effects::uniform_buffer(device, "sitemap", sizeof(SiteUnif));
-    if (!u) return fail(u.error());
-    r.uniform = *u;
-    auto bg = device.create_bind_group(
-        {.label = "sitemap-bg", .layout = r.pipeline.layout, .entries = {{0, BufferBinding{r.uniform}}}});
-    if (!bg) return fail(bg.error());
-    r.bind_group = *bg;
     r.vertices.reserve(SITE_MAX_TILES * 4);
     return r;
 }
@@ -88,7 +81,7 @@ Result<void> SiteMapRenderer::update(const Queue& queue, const Camera& camera, f
     count = 0;
     if (cells.empty()) return {};
     const SiteUnif block{camera.view_proj(aspect), {time_s, 0.0f, 0.0f, 0.0f}};
-    VESK_TRY(queue.write_buffer(uniform, 0, std::as_bytes(std::span(&block, 1))));
+    VESK_TRY(queue.write_buffer(pipeline.uniform(), 0, std::as_bytes(std::span(&block, 1))));
     build_tiles(vertices, cells, terrain, camera.eye(), half_side_m);
     VESK_TRY(queue.write_buffer_of(vertex_buffer, 0, std::span<const SiteVertex>(vertices)));
     count = static_cast<uint32_t>(vertices.size() / 4 * 6);
@@ -98,20 +91,16 @@ Result<void> SiteMapRenderer::update(const Queue& queue, const Camera& camera, f
 void SiteMapRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, bind_group);
+    pass.set_bind_group(0, pipeline.bind_group());
     pass.set_vertex_buffer(0, vertex_buffer);
     pass.set_index_buffer(index_buffer, IndexFormat::Uint32);
     pass.draw_indexed(count, 1, 0, 0, 0);
 }
 
 void SiteMapRenderer::release(const Device& device) {
-    device.release(bind_group);
-    device.release(uniform);
     device.release(index_buffer);
     device.release(vertex_buffer);
     pipeline.release(device);
-    bind_group = {};
-    uniform = {};
     index_buffer = {};
     vertex_buffer = {};
     count = 0;

@@ -30,8 +30,6 @@ struct SiteMapRenderer {
     effects::EffectPipeline pipeline;
     gpu::Buffer vertex_buffer{};  // "sitemap-v"
     gpu::Buffer index_buffer{};   // "sitemap-i"
-    gpu::Buffer uniform{};        // "sitemap-u"
-    gpu::BindGroup bind_group{};
     std::vector<SiteVertex> vertices;  // the last update's, kept to reuse its storage
     uint32_t count = 0;                // indices
 

@@ -17,7 +17,7 @@ Result<TrackRenderer> TrackRenderer::create(const Device& device, TextureFormat 
                                       .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(inst);
     r.instances = *inst;
-    auto set = UniformSet::create(device, "tracks", sizeof(TrackUnif), track_shader());
+    auto set = SceneProgram::create(device, "tracks", sizeof(TrackUnif), track_shader());
     VESK_TRY(set);
     r.bindings = *set;
     const VertexBufferLayout layout{.array_stride = sizeof(TrackInstance),
@@ -47,7 +47,7 @@ Result<void> TrackRenderer::update(const Queue& queue, const Camera& camera, flo
 }
 
 Result<void> TrackRenderer::write_block(const Queue& queue, const TrackUnif& block) const {
-    return queue.write_buffer_of(bindings.uniform, 0, std::span(&block, 1));
+    return queue.write_buffer_of(bindings.uniforms.buffer, 0, std::span(&block, 1));
 }
 
 Result<void> TrackRenderer::upload(const Queue& queue) {
@@ -59,7 +59,7 @@ Result<void> TrackRenderer::upload(const Queue& queue) {
 void TrackRenderer::draw(RenderPass& pass) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, bindings.bind_group);
+    pass.set_bind_group(0, bindings.uniforms.bind_group);
     pass.set_vertex_buffer(0, instances);
     pass.draw(6, count);
 }

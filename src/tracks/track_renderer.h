@@ -4,7 +4,7 @@
 #include "camera/camera.h"
 #include "core/result.h"
 #include "gpu/layer.h"
-#include "gpu/uniform_set.h"
+#include "gpu/scene_program.h"
 #include "tracks/track_ring.h"
 
 namespace vesk::tracks {
@@ -19,7 +19,7 @@ struct TrackRenderer {
     TrackRing ring;
     std::vector<TrackInstance> records;
     gpu::Buffer instances{};  // "tracks-v"
-    gpu::UniformSet bindings;  // "tracks-u" ...
+    gpu::SceneProgram bindings;  // "tracks-u" ...
     gpu::RenderPipeline pipeline{};
     uint32_t count = 0;
     bool disabled = false;

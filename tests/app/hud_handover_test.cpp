@@ -78,10 +78,29 @@ TEST(HudHandover, StrategicHudOpensTheFramesInterface) {
     s.ui.add_button(0, 0, 10, 10, UiButton::MenuPlay);  // last frame's menu
     s.ui.hud_collapsed = false;
     draw_strategic_hud(s, WorldSnapshot{});
-    EXPECT_TRUE(s.hud_readouts_visible);
     ASSERT_FALSE(s.ui.buttons.empty());
     EXPECT_EQ(s.ui.buttons[0].id, UiButton(UiButton::HudToggle));
     EXPECT_EQ(s.ui.width, 1280.0f);
+}
+
+// The readouts' visibility is the digits' own flag, set only by the HUD toggle: drawing the
+// strategic HUD leaves it as it is, whether or not the HUD is collapsed.
+TEST(HudHandover, StrategicHudLeavesTheReadoutsVisibilityToTheirToggle) {
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.hud_digits = HudDigits::cpu_only();
+    struct Case {
+        bool collapsed;
+        bool visible;
+    };
+    for (const Case k : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        s.ui.hud_collapsed = k.collapsed;
+        s.hud_digits->visible = k.visible;
+        draw_strategic_hud(s, WorldSnapshot{});
+        EXPECT_EQ(s.hud_digits->visible, k.visible) << k.collapsed;
+        EXPECT_EQ(s.ui.hud_collapsed, k.collapsed);
+    }
 }
 
 TEST(HudHandover, ProjectionsBecomeTheHudsMarkers) {

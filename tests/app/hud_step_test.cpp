@@ -102,7 +102,6 @@ TEST(HudStep, CockpitFrameAgesTheStatusMessageOnceAndDrawsIt) {
     hud_step(s, snap, 0.25f);
     EXPECT_EQ(s.status_timer, 0.75f);
     EXPECT_GT(s.ui.rects.size(), quiet);
-    EXPECT_FALSE(s.hud_readouts_visible);
 }
 
 }  // namespace

@@ -220,13 +220,14 @@ TEST(UiActions, QuitToTheMenuStopsTheGameAndKeepsTheMode) {
 TEST(UiActions, HudAndCatalogueToggles) {
     log::Capture cap;
     AppState s;
+    s.hud_digits = HudDigits::cpu_only();
     EXPECT_TRUE(s.ui.hud_collapsed);
     press(s, UiButton::HudToggle);
     EXPECT_FALSE(s.ui.hud_collapsed);
-    EXPECT_TRUE(s.hud_readouts_visible);  // the old collapsed value
+    EXPECT_TRUE(s.hud_digits->visible);  // the old collapsed value
     press(s, UiButton::HudToggle);
     EXPECT_TRUE(s.ui.hud_collapsed);
-    EXPECT_FALSE(s.hud_readouts_visible);
+    EXPECT_FALSE(s.hud_digits->visible);
     press(s, UiButton::BuildPanelToggle);
     EXPECT_TRUE(s.ui.catalogue_open);
     EXPECT_TRUE(cap.contains("Панель строительства: открыта"));

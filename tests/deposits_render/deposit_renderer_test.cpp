@@ -39,7 +39,7 @@ struct DepositDraw : ::testing::Test {
 TEST_F(DepositDraw, BuffersHoldTheWorstCase) {
     EXPECT_EQ(gpu::test::buffer_bytes(device, r.vertices), 7'028'736u);
     EXPECT_EQ(gpu::test::buffer_bytes(device, r.indices), 1'898'496u);
-    EXPECT_EQ(gpu::test::buffer_bytes(device, r.bindings.uniform), 96u);
+    EXPECT_EQ(gpu::test::buffer_bytes(device, r.bindings.uniforms.buffer), 96u);
 }
 
 TEST_F(DepositDraw, PatchCentreAtAlphaNineTenths) {

@@ -19,7 +19,7 @@ TEST(DustRenderer, PoolBufferAxesAndNoObjectPerFrame) {
     ASSERT_TRUE(made) << made.error().to_string();
     DustRenderer r = std::move(*made);
     EXPECT_EQ(gpu::test::buffer_bytes(device, r.instances), 16'384u);
-    EXPECT_EQ(gpu::test::buffer_bytes(device, r.bindings.uniform), 96u);
+    EXPECT_EQ(gpu::test::buffer_bytes(device, r.bindings.uniforms.buffer), 96u);
     WorldSnapshot snap;
     SnapshotHopper h;
     h.normal = {0.0, 1.0, 0.0};

@@ -42,7 +42,7 @@ TEST(LaserDraw, CoreOfABeamMatchesTheFormula) {
     const float t = 0.25f;
     const float phase = 0.1f;
     const LaserUnif block{glm::mat4(1.0f), {t, 0.0f, 0.0f, 0.0f}};
-    ASSERT_TRUE(queue.write_buffer(r.uniform, 0, std::as_bytes(std::span(&block, 1))));
+    ASSERT_TRUE(queue.write_buffer(r.pipeline.uniform(), 0, std::as_bytes(std::span(&block, 1))));
     const std::vector<LaserVertex> quad{{{-0.8f, -0.3f, 0.5f}, 0.0f, {-1.0f, 20.0f, phase, 0.0f}},
                                         {{-0.8f, 0.3f, 0.5f}, 0.0f, {1.0f, 20.0f, phase, 0.0f}},
                                         {{0.8f, -0.3f, 0.5f}, 20.0f, {-1.0f, 20.0f, phase, 0.0f}},

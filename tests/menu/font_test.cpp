@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -26,6 +27,37 @@ bool same(const std::vector<RectInstance>& a, const std::vector<RectInstance>& b
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].rect != b[i].rect || a[i].color != b[i].color) return false;
     return true;
+}
+
+// Each run of lit pixels in a glyph row is one rectangle; together they light exactly the
+// glyph's pixels, each once, so the image is the one a rectangle per pixel gives.
+TEST(Font, OneRectanglePerRunOfLitPixelsCoveringEachLitPixelOnce) {
+    struct Case {
+        char32_t ch;
+        std::string text;
+        size_t runs;
+    };
+    // Ж: 10101 ×3, 11111, 10101 ×3; %: 11001, 11010, 00100, 01011, 10011; A: 01110, then 10001
+    // ×2, 11111, 10001 ×3.
+    const std::vector<Case> cases = {{U'Ж', "Ж", 19}, {U'%', "%", 9}, {U'—', "—", 1}, {U'A', "A", 12}};
+    for (const Case& k : cases) {
+        const std::vector<RectInstance> rects = drawn(k.text, 10, 2);
+        EXPECT_EQ(rects.size(), k.runs) << k.text;
+        int lit[7][5] = {};
+        for (const RectInstance& r : rects) {
+            // Back to canvas pixels (1000 × 1000), then to glyph cells of 2 px from (10, 20).
+            const float x0 = (r.rect[0] + 1) / 2 * 1000, x1 = (r.rect[2] + 1) / 2 * 1000;
+            const float y0 = (1 - r.rect[3]) / 2 * 1000, y1 = (1 - r.rect[1]) / 2 * 1000;
+            const int row = static_cast<int>(std::lround((y0 - 20) / 2));
+            EXPECT_NEAR(y1 - y0, 2.0f, 1e-3f) << k.text;
+            for (int col = static_cast<int>(std::lround((x0 - 10) / 2)); col < std::lround((x1 - 10) / 2); ++col)
+                ++lit[row][col];
+        }
+        const uint64_t rows = glyph_rows(k.ch);
+        for (int r = 0; r < 7; ++r)
+            for (int col = 0; col < 5; ++col)
+                EXPECT_EQ(lit[r][col], (rows >> (8 * r)) & (16 >> col) ? 1 : 0) << k.text << " " << r << "," << col;
+    }
 }
 
 TEST(Font, TabulatedGlyphsHaveTheirRows) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas_probe.h"
+#include "menu/cockpit.h"
 
 namespace vesk::menu {
 namespace {
@@ -76,6 +77,41 @@ TEST(HopperHelp, EverythingFitsAtFullHdButOverflowsAtThreeHundred) {
     draw_hopper_help(end, 300, 300, false, limit);
     EXPECT_TRUE(near(probe::first_of(end, thumb)->y1, l.T + l.V, 0.01f));
     (void)lb;
+}
+
+// The cockpit in flight with every readout and control showing and the help open over it at
+// 1920×1080, wherever it is scrolled: the upload keeps only the canvas's first UI_RECT_LIMIT
+// rectangles, so all of them (the help's bottom close button last) must fit.
+TEST(HopperHelp, OpenOverTheFlyingCockpitFitsTheCanvasAtFullHd) {
+    CockpitInputs in;
+    in.altitude = 412.0f;
+    in.speed = 63.0f;
+    in.climb = 1.4f;
+    in.heading = 231.5f;
+    in.fuel = 0.37f;
+    in.throttle = 0.8f;
+    in.rcs = 0.3f;
+    in.pitch = 0.21f;
+    in.pad = PadFix{48.0f, 12'400.0};
+    in.auto_horizon = true;
+    in.stick = std::pair{glm::vec2(160.0f, 520.0f), glm::vec2(210.0f, 480.0f)};
+    in.hold = std::pair<int8_t, int8_t>{1, 0};
+    in.view = 2;
+    for (const bool touch : {false, true}) {
+        UiCanvas c = UiCanvas::cpu_only();
+        c.touch_layout = touch;
+        in.touch_layout = touch;
+        c.begin(1920, 1080);
+        const float limit = draw_hopper_help(c, 1920, 1080, touch, 0.0f);
+        for (const float share : {0.0f, 0.5f, 1.0f}) {
+            c.begin(1920, 1080);
+            draw_hopper_cockpit(c, 1920, 1080, in);
+            const size_t cockpit = c.rects.size();
+            draw_hopper_help(c, 1920, 1080, touch, share * limit);
+            EXPECT_GT(c.rects.size(), cockpit);
+            EXPECT_LE(c.rects.size(), UI_RECT_LIMIT) << "touch " << touch << ", scrolled " << share;
+        }
+    }
 }
 
 TEST(HopperHelp, ItemsCrossingTheWindowAreSkippedWhole) {

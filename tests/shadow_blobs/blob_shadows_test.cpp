@@ -55,7 +55,7 @@ Rgba over_white(float a) {
 
 TEST_F(BlobDraw, BuffersHaveTheirSizes) {
     EXPECT_EQ(gpu::test::buffer_bytes(device, blobs.vertices), 786'432u);
-    EXPECT_EQ(gpu::test::buffer_bytes(device, blobs.set.uniform), 96u);
+    EXPECT_EQ(gpu::test::buffer_bytes(device, blobs.set.uniforms.buffer), 96u);
     EXPECT_EQ(blobs.list.instance_cap, BLOB_CAP_MAX);
 }
 

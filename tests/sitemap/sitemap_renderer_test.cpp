@@ -28,7 +28,7 @@ struct SiteDraw : ::testing::Test {
 TEST_F(SiteDraw, RefusedAndAllowedTiles) {
     const float t = 1.0f;
     const SiteUnif block{glm::mat4(1.0f), {t, 0.0f, 0.0f, 0.0f}};
-    ASSERT_TRUE(queue.write_buffer(r.uniform, 0, std::as_bytes(std::span(&block, 1))));
+    ASSERT_TRUE(queue.write_buffer(r.pipeline.uniform(), 0, std::as_bytes(std::span(&block, 1))));
     // Two tiles in NDC: refused on the left half, allowed on the right.
     auto tile = [](float x0, float x1, float ok) {
         return std::vector<SiteVertex>{{{x0, -1.0f, 0.5f}, 1.0f, ok}, {{x1, -1.0f, 0.5f}, 1.0f, ok},

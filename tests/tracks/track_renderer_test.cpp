@@ -52,7 +52,7 @@ gpu::test::Rgba over_white(double a) {
 
 TEST_F(TrackDraw, BufferHoldsTheRing) {
     EXPECT_EQ(gpu::test::buffer_bytes(device, r.instances), 2'359'296u);
-    EXPECT_EQ(gpu::test::buffer_bytes(device, r.bindings.uniform), 80u);
+    EXPECT_EQ(gpu::test::buffer_bytes(device, r.bindings.uniforms.buffer), 80u);
 }
 
 TEST_F(TrackDraw, OldPrintFadesToHalf) {

@@ -32,7 +32,7 @@ Result<RockRenderer> RockRenderer::create(const Device& device, BindGroupLayout 
                                       .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
     VESK_TRY(inst);
     r.instances = *inst;
-    auto set = UniformSet::create(device, "rock", sizeof(RockUnif), rock_shader(), {lamp_layout});
+    auto set = SceneProgram::create(device, "rock", sizeof(RockUnif), rock_shader(), {lamp_layout});
     VESK_TRY(set);
     r.bindings = *set;
     const VertexBufferLayout mesh_layout{.array_stride = sizeof(MeshVertex),
@@ -69,13 +69,13 @@ Result<void> RockRenderer::prepare(const Queue& queue, const Camera& camera, flo
     count = static_cast<uint32_t>(set.instances.size());
     const RockUnif block{camera.view_proj(aspect), glm::vec4(sun, 0.0f),
                          glm::vec4(glm::vec3(set.anchor - camera.eye()), 0.0f)};
-    return queue.write_buffer_of(bindings.uniform, 0, std::span(&block, 1));
+    return queue.write_buffer_of(bindings.uniforms.buffer, 0, std::span(&block, 1));
 }
 
 void RockRenderer::draw(RenderPass& pass, BindGroup lamps) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, bindings.bind_group);
+    pass.set_bind_group(0, bindings.uniforms.bind_group);
     pass.set_bind_group(1, lamps);
     pass.set_vertex_buffer(0, vertices);
     pass.set_vertex_buffer(1, instances);

@@ -4,7 +4,7 @@
 
 #include "core/result.h"
 #include "gpu/layer.h"
-#include "gpu/uniform_set.h"
+#include "gpu/scene_program.h"
 #include "scatter/render/rock_set.h"
 
 namespace vesk::scatter {
@@ -21,7 +21,7 @@ struct RockRenderer {
     gpu::Buffer vertices{};   // "rock-v"
     gpu::Buffer indices{};    // "rock-i"
     gpu::Buffer instances{};  // "rock-inst", room for the capacity
-    gpu::UniformSet bindings;  // "rock-u", "rock-bl", "rock-bg", "rock-pl" (group 1: the lamps), "rock-shader"
+    gpu::SceneProgram bindings;  // "rock-u", "rock-bl", "rock-bg", "rock-pl" (group 1: the lamps), "rock-shader"
     gpu::RenderPipeline pipeline{};
     uint32_t index_count = 0;
     uint32_t count = 0;

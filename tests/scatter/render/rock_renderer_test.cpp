@@ -21,7 +21,7 @@ TEST(RockRenderer, DrawsNearTheGroundOnlyAndMakesNoObjectPerFrame) {
     ASSERT_TRUE(made) << made.error().to_string();
     RockRenderer rocks = std::move(*made);
     EXPECT_EQ(gpu::test::buffer_bytes(device, rocks.instances), 288'000u);
-    EXPECT_EQ(gpu::test::buffer_bytes(device, rocks.bindings.uniform), 96u);
+    EXPECT_EQ(gpu::test::buffer_bytes(device, rocks.bindings.uniforms.buffer), 96u);
     const Terrain flat = Terrain::flat_terrain();
     Camera camera;
     camera.distance = 300.0;
