@@ -110,8 +110,8 @@ void job_move(Simulation& sim, size_t u, const DVec3& goal, double step) {
     walk_steering(sim, u, goal, step);
 }
 
-// Each group's units in index order, listed once per tick for the gap check: nothing in the
-// unit loop gives a unit a group (it may only drop one, which the check reads anyway).
+// Each group's units in index order, listed once per pass for the gap check and the swaps:
+// neither pass gives a unit a group (the unit loop may only drop one, which both read anyway).
 using GroupMates = std::unordered_map<uint32_t, std::vector<uint32_t>>;
 
 GroupMates list_group_mates(const UnitColumns& c) {
@@ -336,6 +336,8 @@ void run_group_bookkeeping(Simulation& sim) {
 void run_group_swaps(Simulation& sim) {
     UnitColumns& c = sim.units;
     std::vector<uint32_t> near;
+    std::vector<uint64_t> in_window;
+    const GroupMates mates = list_group_mates(c);
     constexpr double MIN_GAIN = 0.5 / R;
     for (size_t u = 0; u < c.size(); u++) {
         if ((sim.tick + u) % 10 != 0 || !swap_candidate(c, u)) continue;
@@ -343,7 +345,7 @@ void run_group_swaps(Simulation& sim) {
         const DVec3 tu = c.move_target[u];
         std::optional<size_t> winner;
         double best = MIN_GAIN;
-        for_each_near(sim, pu, near, [&](uint32_t v) {
+        auto consider = [&](uint32_t v) {
             if (v == u || !swap_candidate(c, v) || c.group[v] != c.group[u]) return;
             const DVec3 pv = c.normal[v];
             const DVec3 tv = c.move_target[v];
@@ -353,7 +355,26 @@ void run_group_swaps(Simulation& sim) {
                 best = gain;
                 winner = v;
             }
-        });
+        };
+        // A group smaller than the window: its units that the window holds, put in the
+        // window's order (cell by cell, then by index) so that ties fall the same way.
+        const auto w = near_window(sim, pu);
+        const auto group = mates.find(c.group[u]);
+        if (w && group != mates.end() && group->second.size() < w->grid->count(w->window)) {
+            in_window.clear();
+            for (const uint32_t v : group->second) {
+                if (filed_in(*w->grid, w->window, v)) {
+                    in_window.push_back(static_cast<uint64_t>(w->grid->filed_cell[v]) << 32 | v);
+                }
+            }
+            std::sort(in_window.begin(), in_window.end());
+            for (const uint64_t key : in_window) consider(static_cast<uint32_t>(key));
+        } else if (w) {
+            w->grid->for_each_in(w->window, consider);
+        } else {
+            gridless_collect(sim, near);
+            for (const uint32_t v : near) consider(v);
+        }
         if (!winner) continue;
         const size_t v = *winner;
         std::swap(c.move_target[u], c.move_target[v]);
