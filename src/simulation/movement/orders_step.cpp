@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -108,25 +110,71 @@ void job_move(Simulation& sim, size_t u, const DVec3& goal, double step) {
     walk_steering(sim, u, goal, step);
 }
 
+// Each group's units in index order, listed once per pass for the gap check and the swaps:
+// neither pass gives a unit a group (the unit loop may only drop one, which both read anyway).
+using GroupMates = std::unordered_map<uint32_t, std::vector<uint32_t>>;
+
+GroupMates list_group_mates(const UnitColumns& c) {
+    GroupMates out;
+    std::vector<uint32_t>* last = nullptr;
+    uint32_t last_group = 0;
+    for (size_t u = 0; u < c.size(); u++) {
+        const uint32_t g = c.group[u];
+        if (g == 0) continue;
+        if (last == nullptr || g != last_group) {
+            last = &out[g];
+            last_group = g;
+        }
+        last->push_back(static_cast<uint32_t>(u));
+    }
+    return out;
+}
+
+// Whether grid g filed unit v in one of the window's cells.
+bool filed_in(const ClusterGrid& g, const GridWindow& w, uint32_t v) {
+    if (v >= g.filed_cell.size()) return false;
+    const uint64_t cell = g.filed_cell[v];
+    for (uint64_t r = w.r0; r <= w.r1; r++) {
+        if (cell - (r * g.dim + w.q0) <= w.q1 - w.q0) return true;
+    }
+    return false;
+}
+
 // Distance (m) to the nearest live group mate ahead within 2.2 m, or the largest f32.
-float measure_gap(Simulation& sim, size_t u, const DVec3& travel) {
+float measure_gap(Simulation& sim, size_t u, const DVec3& travel, const GroupMates& mates) {
     UnitColumns& c = sim.units;
     const DVec3 p = c.normal[u];
     float gap = F32_MAX;
     constexpr double REACH_CHORD = 2.2 / R;
-    for_each_near(sim, p, sim.neighbour_buffer, [&](uint32_t v) {
+    auto consider = [&](uint32_t v) {
         if (v == u || !c.live(v) || c.group[v] != c.group[u]) return;
         const double ch = std::sqrt(chord_sq(p, c.normal[v]));
         if (ch > REACH_CHORD) return;
         const auto dir = tangent_part(p, c.normal[v]);
         if (!dir || glm::dot(*dir, travel) <= 0.85) return;
         gap = std::min(gap, static_cast<float>(ground_distance_m(p, c.normal[v])));
-    });
+    };
+    // The nearest gap is the same in any order: when the group is smaller than the window,
+    // read the group's units that the window holds instead of the whole window.
+    const auto w = near_window(sim, p);
+    const auto group = c.group[u] != 0 ? mates.find(c.group[u]) : mates.end();
+    if (w && group != mates.end() && group->second.size() < w->grid->count(w->window)) {
+        for (const uint32_t v : group->second) {
+            if (filed_in(*w->grid, w->window, v)) consider(v);
+        }
+        return gap;
+    }
+    if (w) {
+        w->grid->for_each_in(w->window, consider);
+        return gap;
+    }
+    gridless_collect(sim, sim.neighbour_buffer);
+    for (const uint32_t v : sim.neighbour_buffer) consider(v);
     return gap;
 }
 
 // A move that is not a job: along the group path, yielding to mates ahead, dropped when stalled.
-void plain_move(Simulation& sim, size_t u, double step) {
+void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates) {
     UnitColumns& c = sim.units;
     const DVec3 p = c.normal[u];
     DVec3 goal = c.move_target[u];
@@ -152,7 +200,7 @@ void plain_move(Simulation& sim, size_t u, double step) {
         if (f != sim.flow_fields.end()) field = &f->second;
     }
     const DVec3 travel = tangent_direction(p, goal);
-    if (((u ^ sim.tick) & 1) != 0) c.gap_ahead[u] = measure_gap(sim, u, travel);
+    if (((u ^ sim.tick) & 1) != 0) c.gap_ahead[u] = measure_gap(sim, u, travel, mates);
     const float gap = c.gap_ahead[u];
     if (c.yielding[u] != 0) {
         if (gap < 2.1f) {
@@ -213,7 +261,7 @@ void plain_move(Simulation& sim, size_t u, double step) {
     sim.move_unit_toward(u, goal, step);
 }
 
-void commanded_unit(Simulation& sim, size_t u, double step, double turn) {
+void commanded_unit(Simulation& sim, size_t u, double step, double turn, const GroupMates& mates) {
     UnitColumns& c = sim.units;
     if (sim.unjam_step(u, step)) return;
     if (attack_unit_order(sim, u, step, turn)) return;
@@ -227,7 +275,7 @@ void commanded_unit(Simulation& sim, size_t u, double step, double turn) {
             const bool job = c.gather_deposit[u] >= 0 || c.workshop_shift[u] >= 0 || c.build_site[u] >= 0 ||
                              c.fuel_slot[u] >= 0 || c.isru_from[u] != -1;
             if (job) job_move(sim, u, c.move_target[u], step);
-            else plain_move(sim, u, step);
+            else plain_move(sim, u, step, mates);
             return;
         }
     }
@@ -288,6 +336,8 @@ void run_group_bookkeeping(Simulation& sim) {
 void run_group_swaps(Simulation& sim) {
     UnitColumns& c = sim.units;
     std::vector<uint32_t> near;
+    std::vector<uint64_t> in_window;
+    const GroupMates mates = list_group_mates(c);
     constexpr double MIN_GAIN = 0.5 / R;
     for (size_t u = 0; u < c.size(); u++) {
         if ((sim.tick + u) % 10 != 0 || !swap_candidate(c, u)) continue;
@@ -295,7 +345,7 @@ void run_group_swaps(Simulation& sim) {
         const DVec3 tu = c.move_target[u];
         std::optional<size_t> winner;
         double best = MIN_GAIN;
-        for_each_near(sim, pu, near, [&](uint32_t v) {
+        auto consider = [&](uint32_t v) {
             if (v == u || !swap_candidate(c, v) || c.group[v] != c.group[u]) return;
             const DVec3 pv = c.normal[v];
             const DVec3 tv = c.move_target[v];
@@ -305,7 +355,26 @@ void run_group_swaps(Simulation& sim) {
                 best = gain;
                 winner = v;
             }
-        });
+        };
+        // A group smaller than the window: its units that the window holds, put in the
+        // window's order (cell by cell, then by index) so that ties fall the same way.
+        const auto w = near_window(sim, pu);
+        const auto group = mates.find(c.group[u]);
+        if (w && group != mates.end() && group->second.size() < w->grid->count(w->window)) {
+            in_window.clear();
+            for (const uint32_t v : group->second) {
+                if (filed_in(*w->grid, w->window, v)) {
+                    in_window.push_back(static_cast<uint64_t>(w->grid->filed_cell[v]) << 32 | v);
+                }
+            }
+            std::sort(in_window.begin(), in_window.end());
+            for (const uint64_t key : in_window) consider(static_cast<uint32_t>(key));
+        } else if (w) {
+            w->grid->for_each_in(w->window, consider);
+        } else {
+            gridless_collect(sim, near);
+            for (const uint32_t v : near) consider(v);
+        }
         if (!winner) continue;
         const size_t v = *winner;
         std::swap(c.move_target[u], c.move_target[v]);
@@ -330,6 +399,7 @@ void run_unit_loop(Simulation& sim, float dt) {
     UnitColumns& c = sim.units;
     const double step = sim.walk_speed * static_cast<double>(dt);
     const double turn = std::min(sim.turn_rate * static_cast<double>(dt), 1.0);
+    const GroupMates mates = list_group_mates(c);
     for (size_t u = 0; u < c.size(); u++) {
         if (!c.live(u)) continue;
         if (c.weapon_cooldown[u] > 0.0f) c.weapon_cooldown[u] = std::max(c.weapon_cooldown[u] - dt, 0.0f);
@@ -349,7 +419,7 @@ void run_unit_loop(Simulation& sim, float dt) {
             else c.state[u] = (fwd != 0 || strafe != 0) ? UNIT_MOVING : UNIT_IDLE;
             continue;
         }
-        if (commanded(sim, u)) commanded_unit(sim, u, step, turn);
+        if (commanded(sim, u)) commanded_unit(sim, u, step, turn, mates);
         else unmanaged_unit(sim, u, step, turn);
     }
 }
