@@ -47,6 +47,7 @@
 #include "bus/bus_executor.h"
 #include "camera/camera.h"
 #include "connector/port_exchange.h"
+#include "demo_gates/gate_records.h"
 #include "net_match/driver.h"
 #include "net_match/lobby.h"
 #include "app/placement_checks.h"
@@ -303,6 +304,8 @@ struct AppState {
     bool interp_dbg = false;
     bool menu_test_grant = false;
     std::optional<UiButton> menu_test_button;
+    // The self-test gates' records, read once from the environment.
+    demo_gates::GateRecords gates;
 
     // Builds everything in its order on the given window; only the GPU context can fail.
     static Result<AppState> create(gpu::WindowHandle window, std::vector<std::string> args = {});
