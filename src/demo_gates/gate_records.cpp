@@ -5,6 +5,7 @@
 
 #include "core/env.h"
 #include "core/number_text.h"
+#include "core/stream_line.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -147,6 +148,21 @@ GateRecords GateRecords::from_env() {
     r.colony_watch = ColonyWatch::from_env();
     r.shadow_stress = ShadowStress::from_env();
     return r;
+}
+
+}  // namespace vesk::demo_gates
+
+namespace vesk::demo_gates {
+
+void LlmHopGate::note_model_command(uint8_t side, const Command& command) {
+    if (side != 0 || !enabled) return;
+    if (std::holds_alternative<cmd::HopperBoard>(command)) {
+        board_seen = true;
+        write_stderr_line("LLMHOPTEST MODEL_TOOL: hopper_board принят из ответа модели");
+    } else if (std::holds_alternative<cmd::HopperLaunch>(command)) {
+        launch_seen = true;
+        write_stderr_line("LLMHOPTEST MODEL_TOOL: hopper_launch принят из ответа модели");
+    }
 }
 
 }  // namespace vesk::demo_gates

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "command/command.h"
+
 namespace vesk::demo_gates {
 
 // A gate is on when its variable is set to readable text, whatever the value (also empty).
@@ -42,6 +44,9 @@ struct LlmHopGate : GateCommon {
     bool board_seen = false;
     bool launch_seen = false;
     static LlmHopGate from_env();
+    // The frame hands over every command an outside commander sent, with that commander's side:
+    // the model's hopper commands for side 0 are noted and reported.
+    void note_model_command(uint8_t side, const Command& command);
     [[noreturn]] static void fail(std::string_view message);
 };
 struct SaveGate : GateCommon {
