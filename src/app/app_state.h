@@ -40,6 +40,7 @@
 #include "app/build_mode.h"
 #include "app/building_anim.h"
 #include "app/frame_stats.h"
+#include "app/gate_sites.h"
 #include "app/llm_picker_state.h"
 #include "app/match_result.h"
 #include "app/object_renderers.h"
@@ -306,6 +307,8 @@ struct AppState {
     std::optional<UiButton> menu_test_button;
     // The self-test gates' records, read once from the environment.
     demo_gates::GateRecords gates;
+    // What world start left the gates about their gate world.
+    GateWorldMemory gate_world;
 
     // Builds everything in its order on the given window; only the GPU context can fail.
     static Result<AppState> create(gpu::WindowHandle window, std::vector<std::string> args = {});

@@ -55,3 +55,14 @@ inline constexpr float COLONY_REGOLITH = 2000.0f;
 inline constexpr float COLONY_WATER = 500.0f;
 
 }  // namespace vesk
+
+namespace vesk {
+
+// What world start leaves the gates about the gate world it ordered.
+struct GateWorldMemory {
+    std::optional<DVec3> workshop_site;
+    std::optional<DVec3> gate_east;
+    std::vector<std::pair<BuildingKind, DVec3>> tour;
+};
+
+}  // namespace vesk
