@@ -167,6 +167,7 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     // The self-test gate records are built here from their own variables, in this order: SaveGate,
     // HopNetGate, LlmHopGate, HopFpGate, BuildPadGate, FactoryUiGate, BarsGate, FuelGate, IsruGate,
     // PortWatch, ColonyWatch, ShadowStress.
+    s.gates = demo_gates::GateRecords::from_env();
     const Instant now = std::chrono::steady_clock::now();
     s.frame_clock = s.fps_window_start = s.last_snapshot_at = now;
     s.started_at = s.stat_since = s.fpslog_since = now;

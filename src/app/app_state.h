@@ -40,6 +40,7 @@
 #include "app/build_mode.h"
 #include "app/building_anim.h"
 #include "app/frame_stats.h"
+#include "app/gate_sites.h"
 #include "app/llm_picker_state.h"
 #include "app/match_result.h"
 #include "app/object_renderers.h"
@@ -47,6 +48,7 @@
 #include "bus/bus_executor.h"
 #include "camera/camera.h"
 #include "connector/port_exchange.h"
+#include "demo_gates/gate_records.h"
 #include "net_match/driver.h"
 #include "net_match/lobby.h"
 #include "app/placement_checks.h"
@@ -327,6 +329,10 @@ struct AppState {
     bool interp_dbg = false;
     bool menu_test_grant = false;
     std::optional<UiButton> menu_test_button;
+    // The self-test gates' records, read once from the environment.
+    demo_gates::GateRecords gates;
+    // What world start left the gates about their gate world.
+    GateWorldMemory gate_world;
 
     // Builds everything in its order on the given window; only the GPU context can fail.
     static Result<AppState> create(gpu::WindowHandle window, std::vector<std::string> args = {});

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/frame_notices.h"
 #include "app/control_frame.h"
+#include "app/gate_frame.h"
 #include "app/hud_step.h"
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
@@ -26,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // Step 5: first group of scripted drivers (bus tests, save test, spectator director,
 // workshop, perf/shadow-zoom/march, gate stand, map test, first-person or pan test).
-void first_drivers(AppState&) {}
+void first_drivers(AppState& s, float dt) { app::first_gate_block(s, dt); }
 // Step 6: the network lobby while no game runs.
 void lobby_step(AppState& s) { app::menu_net_frame(s); }
 // Step 8: the hopper demo driver, the outside commanders, areas of interest and visibility.
@@ -37,7 +38,10 @@ void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
     app::command_ports_frame(s, &snap);
 }
 // Step 9: second group of drivers, the match verdict and the network match step.
-void second_drivers_and_match(AppState& s, const WorldSnapshot& snap) { app::match_frame_step(s, snap); }
+void second_drivers_and_match(AppState& s, const WorldSnapshot& snap, float dt) {
+    app::second_gate_block(s, snap, dt);
+    app::match_frame_step(s, snap);
+}
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.
 void control_and_follow(AppState& s, const WorldSnapshot& snap, float dt) { app::control_frame(s, snap, dt); }
 // Step 14: HUD readouts, then the strategic HUD with its projections, or the first-person or
@@ -49,7 +53,7 @@ void notices_and_autosave(AppState& s, const WorldSnapshot& snap, float dt, Inst
     app::frame_notices(s, snap, dt, now);
 }
 // Step 16: third group of drivers.
-void third_drivers(AppState&, const WorldSnapshot&) {}
+void third_drivers(AppState& s, const WorldSnapshot& snap, float dt) { app::third_gate_block(s, snap, dt); }
 // Step 18: the in-game screenshot when one is due.
 void ingame_screenshot(AppState& s, Instant now) { app::ingame_screenshot_step(s, now); }
 
@@ -119,7 +123,7 @@ void AppState::frame() {
     fpslog_step(*this, now);
     app::ui_frame_start(*this, dt);
     app::show_save_results(*this);
-    first_drivers(*this);
+    first_drivers(*this, dt);
     if (!playing) {
         lobby_step(*this);
         app::llm_picker_tick(*this, now);
@@ -138,7 +142,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     std::optional<WorldSnapshot> snap = playing_frame_start(dt);
     if (!snap) return false;
     commanders_and_visibility(*this, *snap);
-    second_drivers_and_match(*this, *snap);
+    second_drivers_and_match(*this, *snap, dt);
     interpolation.step(snap->tick, snap->normal, snap->heading, now);
     control_and_follow(*this, *snap, dt);
 
@@ -148,7 +152,7 @@ bool AppState::playing_frame(Instant now, float dt) {
     update_renderers(*snap, dt);
     hud_and_projections(*this, *snap, dt);
     notices_and_autosave(*this, *snap, dt, now);
-    third_drivers(*this, *snap);
+    third_drivers(*this, *snap, dt);
 
     // Step 17: the canvas uploaded, then one encoder, one submission, one present.
     ui.upload(gpu.queue);

@@ -108,8 +108,10 @@ size_t drain_llm_batches(AppState& app, const WorldSnapshot& snap) {
         if (!record) continue;
         while (auto batch = record->batches.try_recv()) {
             ++taken;
-            for (auto& c : llm_link::apply_llm_batch(record->side, record->selection, *batch, faction_of))
+            for (auto& c : llm_link::apply_llm_batch(record->side, record->selection, *batch, faction_of)) {
+                app.gates.llm_hop.note_model_command(record->side, c.command);
                 app.bus.push(std::move(c.command), c.origin);
+            }
         }
     }
     return taken;

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/gate_worlds.h"
 #include "app/net_frame.h"
 #include "app/world_renderers.h"
 #include "app/world_config.h"
@@ -41,11 +42,13 @@ void loading_mark(AppState& s, bool show, float progress) {
     if (show && s.gpu.device.state()) menu::draw_loading_screen(s.ui, s.gpu, progress);
 }
 // Seeded full colonies before tick 0 for the hopper gates.
-void seed_colonies(AppState&, Simulation&, const DVec3&) {}
+void seed_colonies(AppState& s, Simulation& world, const DVec3& start, const DVec3& configured) {
+    app::seed_gate_colonies(s, world, start, configured);
+}
 // The obstacle renderer sized for the new world.
 void new_obstacle_renderer(AppState& s, size_t capacity) { app::new_obstacle_renderer(s, capacity); }
 // The scenes and gate worlds, acting on the installed world and the bus.
-void scenes_and_gate_worlds(AppState&) {}
+void scenes_and_gate_worlds(AppState& s, bool fresh) { app::order_gate_world(s, fresh); }
 constexpr uint32_t SURFACE_BAKE_WIDTH = 8192;
 
 // The pack's colour layer is there when it has levels above 0 or at least its root page.
@@ -249,7 +252,7 @@ void AppState::start_world(bool show_loading) {
     }
     std::ranges::fill(world.units.contacts_built, uint8_t{0});
     world.regen_deposits(start, START_DEPOSIT_RADIUS_M);
-    seed_colonies(*this, world, start);
+    seed_colonies(*this, world, start, configured);
 
     frame_deposits = world.deposits;
     deposits_version = world.deposits_version;
@@ -275,7 +278,7 @@ void AppState::start_world(bool show_loading) {
         pack->count_main_thread_reads = true;
     }
 
-    scenes_and_gate_worlds(*this);
+    scenes_and_gate_worlds(*this, !loaded);
 
     if (c.per_side != 0 || match || loaded) {
         if (!loaded) return;

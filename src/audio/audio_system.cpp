@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/stderr_line.h"
+#include "core/stream_line.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "core/numeric.h"

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include "audio/stderr_line.h"
+#include "core/stream_line.h"
 
-using namespace vesk::audio;
+using namespace vesk;
 
-TEST(StderrLine, ClosedPipeDoesNotEndTheProcess) {
+TEST(StreamLine, ClosedPipeDoesNotEndTheProcess) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const int saved = dup(STDERR_FILENO);

@@ -1,0 +1,89 @@
+#include "app/gate_frame.h"
+
+#include <array>
+
+#include "app/app_state.h"
+
+namespace vesk::app {
+namespace {
+
+using Sw = StartupSwitches;
+using Gates = demo_gates::GateRecords;
+
+template <auto Member>
+demo_gates::GateCommon* record_of(Gates& g) {
+    return &(g.*Member);
+}
+
+template <auto Member>
+bool record_on(const Sw&, const Gates& g) {
+    return (g.*Member).enabled;
+}
+
+// The gates whose machines later parts of the game build; their places and order are fixed here.
+const std::array<HostedGate, 24> GATES = {{
+    {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
+    {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, nullptr},
+    {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
+    {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
+    {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
+    {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
+    {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},
+    {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
+    {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, nullptr, nullptr},
+    {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, nullptr},
+    // PANTEST takes FPTEST's place only in frames without it.
+    {"PANTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.pan_test && !s.fp_test; }, nullptr, nullptr},
+    // The arms that need this frame's snapshot: GATESTAND's first-person arm, the live match
+    // pictures, the BUSTEST building check. Their gates' clocks run in their own places.
+    {"GATESTAND", GatePlace::Second, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
+    {"HOPNETTEST", GatePlace::Second, record_on<&Gates::hop_net>, nullptr, nullptr},
+    {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
+    {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, nullptr},
+    {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
+    {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},
+    {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, nullptr},
+    {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, nullptr},
+    {"ISRUTEST", GatePlace::Third, record_on<&Gates::isru>, record_of<&Gates::isru>, nullptr},
+    {"PORTWATCH", GatePlace::Third, record_on<&Gates::port_watch>, record_of<&Gates::port_watch>, nullptr},
+    {"COLONYWATCH", GatePlace::Third, record_on<&Gates::colony_watch>, record_of<&Gates::colony_watch>, nullptr},
+    {"SHADOWSTRESS", GatePlace::Third, record_on<&Gates::shadow_stress>, record_of<&Gates::shadow_stress>, nullptr},
+    {"HOPFP", GatePlace::Third, record_on<&Gates::hop_fp>, record_of<&Gates::hop_fp>, nullptr},
+}};
+
+}  // namespace
+
+bool gate_clock(demo_gates::GateCommon& g, float dt) {
+    g.elapsed += dt;
+    if (g.pause > 0.0f) {
+        g.pause -= dt;
+        return false;
+    }
+    return true;
+}
+
+std::span<const HostedGate> hosted_gates() { return GATES; }
+
+std::vector<std::string_view> advance_gates(GatePlace place, const StartupSwitches& sw,
+                                            demo_gates::GateRecords& gates, float dt, AppState* app) {
+    std::vector<std::string_view> advanced;
+    for (const HostedGate& g : GATES) {
+        if (g.place != place || !g.enabled(sw, gates)) continue;
+        if (g.record && !gate_clock(*g.record(gates), dt)) continue;
+        advanced.push_back(g.name);
+        if (app && g.step) g.step(*app, dt);
+    }
+    return advanced;
+}
+
+void first_gate_block(AppState& s, float dt) { advance_gates(GatePlace::First, s.switches, s.gates, dt, &s); }
+
+void second_gate_block(AppState& s, const WorldSnapshot&, float dt) {
+    advance_gates(GatePlace::Second, s.switches, s.gates, dt, &s);
+}
+
+void third_gate_block(AppState& s, const WorldSnapshot&, float dt) {
+    advance_gates(GatePlace::Third, s.switches, s.gates, dt, &s);
+}
+
+}  // namespace vesk::app
