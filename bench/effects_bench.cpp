@@ -16,19 +16,6 @@ using namespace vesk;
 
 namespace {
 
-TerrainRef relief() {
-    static const TerrainRef t = [] {
-        const uint64_t w = 2048, h = 1024;
-        std::vector<float> g(w * h);
-        for (uint64_t r = 0; r < h; ++r)
-            for (uint64_t c = 0; c < w; ++c)
-                g[r * w + c] = static_cast<float>(3000.0 * std::sin(c * 0.01) * std::cos(r * 0.013) + (c * r % 97));
-        return std::make_shared<const Terrain>(
-            Terrain::build(normalize(DVec3(0.3, 0.2, 0.9)), std::move(g), w, h, 42, TerrainParams{}));
-    }();
-    return t;
-}
-
 // Argument: the camera's distance; 16 km frames the whole scene on a 1080p surface, 4 km
 // shows its middle with many more, smaller dashes.
 markers::MarkerView marker_view(double distance) {
@@ -68,7 +55,7 @@ std::vector<markers::MarkerOrder> sixteen_routes() {
 }
 
 void BM_MarkersFirstFrame(benchmark::State& state) {
-    const Terrain& t = *relief();
+    const Terrain& t = *bench::relief();
     const markers::MarkerView v = marker_view(double(state.range(0)));
     const std::vector<Building> bases = four_bases();
     const std::vector<markers::MarkerOrder> routes = sixteen_routes();
@@ -82,7 +69,7 @@ void BM_MarkersFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_MarkersFirstFrame)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void BM_MarkersRepeatedFrame(benchmark::State& state) {
-    const Terrain& t = *relief();
+    const Terrain& t = *bench::relief();
     const markers::MarkerView v = marker_view(double(state.range(0)));
     const std::vector<Building> bases = four_bases();
     markers::MarkerScene scene;
@@ -105,7 +92,7 @@ struct Battle {
     DVec3 eye;
 
     Battle() {
-        const Terrain& t = *relief();
+        const Terrain& t = *bench::relief();
         for (uint32_t i = 0; i < 2000; ++i) {
             positions.push_back(bench::around(i, 50.0));
             ground.push_back(t.height_at(positions.back()));

@@ -17,19 +17,6 @@ using namespace vesk;
 
 namespace {
 
-TerrainRef relief() {
-    static const TerrainRef t = [] {
-        const uint64_t w = 2048, h = 1024;
-        std::vector<float> g(w * h);
-        for (uint64_t r = 0; r < h; ++r)
-            for (uint64_t c = 0; c < w; ++c)
-                g[r * w + c] = static_cast<float>(3000.0 * std::sin(c * 0.01) * std::cos(r * 0.013) + (c * r % 97));
-        return std::make_shared<const Terrain>(
-            Terrain::build(normalize(DVec3(0.3, 0.2, 0.9)), std::move(g), w, h, 42, TerrainParams{}));
-    }();
-    return t;
-}
-
 gpu::HeadlessDevice* device() {
     static gpu::HeadlessDevice* d = [] {
         auto made = gpu::make_headless_device();
@@ -74,7 +61,7 @@ void run_deposits(benchmark::State& state, bool first_frame) {
     }
     deposits_render::DepositRenderer r = std::move(*made);
     const std::vector<Deposit> list = deposits();
-    const Terrain& terrain = *relief();
+    const Terrain& terrain = *bench::relief();
     const Camera camera = camera_over(terrain, 800.0);
     (void)r.update(d->queue, camera, 1.6f, {0.0f, 1.0f, 0.0f}, 1.0f, list, terrain);
     for (auto _ : state) {
@@ -95,7 +82,7 @@ void run_deposits(benchmark::State& state, bool first_frame) {
 void run_geometry(benchmark::State& state, bool first_frame) {
     deposits_render::DepositGeometry g;
     const std::vector<Deposit> list = deposits();
-    const Terrain& terrain = *relief();
+    const Terrain& terrain = *bench::relief();
     const Camera camera = camera_over(terrain, 800.0);
     g.update(list, terrain, camera.focus, camera.distance, camera.eye());
     for (auto _ : state) {
@@ -134,7 +121,7 @@ void BM_DustFullPool(benchmark::State& state) {
         h.throttle = 0.8f;
         snap.hoppers.push_back(h);
     }
-    const Terrain& terrain = *relief();
+    const Terrain& terrain = *bench::relief();
     const Camera camera = camera_over(terrain, 400.0);
     for (int frame = 0; frame < 60; ++frame) (void)r.update(d->queue, camera, 1.6f, snap, terrain, 1.0f / 60.0f);
     for (auto _ : state) {
@@ -159,7 +146,7 @@ void BM_Tracks5000Walkers(benchmark::State& state) {
     tracks::TrackRenderer r = std::move(*made);
     r.disabled = false;
     WorldSnapshot snap;
-    snap.terrain = relief();
+    snap.terrain = bench::relief();
     const size_t n = 5'000;
     for (size_t i = 0; i < n; ++i) {
         const DVec3 p = bench::around(i, 300.0);

@@ -16,22 +16,9 @@ using namespace vesk;
 
 namespace {
 
-TerrainRef relief() {
-    static const TerrainRef t = [] {
-        const uint64_t w = 2048, h = 1024;
-        std::vector<float> g(w * h);
-        for (uint64_t r = 0; r < h; ++r)
-            for (uint64_t c = 0; c < w; ++c)
-                g[r * w + c] = static_cast<float>(3000.0 * std::sin(c * 0.01) * std::cos(r * 0.013) + (c * r % 97));
-        return std::make_shared<const Terrain>(
-            Terrain::build(normalize(DVec3(0.3, 0.2, 0.9)), std::move(g), w, h, 42, TerrainParams{}));
-    }();
-    return t;
-}
-
 WorldSnapshot units_around(size_t n, double disc_m) {
     WorldSnapshot s;
-    s.terrain = relief();
+    s.terrain = bench::relief();
     for (size_t i = 0; i < n; ++i) {
         const DVec3 d = bench::around(i, disc_m);
         s.normal.push_back(d);
@@ -88,7 +75,7 @@ void BM_UnitRecordsNearAmongRamps(benchmark::State& state) { run_units(state, 10
 BENCHMARK(BM_UnitRecordsNearAmongRamps)->Unit(benchmark::kMicrosecond);
 
 void BM_StructureRecordsStanding(benchmark::State& state) {
-    const TerrainRef terrain = relief();
+    const TerrainRef terrain = bench::relief();
     std::vector<Building> buildings;
     for (uint64_t i = 0; i < 2000; ++i)
         buildings.push_back(Building::create(static_cast<BuildingKind>(i % BUILDING_KIND_COUNT),

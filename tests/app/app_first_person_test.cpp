@@ -5,15 +5,12 @@
 
 #include <SDL2/SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/app.h"
+#include "app/app_fixture.h"
 #include "core/env.h"
 #include "savegame/support.h"
 
@@ -23,29 +20,16 @@ namespace {
 
 TEST(AppFirstPerson, HoldingWWalksTheAvatarAndEscapeLeaves) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    env::Override windowed{"VESK_FULLSCREEN", "0"};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    test::WindowedAppEnv windowed;
     env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
     test::TempDataRoot root;
     {
         App app;
         EventLoop loop;
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            app.resumed(loop);
-        }
+        test::resume_app(app, loop);
         ASSERT_TRUE(app.state.has_value());
         AppState& s = *app.state;
-        const auto redraw = [&] {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            loop = {};
-            app.window_event(loop, window_ev::RedrawRequested{});
-        };
+        const auto redraw = [&] { test::redraw_app(app, loop); };
         const auto key = [&](KeyCode code, bool pressed) {
             KeyEvent k;
             k.code = code;

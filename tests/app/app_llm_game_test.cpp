@@ -6,10 +6,6 @@
 
 #include <SDL2/SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "app/app_fixture.h"
 #include "app/keyboard.h"
 #include "app/llm_sides.h"
 #include "bus/bus_executor.h"
@@ -94,9 +91,7 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
     // Until the world is known the model waits; the orders are scripted once it stands.
     server.script("/api/v1/chat/completions", {{200, WAIT}});
 
-    env::Override windowed{"VESK_FULLSCREEN", "0"};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    test::WindowedAppEnv windowed;
     env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
     const std::string base = server.base() + "/api/v1";
     env::Override base_url{"VESK_LLM_BASE_URL", " " + base + " "};
@@ -105,30 +100,13 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
     {
         App app;
         EventLoop loop;
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            app.resumed(loop);
-        }
+        test::resume_app(app, loop);
         ASSERT_TRUE(app.state.has_value());
         AppState& s = *app.state;
         EXPECT_EQ(s.llm_base_url, base);  // the environment's address, trimmed
 
-        const auto redraw = [&] {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            loop = {};
-            app.window_event(loop, window_ev::RedrawRequested{});
-        };
-        const auto click_button = [&](UiButton id) {
-            auto it = std::ranges::find_if(s.ui.buttons, [&](const UiRect& r) { return r.id == id; });
-            ASSERT_NE(it, s.ui.buttons.end()) << debug_text(id);
-            app.window_event(loop, window_ev::CursorMoved{(it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0});
-            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
-            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
-        };
+        const auto redraw = [&] { test::redraw_app(app, loop); };
+        const auto click_button = [&](UiButton id) { test::click_ui_button(app, loop, id); };
         const auto redraw_until = [&](const auto& done, std::chrono::seconds limit) {
             const auto end = Clock::now() + limit;
             while (!done() && Clock::now() < end) {

@@ -5,15 +5,12 @@
 
 #include <SDL2/SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/app.h"
+#include "app/app_fixture.h"
 #include "core/env.h"
 #include "savegame/slots.h"
 #include "savegame/support.h"
@@ -24,36 +21,17 @@ namespace {
 
 TEST(AppPauseMenu, SavesIntoSlotTwoAndLoadsItBackIntoPlay) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    env::Override windowed{"VESK_FULLSCREEN", "0"};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    test::WindowedAppEnv windowed;
     env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
     test::TempDataRoot root;
     {
         App app;
         EventLoop loop;
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            app.resumed(loop);
-        }
+        test::resume_app(app, loop);
         ASSERT_TRUE(app.state.has_value());
         AppState& s = *app.state;
-        const auto redraw = [&] {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            loop = {};
-            app.window_event(loop, window_ev::RedrawRequested{});
-        };
-        const auto click_button = [&](UiButton id) {
-            auto it = std::ranges::find_if(s.ui.buttons, [&](const UiRect& r) { return r.id == id; });
-            ASSERT_NE(it, s.ui.buttons.end()) << debug_text(id);
-            app.window_event(loop, window_ev::CursorMoved{(it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0});
-            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
-            app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
-        };
+        const auto redraw = [&] { test::redraw_app(app, loop); };
+        const auto click_button = [&](UiButton id) { test::click_ui_button(app, loop, id); };
         // Slot rows share one kind: the row is found by its index.
         const auto click_row = [&](uint8_t slot) {
             auto it = std::ranges::find_if(s.ui.buttons,

@@ -5,11 +5,8 @@
 
 #include <SDL2/SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "app/app.h"
+#include "app/app_fixture.h"
 #include "core/env.h"
 #include "menu/main_menu.h"
 
@@ -19,18 +16,11 @@ namespace {
 
 TEST(AppTouch, FingerOnAMenuButtonPressesItAndTouchMiceAreDropped) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    env::Override windowed{"VESK_FULLSCREEN", "0"};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
+    test::WindowedAppEnv windowed;
     {
         App app;
         EventLoop loop;
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;
-#endif
-            app.resumed(loop);
-        }
+        test::resume_app(app, loop);
         ASSERT_TRUE(app.state.has_value());
         AppState& s = *app.state;
         const float w = static_cast<float>(s.gpu.config.width);

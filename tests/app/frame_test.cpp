@@ -22,46 +22,18 @@
 #include "net_match/fixture_server.h"
 #include "net_match/lobby.h"
 #include "texture/image_codec.h"
+#include "app/app_fixture.h"
 #include "app/offscreen.h"
 
 using namespace vesk;
 
 namespace {
 
-class FrameFixture : public testing::Test {
+class FrameFixture : public test::HiddenWindowState {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        data_dir = std::filesystem::temp_directory_path() / ("vesk_frame_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_dir);
-        data.emplace("VESK_DATA_DIR", data_dir.string());
-    }
-    void TearDown() override {
-        state.reset();
-        data.reset();
-        std::filesystem::remove_all(data_dir);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    FrameFixture() : HiddenWindowState("frame_test") {}
 
-    AppState& build(int w = 96, int h = 64) {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan::ScopedDisabler no_leak_tracking;
-#endif
-        gpu::set_window_gl_attributes();
-        SDL_Window* win = SDL_CreateWindow("frame", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        EXPECT_NE(win, nullptr) << SDL_GetError();
-        auto made = AppState::create(gpu::share_window(win));
-        EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().to_string());
-        state.emplace(std::move(*made));
-        return *state;
-    }
-
-    std::filesystem::path data_dir;
-    std::optional<env::Override> data;
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_loadslot{"VESK_LOADSLOT", std::nullopt};
-    std::optional<AppState> state;
+    AppState& build(int w = 96, int h = 64) { return HiddenWindowState::build(w, h); }
 };
 
 // The labels of the passes a command buffer holds, shadow passes left out.

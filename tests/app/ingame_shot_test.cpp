@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/app_fixture.h"
 #include "app/offscreen.h"
 #include "core/env.h"
 #include "core/log.h"
@@ -113,44 +114,16 @@ size_t files_in(const std::filesystem::path& dir) {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
-class IngameShot : public testing::Test {
+class IngameShot : public test::HiddenWindowState {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        data_dir = std::filesystem::temp_directory_path() / ("vesk_shot_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_dir);
-        data.emplace("VESK_DATA_DIR", data_dir.string());
-    }
-    void TearDown() override {
-        state.reset();
-        data.reset();
-        std::filesystem::remove_all(data_dir);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    IngameShot() : HiddenWindowState("shot_test") {}
 
-    AppState& build(int w = 96, int h = 64) {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan::ScopedDisabler no_leak_tracking;
-#endif
-        gpu::set_window_gl_attributes();
-        SDL_Window* win = SDL_CreateWindow("shot", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        EXPECT_NE(win, nullptr) << SDL_GetError();
-        auto made = AppState::create(gpu::share_window(win));
-        EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().to_string());
-        state.emplace(std::move(*made));
-        return *state;
-    }
+    AppState& build(int w = 96, int h = 64) { return HiddenWindowState::build(w, h); }
 
     std::filesystem::path shots() const { return data_dir / "screenshots"; }
 
-    std::filesystem::path data_dir;
-    std::optional<env::Override> data;
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_loadslot{"VESK_LOADSLOT", std::nullopt};
     env::Override no_f12{"VESK_F12TEST", std::nullopt};
     env::Override no_every{"VESK_F12_EVERY", std::nullopt};
-    std::optional<AppState> state;
 };
 
 TEST_F(IngameShot, WindowSizeAndFormatAtHalfScaleAsAtFull) {

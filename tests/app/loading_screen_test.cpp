@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/app_state.h"
+#include "app/app_fixture.h"
 #include "app/offscreen.h"
 #include "core/env.h"
 #include "core/log.h"
@@ -24,33 +25,9 @@
 namespace vesk {
 namespace {
 
-class LoadingFrame : public testing::Test {
+class LoadingFrame : public test::HiddenWindowState {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        data_dir = std::filesystem::temp_directory_path() / ("vesk_loading_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_dir);
-        data.emplace("VESK_DATA_DIR", data_dir.string());
-    }
-    void TearDown() override {
-        state.reset();
-        data.reset();
-        std::filesystem::remove_all(data_dir);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-
-    AppState& build(int w, int h) {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan::ScopedDisabler no_leak_tracking;  // the software driver's swap keeps blocks
-#endif
-        gpu::set_window_gl_attributes();
-        SDL_Window* win = SDL_CreateWindow("loading", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        EXPECT_NE(win, nullptr) << SDL_GetError();
-        auto made = AppState::create(gpu::share_window(win));
-        EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().to_string());
-        state.emplace(std::move(*made));
-        return *state;
-    }
+    LoadingFrame() : HiddenWindowState("loading_test") {}
 
     void draw(AppState& s, float progress) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -58,13 +35,6 @@ protected:
 #endif
         menu::draw_loading_screen(s.ui, s.gpu, progress);
     }
-
-    std::filesystem::path data_dir;
-    std::optional<env::Override> data;
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_loadslot{"VESK_LOADSLOT", std::nullopt};
-    std::optional<AppState> state;
 };
 
 TEST_F(LoadingFrame, HalfTheTrackFilledOnTheSurface) {

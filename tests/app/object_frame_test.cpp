@@ -15,6 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/object_frame.h"
+#include "app/app_fixture.h"
 #include "app/offscreen.h"
 #include "app/world_renderers.h"
 #include "core/env.h"
@@ -29,47 +30,24 @@ namespace {
 constexpr uint32_t WIDTH = 160;
 constexpr uint32_t HEIGHT = 100;
 
-class ObjectFrameFixture : public testing::Test {
+class ObjectFrameFixture : public test::HiddenWindowState {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        data_dir = std::filesystem::temp_directory_path() / ("vesk_object_frame_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_dir);
-        data.emplace("VESK_DATA_DIR", data_dir.string());
-    }
+    ObjectFrameFixture() : HiddenWindowState("object_frame") {}
+
     void TearDown() override {
         if (state && state->sim_thread) state->sim_thread->stop();
-        state.reset();
-        data.reset();
-        std::filesystem::remove_all(data_dir);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        HiddenWindowState::TearDown();
     }
 
     // The state on a hidden window with a started world, not yet playing.
     AppState& build_world() {
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan::ScopedDisabler no_leak_tracking;  // the software GL driver's blocks
-#endif
-            gpu::set_window_gl_attributes();
-            SDL_Window* win = SDL_CreateWindow("objects", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            EXPECT_NE(win, nullptr) << SDL_GetError();
-            auto made = AppState::create(gpu::share_window(win));
-            EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().to_string());
-            state.emplace(std::move(*made));
-        }
+        build(WIDTH, HEIGHT);
         state->start_world(false);
         EXPECT_TRUE(state->terrain && state->sim && state->objects);
         return *state;
     }
 
-    std::filesystem::path data_dir;
-    std::optional<env::Override> data;
-    env::Override no_scale{"VESK_RSCALE", std::nullopt};
-    env::Override no_watchdog{"VESK_EXIT_AFTER", std::nullopt};
-    env::Override no_loadslot{"VESK_LOADSLOT", std::nullopt};
     env::Override no_cargo{"VESK_TESSCARGO", std::nullopt};
-    std::optional<AppState> state;
 };
 
 // The first live unit of side 0.
