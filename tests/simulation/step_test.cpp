@@ -173,9 +173,11 @@ TEST(Step, TimingsAndCountersArePublished) {
     EXPECT_EQ(w.stats, (std::array<uint64_t, 7>{}));
     for (float t : w.timings_ms) EXPECT_TRUE(std::isfinite(t));
     EXPECT_EQ(w.timings_ms[TIMING_STEP_PEAK], w.timings_ms[TIMING_STEP_TOTAL]);  // tick 0 starts a window
-    const float sections = w.timings_ms[TIMING_ROLES] + w.timings_ms[TIMING_ANCHOR] +
-                           w.timings_ms[TIMING_MOVEMENT] + w.timings_ms[TIMING_SEPARATION];
-    EXPECT_FLOAT_EQ(w.timings_ms[TIMING_REST], std::max(w.timings_ms[TIMING_STEP_TOTAL] - sections, 0.0f));
+    // The rest is the total less each section in turn; summing the sections first rounds
+    // differently when they nearly cancel the total.
+    const float rest = w.timings_ms[TIMING_STEP_TOTAL] - w.timings_ms[TIMING_ROLES] - w.timings_ms[TIMING_ANCHOR] -
+                       w.timings_ms[TIMING_MOVEMENT] - w.timings_ms[TIMING_SEPARATION];
+    EXPECT_EQ(w.timings_ms[TIMING_REST], std::max(rest, 0.0f));
 
     // The peak holds the largest total since the last multiple of 30 and restarts there.
     w.timings_ms[TIMING_STEP_PEAK] = 1.0e6f;
