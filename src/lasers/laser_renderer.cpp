@@ -1,5 +1,7 @@
 #include "lasers/laser_renderer.h"
 
+#include "effects/quad_buffers.h"
+
 namespace vesk::lasers {
 namespace {
 
@@ -67,21 +69,14 @@ Result<LaserRenderer> LaserRenderer::create(const Device& device, const effects:
                  .target = target});
     VESK_TRY(pipeline);
     r.pipeline = *pipeline;
-    auto fail = [&](const Error& e) {
-        r.release(device);
-        return std::unexpected(e.context("laser"));
-    };
-    auto v = device.create_buffer({.label = "laser-v",
-                                   .size = MAX_BEAMS * 4 * sizeof(LaserVertex),
-                                   .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
-    if (!v) return fail(v.error());
-    r.vertex_buffer = *v;
     const std::vector<uint32_t> indices = beam_indices();
-    auto i = device.create_buffer_init(
-        {.label = "laser-i", .size = indices.size() * sizeof(uint32_t), .usage = BufferUsage::Index},
-        std::as_bytes(std::span(indices)));
-    if (!i) return fail(i.error());
-    r.index_buffer = *i;
+    auto buffers = effects::create_quad_buffers(device, "laser", MAX_BEAMS * 4 * sizeof(LaserVertex), indices);
+    if (!buffers) {
+        r.release(device);
+        return std::unexpected(buffers.error().context("laser"));
+    }
+    r.vertex_buffer = buffers->vertices;
+    r.index_buffer = buffers->indices;
     r.vertices.reserve(MAX_BEAMS * 4);
     return r;
 }
@@ -99,12 +94,7 @@ Result<void> LaserRenderer::update(const Queue& queue, const Camera& camera, flo
 }
 
 void LaserRenderer::draw(RenderPass& pass) const {
-    if (count == 0) return;
-    pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, pipeline.bind_group());
-    pass.set_vertex_buffer(0, vertex_buffer);
-    pass.set_index_buffer(index_buffer, IndexFormat::Uint32);
-    pass.draw_indexed(count, 1, 0, 0, 0);
+    effects::draw_quads(pass, pipeline, vertex_buffer, index_buffer, count);
 }
 
 void LaserRenderer::release(const Device& device) {

@@ -1,5 +1,7 @@
 #include "sitemap/sitemap_renderer.h"
 
+#include "effects/quad_buffers.h"
+
 namespace vesk::sitemap {
 namespace {
 
@@ -58,19 +60,14 @@ Result<SiteMapRenderer> SiteMapRenderer::create(const Device& device, const effe
                  .target = target});
     VESK_TRY(pipeline);
     r.pipeline = *pipeline;
-    auto fail = [&](const Error& e) {
-        r.release(device);
-        return std::unexpected(e.context("sitemap"));
-    };
-    auto v = device.create_buffer(
-        {.label = "sitemap-v", .size = SITE_VERTEX_BYTES, .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
-    if (!v) return fail(v.error());
-    r.vertex_buffer = *v;
     const std::vector<uint32_t> indices = tile_indices();
-    auto i = device.create_buffer_init({.label = "sitemap-i", .size = SITE_INDEX_BYTES, .usage = BufferUsage::Index},
-                                       std::as_bytes(std::span(indices)));
-    if (!i) return fail(i.error());
-    r.index_buffer = *i;
+    auto buffers = effects::create_quad_buffers(device, "sitemap", SITE_VERTEX_BYTES, indices);
+    if (!buffers) {
+        r.release(device);
+        return std::unexpected(buffers.error().context("sitemap"));
+    }
+    r.vertex_buffer = buffers->vertices;
+    r.index_buffer = buffers->indices;
     r.vertices.reserve(SITE_MAX_TILES * 4);
     return r;
 }
@@ -89,12 +86,7 @@ Result<void> SiteMapRenderer::update(const Queue& queue, const Camera& camera, f
 }
 
 void SiteMapRenderer::draw(RenderPass& pass) const {
-    if (count == 0) return;
-    pass.set_pipeline(pipeline.pipeline);
-    pass.set_bind_group(0, pipeline.bind_group());
-    pass.set_vertex_buffer(0, vertex_buffer);
-    pass.set_index_buffer(index_buffer, IndexFormat::Uint32);
-    pass.draw_indexed(count, 1, 0, 0, 0);
+    effects::draw_quads(pass, pipeline, vertex_buffer, index_buffer, count);
 }
 
 void SiteMapRenderer::release(const Device& device) {
