@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "menu/font.h"
-#include "menu/rect_shader.h"
 
 namespace vesk {
 namespace {
@@ -53,33 +52,7 @@ HudDigits HudDigits::cpu_only() {
 
 Result<HudDigits> HudDigits::create(const gpu::Device& device, gpu::TextureFormat format, uint32_t sample_count) {
     HudDigits h = cpu_only();
-    auto shader = device.create_shader_module({.label = "hud-shader", .code = RECT_SHADER});
-    if (!shader) return std::unexpected(shader.error().context("hud digits"));
-    auto layout = device.create_pipeline_layout({.label = "hud-pl"});
-    if (!layout) {
-        device.release(*shader);
-        return std::unexpected(layout.error().context("hud digits"));
-    }
-    auto pipeline = device.create_render_pipeline({
-        .label = "hud-pipeline",
-        .layout = *layout,
-        .vertex = {.module = *shader,
-                   .entry_point = "vs_main",
-                   .buffers = {{.array_stride = sizeof(RectInstance),
-                                .step_mode = gpu::VertexStepMode::Instance,
-                                .attributes = {{gpu::VertexFormat::Float32x4, 0, 0},
-                                               {gpu::VertexFormat::Float32x4, 16, 1}}}}},
-        .primitive = {.front_face = gpu::FrontFace::Ccw, .cull_mode = gpu::CullMode::None},
-        .depth_stencil = gpu::DepthStencilState{.format = gpu::TextureFormat::Depth32Float,
-                                                .depth_write_enabled = false,
-                                                .depth_compare = gpu::CompareFunction::Always},
-        .multisample = {.count = sample_count},
-        .fragment = gpu::FragmentState{.module = *shader,
-                                       .entry_point = "fs_main",
-                                       .targets = {{.format = format, .blend = gpu::BlendState::alpha_blending()}}},
-    });
-    device.release(*shader);
-    device.release(*layout);
+    auto pipeline = create_rect_pipeline(device, "hud", format, sample_count);
     if (!pipeline) return std::unexpected(pipeline.error().context("hud digits"));
     auto buffer = device.create_buffer({.label = "hud-inst",
                                         .size = HUD_DIGITS_MAX_RECTS * sizeof(RectInstance),

@@ -27,18 +27,17 @@ UiCanvas UiCanvas::cpu_only() {
     return c;
 }
 
-Result<UiCanvas> UiCanvas::create(const gpu::Gpu& gpu) {
-    return create(gpu.device, gpu.config.format, gpu.sample_count);
-}
-
-Result<UiCanvas> UiCanvas::create(const gpu::Device& device, gpu::TextureFormat format, uint32_t sample_count) {
-    UiCanvas c = cpu_only();
-    auto shader = device.create_shader_module({.label = "menu-shader", .code = RECT_SHADER});
-    if (!shader) return std::unexpected(shader.error().context("interface canvas"));
-    auto layout = device.create_pipeline_layout({.label = "menu-pl"});
-    if (!layout) return std::unexpected(layout.error().context("interface canvas"));
+Result<gpu::RenderPipeline> create_rect_pipeline(const gpu::Device& device, const std::string& prefix,
+                                                gpu::TextureFormat format, uint32_t sample_count) {
+    auto shader = device.create_shader_module({.label = prefix + "-shader", .code = RECT_SHADER});
+    if (!shader) return std::unexpected(shader.error());
+    auto layout = device.create_pipeline_layout({.label = prefix + "-pl"});
+    if (!layout) {
+        device.release(*shader);
+        return std::unexpected(layout.error());
+    }
     auto pipeline = device.create_render_pipeline({
-        .label = "menu-pipeline",
+        .label = prefix + "-pipeline",
         .layout = *layout,
         .vertex = {.module = *shader,
                    .entry_point = "vs_main",
@@ -57,6 +56,16 @@ Result<UiCanvas> UiCanvas::create(const gpu::Device& device, gpu::TextureFormat 
     });
     device.release(*shader);
     device.release(*layout);
+    return pipeline;
+}
+
+Result<UiCanvas> UiCanvas::create(const gpu::Gpu& gpu) {
+    return create(gpu.device, gpu.config.format, gpu.sample_count);
+}
+
+Result<UiCanvas> UiCanvas::create(const gpu::Device& device, gpu::TextureFormat format, uint32_t sample_count) {
+    UiCanvas c = cpu_only();
+    auto pipeline = create_rect_pipeline(device, "menu", format, sample_count);
     if (!pipeline) return std::unexpected(pipeline.error().context("interface canvas"));
     auto buffer = device.create_buffer(
         {.label = "menu-inst", .size = UI_INSTANCE_BYTES, .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "command/ui_button.h"
@@ -101,5 +102,10 @@ struct UiCanvas {
     // The NDC instance of a pixel rectangle for the current size.
     RectInstance to_instance(float x0, float y0, float x1, float y1, const Rgba& color) const;
 };
+
+// The instanced rectangle pipeline the canvas and the HUD readouts draw with: no depth write,
+// alpha blending, labelled "{prefix}-shader", "{prefix}-pl" and "{prefix}-pipeline".
+Result<gpu::RenderPipeline> create_rect_pipeline(const gpu::Device& device, const std::string& prefix,
+                                                gpu::TextureFormat format, uint32_t sample_count);
 
 }  // namespace vesk
