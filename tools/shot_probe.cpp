@@ -1,11 +1,18 @@
-// vesk_shot_probe <png> globe: checks a shot of the globe from far away: the centre pixel is
-// lit, a disc of lit pixels is centred on the image (its edges equally far to the left and
-// right, above and below), and the four 16 × 16 corner blocks are dark space (a few bright
-// stars allowed). Prints what it measured; exit 0 when every check holds, 1 otherwise.
+// vesk_shot_probe <png> <check> [<other png>]: checks an image written by `vesk --shot`.
+// Prints what it measured; exit 0 when every check holds, 1 otherwise.
+//   globe   a shot of the globe from far away: the centre pixel is lit, a disc of lit pixels is
+//           centred on the image (its edges equally far to the left and right, above and
+//           below), and the four 16 × 16 corner blocks are dark space (a few bright stars allowed).
+//   reddish the red channel outweighs the blue one on average: the Martian ground in red-first
+//           order (a swapped pair of channels would turn it blue).
+//   amber   some pixels are amber (much more red than blue), as a warning line is drawn.
+//   same    the other image has the same size and differs by at most one colour step in every
+//           channel outside the HUD readouts' block in the upper-left corner.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,22 +79,104 @@ int check_globe(const Rgba8Image& img) {
     return failures.empty() ? 0 : 1;
 }
 
-}  // namespace
+// An amber pixel: bright red, far more red than blue. A red image: red over blue on average.
+constexpr int AMBER_MIN_RED = 180;
+constexpr int AMBER_RED_OVER_BLUE = 60;
+constexpr int AMBER_MIN_PIXELS = 20;
+constexpr double REDDISH_MEAN_MARGIN = 20.0;
+constexpr int SAME_MAX_STEP = 1;
 
-int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[2]) != "globe") {
-        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe\n");
-        return 2;
+int check_reddish(const Rgba8Image& img) {
+    double red = 0.0, blue = 0.0;
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    for (size_t i = 0; i < n; ++i) {
+        red += img.pixels[i * 4];
+        blue += img.pixels[i * 4 + 2];
     }
-    auto bytes = vesk::files::read_file(argv[1], size_t{1} << 28);
+    red /= static_cast<double>(std::max<size_t>(n, 1));
+    blue /= static_cast<double>(std::max<size_t>(n, 1));
+    std::printf("mean red %.1f blue %.1f\n", red, blue);
+    if (red - blue >= REDDISH_MEAN_MARGIN) return 0;
+    std::printf("FAILED: red does not outweigh blue\n");
+    return 1;
+}
+
+int check_amber(const Rgba8Image& img) {
+    int count = 0;
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    for (size_t i = 0; i < n; ++i) {
+        const int r = img.pixels[i * 4], b = img.pixels[i * 4 + 2];
+        if (r >= AMBER_MIN_RED && r - b >= AMBER_RED_OVER_BLUE) ++count;
+    }
+    std::printf("amber pixels %d\n", count);
+    if (count >= AMBER_MIN_PIXELS) return 0;
+    std::printf("FAILED: fewer than %d amber pixels\n", AMBER_MIN_PIXELS);
+    return 1;
+}
+
+// The readouts' block at UI scale 1: digit pixel d = max(round(H / 240), 2); six lines from
+// 4d down to 42d, numbers of up to 19 glyphs 4d apart from 4d to the right.
+struct Block {
+    uint32_t right = 0, bottom = 0;
+};
+Block readouts_block(uint32_t height) {
+    const uint32_t d = std::max<uint32_t>(static_cast<uint32_t>(std::lround(height / 240.0)), 2);
+    return {84 * d, 44 * d};
+}
+
+int check_same(const Rgba8Image& a, const Rgba8Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        std::printf("FAILED: sizes %ux%u and %ux%u\n", a.width, a.height, b.width, b.height);
+        return 1;
+    }
+    const Block block = readouts_block(a.height);
+    int worst = 0;
+    size_t differing = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            if (x < block.right && y < block.bottom) continue;
+            const size_t at = (static_cast<size_t>(y) * a.width + x) * 4;
+            int step = 0;
+            for (int c = 0; c < 4; ++c) step = std::max(step, std::abs(int(a.pixels[at + c]) - int(b.pixels[at + c])));
+            if (step > SAME_MAX_STEP) ++differing;
+            worst = std::max(worst, step);
+        }
+    std::printf("largest step %d, pixels beyond one step %zu (readouts block %ux%u left out)\n", worst, differing,
+                block.right, block.bottom);
+    if (worst <= SAME_MAX_STEP) return 0;
+    std::printf("FAILED: the images differ by more than one colour step\n");
+    return 1;
+}
+
+std::optional<Rgba8Image> load(const char* path) {
+    auto bytes = vesk::files::read_file(path, size_t{1} << 28);
     if (!bytes) {
         std::printf("FAILED: %s\n", bytes.error().to_string().c_str());
-        return 1;
+        return std::nullopt;
     }
     auto img = vesk::texture::decode_rgba8(*bytes);
     if (!img) {
         std::printf("FAILED: %s\n", img.error().to_string().c_str());
-        return 1;
+        return std::nullopt;
     }
-    return check_globe(*img);
+    return std::move(*img);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string check = argc >= 3 ? argv[2] : "";
+    const bool pair = check == "same";
+    if (argc != (pair ? 4 : 3) || (check != "globe" && check != "reddish" && check != "amber" && !pair)) {
+        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber, or <png> same <other png>\n");
+        return 2;
+    }
+    const auto img = load(argv[1]);
+    if (!img) return 1;
+    if (check == "globe") return check_globe(*img);
+    if (check == "reddish") return check_reddish(*img);
+    if (check == "amber") return check_amber(*img);
+    const auto other = load(argv[3]);
+    if (!other) return 1;
+    return check_same(*img, *other);
 }
