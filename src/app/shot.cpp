@@ -13,6 +13,7 @@
 #include "app/shot_sky.h"
 #include "app/shot_switches.h"
 #include "app/shot_target.h"
+#include "app/shot_unit_scenes.h"
 #include "app/sky_ground.h"
 #include "app/world_config.h"
 #include "app/world_renderers.h"
@@ -31,10 +32,14 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t SHOT_CACHE_BYTES = 134'217'728;
 constexpr float SHOT_TICK_DT = 1.0f / 30.0f;
 
+std::optional<double> env_finite(std::string_view name) {
+    const auto v = env::get(name);
+    return v ? parse_finite(*v) : std::nullopt;
+}
+
 // The camera's distance, focus and pan from VESK_ALT, VESK_FOCUS and VESK_PAN.
 void place_camera(AppState& s) {
-    if (auto alt = env::get("VESK_ALT"))
-        if (auto d = parse_finite(*alt)) s.camera.distance = s.camera.target_distance = *d;
+    if (auto d = env_finite("VESK_ALT")) s.camera.distance = s.camera.target_distance = *d;
     if (auto focus = env::get("VESK_FOCUS"))
         if (auto ll = two_numbers(*focus)) s.camera.focus = focus_at_degrees(ll->first, ll->second);
     if (auto pan = env::get("VESK_PAN"))
@@ -60,11 +65,19 @@ void shot_detail_window(AppState& s, uint32_t height) {
 
 // The scene on the in-process world, in its fixed order: demo and walk scenes, the pre-step
 // ticks, then the views that look at what the ticks left.
-void stage_scene(AppState&, Simulation& world) {
+void stage_scene(AppState& s, Simulation& world) {
     const bool scale_cmp = env::flag("VESK_SCALECMP");
-    const bool demo_ran = false;
-    const uint32_t steps = pre_step_count(env::get("VESK_PRESTEPS"), scale_cmp, demo_ran);
+    const bool legs = env::flag("VESK_LEGS");
+    const std::optional<std::string> tess = env::get("VESK_TESSDEMO");
+    const std::optional<double> alt = env_finite("VESK_ALT");
+    std::optional<DemoUnit> demo;
+    if (tess) demo = stage_demo_unit(world, s.camera.focus, demo_request(*tess));
+    if (legs) order_group_walk(world);
+    else if (env::flag("VESK_TEST")) run_trajectory_test(world, s.camera, env_finite("VESK_TRAJFAR"), alt);
+    const uint32_t steps = pre_step_count(env::get("VESK_PRESTEPS"), scale_cmp, demo.has_value());
     for (uint32_t i = 0; i < steps; ++i) world.step(SHOT_TICK_DT);
+    if (legs) group_walk_camera(s.camera, world, alt);
+    if (demo) write_stderr_line(demo_camera(s.camera, world, *demo));
 }
 
 // The snapshot's routes as the markers draw them, every side's.
