@@ -8,6 +8,7 @@
 #include "app/ground_renderers.h"
 #include "app/object_frame.h"
 #include "app/playing_start.h"
+#include "app/shot_building_scenes.h"
 #include "app/shot_interface.h"
 #include "app/shot_menu.h"
 #include "app/shot_sky.h"
@@ -76,8 +77,16 @@ void stage_scene(AppState& s, Simulation& world) {
     else if (env::flag("VESK_TEST")) run_trajectory_test(world, s.camera, env_finite("VESK_TRAJFAR"), alt);
     const uint32_t steps = pre_step_count(env::get("VESK_PRESTEPS"), scale_cmp, demo.has_value());
     for (uint32_t i = 0; i < steps; ++i) world.step(SHOT_TICK_DT);
+    if (env::flag("VESK_GATEFP"))
+        write_stderr_line(gate_view(world, s.camera, gate_kind(env::get("VESK_GATEKIND")), env::get("VESK_GATEONRAMP"),
+                                    env::get("VESK_GATESIDE")));
+    if (env::flag("VESK_LASERDEMO")) write_stderr_line(laser_demo(world, s.camera));
     if (legs) group_walk_camera(s.camera, world, alt);
     if (demo) write_stderr_line(demo_camera(s.camera, world, *demo));
+    if (const auto value = env::get("VESK_BSHOT"))
+        write_stderr_line(stage_building_shot(world, s.camera, building_shot(*value),
+                                              building_shot_state(env::get("VESK_BSHOT_PROGRESS")),
+                                              building_shot_faction(env::get("VESK_BSHOT_FACTION"))));
 }
 
 // The snapshot's routes as the markers draw them, every side's.
@@ -200,6 +209,8 @@ Result<void> run_world_shot(AppState& s, const std::string& path) {
     world.regen_deposits(s.camera.focus, regen_radius(s.camera.distance));
     s.frame_deposits = world.deposits;
     s.deposits_version = world.deposits_version;
+    if (env::flag("VESK_DEPDBG"))
+        write_stderr_line(aim_at_deposit(s.camera, world.deposits, deposit_filter(env::get("VESK_DEPKIND"))));
     const WorldSnapshot snap = world.snapshot();
     routes_from_snapshot(s, snap);
     s.sim = std::move(world);
