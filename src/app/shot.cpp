@@ -184,7 +184,7 @@ Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarg
         s.gpu.device.poll_wait();
     }
     const double warm_secs = std::chrono::duration<double>(Clock::now() - warm_start).count();
-    shot_interface(s, shot_fps(SHOT_WARMUP_FRAMES, warm_secs));
+    shot_interface(s, snap, shot_fps(SHOT_WARMUP_FRAMES, warm_secs));
 
     s.ui.upload(s.gpu.queue);
     auto enc = s.gpu.device.create_command_encoder("cap-enc");

@@ -4,7 +4,15 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/hud_handover.h"
 #include "app/shot_switches.h"
+#include "app/shot_ui_scenes.h"
+#include "core/env.h"
+#include "core/number_text.h"
+#include "hud/game_hud.h"
+#include "menu/cockpit.h"
+#include "menu/hopper_help.h"
+#include "menu/status_box.h"
 #include "core/log.h"
 
 namespace vesk::app {
@@ -12,6 +20,7 @@ namespace {
 
 constexpr double DEGREES = 57.29577951308232;
 constexpr double MIN_WARMUP_SECONDS = 0.000001;
+constexpr std::string_view STAGED_TOAST = "СЛИШКОМ КРУТО";
 
 }  // namespace
 
@@ -35,14 +44,44 @@ HudReadings shot_hud_readings(uint32_t width, uint32_t height, float fps, const 
     return r;
 }
 
-void shot_interface(AppState& s, float fps) {
+void shot_interface(AppState& s, const WorldSnapshot& snap, float fps) {
     const uint32_t w = s.gpu.config.width, h = s.gpu.config.height;
+    const std::optional<std::string> staged = env::get("VESK_UITEST");
     s.ui.begin(w, h);
-    s.ui.ui_scale = shot_ui_scale(std::nullopt, s.platform.ui_scale());
+    const float scale = shot_ui_scale(staged ? env::get("VESK_UISCALE") : std::nullopt, s.platform.ui_scale());
+    s.ui.ui_scale = scale;
+    bool digits_shown = true;
+    float top = 0.0f;
+    if (staged) {
+        const UiTest test = ui_test(*staged);
+        // The staged HUD is expanded unless asked otherwise.
+        s.ui.hud_collapsed = env::flag("VESK_HUDCOLLAPSED");
+        if (test.catalogue) s.ui.catalogue_open = true;
+        digits_shown = !s.ui.hud_collapsed && test.scene != UiScene::Hopper;
+        top = staged_readouts_top(w, h, scale);
+        if (test.scene == UiScene::Hopper) {
+            menu::draw_hopper_cockpit(s.ui, w, h, sample_cockpit(large_ui(scale)));
+            if (env::flag("VESK_HOPHELP")) {
+                const auto scroll = number_text::env_f32("VESK_HOPHELPSCROLL");
+                menu::draw_hopper_help(s.ui, w, h, large_ui(scale), scroll && !std::isnan(*scroll) ? *scroll : 0.0f);
+            }
+        } else {
+            hud::HudInputs in = hud_inputs(s, snap);
+            in.player.name = "ИГРОК";
+            in.opponent.name = "ПРОТИВНИК";
+            in.panel = sample_panel(test.scene);
+            in.has_selection = true;
+            HudProjections proj;
+            proj.headquarters = s.project_entity_markers(snap);
+            proj.eta = s.project_overlays(snap);
+            in.markers = screen_markers(proj);
+            hud::draw_game_hud(s.ui, w, h, in);
+            menu::draw_toast(s.ui, w, h, STAGED_TOAST, false);
+        }
+    }
     if (!s.hud_digits) return;
-    // Only a staged interface scene collapses the HUD or hides the readouts.
-    s.hud_digits->visible = true;
-    if (auto r = s.hud_digits->update(s.gpu.queue, shot_hud_readings(w, h, fps, s.camera, s.ui.ui_scale, 0.0f)); !r)
+    s.hud_digits->visible = digits_shown;
+    if (auto r = s.hud_digits->update(s.gpu.queue, shot_hud_readings(w, h, fps, s.camera, scale, top)); !r)
         log::target("vesk").error("hud digits: {}", r.error().to_string());
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The interface layer of a world shot: the UI canvas (empty unless an interface scene is
-// staged) and the HUD number readouts, which show the warm-up's frame rate.
+// staged, app/shot_ui_scenes.h) and the HUD number readouts, which show the warm-up's rate.
 
 #include <string>
 
 #include "hud/hud_digits.h"
+#include "simulation/snapshot.h"
 
 namespace vesk {
 struct AppState;
@@ -22,7 +23,8 @@ float shot_fps(int frames, double seconds);
 HudReadings shot_hud_readings(uint32_t width, uint32_t height, float fps, const Camera& camera, float ui_scale,
                               float bottom);
 
-// Without an interface scene: an empty canvas, the default UI scale, the readouts at the top.
-void shot_interface(AppState& s, float fps);
+// The canvas and the readouts of the captured frame: without VESK_UITEST an empty canvas at
+// the default UI scale and the readouts at the top; with it the staged interface scene.
+void shot_interface(AppState& s, const WorldSnapshot& snap, float fps);
 
 }  // namespace vesk::app
