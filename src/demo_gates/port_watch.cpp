@@ -71,9 +71,6 @@ void build_mode(PortWatch& g, GatePort& port, const WorldSnapshot& s) {
         return;
     }
     ++g.open_gate_frames;
-    if (g.frames_taken >= g.frames)
-        finish(port, fmt::format("PORTWATCH_RESULT OK: снято {} кадров стройки, папка {}", g.frames_taken, g.dir),
-               EXIT_OK);
 }
 
 // The ground under the unit against the ground at the building's centre.
@@ -134,16 +131,23 @@ void port_mode(PortWatch& g, GatePort& port, const WorldSnapshot& s) {
                                g.frames_taken, name, shortest(altitude), user->unit, user->distance_m,
                                in_gate ? "ВНУТРИ" : "снаружи", static_cast<unsigned>(b.load_lanes),
                                static_cast<unsigned>(b.unload_lanes), column_byte(s.ustatus, user->unit), height));
-    if (!request(g, port, lower(fmt::format("port_{}_{:02}.png", name, g.frames_taken)))) {
+    if (!request(g, port, lower(fmt::format("port_{}_{:02}.png", name, g.frames_taken))))
         finish(port, "PORTWATCH_RESULT FAIL: шина не приняла кадр", EXIT_FAIL);
+}
+
+// Once the goal's last picture is on disk.
+void verdict(const PortWatch& g, GatePort& port) {
+    if (g.build) {
+        finish(port, fmt::format("PORTWATCH_RESULT OK: снято {} кадров стройки, папка {}", g.frames_taken, g.dir),
+               EXIT_OK);
         return;
     }
-    if (g.frames_taken < g.frames) return;
     const Verdict v = g.closed_gate_frames > 0 ? Verdict::Fail : g.open_gate_frames == 0 ? Verdict::NoData : Verdict::Ok;
     finish(port,
            fmt::format("PORTWATCH_RESULT {}: {} кадров {} (робот в воротах при ОТКРЫТОЙ створке {}, при ЗАКРЫТОЙ {}), "
                        "кадры в {}",
-                       verdict_word(v), name, g.frames_taken, g.open_gate_frames, g.closed_gate_frames, g.dir),
+                       verdict_word(v), debug_name(static_cast<BuildingKind>(g.kind)), g.frames_taken,
+                       g.open_gate_frames, g.closed_gate_frames, g.dir),
            v == Verdict::Fail ? EXIT_FAIL : EXIT_OK);
 }
 
@@ -166,6 +170,9 @@ void port_watch_step(PortWatch& g, GatePort& port, const WorldSnapshot& snap, fl
         if (port.file_exists(*g.pending_shot)) {
             g.pending_shot.reset();
             g.shot_wait.clear();
+            // The verdict waits for the last picture: ending in the frame that asked for it
+            // would lose it.
+            if (g.frames_taken >= g.frames) verdict(g, port);
         } else if (g.shot_wait.over(port.now(), PICTURE_WAIT)) {
             finish(port, result_line("PORTWATCH_RESULT", Verdict::Fail, picture_missing_message(*g.pending_shot)),
                    EXIT_FAIL);

@@ -140,7 +140,13 @@ TEST(PortWatch, PicturesKeepTheirGapAndWaitForTheFile) {
 
 TEST(PortWatch, GoalZeroGivesTheVerdictAfterTheFirstPicture) {
     Watch w(false, 0);
+    w.port.shots_written = false;
     w.frame(port_scene(10, true, 0b0010, 0));
+    ASSERT_EQ(w.port.shots.size(), 1u);
+    w.frame(port_scene(11, true, 0b0010, 0));
+    EXPECT_FALSE(w.port.ended) << "the verdict waits until the picture is on disk";
+    w.port.files.insert(w.port.shots[0]);
+    w.frame(port_scene(12, true, 0b0010, 0));
     ASSERT_TRUE(w.port.ended);
     EXPECT_EQ(w.port.shots.size(), 1u);
     EXPECT_EQ(w.end_line(),
@@ -169,6 +175,7 @@ TEST(PortWatch, PortVerdicts) {
             const size_t before = w.port.shots.size();
             for (int i = 0; i < 5 && w.port.shots.size() == before; ++i) w.frame(s);
         }
+        w.frame(c.scenes.back());  // finds the last picture's file
         ASSERT_TRUE(w.port.ended) << c.name;
         EXPECT_EQ(w.end_line(), fmt::format("PORTWATCH_RESULT {}: Warehouse кадров {} (робот в воротах при ОТКРЫТОЙ "
                                             "створке {}, при ЗАКРЫТОЙ {}), кадры в {}",
