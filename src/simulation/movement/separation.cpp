@@ -85,6 +85,7 @@ void run_separation(Simulation& sim) {
     std::vector<uint32_t> near;
     std::vector<FineFind> found;
     std::vector<uint8_t> done;
+    std::vector<double> entry_reach;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
@@ -162,32 +163,45 @@ void run_separation(Simulation& sim) {
             index.near(*w->grid, w->window, p, search_sq_of(u), found);
             push_from_found(u, index);
         };
-        // With a single grid, the search from an indexed unit reads the grid and small cells
-        // the build found for it instead of locating it again.
-        auto sum_pushes_from_entry = [&](const ClusterGrid& grid, const FineIndex& index, size_t i) {
-            const size_t u = index.entries[i].unit;
-            const FineOwnCell& at = index.own[i];
-            if (!at.on_grid) {
-                sum_gridless(u);
-                return;
+        // With a single grid, every indexed unit's finds come from one search over the pairs.
+        auto sum_pushes_from_pairs = [&](const ClusterGrid& grid, FineIndex& index) {
+            entry_reach.resize(index.entries.size());
+            for (size_t i = 0; i < index.entries.size(); i++) {
+                const uint32_t u = index.entries[i].unit;
+                entry_reach[i] = on_ground(c, u) ? search_sq_of(u) : -1.0;
             }
-            const GridWindow window = grid.window({at.row, at.col}, 1);
-            add_window_count(grid, window);
-            index.near_in(at.small_col, at.small_row, window, c.normal[u], search_sq_of(u), found);
-            push_from_found(u, index);
+            index.near_each(grid, entry_reach);
+            // By unit index: the unit columns are read in order.
+            for (const uint32_t i : index.filed_slot) {
+                const uint32_t u = index.entries[i].unit;
+                if (done[u] != 0 || !on_ground(c, u)) continue;
+                done[u] = 1;
+                if (!index.own[i].on_grid) {
+                    sum_gridless(u);
+                    continue;
+                }
+                add_window_count(grid, index.each_window[i]);
+                for (uint32_t k = index.each_starts[i]; k < index.each_starts[i + 1]; k++) {
+                    const FineFind& f = index.each_finds[k];
+                    push_from(u, static_cast<uint32_t>(f.key), f.chord_sq, index.entries[f.entry].position);
+                }
+            }
         };
-        // Each unit sums only its own push, so the units may be taken in any order: first as
-        // the index lays them out, neighbours after neighbours, then any the index missed.
+        // Each unit sums only its own push, so the units may be taken in any order: first the
+        // indexed ones, then any the index missed.
         done.assign(c.size(), 0);
         const bool single_grid = fine.size() == 1;
-        for (const FineIndex& index : fine) {
+        for (FineIndex& index : fine) {
             if (!index.usable) continue;
+            if (single_grid) {
+                sum_pushes_from_pairs(sim.cluster_grids[0], index);
+                continue;
+            }
             for (size_t i = 0; i < index.entries.size(); i++) {
                 const uint32_t u = index.entries[i].unit;
                 if (done[u] != 0 || !on_ground(c, u)) continue;
                 done[u] = 1;
-                if (single_grid) sum_pushes_from_entry(sim.cluster_grids[0], index, i);
-                else sum_pushes(u);
+                sum_pushes(u);
             }
         }
         for (size_t u = 0; u < c.size(); u++) {
