@@ -99,6 +99,7 @@ void run_separation(Simulation& sim) {
     std::vector<double> entry_reach;
     std::vector<Pusher> entry_pusher;
     std::vector<uint8_t> entry_ground;
+    std::vector<uint64_t> entry_count;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
@@ -194,6 +195,12 @@ void run_separation(Simulation& sim) {
                 entry_ground[i] = ground ? 1 : 0;
             }
             index.near_each(grid, entry_reach);
+            // The counter's window sums, taken in the index's order, where neighbours read the
+            // same cells one after another.
+            entry_count.resize(index.entries.size());
+            for (size_t i = 0; i < index.entries.size(); i++) {
+                entry_count[i] = index.own[i].on_grid ? grid.count(index.each_window[i]) : 0;
+            }
             // By unit index: the unit columns are read in order.
             for (const uint32_t i : index.filed_slot) {
                 const uint32_t u = index.entries[i].unit;
@@ -203,7 +210,7 @@ void run_separation(Simulation& sim) {
                     sum_gridless(u);
                     continue;
                 }
-                add_window_count(grid, index.each_window[i]);
+                sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], entry_count[i]);
                 for (uint32_t k = index.each_starts[i]; k < index.each_starts[i + 1]; k++) {
                     const FineFind& f = index.each_finds[k];
                     if (entry_ground[f.entry] == 0) continue;
