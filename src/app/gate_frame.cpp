@@ -4,6 +4,7 @@
 
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
+#include "app/build_pad_gate.h"
 
 namespace vesk::app {
 namespace {
@@ -30,7 +31,7 @@ bool record_on(const Sw&, const Gates& g) {
 }
 
 // The gates whose machines later parts of the game build; their places and order are fixed here.
-const std::array<HostedGate, 24> GATES = {{
+const std::array<HostedGate, 25> GATES = {{
     {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, nullptr},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
@@ -50,6 +51,7 @@ const std::array<HostedGate, 24> GATES = {{
     {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, nullptr},
     {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
+    {"BUILDPAD", GatePlace::Third, record_on<&Gates::build_pad>, record_of<&Gates::build_pad>, build_pad_gate_step},
     {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},
     {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, nullptr},
     {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, nullptr},

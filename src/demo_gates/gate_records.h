@@ -2,11 +2,14 @@
 // The self-test gates' records: switched on and filled from the environment once, when the
 // application state is built, and advanced by the frame afterwards.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "command/command.h"
+#include "demo_gates/gate_waits.h"
 
 namespace vesk::demo_gates {
 
@@ -59,6 +62,19 @@ struct SaveGate : GateCommon {
     [[noreturn]] static void fail(std::string_view message);
 };
 struct BuildPadGate : GateCommon {
+    // The machine's memory; `step` is its phase, deadlines are simulation ticks.
+    std::optional<std::array<double, 3>> hq_normal;
+    std::optional<std::array<double, 3>> plant_normal;
+    std::optional<uint64_t> pad_idx;
+    std::optional<std::array<double, 3>> pad_normal;
+    std::optional<std::string> pending_shot;
+    uint64_t wait_until = 0;
+    uint64_t give_up_at = 0;
+    uint64_t candidate = 0;
+    double catalogue_width = 0.0;
+    uint8_t panel_retries = 0;
+    WallWait phase_wait;  // wall-time bound of the current phase
+    WallWait shot_wait;   // wall-time bound of the pending picture
     static BuildPadGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
