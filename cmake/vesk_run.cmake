@@ -9,7 +9,7 @@
 #               EXPECT_EXIT code
 #               [EXPECT_LINES text...]    each must appear in stdout or stderr
 #               [EXPECT_NO_LINES text...] none may appear in stdout or stderr
-#               [EXPECT_PNG file width height]
+#               [EXPECT_PNG file width height...] one triple per image
 #               [EXPECT_DATA_PNG glob width height] exactly one image in the data folder matches,
 #                                                   with its "<image>.json" beside it
 #               [PROBE file check])       vesk_shot_probe <file> <check> must pass
