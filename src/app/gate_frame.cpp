@@ -5,6 +5,7 @@
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/build_pad_gate.h"
+#include "app/interface_gates.h"
 
 namespace vesk::app {
 namespace {
@@ -52,8 +53,8 @@ const std::array<HostedGate, 25> GATES = {{
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, nullptr},
     {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
     {"BUILDPAD", GatePlace::Third, record_on<&Gates::build_pad>, record_of<&Gates::build_pad>, build_pad_gate_step},
-    {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},
-    {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, nullptr},
+    {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, factory_ui_gate_step},
+    {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, bars_gate_step},
     {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, nullptr},
     {"ISRUTEST", GatePlace::Third, record_on<&Gates::isru>, record_of<&Gates::isru>, nullptr},
     {"PORTWATCH", GatePlace::Third, record_on<&Gates::port_watch>, record_of<&Gates::port_watch>, nullptr},
@@ -80,12 +81,16 @@ std::vector<std::string_view> advance_gates(GatePlace place, const StartupSwitch
 
 void first_gate_block(AppState& s, float dt) { advance_gates(GatePlace::First, s.switches, s.gates, dt, &s); }
 
-void second_gate_block(AppState& s, const WorldSnapshot&, float dt) {
+void second_gate_block(AppState& s, const WorldSnapshot& snap, float dt) {
+    s.gate_snapshot = &snap;
     advance_gates(GatePlace::Second, s.switches, s.gates, dt, &s);
+    s.gate_snapshot = nullptr;
 }
 
-void third_gate_block(AppState& s, const WorldSnapshot&, float dt) {
+void third_gate_block(AppState& s, const WorldSnapshot& snap, float dt) {
+    s.gate_snapshot = &snap;
     advance_gates(GatePlace::Third, s.switches, s.gates, dt, &s);
+    s.gate_snapshot = nullptr;
 }
 
 }  // namespace vesk::app
