@@ -5,6 +5,7 @@
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/build_pad_gate.h"
+#include "app/gate_stand_frame.h"
 #include "app/interface_gates.h"
 
 namespace vesk::app {
@@ -40,7 +41,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},
-    {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
+    {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
     {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, nullptr, nullptr},
     {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, nullptr},
     // PANTEST takes FPTEST's place only in frames without it.

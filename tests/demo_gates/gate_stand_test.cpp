@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
+
 #include <glm/geometric.hpp>
 
 #include "core/env.h"
+#include "fake_port.h"
 #include "geo/sphere.h"
 
 namespace vesk::demo_gates {
@@ -75,6 +82,111 @@ TEST(GateStand, SwitchesNeedTheStandForTheWatch) {
         EXPECT_EQ(g.watch, c.watching);
         EXPECT_EQ(g.dir, "works/screenshots/gatestand");
     }
+}
+
+TEST(GateStand, WatchFramesNameTheirMasksInBinary) {
+    struct Case {
+        GateMasks masks;
+        bool problem;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{0b0011, 0b0011, 0}, false,
+         "GATEWATCH кадр 1_07: ворота 0b00000011 — все с роботами, лишних открытых нет (следим за #42, d=12.5 м)"},
+        {{0b0001, 0b0011, 0}, false,
+         "GATEWATCH кадр 1_07: ворота 0b00000001 — все с роботами, лишних открытых нет (следим за #42, d=12.5 м)"},
+        {{0b0101, 0b0001, 0}, true,
+         "GATEWATCH кадр 1_07: ПРОБЛЕМА — закрыто под роботом 0b00000000, открыто впустую 0b00000100 (ворота "
+         "0b00000101, занято 0b00000001)"},
+        {{0, 0b1000'0000, 0b1000'0000}, true,
+         "GATEWATCH кадр 1_07: ПРОБЛЕМА — закрыто под роботом 0b10000000, открыто впустую 0b00000000 (ворота "
+         "0b00000000, занято 0b10000000)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gate_watch_problem(c.masks), c.problem);
+        EXPECT_EQ(gate_watch_frame_line(1, 7, c.masks, 42, 12.5), c.line);
+    }
+}
+
+TEST(GateStand, RampFacingDownhillWinsAndSetsThePoints) {
+    const Vec3 site = {0.0, 0.0, 1.0};
+    const Vec3 downhill = {1.0, 0.0, 0.0};
+    RampSurface uphill{site, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, 0.0, -10.0, 1.0};  // faces −x
+    RampSurface down = uphill;
+    down.ramp_z = 10.0;  // faces +x
+    RampSurface elsewhere = down;
+    elsewhere.building_normal = {std::sin(5.0 / PLANET_RADIUS_M), 0.0, std::cos(5.0 / PLANET_RADIUS_M)};
+    EXPECT_FALSE(pick_ramp_surface({elsewhere}, site, downhill)) << "another building 5 m away";
+    const auto picked = pick_ramp_surface({down, uphill, elsewhere}, site, downhill);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->ramp_z, 10.0);
+    GateStand g;
+    set_ramp_points(g, *picked);
+    // The foot stands 10 m out; the points 2.4 m, 42 m and 16 m beyond it along +x.
+    struct Case {
+        Vec3 point;
+        double metres_from_site;
+    };
+    for (const Case& c : {Case{g.p1, 12.4}, Case{g.p2, 52.0}, Case{g.p3, 26.0}}) {
+        EXPECT_NEAR(ground_distance_m(c.point, site), c.metres_from_site, 1e-3);
+        EXPECT_GT(c.point[0], 0.0);
+    }
+}
+
+TEST(GateStand, RunsEndWithTheirResultLines) {
+    using testing::FakePort;
+    struct Case {
+        const char* name;
+        bool watch;
+        bool warehouse_ready;
+        std::optional<GateMasks> masks;  // the warehouse's gates while a carrier is followed
+        std::string line;
+        int code;
+    };
+    const std::string dir = (std::filesystem::temp_directory_path() / ("gatestand_" + std::to_string(getpid()))).string();
+    const std::vector<Case> cases = {
+        {"warehouse never finished", false, false, std::nullopt, "GATESTAND_RESULT FAIL: склад не достроился за 160 с", 1},
+        {"no spawned units: pictures from above only", false, true, std::nullopt, "GATESTAND_RESULT OK: кадры в " + dir, 0},
+        {"watch without a carrier", true, true, std::nullopt,
+         "GATEWATCH_RESULT NODATA: серий 0, кадров у ворот 0 (створка открыта 0, ЗАКРЫТА 0), кадры в " + dir, 0},
+        {"watch with a gate open in vain", true, true, GateMasks{0b0010, 0, 0},
+         "GATEWATCH_RESULT FAIL: серий 4, кадров у ворот 240 (створка открыта 0, ЗАКРЫТА 240), кадры в " + dir, 1},
+        {"watch with good frames", true, true, GateMasks{0b0001, 0b0001, 0},
+         "GATEWATCH_RESULT OK: серий 4, кадров у ворот 240 (створка открыта 240, ЗАКРЫТА 0), кадры в " + dir, 0},
+    };
+    for (const Case& c : cases) {
+        FakePort port;
+        port.answer = [&](const Query& q) -> std::optional<Reply> {
+            if (std::holds_alternative<query::BuildingNear>(q)) return reply::Building{c.warehouse_ready, "Склад", true};
+            return std::nullopt;
+        };
+        GateStand g;
+        g.enabled = true;
+        g.watch = c.watch;
+        g.dir = dir;
+        g.site = {0.0, 0.0, 1.0};
+        StandView v;
+        v.terrain = true;
+        if (c.masks) {
+            // A walking carrier 15 m from the site, and the warehouse's gates.
+            v.units = {StandUnit{0, 1, {std::sin(15.0 / PLANET_RADIUS_M), 0.0, std::cos(15.0 / PLANET_RADIUS_M)}}};
+            v.gates = c.masks;
+        }
+        for (int frame = 0; frame < 20000 && !port.ended; ++frame) {
+            g.elapsed += 0.1f;
+            gate_stand_step(g, port, v);
+        }
+        ASSERT_TRUE(port.ended) << c.name;
+        EXPECT_EQ(port.ended->line, c.line) << c.name;
+        EXPECT_EQ(port.ended->code, c.code) << c.name;
+        EXPECT_EQ(port.ended->stream, ResultStream::StdErr) << c.name;
+        const size_t tops = std::count_if(port.shots.begin(), port.shots.end(),
+                                          [](const std::string& s) { return s.find("top_") != std::string::npos; });
+        EXPECT_EQ(tops, (c.watch || !c.warehouse_ready) ? 0u : 8u) << c.name;
+        EXPECT_TRUE(port.pushed_of<cmd::DebugSpawn>().empty() || !c.watch) << c.name << ": the watch spawns nobody";
+        for (const BusRecord& r : port.pushed) EXPECT_EQ(r.origin, CommandOrigin::replay()) << c.name;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
