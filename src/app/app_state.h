@@ -333,6 +333,9 @@ struct AppState {
     demo_gates::GateRecords gates;
     // What world start left the gates about their gate world.
     GateWorldMemory gate_world;
+    // The frame's snapshot while the playing frame's gate blocks run (the one the frame's
+    // building list was made from); null outside them.
+    const WorldSnapshot* gate_snapshot = nullptr;
 
     // Builds everything in its order on the given window; only the GPU context can fail.
     static Result<AppState> create(gpu::WindowHandle window, std::vector<std::string> args = {});

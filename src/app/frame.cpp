@@ -12,6 +12,7 @@
 #include "app/hud_step.h"
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
+#include "app/llm_test_driver.h"
 #include "app/menu_frame.h"
 #include "app/net_frame.h"
 #include "app/overlay_screens.h"
@@ -130,10 +131,12 @@ void AppState::frame() {
         bus_exec();
         if (!playing) {
             menu_time += dt;
+            app::llm_test_menu_step(*this, dt);
             app::menu_frame(*this);
             return;
         }
     }
+    app::llm_test_playing_step(*this, dt);
     playing_frame(now, dt);
 }
 

@@ -5,6 +5,9 @@
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/snapshot_gate_steps.h"
+#include "app/build_pad_gate.h"
+#include "app/gate_stand_frame.h"
+#include "app/interface_gates.h"
 
 namespace vesk::app {
 namespace {
@@ -31,7 +34,7 @@ bool record_on(const Sw&, const Gates& g) {
 }
 
 // The gates whose machines later parts of the game build; their places and order are fixed here.
-const std::array<HostedGate, 24> GATES = {{
+const std::array<HostedGate, 25> GATES = {{
     {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, nullptr},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
@@ -39,7 +42,7 @@ const std::array<HostedGate, 24> GATES = {{
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},
-    {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
+    {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
     {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, nullptr, nullptr},
     {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, nullptr},
     // PANTEST takes FPTEST's place only in frames without it.
@@ -51,8 +54,9 @@ const std::array<HostedGate, 24> GATES = {{
     {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, nullptr},
     {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
-    {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},
-    {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, nullptr},
+    {"BUILDPAD", GatePlace::Third, record_on<&Gates::build_pad>, record_of<&Gates::build_pad>, build_pad_gate_step},
+    {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, factory_ui_gate_step},
+    {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, bars_gate_step},
     {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, fuel_gate_frame},
     {"ISRUTEST", GatePlace::Third, record_on<&Gates::isru>, record_of<&Gates::isru>, isru_gate_frame},
     {"PORTWATCH", GatePlace::Third, record_on<&Gates::port_watch>, record_of<&Gates::port_watch>, port_watch_frame},
@@ -79,12 +83,16 @@ std::vector<std::string_view> advance_gates(GatePlace place, const StartupSwitch
 
 void first_gate_block(AppState& s, float dt) { advance_gates(GatePlace::First, s.switches, s.gates, dt, &s); }
 
-void second_gate_block(AppState& s, const WorldSnapshot&, float dt) {
+void second_gate_block(AppState& s, const WorldSnapshot& snap, float dt) {
+    s.gate_snapshot = &snap;
     advance_gates(GatePlace::Second, s.switches, s.gates, dt, &s);
+    s.gate_snapshot = nullptr;
 }
 
-void third_gate_block(AppState& s, const WorldSnapshot&, float dt) {
+void third_gate_block(AppState& s, const WorldSnapshot& snap, float dt) {
+    s.gate_snapshot = &snap;
     advance_gates(GatePlace::Third, s.switches, s.gates, dt, &s);
+    s.gate_snapshot = nullptr;
 }
 
 }  // namespace vesk::app

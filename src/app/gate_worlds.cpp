@@ -7,6 +7,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "demo_gates/gate_records.h"
+#include "demo_gates/gate_stand.h"
 #include "simulation/simulation.h"
 #include "world/building_frame.h"
 
@@ -18,6 +19,21 @@ constexpr double R = 3389500.0;
 DVec3 moved(const DVec3& p, double east_m, double north_m) {
     const TangentBasis t = tangent_basis(p);
     return glm::normalize(p + (east_m / R) * t.east + (north_m / R) * t.north);
+}
+
+// The warehouse site and the slope below it, for the ramp stand.
+void remember_gate_stand(AppState& s, const GateWorldMemory& memory) {
+    for (const auto& [kind, site] : memory.tour) {
+        if (kind != BuildingKind::Warehouse) continue;
+        const DVec3 east = memory.gate_east.value_or(tangent_basis(site).east);
+        const Terrain* terrain = s.terrain.get();
+        demo_gates::remember_gate_stand_site(s.gates.gate_stand, {site.x, site.y, site.z}, {east.x, east.y, east.z},
+                                             [terrain](const demo_gates::Vec3& p) {
+                                                 return terrain->height_at(DVec3(p[0], p[1], p[2]));
+                                             });
+        log::target("vesk").info("GATESTAND: склад запомнен, склон вниз найден по антиградиенту рельефа");
+        return;
+    }
 }
 
 }  // namespace
@@ -146,6 +162,7 @@ void order_gate_world(AppState& s, bool fresh) {
     SiteContext ctx{R, s.terrain.get(), {}, s.world_seed};
     GateWorldOrders orders = gate_world_orders(ctx, s.camera.focus, *flags);
     for (Command& c : orders.commands) s.bus.push(std::move(c), CommandOrigin::replay());
+    if (s.gates.gate_stand.enabled) remember_gate_stand(s, orders.memory);
     s.gate_world = std::move(orders.memory);
     log::target("vesk").info("{}", orders.log_line);
 }

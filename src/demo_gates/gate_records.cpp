@@ -143,6 +143,21 @@ ShadowStress ShadowStress::from_env() {
     return g;
 }
 
+LlmTestDriver LlmTestDriver::from_env() {
+    LlmTestDriver d;
+    if (const auto v = env::get_u64("VESK_LLMTEST"); v && *v >= 2 && *v <= 4) {
+        d.enabled = true;
+        d.mode = static_cast<uint8_t>(*v);
+    }
+    return d;
+}
+
+GateStand GateStand::from_env() {
+    auto g = common_from_env<GateStand>("VESK_GATESTAND", "VESK_GATEDIR", "works/screenshots/gatestand");
+    g.watch = g.enabled && gate_switch("VESK_GATEWATCH");
+    return g;
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -157,6 +172,8 @@ GateRecords GateRecords::from_env() {
     r.port_watch = PortWatch::from_env();
     r.colony_watch = ColonyWatch::from_env();
     r.shadow_stress = ShadowStress::from_env();
+    r.llm_test = LlmTestDriver::from_env();
+    r.gate_stand = GateStand::from_env();
     return r;
 }
 

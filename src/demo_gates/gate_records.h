@@ -63,14 +63,41 @@ struct SaveGate : GateCommon {
     [[noreturn]] static void fail(std::string_view message);
 };
 struct BuildPadGate : GateCommon {
+    // The machine's memory; `step` is its phase, deadlines are simulation ticks.
+    std::optional<std::array<double, 3>> hq_normal;
+    std::optional<std::array<double, 3>> plant_normal;
+    std::optional<uint64_t> pad_idx;
+    std::optional<std::array<double, 3>> pad_normal;
+    std::optional<std::string> pending_shot;
+    uint64_t wait_until = 0;
+    uint64_t give_up_at = 0;
+    uint64_t candidate = 0;
+    double catalogue_width = 0.0;
+    uint8_t panel_retries = 0;
+    WallWait phase_wait;  // wall-time bound of the current phase
+    WallWait shot_wait;   // wall-time bound of the pending picture
     static BuildPadGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
 struct FactoryUiGate : GateCommon {
+    // The machine's memory; deadlines are simulation ticks.
+    std::optional<uint64_t> selected;
+    std::optional<std::string> pending_shot;
+    uint64_t deadline = 0;
+    uint64_t wait_until = 0;
+    uint32_t queue_after_plus = 0;
+    std::string ok_line;  // printed when the run ends well
+    WallWait shot_wait;
     static FactoryUiGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
 struct BarsGate : GateCommon {
+    std::optional<std::string> pending_shot;
+    uint64_t deadline = 0;
+    uint64_t wait_until = 0;
+    uint32_t bars_before = 0;
+    std::string ok_line;
+    WallWait shot_wait;
     static BarsGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -169,6 +196,37 @@ struct ShadowStress : GateCommon {
     static ShadowStress from_env();
 };
 
+// The menu driver that starts a game against a language model (VESK_LLMTEST 2, 3 or 4 is
+// its mode); `enabled` is its active flag, `elapsed` the clock of its step.
+struct LlmTestDriver : GateCommon {
+    uint8_t mode = 0;
+    static LlmTestDriver from_env();
+};
+
+// The warehouse-ramp pictures and the gate watch (VESK_GATESTAND, VESK_GATEWATCH adds the
+// watch). World start fills the site, its frame and the ramp points it can place.
+struct GateStand : GateCommon {
+    static constexpr std::array<double, 3> UNSET{0.0, 0.0, 1.0};
+    bool watch = false;
+    uint32_t k = 0;  // pictures of the current series
+    std::array<double, 3> site = UNSET;
+    std::array<double, 3> east = UNSET;
+    std::array<double, 3> downhill = UNSET;
+    std::array<double, 3> p1 = UNSET;  // the model's point on the ramp
+    std::array<double, 3> p2 = UNSET;  // the observer's spawn point
+    std::array<double, 3> p3 = UNSET;  // the observer's target below the gates
+    uint64_t units_before = 0;
+    std::optional<uint32_t> model;
+    std::optional<uint32_t> observer;
+    uint32_t series = 0;
+    uint32_t frame = 0;
+    uint32_t ok_frames = 0;
+    uint32_t problem_frames = 0;
+    std::optional<uint32_t> carrier;
+    double carrier_m = 0.0;
+    static GateStand from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -183,6 +241,9 @@ struct GateRecords {
     PortWatch port_watch;
     ColonyWatch colony_watch;
     ShadowStress shadow_stress;
+    // Inline drivers that keep their record here.
+    LlmTestDriver llm_test;
+    GateStand gate_stand;
 
     static GateRecords from_env();
 };

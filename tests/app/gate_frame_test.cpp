@@ -65,7 +65,7 @@ TEST(GateFrame, AllGatesOnAdvanceInTheirFixedOrder) {
         << "PANTEST only in frames without FPTEST";
     EXPECT_EQ(advance_gates(GatePlace::Second, sw, gates, 0.1f, nullptr), (V{"GATESTAND", "HOPNETTEST", "BUSTEST"}));
     EXPECT_EQ(advance_gates(GatePlace::Third, sw, gates, 0.1f, nullptr),
-              (V{"HOPNETTEST", "LLMHOPTEST", "FACTORYUI", "BARSTEST", "FUELTEST", "ISRUTEST", "PORTWATCH",
+              (V{"HOPNETTEST", "LLMHOPTEST", "BUILDPAD", "FACTORYUI", "BARSTEST", "FUELTEST", "ISRUTEST", "PORTWATCH",
                  "COLONYWATCH", "SHADOWSTRESS", "HOPFP"}));
     sw.fp_test = false;
     EXPECT_EQ(advance_gates(GatePlace::First, sw, gates, 0.1f, nullptr).back(), "PANTEST");
