@@ -38,6 +38,8 @@ function(vesk_run_test)
       "-DSECOND_ARGS=${second_args}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
-  # Started early: most of a run is its watchdog bound.
-  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST 5000)
+  # Longest bounds start first: most of a run is its wait. A run keeps a game thread and the
+  # renderer busy, and the gates' clocks follow frame time, so each counts two processors.
+  math(EXPR cost "5000 + ${RUN_EXIT_AFTER}")
+  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 2)
 endfunction()

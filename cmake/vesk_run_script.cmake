@@ -7,6 +7,10 @@ set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{VESK_FULLSCREEN} 0)
 set(ENV{VESK_DATA_DIR} ${RUN_DIR}/data)
 set(ENV{VESK_EXIT_AFTER} ${EXIT_AFTER})
+# The scene at 40 % of the window and one software-rasteriser thread: runs are many and share
+# the machine; pictures keep the window's size.
+file(WRITE ${RUN_DIR}/data/settings.json "{\"render_scale\": 40}\n")
+set(ENV{LP_NUM_THREADS} 1)
 # Plain log lines, so that texts can be matched whatever the terminal.
 set(ENV{VESK_LOG_STYLE} never)
 # Leaks of the GL driver at exit are the driver's; the watchdog ends runs without cleanup.
