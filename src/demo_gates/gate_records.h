@@ -2,11 +2,16 @@
 // The self-test gates' records: switched on and filled from the environment once, when the
 // application state is built, and advanced by the frame afterwards.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command/command.h"
+#include "demo_gates/gate_waits.h"
+#include "demo_gates/state_probes.h"
 
 namespace vesk::demo_gates {
 
@@ -38,6 +43,16 @@ std::string_view hop_fp_result_file(HopFpVariant v);
 
 struct HopFpGate : GateCommon {
     HopFpVariant variant = HopFpVariant::Plain;
+    // The cockpit machine's memory: ticks of the state answers, the flight's extremes, the
+    // picture it waits for and the wall clock of its current wait.
+    uint64_t wait_tick = 0;
+    uint64_t deadline = 0;
+    std::optional<std::array<double, 3>> pad_normal;
+    double max_alt = 0.0;
+    double max_pad_distance = 0.0;
+    float max_engine_gain = 0.0f;
+    std::optional<std::string> picture;
+    WallWait wall;
     static HopFpGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -55,6 +70,17 @@ struct LlmHopGate : GateCommon {
     [[noreturn]] static void fail(std::string_view message);
 };
 struct SaveGate : GateCommon {
+    // The save machine's memory: `step` is its menu phase with `elapsed` as the phase's timer;
+    // the hopper steps prepare the flight before the save and check it after the load.
+    uint32_t h_step = 0;
+    std::optional<uint64_t> colony_deadline;
+    uint64_t deadline = 0;
+    std::vector<uint32_t> crew;
+    std::optional<HopperProbe> saved_hopper;
+    std::optional<std::string> picture;
+    uint64_t saved_tick = 0;
+    uint64_t saved_alive = 0;
+    WallWait wall;
     static SaveGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -104,6 +130,16 @@ struct ShadowStress : GateCommon {
     static ShadowStress from_env();
 };
 
+// FPTEST, the first-person gate: step 10 is off (also after its OK line).
+inline constexpr uint32_t FPTEST_OFF = 10;
+struct FpTestGate : GateCommon {
+    std::optional<std::array<double, 3>> start;  // unit #0 where the drive began
+    bool drive_sent = false;
+    bool quit = false;  // the OK line asks the application to close the ordinary way
+    WallWait wall;
+    static FpTestGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -118,6 +154,7 @@ struct GateRecords {
     PortWatch port_watch;
     ColonyWatch colony_watch;
     ShadowStress shadow_stress;
+    FpTestGate fp_test;
 
     static GateRecords from_env();
 };
