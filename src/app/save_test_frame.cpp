@@ -26,9 +26,11 @@ void save_test_frame_step(AppState& app, float /*dt*/) {
     // while the save is awaited.
     if (g.step == 0)
         if (auto path = savegame::slot_path(demo_gates::SAVETEST_SLOT)) view.slot_file = path->string();
-    if (g.step == 6)
-        if (const auto& header = savegame::slot_list()[demo_gates::SAVETEST_SLOT])
+    if (g.step == 6) {
+        const auto slots = savegame::slot_list();
+        if (const auto& header = slots[demo_gates::SAVETEST_SLOT])
             view.slot = demo_gates::SlotStamp{header->name, header->tick};
+    }
     AppGatePort port{app};
     demo_gates::save_test_step(g, port, view);
 }

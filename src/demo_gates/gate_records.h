@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/command.h"
+#include "demo_gates/hop_demo.h"
 #include "demo_gates/gate_waits.h"
 #include "demo_gates/state_probes.h"
 
@@ -155,6 +156,7 @@ struct GateRecords {
     ColonyWatch colony_watch;
     ShadowStress shadow_stress;
     FpTestGate fp_test;
+    HopDemo hop_demo;  // armed by world start with its pads, never from the environment
 
     static GateRecords from_env();
 };

@@ -28,6 +28,10 @@ constexpr uint64_t F4_CLIMB_TICKS = 1500;
 constexpr uint64_t CLIMB_TICKS = 2700;
 constexpr uint64_t AUTOTRIM_TICKS = 600;
 constexpr uint64_t AUTOLAND_TICKS = 6000;
+// The camera's flight into the cockpit runs on frame time, the settle above on ticks: on a slow
+// machine the ticks pass before the camera has arrived, so the grounded picture also waits
+// for this much frame time.
+constexpr float COCKPIT_FLY_IN_S = 1.2f;
 
 constexpr std::array<std::string_view, 13> OLD_OUTPUTS = {
     "01_cockpit_grounded.png", "01_cockpit_grounded.png.json", "01_rocks_course_036.png",
@@ -153,7 +157,7 @@ void enter(HopFpGate& g, GatePort& port, const HopperLook& l) {
 }
 
 void grounded_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
-    if (l.tick < g.wait_tick) return;
+    if (l.tick < g.wait_tick || g.elapsed < COCKPIT_FLY_IN_S) return;
     if (!in_cockpit_on_ground(l.hopper, 5.0)) return fail(port, "первый кадр обязан показывать кабину на паде");
     const auto cam = camera_altitude(port);
     if (!cam) return;
@@ -354,6 +358,7 @@ bool cockpit_camera_in_flight(double camera_m, double hopper_alt_m) {
 bool top_down_camera_back(double camera_m) { return camera_m >= 50.0 && camera_m <= 650.0; }
 
 void hop_fp_step(HopFpGate& g, GatePort& port, float /*dt*/, float engine_gain) {
+    // The frame has run the record's clock: `elapsed` is frame time since the step began.
     if (!g.enabled || !port.screen().playing) return;
     g.max_engine_gain = std::max(g.max_engine_gain, engine_gain);
 

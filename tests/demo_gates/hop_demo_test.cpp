@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/env.h"
+#include "demo_gates/gate_records.h"
 #include "fake_port.h"
 
 namespace vesk::demo_gates {
@@ -166,6 +168,13 @@ TEST(HopDemo, WithoutAPlayerHopperNothingRunsNotEvenTheStatusLine) {
     unarmed.view.elapsed_s = 10.0f;
     unarmed.frame();
     EXPECT_TRUE(unarmed.port.err.empty());
+}
+
+TEST(HopDemo, OnlyWorldStartArmsTheDemo) {
+    env::Override fly("VESK_HOPDEMO", std::string("fly"));
+    const GateRecords records = GateRecords::from_env();
+    EXPECT_FALSE(records.hop_demo.delay_s) << "the pads come with the demo's world";
+    EXPECT_FALSE(records.hop_demo.home);
 }
 
 TEST(HopDemo, StatusLineEverySixtiethTick) {

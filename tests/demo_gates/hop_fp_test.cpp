@@ -58,9 +58,12 @@ struct Cockpit {
         hopper()["alt_m"] = alt;
         hopper()["state"] = st;
     }
+    // Frames as the table runs them: the record's clock first. Frames of 2 s keep the cockpit
+    // camera's flight in (frame time) shorter than the tick settles.
+    float dt = 2.0f;
     void frame() {
         port.state = state;
-        hop_fp_step(g, port, 0.1f, gain);
+        if (gate_clock(g, dt)) hop_fp_step(g, port, dt, gain);
     }
     std::string ended_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
     std::string shot(std::string_view name) const { return (std::filesystem::path(g.dir) / name).string(); }
@@ -191,6 +194,23 @@ TEST(HopFp, CockpitMustBeEnteredWithinNineHundredTicks) {
     k.at(903);
     k.frame();
     EXPECT_EQ(k.ended_line(), "HOPFP_RESULT FAIL: кабина не вошла в ручной state=3 за 30 с; FULL_COLONY=0 BUS_ONLY=1");
+}
+
+TEST(HopFp, GroundedPictureWaitsForTheCameraFlightIn) {
+    Cockpit k(V::Plain, "hopfp_fly_in");
+    k.dt = 0.125f;
+    k.frame();
+    k.at(10);
+    k.fly(0.4, MANUAL);
+    k.frame();
+    k.port.camera.altitude_m = 180.0;  // still flying down from 300 m
+    k.at(200);
+    for (int i = 0; i < 9; ++i) k.frame();
+    EXPECT_FALSE(k.port.ended) << k.ended_line();
+    EXPECT_TRUE(k.port.shots.empty()) << "1.125 s of frames";
+    k.port.camera.altitude_m = 8.0;
+    k.frame();
+    EXPECT_EQ(k.port.shots.size(), 1u) << "1.25 s of frames";
 }
 
 TEST(HopFp, GroundedPictureWaitsSixtyTicksAfterEntering) {
