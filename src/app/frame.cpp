@@ -9,6 +9,7 @@
 #include "app/frame_notices.h"
 #include "app/control_frame.h"
 #include "app/gate_frame.h"
+#include "app/hop_demo_frame.h"
 #include "app/hud_step.h"
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
@@ -33,6 +34,7 @@ void first_drivers(AppState& s, float dt) { app::first_gate_block(s, dt); }
 void lobby_step(AppState& s) { app::menu_net_frame(s); }
 // Step 8: the hopper demo driver, the outside commanders, areas of interest and visibility.
 void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
+    app::hop_demo_frame_step(s, snap);
     // The model's picture waits for the in-game capture; observations go without one.
     app::offer_llm_observations(s, snap, std::nullopt);
     app::drain_llm_batches(s, snap);

@@ -8,6 +8,9 @@
 #include "app/build_pad_gate.h"
 #include "app/gate_stand_frame.h"
 #include "app/interface_gates.h"
+#include "app/fp_test_frame.h"
+#include "app/hop_fp_frame.h"
+#include "app/save_test_frame.h"
 
 namespace vesk::app {
 namespace {
@@ -36,7 +39,7 @@ bool record_on(const Sw&, const Gates& g) {
 // The gates whose machines later parts of the game build; their places and order are fixed here.
 const std::array<HostedGate, 25> GATES = {{
     {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
-    {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, nullptr},
+    {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, save_test_frame_step},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
     {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
@@ -44,7 +47,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},
     {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
     {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, nullptr, nullptr},
-    {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, nullptr},
+    {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, fp_test_frame_step},
     // PANTEST takes FPTEST's place only in frames without it.
     {"PANTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.pan_test && !s.fp_test; }, nullptr, nullptr},
     // The arms that need this frame's snapshot: GATESTAND's first-person arm, the live match
@@ -62,7 +65,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"PORTWATCH", GatePlace::Third, record_on<&Gates::port_watch>, record_of<&Gates::port_watch>, port_watch_frame},
     {"COLONYWATCH", GatePlace::Third, record_on<&Gates::colony_watch>, record_of<&Gates::colony_watch>, colony_watch_frame},
     {"SHADOWSTRESS", GatePlace::Third, record_on<&Gates::shadow_stress>, record_of<&Gates::shadow_stress>, shadow_stress_frame},
-    {"HOPFP", GatePlace::Third, record_on<&Gates::hop_fp>, record_of<&Gates::hop_fp>, nullptr},
+    {"HOPFP", GatePlace::Third, record_on<&Gates::hop_fp>, record_of<&Gates::hop_fp>, hop_fp_frame_step},
 }};
 
 }  // namespace

@@ -107,6 +107,14 @@ IsruGate IsruGate::from_env() {
     return common_from_env<IsruGate>("VESK_ISRUTEST", "VESK_ISRUDIR", "works/screenshots/isrutest");
 }
 
+FpTestGate FpTestGate::from_env() {
+    FpTestGate g;
+    g.enabled = gate_switch("VESK_FPTEST");
+    g.dir = "works/screenshots/fptest";
+    g.step = g.enabled ? 0 : FPTEST_OFF;
+    return g;
+}
+
 uint8_t portwatch_kind(std::string_view value) {
     static constexpr std::array<std::pair<std::string_view, uint8_t>, 14> NAMES = {{
         {"hq", 0}, {"mainbase", 0}, {"workshop", 3}, {"fabricator", 3}, {"factory", 4},
@@ -174,6 +182,7 @@ GateRecords GateRecords::from_env() {
     r.shadow_stress = ShadowStress::from_env();
     r.llm_test = LlmTestDriver::from_env();
     r.gate_stand = GateStand::from_env();
+    r.fp_test = FpTestGate::from_env();
     return r;
 }
 

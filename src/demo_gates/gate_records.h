@@ -8,9 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command/command.h"
+#include "demo_gates/hop_demo.h"
 #include "demo_gates/gate_waits.h"
+#include "demo_gates/state_probes.h"
 
 namespace vesk::demo_gates {
 
@@ -42,6 +45,16 @@ std::string_view hop_fp_result_file(HopFpVariant v);
 
 struct HopFpGate : GateCommon {
     HopFpVariant variant = HopFpVariant::Plain;
+    // The cockpit machine's memory: ticks of the state answers, the flight's extremes, the
+    // picture it waits for and the wall clock of its current wait.
+    uint64_t wait_tick = 0;
+    uint64_t deadline = 0;
+    std::optional<std::array<double, 3>> pad_normal;
+    double max_alt = 0.0;
+    double max_pad_distance = 0.0;
+    float max_engine_gain = 0.0f;
+    std::optional<std::string> picture;
+    WallWait wall;
     static HopFpGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -59,6 +72,17 @@ struct LlmHopGate : GateCommon {
     [[noreturn]] static void fail(std::string_view message);
 };
 struct SaveGate : GateCommon {
+    // The save machine's memory: `step` is its menu phase with `elapsed` as the phase's timer;
+    // the hopper steps prepare the flight before the save and check it after the load.
+    uint32_t h_step = 0;
+    std::optional<uint64_t> colony_deadline;
+    uint64_t deadline = 0;
+    std::vector<uint32_t> crew;
+    std::optional<HopperProbe> saved_hopper;
+    std::optional<std::string> picture;
+    uint64_t saved_tick = 0;
+    uint64_t saved_alive = 0;
+    WallWait wall;
     static SaveGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -227,6 +251,16 @@ struct GateStand : GateCommon {
     static GateStand from_env();
 };
 
+// FPTEST, the first-person gate: step 10 is off (also after its OK line).
+inline constexpr uint32_t FPTEST_OFF = 10;
+struct FpTestGate : GateCommon {
+    std::optional<std::array<double, 3>> start;  // unit #0 where the drive began
+    bool drive_sent = false;
+    bool quit = false;  // the OK line asks the application to close the ordinary way
+    WallWait wall;
+    static FpTestGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -244,6 +278,8 @@ struct GateRecords {
     // Inline drivers that keep their record here.
     LlmTestDriver llm_test;
     GateStand gate_stand;
+    FpTestGate fp_test;
+    HopDemo hop_demo;  // armed by world start with its pads, never from the environment
 
     static GateRecords from_env();
 };
