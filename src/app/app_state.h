@@ -59,6 +59,7 @@
 #include "app/hud_markers.h"
 #include "app/order_lines.h"
 #include "app/site_grid.h"
+#include "app/spectator.h"
 #include "app/touch_gestures.h"
 #include "input/pointer_gesture.h"
 #include "picking/pointer_event.h"
@@ -234,6 +235,7 @@ struct AppState {
     std::array<float, 4> selection_frame{};
     bool selection_frame_shown = false;
     CameraDirector director;
+    app::SpectatorMemory spectator_memory;  // the AI smoke spectator's reports (app/spectator.h)
     FirstPersonView fp;
     CockpitSession cockpit_session;
 
