@@ -60,6 +60,7 @@
 #include "app/order_lines.h"
 #include "app/site_grid.h"
 #include "app/spectator.h"
+#include "app/world_scenes.h"
 #include "app/touch_gestures.h"
 #include "input/pointer_gesture.h"
 #include "picking/pointer_event.h"
@@ -335,6 +336,8 @@ struct AppState {
     demo_gates::GateRecords gates;
     // What world start left the gates about their gate world.
     GateWorldMemory gate_world;
+    // The hopper flight the "fly" scene armed at world start (app/world_scenes.h).
+    std::optional<app::HopFlightArm> hop_flight;
 
     // Builds everything in its order on the given window; only the GPU context can fail.
     static Result<AppState> create(gpu::WindowHandle window, std::vector<std::string> args = {});
