@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/spectator_step.h"
 
@@ -14,6 +15,14 @@ using Gates = demo_gates::GateRecords;
 template <auto Member>
 demo_gates::GateCommon* record_of(Gates& g) {
     return &(g.*Member);
+}
+
+// The step of a gate whose machine keeps its record in `GateRecords` and acts through a port:
+// `Machine(record, port, dt)`. The table has already run the record's clock.
+template <auto Member, auto Machine>
+void machine_step(AppState& app, float dt) {
+    AppGatePort port{app};
+    Machine(app.gates.*Member, port, dt);
 }
 
 template <auto Member>
@@ -53,15 +62,6 @@ const std::array<HostedGate, 24> GATES = {{
 }};
 
 }  // namespace
-
-bool gate_clock(demo_gates::GateCommon& g, float dt) {
-    g.elapsed += dt;
-    if (g.pause > 0.0f) {
-        g.pause -= dt;
-        return false;
-    }
-    return true;
-}
 
 std::span<const HostedGate> hosted_gates() { return GATES; }
 

@@ -21,9 +21,7 @@ namespace vesk::app {
 // Third: in the playing frame after the HUD, prompts and autosave, before the render passes.
 enum class GatePlace : uint8_t { First, Second, Third };
 
-// A gate's clock for one frame: elapsed grows by dt; while a pause is left it counts down and
-// the step does not run. True when the step runs this frame.
-bool gate_clock(demo_gates::GateCommon& g, float dt);
+using demo_gates::gate_clock;
 
 struct HostedGate {
     std::string_view name;

@@ -8,6 +8,16 @@
 #include "core/stream_line.h"
 
 namespace vesk::demo_gates {
+
+bool gate_clock(GateCommon& g, float dt) {
+    g.elapsed += dt;
+    if (g.pause > 0.0f) {
+        g.pause -= dt;
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -24,6 +24,11 @@ struct GateCommon {
     float pause = 0.0f;    // while above 0 the step does not run
 };
 
+// A gate's clock for one frame: elapsed grows by dt; while a pause is left it counts down and
+// the step does not run. True when the step runs this frame. The frame runs it for the
+// records it hosts; inline drivers run it first thing in their own step.
+bool gate_clock(GateCommon& g, float dt);
+
 enum class HopFpVariant : uint8_t { Plain, RockGround, F4 };
 
 // The variant from the whole value ("rocks", "f4"; any ASCII letter case).
