@@ -15,6 +15,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "core/run_report.h"
 #include "core/numeric.h"
 #include "planet_lod/detail_window.h"
 
@@ -179,6 +180,7 @@ Result<void> run_shot(AppState& s, const std::string& path) {
     Result<void> result{};
     const auto warm_start = Clock::now();
     for (int i = 0; i < SHOT_WARMUP_FRAMES && result; ++i) {
+        const auto frame_start = Clock::now();
         warm_renderers(s, snap);
         auto enc = s.gpu.device.create_command_encoder("warm");
         record_main(enc);
@@ -186,6 +188,7 @@ Result<void> run_shot(AppState& s, const std::string& path) {
         if (!commands) result = std::unexpected(commands.error());
         else if (auto r = s.gpu.queue.submit(*commands); !r) result = r;
         s.gpu.device.poll_wait();
+        run_report::record_frame(std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
     }
     const double warm_secs = std::max(std::chrono::duration<double>(Clock::now() - warm_start).count(), 0.000001);
     shot_interface(s, static_cast<float>(SHOT_WARMUP_FRAMES / warm_secs));
