@@ -60,6 +60,7 @@
 #include "app/order_lines.h"
 #include "app/site_grid.h"
 #include "app/spectator.h"
+#include "app/autoplay.h"
 #include "app/world_scenes.h"
 #include "app/touch_gestures.h"
 #include "input/pointer_gesture.h"
@@ -322,6 +323,7 @@ struct AppState {
     Instant last_snapshot_at{};
     Instant net_reconnect_at{};
     std::optional<Instant> autoplay_started;
+    app::AutoplayBench autoplay_bench;  // the autoplay benchmark's figures (app/autoplay.h)
     float fps = 0.0f;
 
     // Start-up switches and the debug flags the frame reads.
