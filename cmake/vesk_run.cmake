@@ -1,6 +1,7 @@
 # Whole-game runs of the built `vesk` as CTest tests: headless (SDL offscreen, dummy audio,
 # a window), a fresh data folder and working folder per run, a watchdog bound, then the exit
-# code, expected output lines and written images are checked.
+# code, expected output lines and written images are checked. Each run reports its wall time
+# and vesk's median frame time ("vesk run <name>: wall <s> s, median frame <ms> ms").
 #
 # vesk_run_test(NAME name
 #               [ARGS arg...]             command-line arguments (relative paths land in the run's folder)
@@ -32,7 +33,7 @@ function(vesk_run_test)
   string(REPLACE ";" "|" second_args "${RUN_SECOND_ARGS}")
   add_test(NAME run.${RUN_NAME}
     COMMAND ${CMAKE_COMMAND}
-      -DVESK=$<TARGET_FILE:vesk> -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
+      -DVESK=$<TARGET_FILE:vesk> -DNAME=${RUN_NAME} -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
       -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DLINES=${lines}"
       "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DDATA_PNG=${data_png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
       "-DSECOND_ARGS=${second_args}"

@@ -15,6 +15,8 @@ set(ENV{LP_NUM_THREADS} 1)
 set(ENV{VESK_LOG_STYLE} never)
 # Leaks of the GL driver at exit are the driver's; the watchdog ends runs without cleanup.
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
+# vesk's frame-time summary line at its end, for the run's report below.
+set(ENV{VESK_RUN_REPORT} 1)
 string(REPLACE "|" ";" envs "${ENVS}")
 foreach(pair IN LISTS envs)
   string(FIND "${pair}" "=" eq)
@@ -25,10 +27,22 @@ foreach(pair IN LISTS envs)
 endforeach()
 
 string(REPLACE "|" ";" args "${ARGS}")
+string(TIMESTAMP started_us "%s%f" UTC)
 execute_process(COMMAND ${VESK} ${args}
   WORKING_DIRECTORY ${RUN_DIR}/work
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(TIMESTAMP ended_us "%s%f" UTC)
 file(WRITE ${RUN_DIR}/output.txt "${out}${err}")
+
+# The run's wall time and vesk's median frame time, in every run's output.
+math(EXPR wall_ds "(${ended_us} - ${started_us}) / 100000")
+math(EXPR wall_s "${wall_ds} / 10")
+math(EXPR wall_tenth "${wall_ds} % 10")
+set(median "n/a")
+if("${err}" MATCHES "RUN_REPORT frames=[0-9]+ median_frame_ms=([0-9.]+)")
+  set(median "${CMAKE_MATCH_1}")
+endif()
+message(STATUS "vesk run ${NAME}: wall ${wall_s}.${wall_tenth} s, median frame ${median} ms")
 
 set(failures "")
 if(NOT "${code}" STREQUAL "${EXPECT_EXIT}")

@@ -59,6 +59,8 @@
 #include "app/hud_markers.h"
 #include "app/order_lines.h"
 #include "app/site_grid.h"
+#include "app/spectator.h"
+#include "app/autoplay.h"
 #include "app/touch_gestures.h"
 #include "input/pointer_gesture.h"
 #include "picking/pointer_event.h"
@@ -234,6 +236,7 @@ struct AppState {
     std::array<float, 4> selection_frame{};
     bool selection_frame_shown = false;
     CameraDirector director;
+    app::SpectatorMemory spectator_memory;  // the AI smoke spectator's reports (app/spectator.h)
     FirstPersonView fp;
     CockpitSession cockpit_session;
 
@@ -319,6 +322,7 @@ struct AppState {
     Instant last_snapshot_at{};
     Instant net_reconnect_at{};
     std::optional<Instant> autoplay_started;
+    app::AutoplayBench autoplay_bench;  // the autoplay benchmark's figures (app/autoplay.h)
     float fps = 0.0f;
 
     // Start-up switches and the debug flags the frame reads.

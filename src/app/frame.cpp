@@ -20,6 +20,7 @@
 #include "app/ui_actions_menus.h"
 #include "core/env.h"
 #include "core/log.h"
+#include "core/run_report.h"
 #include "simulation/step_phase.h"
 
 namespace vesk {
@@ -120,6 +121,7 @@ std::optional<gpu::SurfaceTexture> acquire(AppState& s) {
 void AppState::frame() {
     const Instant now = Clock::now();
     const float dt = app::frame_dt(frame_clock, now);
+    run_report::record_frame(app::ms_between(frame_clock, now));
     frame_clock = now;
     fps_window.add(dt);
     fps = fps_window.fps_avg;

@@ -11,6 +11,7 @@
 #include "app/fp_test_frame.h"
 #include "app/hop_fp_frame.h"
 #include "app/save_test_frame.h"
+#include "app/spectator_step.h"
 
 namespace vesk::app {
 namespace {
@@ -40,7 +41,7 @@ bool record_on(const Sw&, const Gates& g) {
 const std::array<HostedGate, 25> GATES = {{
     {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, save_test_frame_step},
-    {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
+    {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, spectator_step},
     {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/autoplay_step.h"
 #include "app/frame_stats.h"
 #include "app/net_frame.h"
 #include "app/playing_start.h"
@@ -45,13 +46,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float NOTICE_SECS = 3.0f;
 
-// The autoplay driver, when active.
-void autoplay_step(AppState&) {}
-
 }  // namespace
 
 std::optional<WorldSnapshot> AppState::playing_frame_start(float dt) {
-    autoplay_step(*this);
+    app::autoplay_step(*this);
     camera.update(dt);
     if (!sim_thread && sim) {
         sim_thread::WorldOrigin origin{world_seed, start_focus.value_or(camera.focus), pack_terrain};

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/log.h"
+#include "core/run_report.h"
 #include "app/app.h"
 #include "app/command_line.h"
 #include "platform/keep_awake.h"
@@ -38,6 +39,7 @@ void run_loop(App& app) {
 
 int run_program(int argc, char** argv) {
     auto& lg = log::target("vesk");
+    run_report::start_if_asked();
     // The event loop is SDL's video subsystem; keep-awake needs it too.
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     std::string video_error = video ? "" : SDL_GetError();

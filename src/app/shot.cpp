@@ -21,6 +21,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "core/run_report.h"
 #include "core/numeric.h"
 #include "core/stream_line.h"
 #include "planet_lod/detail_window.h"
@@ -176,12 +177,14 @@ Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarg
     const uint32_t w = s.gpu.config.width, h = s.gpu.config.height;
     const auto warm_start = Clock::now();
     for (int i = 0; i < SHOT_WARMUP_FRAMES; ++i) {
+        const auto frame_start = Clock::now();
         warm_renderers(s, snap);
         auto enc = s.gpu.device.create_command_encoder("warm");
         s.record_shadow_passes(enc);
         record_main_pass(s, enc, target.view);
         VESK_TRY(submit(s, enc));
         s.gpu.device.poll_wait();
+        run_report::record_frame(std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
     }
     const double warm_secs = std::chrono::duration<double>(Clock::now() - warm_start).count();
     shot_interface(s, snap, shot_fps(SHOT_WARMUP_FRAMES, warm_secs));

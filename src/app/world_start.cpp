@@ -12,6 +12,7 @@
 #include "app/gate_worlds.h"
 #include "app/net_frame.h"
 #include "app/world_renderers.h"
+#include "app/world_scenes.h"
 #include "app/world_config.h"
 #include "app/world_setup.h"
 #include "core/env.h"
@@ -48,7 +49,10 @@ void seed_colonies(AppState& s, Simulation& world, const DVec3& start, const DVe
 // The obstacle renderer sized for the new world.
 void new_obstacle_renderer(AppState& s, size_t capacity) { app::new_obstacle_renderer(s, capacity); }
 // The scenes and gate worlds, acting on the installed world and the bus.
-void scenes_and_gate_worlds(AppState& s, bool fresh) { app::order_gate_world(s, fresh); }
+void scenes_and_gate_worlds(AppState& s, bool fresh) {
+    app::stage_world_scenes(s);
+    app::order_gate_world(s, fresh);
+}
 constexpr uint32_t SURFACE_BAKE_WIDTH = 8192;
 
 // The pack's colour layer is there when it has levels above 0 or at least its root page.

@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include "core/run_report.h"
+
 namespace vesk {
 namespace {
 
@@ -41,6 +43,7 @@ void write_stdout_line(std::string_view line) { write_line_to(stdout, line); }
 void end_process_now(int code) {
     // Lines still buffered (standard output into a pipe is block-buffered) must not be lost.
     std::signal(SIGPIPE, SIG_IGN);
+    run_report::print_once();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

@@ -11,11 +11,14 @@
 
 #include <fmt/format.h>
 
+#include "core/run_report.h"
+
 namespace vesk::platform {
 
 void watchdog(uint64_t seconds) {
     // Sleep in whole seconds so that huge values never overflow the clock's duration.
     for (uint64_t left = seconds; left > 0; --left) std::this_thread::sleep_for(std::chrono::seconds(1));
+    run_report::print_once();
     std::string line = fmt::format("WATCHDOG_EXIT: VESK_EXIT_AFTER={} с истёк — самозавершение\n", seconds);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
