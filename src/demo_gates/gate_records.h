@@ -3,10 +3,13 @@
 // application state is built, and advanced by the frame afterwards.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "command/command.h"
+#include "demo_gates/colony_checks.h"
+#include "demo_gates/gate_waits.h"
 
 namespace vesk::demo_gates {
 
@@ -42,6 +45,11 @@ struct HopFpGate : GateCommon {
     [[noreturn]] static void fail(std::string_view message);
 };
 struct HopNetGate : GateCommon {
+    // The step machine's memory (demo_gates/hop_net.cpp).
+    uint64_t deadline = 0;  // tick; 0 = not set yet
+    std::optional<FullColonyReport> report;
+    std::optional<std::string> shot;
+    WallWait wait;
     static HopNetGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
