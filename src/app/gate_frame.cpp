@@ -5,6 +5,7 @@
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/hop_net_frame.h"
+#include "demo_gates/llm_hop.h"
 
 namespace vesk::app {
 namespace {
@@ -50,7 +51,7 @@ const std::array<HostedGate, 24> GATES = {{
     {"HOPNETTEST", GatePlace::Second, record_on<&Gates::hop_net>, nullptr, nullptr},
     {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, hop_net_frame_step},
-    {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
+    {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, machine_step<&Gates::llm_hop, &demo_gates::llm_hop_step>},
     {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},
     {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, nullptr},
     {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, nullptr},

@@ -56,6 +56,13 @@ struct HopNetGate : GateCommon {
 struct LlmHopGate : GateCommon {
     bool board_seen = false;
     bool launch_seen = false;
+    // The step machine's memory (demo_gates/llm_hop.cpp); ticks of the state answers.
+    std::optional<uint64_t> pad_idx;
+    std::optional<Vec3> centre;
+    uint64_t model_deadline = 0;
+    uint64_t wait_tick = 0;
+    std::optional<std::string> shot;
+    WallWait wait;
     static LlmHopGate from_env();
     // The frame hands over every command an outside commander sent, with that commander's side:
     // the model's hopper commands for side 0 are noted and reported.
