@@ -143,6 +143,12 @@ ShadowStress ShadowStress::from_env() {
     return g;
 }
 
+PerfGate PerfGate::from_env() {
+    PerfGate g;
+    g.enabled = env::flag("VESK_PERFTEST");
+    return g;
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -157,6 +163,7 @@ GateRecords GateRecords::from_env() {
     r.port_watch = PortWatch::from_env();
     r.colony_watch = ColonyWatch::from_env();
     r.shadow_stress = ShadowStress::from_env();
+    r.perf = PerfGate::from_env();
     return r;
 }
 

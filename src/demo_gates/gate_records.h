@@ -119,6 +119,19 @@ struct ShadowStress : GateCommon {
     static ShadowStress from_env();
 };
 
+// PERFTEST, an inline driver: its switch is also a start-up switch (`perf_test`).
+struct PerfGate : GateCommon {
+    uint32_t clicks = 0;
+    float march_s = 0.0f;
+    uint32_t samples = 0;
+    float tps_sum = 0.0f;
+    float tps_min = 0.0f;
+    float step_max_ms = 0.0f;
+    float snapshot_max_ms = 0.0f;
+    WallWait wait;
+    static PerfGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -133,6 +146,7 @@ struct GateRecords {
     PortWatch port_watch;
     ColonyWatch colony_watch;
     ShadowStress shadow_stress;
+    PerfGate perf;
 
     static GateRecords from_env();
 };
