@@ -122,6 +122,7 @@ struct ShadowStress : GateCommon {
 // PERFTEST, an inline driver: its switch is also a start-up switch (`perf_test`).
 struct PerfGate : GateCommon {
     uint32_t clicks = 0;
+    bool hud_opened = false;  // HudToggle pressed once to show the "+1000" control
     float march_s = 0.0f;
     uint32_t samples = 0;
     float tps_sum = 0.0f;

@@ -48,7 +48,12 @@ void aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
 void spawn_clicks(PerfGate& g, GatePort& port, const PerfView& view) {
     if (g.elapsed < (g.clicks == 0 ? PERF_FIRST_CLICK_S : PERF_NEXT_CLICK_S)) return;
     const uint64_t before = view.live_units;
-    if (!port.click(UiButton{UiButtonKind::DebugSpawn})) return bound_wait(g, port);
+    if (!port.click(UiButton{UiButtonKind::DebugSpawn})) {
+        // The control is drawn only in the expanded HUD, and the HUD starts collapsed.
+        if (!g.hud_opened) port.push(cmd::UiPress{UiButton{UiButtonKind::HudToggle}});
+        g.hud_opened = true;
+        return bound_wait(g, port);
+    }
     g.clicks += 1;
     port.print_err(fmt::format("PERFTEST: клик «+1000» #{} (юнитов было {})", g.clicks, before));
     g.elapsed = 0.0f;
