@@ -131,6 +131,8 @@ struct AppState {
     net_match::Lobby lobby;
     // The end of a game outside a network match (app/match_result.h); cleared with the game.
     app::MatchEnd match_end;
+    // The tick of the last live match picture (app/hop_net_frame.cpp); cleared with the game.
+    std::optional<uint64_t> match_live_tick;
     // The newest snapshot's buildings and deposits in world order (lib/frame_lists.cpp).
     std::vector<Building> frame_buildings;
     std::vector<Deposit> frame_deposits;

@@ -10,6 +10,7 @@
 #include "app/control_frame.h"
 #include "app/gate_frame.h"
 #include "app/hop_demo_frame.h"
+#include "app/hop_net_frame.h"
 #include "app/hud_step.h"
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
@@ -44,6 +45,7 @@ void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
 // Step 9: second group of drivers, the match verdict and the network match step.
 void second_drivers_and_match(AppState& s, const WorldSnapshot& snap, float dt) {
     app::second_gate_block(s, snap, dt);
+    app::match_live_shots_step(s, snap);
     app::match_frame_step(s, snap);
 }
 // Step 10: first-person and cockpit control, camera follow, order lines and selection frame.

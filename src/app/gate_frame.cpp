@@ -12,6 +12,9 @@
 #include "app/hop_fp_frame.h"
 #include "app/save_test_frame.h"
 #include "app/spectator_step.h"
+#include "app/hop_net_frame.h"
+#include "app/perf_frame.h"
+#include "demo_gates/llm_hop.h"
 
 namespace vesk::app {
 namespace {
@@ -43,7 +46,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, save_test_frame_step},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, spectator_step},
     {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
-    {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
+    {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, record_of<&Gates::perf>, perf_frame_step},
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},
     {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
@@ -56,8 +59,8 @@ const std::array<HostedGate, 25> GATES = {{
     {"GATESTAND", GatePlace::Second, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
     {"HOPNETTEST", GatePlace::Second, record_on<&Gates::hop_net>, nullptr, nullptr},
     {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
-    {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, nullptr},
-    {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
+    {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, hop_net_frame_step},
+    {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, machine_step<&Gates::llm_hop, &demo_gates::llm_hop_step>},
     {"BUILDPAD", GatePlace::Third, record_on<&Gates::build_pad>, record_of<&Gates::build_pad>, build_pad_gate_step},
     {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, factory_ui_gate_step},
     {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, bars_gate_step},

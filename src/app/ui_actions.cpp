@@ -283,6 +283,7 @@ void AppState::return_to_main_menu() {
     app::forget_game_effects(*this);
     match_flag = false;
     match_end = {};
+    match_live_tick.reset();
     // Closing the match joins its feed threads; the connection goes with it.
     net.match.reset();
     net.connection.reset();

@@ -166,6 +166,12 @@ GateStand GateStand::from_env() {
     return g;
 }
 
+PerfGate PerfGate::from_env() {
+    PerfGate g;
+    g.enabled = env::flag("VESK_PERFTEST");
+    return g;
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -183,6 +189,7 @@ GateRecords GateRecords::from_env() {
     r.llm_test = LlmTestDriver::from_env();
     r.gate_stand = GateStand::from_env();
     r.fp_test = FpTestGate::from_env();
+    r.perf = PerfGate::from_env();
     return r;
 }
 

@@ -12,6 +12,7 @@
 
 #include "command/command.h"
 #include "demo_gates/hop_demo.h"
+#include "demo_gates/colony_checks.h"
 #include "demo_gates/gate_waits.h"
 #include "demo_gates/state_probes.h"
 
@@ -59,12 +60,24 @@ struct HopFpGate : GateCommon {
     [[noreturn]] static void fail(std::string_view message);
 };
 struct HopNetGate : GateCommon {
+    // The step machine's memory (demo_gates/hop_net.cpp).
+    uint64_t deadline = 0;  // tick; 0 = not set yet
+    std::optional<FullColonyReport> report;
+    std::optional<std::string> shot;
+    WallWait wait;
     static HopNetGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
 struct LlmHopGate : GateCommon {
     bool board_seen = false;
     bool launch_seen = false;
+    // The step machine's memory (demo_gates/llm_hop.cpp); ticks of the state answers.
+    std::optional<uint64_t> pad_idx;
+    std::optional<Vec3> centre;
+    uint64_t model_deadline = 0;
+    uint64_t wait_tick = 0;
+    std::optional<std::string> shot;
+    WallWait wait;
     static LlmHopGate from_env();
     // The frame hands over every command an outside commander sent, with that commander's side:
     // the model's hopper commands for side 0 are noted and reported.
@@ -261,6 +274,20 @@ struct FpTestGate : GateCommon {
     static FpTestGate from_env();
 };
 
+// PERFTEST, an inline driver: its switch is also a start-up switch (`perf_test`).
+struct PerfGate : GateCommon {
+    uint32_t clicks = 0;
+    bool hud_opened = false;  // HudToggle pressed once to show the "+1000" control
+    float march_s = 0.0f;
+    uint32_t samples = 0;
+    float tps_sum = 0.0f;
+    float tps_min = 0.0f;
+    float step_max_ms = 0.0f;
+    float snapshot_max_ms = 0.0f;
+    WallWait wait;
+    static PerfGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -280,6 +307,7 @@ struct GateRecords {
     GateStand gate_stand;
     FpTestGate fp_test;
     HopDemo hop_demo;  // armed by world start with its pads, never from the environment
+    PerfGate perf;
 
     static GateRecords from_env();
 };

@@ -84,6 +84,10 @@ void FixtureServer::serve(std::shared_ptr<Client> c) {
     }
     std::lock_guard lock(mutex_);
     c->open = false;
+    if (options_.relay && options_.stand_in_for_gone && c->side >= 0 && go_sent_) {
+        gone_side_ = c->side;
+        return;
+    }
     if (options_.relay && c->side >= 0 && go_sent_)
         for (auto& other : clients_)
             if (other.get() != c.get() && other->open && other->side >= 0) send_to(*other, "PEERDOWN");
@@ -121,6 +125,13 @@ void FixtureServer::on_line(Client& c, const std::string& line) {
         relayed_[key] = body;
         broadcast("C " + std::to_string(bucket) + " " + std::to_string(c.side) + " " + body);
         if (options_.send_ack) send_to(c, "ACK " + std::to_string(bucket + 1) + " 0");
+        if (gone_side_ >= 0 && gone_side_ != c.side) {
+            const auto gone = std::pair{bucket, static_cast<uint8_t>(gone_side_)};
+            if (!relayed_.count(gone)) {
+                relayed_[gone] = "[]";
+                broadcast("C " + std::to_string(bucket) + " " + std::to_string(gone_side_) + " []");
+            }
+        }
     } else if (word == "REJOIN") {
         uint64_t game = 0;
         int side = 0;

@@ -24,6 +24,9 @@ public:
         bool relay = false;      // play lobby and relay
         bool send_ack = true;    // ACK every relayed bucket
         uint64_t seed = 4242;    // START seed
+        // After GO, a peer that leaves is answered for: each later bucket of the one staying is
+        // relayed with an empty bucket of the gone side, and no PEERDOWN is sent.
+        bool stand_in_for_gone = false;
     };
     FixtureServer();
     explicit FixtureServer(Options options);
@@ -69,6 +72,7 @@ private:
     bool hosted_ = false;
     bool go_sent_ = false;
     std::map<std::pair<uint64_t, uint8_t>, std::string> relayed_;  // (bucket, side) → body
+    int gone_side_ = -1;  // the side answered for (stand_in_for_gone)
 };
 
 }  // namespace vesk::net_match::testing
