@@ -4,6 +4,7 @@
 
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
+#include "app/bustest_frame.h"
 
 namespace vesk::app {
 namespace {
@@ -31,7 +32,7 @@ bool record_on(const Sw&, const Gates& g) {
 
 // The gates whose machines later parts of the game build; their places and order are fixed here.
 const std::array<HostedGate, 24> GATES = {{
-    {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
+    {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, record_of<&Gates::bus>, bustest_frame_step},
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, nullptr},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
     {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
@@ -47,7 +48,7 @@ const std::array<HostedGate, 24> GATES = {{
     // pictures, the BUSTEST building check. Their gates' clocks run in their own places.
     {"GATESTAND", GatePlace::Second, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
     {"HOPNETTEST", GatePlace::Second, record_on<&Gates::hop_net>, nullptr, nullptr},
-    {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
+    {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, bustest_placement_frame_step},
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, nullptr},
     {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
     {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},

@@ -157,6 +157,7 @@ GateRecords GateRecords::from_env() {
     r.port_watch = PortWatch::from_env();
     r.colony_watch = ColonyWatch::from_env();
     r.shadow_stress = ShadowStress::from_env();
+    r.bus = BusTestGate::from_env();
     return r;
 }
 
@@ -173,6 +174,19 @@ void LlmHopGate::note_model_command(uint8_t side, const Command& command) {
         launch_seen = true;
         write_stderr_line("LLMHOPTEST MODEL_TOOL: hopper_launch принят из ответа модели");
     }
+}
+
+}  // namespace vesk::demo_gates
+
+namespace vesk::demo_gates {
+
+BusTestGate BusTestGate::from_env() {
+    BusTestGate g;
+    g.hq_perf = env::get("VESK_HQPERF");
+    g.enabled = gate_switch("VESK_BUSTEST") || g.hq_perf.has_value();
+    g.step = g.enabled ? 0 : BUSTEST_OFF;
+    g.dir = "works/bustest";
+    return g;
 }
 
 }  // namespace vesk::demo_gates

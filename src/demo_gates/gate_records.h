@@ -3,10 +3,12 @@
 // application state is built, and advanced by the frame afterwards.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "command/command.h"
+#include "demo_gates/gate_waits.h"
 
 namespace vesk::demo_gates {
 
@@ -104,6 +106,26 @@ struct ShadowStress : GateCommon {
     static ShadowStress from_env();
 };
 
+// The inline drivers' records.
+inline constexpr uint32_t BUSTEST_OFF = 39;
+// BUSTEST, or HQPERF when `hq_perf` holds the run's label; `step` BUSTEST_OFF while off.
+struct BusTestGate : GateCommon {
+    std::optional<std::string> hq_perf;
+    uint32_t k = 0;  // first-person pictures, march pictures
+    uint64_t tries = 0;
+    std::optional<uint32_t> unit;
+    std::optional<DVec3> unit_pose;
+    std::optional<DVec3> site;
+    std::optional<DVec3> far_focus;
+    bool built_shot = false;  // step 23's first picture is taken; the panel's follows
+    uint64_t before = 0;
+    std::optional<uint32_t> march_unit;
+    std::optional<DVec3> march_start;
+    WallClock::time_point hq_clock{};
+    uint32_t frames = 0;
+    static BusTestGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -118,6 +140,7 @@ struct GateRecords {
     PortWatch port_watch;
     ColonyWatch colony_watch;
     ShadowStress shadow_stress;
+    BusTestGate bus;
 
     static GateRecords from_env();
 };
