@@ -13,6 +13,7 @@
 #include "app/ingame_shot.h"
 #include "app/llm_sides.h"
 #include "app/menu_frame.h"
+#include "app/menutest_frame.h"
 #include "app/net_frame.h"
 #include "app/overlay_screens.h"
 #include "app/ui_actions_menus.h"
@@ -131,6 +132,7 @@ void AppState::frame() {
         if (!playing) {
             menu_time += dt;
             app::menu_frame(*this);
+            app::menutest_frame_step(*this);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/bustest_frame.h"
+#include "app/workshoptest_frame.h"
 
 namespace vesk::app {
 namespace {
@@ -35,7 +36,7 @@ const std::array<HostedGate, 24> GATES = {{
     {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, record_of<&Gates::bus>, bustest_frame_step},
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, nullptr},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, nullptr},
-    {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
+    {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, record_of<&Gates::workshop>, workshoptest_frame_step},
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, nullptr, nullptr},
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},

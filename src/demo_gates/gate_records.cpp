@@ -158,6 +158,7 @@ GateRecords GateRecords::from_env() {
     r.colony_watch = ColonyWatch::from_env();
     r.shadow_stress = ShadowStress::from_env();
     r.bus = BusTestGate::from_env();
+    r.workshop = WorkshopGate::from_env();
     return r;
 }
 
@@ -187,6 +188,10 @@ BusTestGate BusTestGate::from_env() {
     g.step = g.enabled ? 0 : BUSTEST_OFF;
     g.dir = "works/bustest";
     return g;
+}
+
+WorkshopGate WorkshopGate::from_env() {
+    return common_from_env<WorkshopGate>("VESK_WORKSHOPTEST", "VESK_WORKSHOPDIR", "works/screenshots/workshoptest");
 }
 
 }  // namespace vesk::demo_gates

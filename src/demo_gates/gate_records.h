@@ -126,6 +126,21 @@ struct BusTestGate : GateCommon {
     static BusTestGate from_env();
 };
 
+// MENUTEST: only the menu frames counted so far; the button under test is the application's.
+struct MenuTestGate {
+    uint32_t frames = 0;
+};
+
+// WORKSHOPTEST: `step` 0 to 21 while on. A failure is only noted; the run goes on to the menu.
+struct WorkshopGate : GateCommon {
+    bool failed = false;
+    uint64_t tour = 0;
+    std::optional<uint32_t> inspector;
+    std::optional<DVec3> spawn_point;
+    std::optional<DVec3> inspect_point;
+    static WorkshopGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -141,6 +156,8 @@ struct GateRecords {
     ColonyWatch colony_watch;
     ShadowStress shadow_stress;
     BusTestGate bus;
+    MenuTestGate menu;
+    WorkshopGate workshop;
 
     static GateRecords from_env();
 };

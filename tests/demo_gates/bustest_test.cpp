@@ -8,38 +8,15 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "fake_port.h"
+#include "executing_port.h"
 
 namespace vesk::demo_gates {
 namespace {
 
+using testing::ExecutingPort;
 using testing::FakePort;
 
 const DVec3 UNIT_AT = glm::normalize(DVec3{0.3, 0.25, 0.9});
-
-// The scripted port, whose bus run executes what was pushed at once, as the game's does.
-struct ExecutingPort final : GatePort {
-    FakePort& fake;
-    std::function<void()> execute;
-    explicit ExecutingPort(FakePort& f) : fake(f) {}
-    void push(Command command, CommandOrigin origin) override { fake.push(std::move(command), origin); }
-    void run_bus() override {
-        fake.run_bus();
-        if (execute) execute();
-    }
-    Reply query(const Query& q) override { return fake.query(q); }
-    bool click(UiButton id) override {
-        const bool drawn = fake.click(id);
-        if (drawn && execute) execute();
-        return drawn;
-    }
-    ScreenView screen() override { return fake.screen(); }
-    void print_err(std::string_view line) override { fake.print_err(line); }
-    void print_out(std::string_view line) override { fake.print_out(line); }
-    void end(const GateEnd& e) override { fake.end(e); }
-    WallClock::time_point now() override { return fake.now(); }
-    bool file_exists(const std::string& path) override { return fake.file_exists(path); }
-};
 
 // A scripted game behind the port: the commands the gate pushes and clicks change what the
 // questions answer; a bus run applies them at once, else the frame's executor does.
