@@ -1,11 +1,19 @@
-// vesk_shot_probe <png> globe: checks a shot of the globe from far away: the centre pixel is
-// lit, a disc of lit pixels is centred on the image (its edges equally far to the left and
-// right, above and below), and the four 16 × 16 corner blocks are dark space (a few bright
-// stars allowed). Prints what it measured; exit 0 when every check holds, 1 otherwise.
+// vesk_shot_probe <png> <check> [<other png>]: checks an image written by `vesk --shot`.
+// Prints what it measured; exit 0 when every check holds, 1 otherwise.
+//   globe   a shot of the globe from far away: the centre pixel is lit, a disc of lit pixels is
+//           centred on the image (its edges equally far to the left and right, above and
+//           below), and the four 16 × 16 corner blocks are dark space (a few bright stars
+//           allowed); the upper-left block is taken just right of the HUD readouts.
+//   reddish the red channel outweighs the blue one on average: the Martian ground in red-first
+//           order (a swapped pair of channels would turn it blue).
+//   amber   some pixels are amber (much more red than blue), as a warning line is drawn.
+//   same    the other image has the same size and differs by at most one colour step in every
+//           channel outside the HUD readouts' block in the upper-left corner.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +54,16 @@ double corner_mean(const Rgba8Image& img, int x0, int y0) {
     return sum / (CORNER * CORNER);
 }
 
+// The readouts' block at UI scale 1: digit pixel d = max(round(H / 240), 2); six lines from
+// 4d down to 42d, numbers of up to 19 glyphs 4d apart from 4d to the right.
+struct Block {
+    uint32_t right = 0, bottom = 0;
+};
+Block readouts_block(uint32_t height) {
+    const uint32_t d = std::max<uint32_t>(static_cast<uint32_t>(std::lround(height / 240.0)), 2);
+    return {84 * d, 44 * d};
+}
+
 int check_globe(const Rgba8Image& img) {
     const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
     std::vector<std::string> failures;
@@ -61,9 +79,12 @@ int check_globe(const Rgba8Image& img) {
         failures.push_back("disc not centred");
     if (std::abs(left + right - up - down) > 2 * EDGE_SLACK) failures.push_back("disc not round");
     if (left + right < h / 10 || left >= cx || up >= cy) failures.push_back("no disc inside the image");
+    // The upper-left block sits just right of the HUD readouts, which cover that corner.
+    const int readouts_right = static_cast<int>(readouts_block(img.height).right);
     const int xs[2] = {0, w - CORNER}, ys[2] = {0, h - CORNER};
     for (int y0 : ys)
-        for (int x0 : xs) {
+        for (int corner_x : xs) {
+            const int x0 = corner_x == 0 && y0 == 0 ? std::min(readouts_right, w - CORNER) : corner_x;
             const double mean = corner_mean(img, x0, y0);
             std::printf("corner (%d, %d) mean %.1f\n", x0, y0, mean);
             if (mean > CORNER_MEAN_MAX) failures.push_back("corner block not dark");
@@ -72,22 +93,102 @@ int check_globe(const Rgba8Image& img) {
     return failures.empty() ? 0 : 1;
 }
 
-}  // namespace
+// An amber pixel: bright red, far more red than blue. A red image: red over blue on average.
+constexpr int AMBER_MIN_RED = 180;
+constexpr int AMBER_RED_OVER_BLUE = 60;
+constexpr int AMBER_MIN_PIXELS = 20;
+constexpr double REDDISH_MEAN_MARGIN = 20.0;
+constexpr int SAME_MAX_STEP = 1;
 
-int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[2]) != "globe") {
-        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe\n");
-        return 2;
+int check_reddish(const Rgba8Image& img) {
+    double red = 0.0, blue = 0.0;
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    for (size_t i = 0; i < n; ++i) {
+        red += img.pixels[i * 4];
+        blue += img.pixels[i * 4 + 2];
     }
-    auto bytes = vesk::files::read_file(argv[1], size_t{1} << 28);
+    red /= static_cast<double>(std::max<size_t>(n, 1));
+    blue /= static_cast<double>(std::max<size_t>(n, 1));
+    std::printf("mean red %.1f blue %.1f\n", red, blue);
+    if (red - blue >= REDDISH_MEAN_MARGIN) return 0;
+    std::printf("FAILED: red does not outweigh blue\n");
+    return 1;
+}
+
+int check_amber(const Rgba8Image& img) {
+    int count = 0;
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    for (size_t i = 0; i < n; ++i) {
+        const int r = img.pixels[i * 4], b = img.pixels[i * 4 + 2];
+        if (r >= AMBER_MIN_RED && r - b >= AMBER_RED_OVER_BLUE) ++count;
+    }
+    std::printf("amber pixels %d\n", count);
+    if (count >= AMBER_MIN_PIXELS) return 0;
+    std::printf("FAILED: fewer than %d amber pixels\n", AMBER_MIN_PIXELS);
+    return 1;
+}
+
+int check_same(const Rgba8Image& a, const Rgba8Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        std::printf("FAILED: sizes %ux%u and %ux%u\n", a.width, a.height, b.width, b.height);
+        return 1;
+    }
+    const Block block = readouts_block(a.height);
+    int worst = 0;
+    size_t differing = 0;
+    uint32_t x0 = a.width, y0 = a.height, x1 = 0, y1 = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            if (x < block.right && y < block.bottom) continue;
+            const size_t at = (static_cast<size_t>(y) * a.width + x) * 4;
+            int step = 0;
+            for (int c = 0; c < 4; ++c) step = std::max(step, std::abs(int(a.pixels[at + c]) - int(b.pixels[at + c])));
+            if (step > SAME_MAX_STEP) {
+                ++differing;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            worst = std::max(worst, step);
+        }
+    std::printf("largest step %d, pixels beyond one step %zu (readouts block %ux%u left out)\n", worst, differing,
+                block.right, block.bottom);
+    if (worst <= SAME_MAX_STEP) return 0;
+    std::printf("differing pixels within x %u..%u, y %u..%u\n", x0, x1, y0, y1);
+    std::printf("FAILED: the images differ by more than one colour step\n");
+    return 1;
+}
+
+std::optional<Rgba8Image> load(const char* path) {
+    auto bytes = vesk::files::read_file(path, size_t{1} << 28);
     if (!bytes) {
         std::printf("FAILED: %s\n", bytes.error().to_string().c_str());
-        return 1;
+        return std::nullopt;
     }
     auto img = vesk::texture::decode_rgba8(*bytes);
     if (!img) {
         std::printf("FAILED: %s\n", img.error().to_string().c_str());
-        return 1;
+        return std::nullopt;
     }
-    return check_globe(*img);
+    return std::move(*img);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string check = argc >= 3 ? argv[2] : "";
+    const bool pair = check == "same";
+    if (argc != (pair ? 4 : 3) || (check != "globe" && check != "reddish" && check != "amber" && !pair)) {
+        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber, or <png> same <other png>\n");
+        return 2;
+    }
+    const auto img = load(argv[1]);
+    if (!img) return 1;
+    if (check == "globe") return check_globe(*img);
+    if (check == "reddish") return check_reddish(*img);
+    if (check == "amber") return check_amber(*img);
+    const auto other = load(argv[3]);
+    if (!other) return 1;
+    return check_same(*img, *other);
 }

@@ -26,13 +26,15 @@ inline constexpr double LAMP_OWN_BUILDING_M = 2.0;
 class BlobStep {
 public:
     explicit BlobStep(AppState& s);
-    void building_sun(const DVec3& dir, double ground, float footprint_radius, float height);
+    // True when the spot found room in the list.
+    bool building_sun(const DVec3& dir, double ground, float footprint_radius, float height);
     void building_lamps(const DVec3& dir, double ground, float footprint_radius, float height);
     void hopper_sun(const DVec3& dir, double ground, double altitude);
     void unit_sun(const DVec3& dir, double ground);
     void unit_lamps(const DVec3& dir, double ground);
-    // The waiting unit spots, nearest first when they do not all fit, then the upload.
-    void finish();
+    // The waiting unit spots, nearest first when they do not all fit, then the upload; the
+    // number of unit spots that found room.
+    uint64_t finish();
     uint32_t spots() const;
     uint32_t dropped() const;
 

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/bustest_frame.h"
 #include "app/workshoptest_frame.h"
+#include "app/snapshot_gate_steps.h"
 
 namespace vesk::app {
 namespace {
@@ -54,11 +55,11 @@ const std::array<HostedGate, 24> GATES = {{
     {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, nullptr},
     {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, nullptr},
     {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, nullptr},
-    {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, nullptr},
-    {"ISRUTEST", GatePlace::Third, record_on<&Gates::isru>, record_of<&Gates::isru>, nullptr},
-    {"PORTWATCH", GatePlace::Third, record_on<&Gates::port_watch>, record_of<&Gates::port_watch>, nullptr},
-    {"COLONYWATCH", GatePlace::Third, record_on<&Gates::colony_watch>, record_of<&Gates::colony_watch>, nullptr},
-    {"SHADOWSTRESS", GatePlace::Third, record_on<&Gates::shadow_stress>, record_of<&Gates::shadow_stress>, nullptr},
+    {"FUELTEST", GatePlace::Third, record_on<&Gates::fuel>, record_of<&Gates::fuel>, fuel_gate_frame},
+    {"ISRUTEST", GatePlace::Third, record_on<&Gates::isru>, record_of<&Gates::isru>, isru_gate_frame},
+    {"PORTWATCH", GatePlace::Third, record_on<&Gates::port_watch>, record_of<&Gates::port_watch>, port_watch_frame},
+    {"COLONYWATCH", GatePlace::Third, record_on<&Gates::colony_watch>, record_of<&Gates::colony_watch>, colony_watch_frame},
+    {"SHADOWSTRESS", GatePlace::Third, record_on<&Gates::shadow_stress>, record_of<&Gates::shadow_stress>, shadow_stress_frame},
     {"HOPFP", GatePlace::Third, record_on<&Gates::hop_fp>, record_of<&Gates::hop_fp>, nullptr},
 }};
 

@@ -11,21 +11,28 @@
 namespace vesk::app {
 
 void draw_llm_picker_screen(AppState& s) {
+    if (const llm_link::CatalogFetch* fetch = s.llm_catalog.current()) {
+        const llm_link::CatalogState state = fetch->catalog()->get();
+        draw_llm_picker_over(s, &state);
+    } else {
+        draw_llm_picker_over(s, nullptr);
+    }
+}
+
+void draw_llm_picker_over(AppState& s, const llm_link::CatalogState* state) {
     menu::LlmPickerView view;
     std::vector<menu::PickerModel> models;
     std::string error;
-    if (const llm_link::CatalogFetch* fetch = s.llm_catalog.current()) {
-        const llm_link::CatalogState state = fetch->catalog()->get();
-        if (const auto* list = std::get_if<std::vector<llm_link::ModelEntry>>(&state)) {
-            view.catalogue = menu::PickerCatalogue::Loaded;
-            for (const llm_link::ModelEntry& e : *list) models.push_back({e.id, e.context_length, e.free});
-        } else if (const auto* failed = std::get_if<llm_link::CatalogFailed>(&state)) {
-            view.catalogue = menu::PickerCatalogue::Failed;
-            error = failed->message;
-        }
-    }
     std::vector<size_t> filtered;
-    for (const uint64_t i : picker_filtered_indices(s)) filtered.push_back(static_cast<size_t>(i));
+    if (const auto* list = state ? std::get_if<std::vector<llm_link::ModelEntry>>(state) : nullptr) {
+        view.catalogue = menu::PickerCatalogue::Loaded;
+        for (const llm_link::ModelEntry& e : *list) models.push_back({e.id, e.context_length, e.free});
+        for (const uint64_t i : llm_link::filtered_model_indices(*list, s.llm_search, s.llm_picker.free_only))
+            filtered.push_back(static_cast<size_t>(i));
+    } else if (const auto* failed = state ? std::get_if<llm_link::CatalogFailed>(state) : nullptr) {
+        view.catalogue = menu::PickerCatalogue::Failed;
+        error = failed->message;
+    }
     const std::string masked = llm_link::mask_key(s.llm_key);
     view.mode = s.llm_picker.mode;
     view.bench_side = s.llm_picker.side;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ui_actions_menus.h"
+#include "menu/choices.h"
 #include "menu/save_load.h"
 #include "menu/settings_screen.h"
 #include "savegame/slots.h"
@@ -38,12 +39,13 @@ void draw_import_browser_screen(AppState& s) {
                               s.saves_menu.status_line);
 }
 
-void draw_settings_screen(AppState& s) {
+void draw_settings_screen(AppState& s) { draw_settings_screen_with(s, s.pack ? "ПАК ОТКРЫТ" : "ПАК НЕ ОТКРЫТ"); }
+
+void draw_settings_screen_with(AppState& s, std::string_view status) {
     const settings::Settings& set = s.settings;
+    const auto choices = menu::choices_with_current(s.settings_screen.pack_candidates, set.pack_path);
     std::vector<menu::PackChoice> packs;
-    for (const std::string& path : s.settings_screen.pack_candidates)
-        packs.push_back({path, set.pack_path && *set.pack_path == path});
-    const std::string status = s.pack ? "ПАК ОТКРЫТ" : "ПАК НЕ ОТКРЫТ";
+    for (const auto& [path, current] : choices) packs.push_back({path, current});
     const menu::SettingsView view{.quality = static_cast<uint8_t>(set.quality ? 1 : 0),
                                   .pack_status = status,
                                   .packs = packs,

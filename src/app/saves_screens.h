@@ -2,6 +2,8 @@
 // The menu frame's calls of the save/load screen, the import browser and the settings screen
 // with what the application state holds for them.
 
+#include <string_view>
+
 #include "app/app_state.h"
 
 namespace vesk::app {
@@ -11,5 +13,7 @@ void draw_save_load_screen(AppState& s);
 void draw_import_browser_screen(AppState& s);
 // The settings screen with the state's record, its open tab and the pack folders offered.
 void draw_settings_screen(AppState& s);
+// The same screen with its own pack status line.
+void draw_settings_screen_with(AppState& s, std::string_view pack_status);
 
 }  // namespace vesk::app

@@ -77,8 +77,8 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
                 map.push_box(base, glm::vec3(b.normal), reference_tangent(b.normal), kind.height_m * m,
                              static_cast<float>(kind.radius_m) * BOX_RADIUS_SHARE);
                 ++shadow_stats.buildings_shadowed;
-            } else {
-                blob_step.building_sun(b.normal, t, static_cast<float>(kind.radius_m), kind.height_m * m);
+            } else if (blob_step.building_sun(b.normal, t, static_cast<float>(kind.radius_m), kind.height_m * m)) {
+                ++shadow_stats.buildings_shadowed;  // a spot is a shadow too
             }
             blob_step.building_lamps(b.normal, t, static_cast<float>(kind.radius_m), kind.height_m * m);
         }
@@ -115,7 +115,8 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
             blob_step.unit_lamps(dir, h);
         }
     }
-    blob_step.finish();
+    // Units left out of the shadow map count once their spot found room.
+    shadow_stats.units_shadowed += blob_step.finish();
 
     auto& lg = log::target("vesk");
     if (auto r = map.upload(gpu.queue); !r) lg.error("shadow casters: {}", r.error().to_string());

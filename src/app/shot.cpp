@@ -2,13 +2,19 @@
 
 #include <chrono>
 #include <cmath>
-#include <numbers>
-
-#include <glm/geometric.hpp>
 
 #include "app/app_state.h"
+#include "app/effect_renderers.h"
+#include "app/ground_renderers.h"
 #include "app/object_frame.h"
 #include "app/playing_start.h"
+#include "app/shot_building_scenes.h"
+#include "app/shot_interface.h"
+#include "app/shot_menu.h"
+#include "app/shot_sky.h"
+#include "app/shot_switches.h"
+#include "app/shot_target.h"
+#include "app/shot_unit_scenes.h"
 #include "app/sky_ground.h"
 #include "app/world_config.h"
 #include "app/world_renderers.h"
@@ -16,62 +22,30 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/numeric.h"
+#include "core/stream_line.h"
 #include "planet_lod/detail_window.h"
 
 namespace vesk::app {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint64_t SHOT_CACHE_BYTES = 134'217'728;
+constexpr float SHOT_TICK_DT = 1.0f / 30.0f;
 
-std::string_view trim_ascii(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
+std::optional<double> env_finite(std::string_view name) {
+    const auto v = env::get(name);
+    return v ? parse_finite(*v) : std::nullopt;
 }
 
-std::optional<uint32_t> env_u32(std::string_view name) {
-    auto v = env::get(name);
-    if (!v) return std::nullopt;
-    auto n = parse_u64(*v);
-    if (!n || *n > UINT32_MAX) return std::nullopt;
-    return static_cast<uint32_t>(*n);
+// The camera's distance, focus and pan from VESK_ALT, VESK_FOCUS and VESK_PAN.
+void place_camera(AppState& s) {
+    if (auto d = env_finite("VESK_ALT")) s.camera.distance = s.camera.target_distance = *d;
+    if (auto focus = env::get("VESK_FOCUS"))
+        if (auto ll = two_numbers(*focus)) s.camera.focus = focus_at_degrees(ll->first, ll->second);
+    if (auto pan = env::get("VESK_PAN"))
+        if (auto en = two_numbers(*pan)) s.camera.focus = panned_focus(s.camera.focus, en->first, en->second);
 }
-
-// Scene staging of the shot switches (demo units, trajectories, gate and building views) runs
-// here once those scenes exist.
-void stage_scene(AppState&, Simulation&) {}
-// Globe, sky and object renderer updates of the shot, as in a playing frame; the other
-// renderers join here as they are built. The building list is rebuilt before the structures
-// and the shadow casters read it.
-void update_shot_renderers(AppState& s, const WorldSnapshot& snap) {
-    globe_update(s);
-    const DVec3 eye = s.camera.is_pose() ? s.camera.eye() : s.camera.focus * (R + s.camera.ground + s.camera.distance);
-    const double moon_scale = number_text::env_f64("VESK_MOONBIG").value_or(1.0);
-    sky_update(s, sky_bodies(s.sky_time, eye, s.camera.focus, s.camera.ground, s.start_longitude, s.sun,
-                             std::isnan(moon_scale) ? 1.0 : moon_scale));
-    unit_uniforms_step(s);
-    walkable_surfaces_step(s);
-    units_step(s, snap, snap.normal, snap.heading);
-    hoppers_step(s, snap);
-    s.build_entity_lists(snap);
-    structures_step(s);
-    s.update_shadows_and_lamps(snap, snap.normal);
-    night_lamps_update(s);
-    overlay_update(s);
-}
-// The warm-up's per-frame globe, unit, rock and obstacle updates: the globe takes a finished
-// cap from its worker here.
-void warm_renderers(AppState& s, const WorldSnapshot& snap) {
-    globe_update(s);
-    unit_uniforms_step(s);
-    walkable_surfaces_step(s);
-    units_step(s, snap, snap.normal, snap.heading);
-}
-// The interface layer: an empty canvas and the HUD readouts.
-void shot_interface(AppState&, float) {}
-
-// Hands the window to the globe's detail texture and globals (the globe renderer holds them).
-void shot_take_detail_window(AppState& s, const planet_lod::DetailWindow& w) { globe_take_detail_window(s, w); }
 
 // The detail window built at once around the focus, with a private 128 MiB page cache.
 void shot_detail_window(AppState& s, uint32_t height) {
@@ -81,65 +55,152 @@ void shot_detail_window(AppState& s, uint32_t height) {
     const double fov = m + (f - m) * t * t * (3.0 - 2.0 * t);
     const double px = std::max(2.0 * s.camera.distance * std::tan(fov / 2.0) / std::max<double>(height, 1.0), 1.0);
     TileCache cache = TileCache::create(SHOT_CACHE_BYTES);
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = Clock::now();
     const planet_lod::DetailWindow w = planet_lod::build_detail_window(*s.pack, cache, s.camera.focus, px);
     auto& lg = log::target("vesk");
     if (lg.should_log(spdlog::level::info))
         lg.info("детальное окно (--shot): px {} м за {:.2f} с", shortest(px),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    shot_take_detail_window(s, w);
+                std::chrono::duration<double>(Clock::now() - t0).count());
+    globe_take_detail_window(s, w);
 }
 
-}  // namespace
-
-std::optional<std::pair<uint32_t, uint32_t>> shot_size_from_env() {
-    auto w = env_u32("VESK_SHOTW");
-    auto h = env_u32("VESK_SHOTH");
-    if (!w || !h || *w < MIN_SHOT_EDGE || *h < MIN_SHOT_EDGE) return std::nullopt;
-    return std::pair{*w, *h};
+// The scene on the in-process world, in its fixed order: demo and walk scenes, the pre-step
+// ticks, then the views that look at what the ticks left.
+void stage_scene(AppState& s, Simulation& world) {
+    const bool scale_cmp = env::flag("VESK_SCALECMP");
+    const bool legs = env::flag("VESK_LEGS");
+    const std::optional<std::string> tess = env::get("VESK_TESSDEMO");
+    const std::optional<double> alt = env_finite("VESK_ALT");
+    std::optional<DemoUnit> demo;
+    if (tess) demo = stage_demo_unit(world, s.camera.focus, demo_request(*tess));
+    if (legs) order_group_walk(world);
+    else if (env::flag("VESK_TEST")) run_trajectory_test(world, s.camera, env_finite("VESK_TRAJFAR"), alt);
+    const uint32_t steps = pre_step_count(env::get("VESK_PRESTEPS"), scale_cmp, demo.has_value());
+    for (uint32_t i = 0; i < steps; ++i) world.step(SHOT_TICK_DT);
+    if (env::flag("VESK_GATEFP"))
+        write_stderr_line(gate_view(world, s.camera, gate_kind(env::get("VESK_GATEKIND")), env::get("VESK_GATEONRAMP"),
+                                    env::get("VESK_GATESIDE")));
+    if (env::flag("VESK_LASERDEMO")) write_stderr_line(laser_demo(world, s.camera));
+    if (legs) group_walk_camera(s.camera, world, alt);
+    if (demo) write_stderr_line(demo_camera(s.camera, world, *demo));
+    if (const auto value = env::get("VESK_BSHOT"))
+        write_stderr_line(stage_building_shot(world, s.camera, building_shot(*value),
+                                              building_shot_state(env::get("VESK_BSHOT_PROGRESS")),
+                                              building_shot_faction(env::get("VESK_BSHOT_FACTION"))));
 }
 
-std::optional<std::pair<double, double>> two_numbers(std::string_view list) {
-    std::vector<double> numbers;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = list.find(',', start);
-        const std::string_view piece = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (auto v = parse_finite(trim_ascii(piece))) numbers.push_back(*v);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
+// The snapshot's routes as the markers draw them, every side's.
+void routes_from_snapshot(AppState& s, const WorldSnapshot& snap) {
+    s.order_lines.clear();
+    for (const OrderLine& o : snap.order_lines) s.order_lines.push_back({o.anchor, o.points});
+}
+
+// The sky at the shot's sky time, seen from the camera's eye.
+SkyBodies shot_sky_bodies(const AppState& s) {
+    const DVec3 eye = s.camera.is_pose() ? s.camera.eye() : s.camera.focus * (R + s.camera.ground + s.camera.distance);
+    const double moon_scale = number_text::env_f64("VESK_MOONBIG").value_or(1.0);
+    return sky_bodies(s.sky_time, eye, s.camera.focus, s.camera.ground, s.start_longitude, s.sun,
+                      std::isnan(moon_scale) ? 1.0 : moon_scale);
+}
+
+// The build-site grid evaluated to the end, then drawn; its count when VESK_SITEDEMO asks.
+void site_demo(AppState& s) {
+    sitemap::SiteGrid& grid = s.site_grid;
+    grid.evaluated = 0;
+    uint64_t before = 0;
+    do {
+        before = grid.evaluated;
+        s.update_site_grid(s.surface_aspect());
+    } while (grid.evaluated != before && grid.evaluated < grid.cells.size());
+    site_map_step(s);
+    if (env::flag("VESK_SITEDEMO")) write_stderr_line(site_demo_line(grid.cells));
+}
+
+// Every renderer's update once, in the playing frame's order and with its arguments.
+void update_shot_renderers(AppState& s, const WorldSnapshot& snap, const SkyBodies& bodies) {
+    sky_update(s, bodies);
+    unit_uniforms_step(s);
+    walkable_surfaces_step(s);
+    units_step(s, snap, snap.normal, snap.heading);
+    update_obstacles(s, snap);
+    prepare_rocks(s, snap);
+    lasers_step(s, snap, snap.normal);
+    bubbles_step(s, snap, snap.normal, SHOT_FRAME_DT);
+    bars_step(s, snap);
+    hoppers_step(s, snap);
+    update_dust(s, snap, SHOT_FRAME_DT);
+    s.build_entity_lists(snap);
+    if (s.build_mode) site_demo(s);
+    markers_step(s);
+    structures_step(s);
+    night_lamps_update(s);
+    s.update_shadows_and_lamps(snap, snap.normal);
+    update_deposits(s, snap);
+    overlay_update(s);
+}
+
+// One warm-up frame's updates: the globe takes a finished cap from its worker here.
+void warm_renderers(AppState& s, const WorldSnapshot& snap) {
+    globe_update(s);
+    unit_uniforms_step(s);
+    walkable_surfaces_step(s);
+    units_step(s, snap, snap.normal, snap.heading);
+    prepare_rocks(s, snap);
+    update_obstacles(s, snap);
+}
+
+void record_main_pass(AppState& s, gpu::CommandEncoder& enc, gpu::TextureView target) {
+    if (s.gpu.sample_count > 1) s.main_pass(enc, s.gpu.msaa_target.view, target);
+    else s.main_pass(enc, target, gpu::TextureView{});
+}
+
+Result<void> submit(AppState& s, gpu::CommandEncoder& enc) {
+    auto commands = enc.finish();
+    if (!commands) return std::unexpected(commands.error());
+    return s.gpu.queue.submit(*commands);
+}
+
+// The shadow layers' statistics before the final pass; the pass then goes to a new encoder.
+Result<void> dump_shadow_layers(AppState& s, gpu::CommandEncoder& enc) {
+    VESK_TRY(submit(s, enc));
+    if (s.shadows) {
+        VESK_TRY(s.shadows->read_back_layer(s.gpu.device, s.gpu.queue, 0, "ближний"));
+        VESK_TRY(s.shadows->read_back_layer(s.gpu.device, s.gpu.queue, 1, "рельеф"));
     }
-    if (numbers.size() != 2) return std::nullopt;
-    return std::pair{numbers[0], numbers[1]};
+    enc = s.gpu.device.create_command_encoder("cap-enc-2");
+    return {};
 }
 
-DVec3 panned_focus(const DVec3& f, double east, double north) {
-    const DVec3 axis = std::abs(f.y) > 0.92 ? DVec3(1.0, 0.0, 0.0) : DVec3(0.0, 1.0, 0.0);
-    const DVec3 e = glm::normalize(glm::cross(axis, f));
-    const DVec3 n = glm::cross(f, e);
-    return glm::normalize(f + (east / R) * e + (north / R) * n);
-}
-
-Result<void> run_shot(AppState& s, const std::string& path) {
-    using Clock = std::chrono::steady_clock;
-    if (auto size = shot_size_from_env())
-        if (s.gpu.resize(size->first, size->second)) s.rebuild_blit_bind_group();
+// The warm-up frames and the captured one; the warm-up's rate goes to the readouts.
+Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarget& target, const std::string& path) {
     const uint32_t w = s.gpu.config.width, h = s.gpu.config.height;
-    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1u));
+    const auto warm_start = Clock::now();
+    for (int i = 0; i < SHOT_WARMUP_FRAMES; ++i) {
+        warm_renderers(s, snap);
+        auto enc = s.gpu.device.create_command_encoder("warm");
+        s.record_shadow_passes(enc);
+        record_main_pass(s, enc, target.view);
+        VESK_TRY(submit(s, enc));
+        s.gpu.device.poll_wait();
+    }
+    const double warm_secs = std::chrono::duration<double>(Clock::now() - warm_start).count();
+    shot_interface(s, snap, shot_fps(SHOT_WARMUP_FRAMES, warm_secs));
 
+    s.ui.upload(s.gpu.queue);
+    auto enc = s.gpu.device.create_command_encoder("cap-enc");
+    s.record_shadow_passes(enc);
+    if (env::flag("VESK_SHADOWDUMP")) VESK_TRY(dump_shadow_layers(s, enc));
+    record_main_pass(s, enc, target.view);
+    VESK_TRY(submit(s, enc));
+    return s.capture_screenshot(target.texture, w, h, s.gpu.config.format, path);
+}
+
+Result<void> run_world_shot(AppState& s, const std::string& path) {
+    const uint32_t h = s.gpu.config.height;
     s.start_world(false);
     s.playing = true;
-    if (auto alt = env::get("VESK_ALT"))
-        if (auto d = parse_finite(*alt)) s.camera.distance = s.camera.target_distance = *d;
-    if (auto focus = env::get("VESK_FOCUS"))
-        if (auto ll = two_numbers(*focus)) {
-            const double lon = ll->first * std::numbers::pi / 180.0, lat = ll->second * std::numbers::pi / 180.0;
-            s.camera.focus = DVec3(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
-        }
-    if (auto pan = env::get("VESK_PAN"))
-        if (auto en = two_numbers(*pan)) s.camera.focus = panned_focus(s.camera.focus, en->first, en->second);
-
-    if (s.pack_terrain && s.pack && !env::flag("VESK_NOWIN")) shot_detail_window(s, h);
+    place_camera(s);
+    if (shot_builds_detail_window(s.pack_terrain && s.pack, env::flag("VESK_NOWIN"))) shot_detail_window(s, h);
 
     VESK_ASSERT(s.sim.has_value(), "sim доступна в режиме --shot");
     Simulation world = std::move(*s.sim);
@@ -148,58 +209,38 @@ Result<void> run_shot(AppState& s, const std::string& path) {
     world.regen_deposits(s.camera.focus, regen_radius(s.camera.distance));
     s.frame_deposits = world.deposits;
     s.deposits_version = world.deposits_version;
+    if (env::flag("VESK_DEPDBG"))
+        write_stderr_line(aim_at_deposit(s.camera, world.deposits, deposit_filter(env::get("VESK_DEPKIND"))));
     const WorldSnapshot snap = world.snapshot();
+    routes_from_snapshot(s, snap);
     s.sim = std::move(world);
     VESK_ASSERT(s.terrain != nullptr, "terrain загружен в --shot");
 
     s.sky_time = sky_time(snap.tick, false, s.time_of_day, s.time_scale);
     s.sun = sun_direction(s.sky_time, s.start_longitude);
     s.update_camera_ground();
-    update_shot_renderers(s, snap);
-    (void)aspect;
+    if (const auto aim = env::get("VESK_SKYCAM")) aim_sky_camera(s.camera, sky_aim(*aim));
+    globe_update(s);
+    const SkyBodies bodies = shot_sky_bodies(s);
+    for (const std::string& line : sky_report(s.sky_time, bodies, s.camera)) write_stderr_line(line);
+    update_shot_renderers(s, snap, bodies);
 
-    gpu::TextureDesc desc;
-    desc.label = "cap";
-    desc.size = {w, h, 1};
-    desc.format = s.gpu.config.format;
-    desc.usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::RenderAttachment;
-    auto cap = s.gpu.device.create_texture(desc);
-    if (!cap) return std::unexpected(cap.error());
-    auto view = s.gpu.device.create_view(*cap);
-    if (!view) {
-        s.gpu.device.release(*cap);
-        return std::unexpected(view.error());
-    }
-    auto record_main = [&](gpu::CommandEncoder& enc) {
-        s.record_shadow_passes(enc);
-        if (s.gpu.sample_count > 1) s.main_pass(enc, s.gpu.msaa_target.view, *view);
-        else s.main_pass(enc, *view, gpu::TextureView{});
-    };
-
-    Result<void> result{};
-    const auto warm_start = Clock::now();
-    for (int i = 0; i < SHOT_WARMUP_FRAMES && result; ++i) {
-        warm_renderers(s, snap);
-        auto enc = s.gpu.device.create_command_encoder("warm");
-        record_main(enc);
-        auto commands = enc.finish();
-        if (!commands) result = std::unexpected(commands.error());
-        else if (auto r = s.gpu.queue.submit(*commands); !r) result = r;
-        s.gpu.device.poll_wait();
-    }
-    const double warm_secs = std::max(std::chrono::duration<double>(Clock::now() - warm_start).count(), 0.000001);
-    shot_interface(s, static_cast<float>(SHOT_WARMUP_FRAMES / warm_secs));
-    if (result) {
-        auto enc = s.gpu.device.create_command_encoder("cap-enc");
-        record_main(enc);
-        auto commands = enc.finish();
-        if (!commands) result = std::unexpected(commands.error());
-        else if (auto r = s.gpu.queue.submit(*commands); !r) result = r;
-    }
-    if (result) result = s.capture_screenshot(*cap, w, h, s.gpu.config.format, path);
-    s.gpu.device.release(*view);
-    s.gpu.device.release(*cap);
+    auto target = ShotTarget::create(s.gpu.device, "cap", s.gpu.config.width, h, s.gpu.config.format);
+    if (!target) return std::unexpected(target.error());
+    Result<void> result = render_world(s, snap, *target, path);
+    target->release(s.gpu.device);
     return result;
+}
+
+}  // namespace
+
+Result<void> run_shot(AppState& s, const std::string& path) {
+    std::optional<MenuShot> menu;
+    if (const auto value = env::get("VESK_MENU")) menu = set_menu_shot_state(s, *value);
+    if (auto size = shot_size_from_env())
+        if (s.gpu.resize(size->first, size->second)) s.rebuild_blit_bind_group();
+    if (menu) return run_menu_shot(s, *menu, path);
+    return run_world_shot(s, path);
 }
 
 }  // namespace vesk::app

@@ -2,7 +2,9 @@
 // The self-test gates' records: switched on and filled from the environment once, when the
 // application state is built, and advanced by the frame afterwards.
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,11 +74,34 @@ struct BarsGate : GateCommon {
     static BarsGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
+// The fuel delivery gate's course, in order.
+enum class FuelPhase : uint8_t { WaitInfrastructure, WaitTanker, ShotPlant, WaitPlantShot, ShotPad, WaitPadShot, Verify };
+
 struct FuelGate : GateCommon {
+    // The delivery watch: its phase, the tick its wait ends (0 unset), what was seen so far.
+    FuelPhase phase = FuelPhase::WaitInfrastructure;
+    uint64_t deadline = 0;
+    std::array<double, 3> plant_normal{0.0, 0.0, 1.0};
+    std::array<double, 3> pad_normal{0.0, 0.0, 1.0};
+    float peak_pad_fuel = 0.0f;
+    bool tanker_seen = false;
+    std::optional<std::string> pending_shot;
+    WallWait shot_wait;
     static FuelGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
 struct IsruGate : GateCommon {
+    // The chain watch: its deadline (0 unset), the peaks seen, pictures and the success line.
+    uint64_t deadline = 0;
+    uint64_t shots_taken = 0;
+    float sabatier_feed_peak = 0.0f;
+    float plant_feed_peak = 0.0f;
+    float plant_store_peak = 0.0f;
+    float pad_store_peak = 0.0f;
+    bool tanker_seen = false;
+    bool ok_printed = false;
+    std::optional<std::string> pending_shot;
+    WallWait shot_wait;
     static IsruGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -91,18 +116,56 @@ struct PortWatch : GateCommon {
     uint8_t kind = PORTWATCH_NO_KIND;
     bool build = false;  // watch the construction of any building
     uint64_t frames = PORTWATCH_DEFAULT_FRAMES;
+    // The watch's pictures, its gate counts, the tick its wait ends (0 unset).
+    uint64_t frames_taken = 0;
+    uint64_t open_gate_frames = 0;
+    uint64_t closed_gate_frames = 0;
+    uint64_t deadline = 0;
+    float since_last = 0.0f;
+    std::optional<std::string> pending_shot;
+    WallWait shot_wait;
     static PortWatch from_env();
 };
 
 inline constexpr float COLONYWATCH_DEFAULT_PERIOD_S = 240.0f;
+// One planned colony picture: the colony's number within its side, its main base, the view.
+struct ColonyShot {
+    uint64_t colony = 0;
+    std::array<double, 3> normal{0.0, 0.0, 1.0};
+    uint64_t view = 0;  // 0 top, 1 north, 2 east, 3 south, 4 west
+    uint8_t faction = 0;
+};
 struct ColonyWatch : GateCommon {
     float period_s = COLONYWATCH_DEFAULT_PERIOD_S;
+    // The tour: pictures still to take, the one whose camera move was made, the cycle.
+    std::optional<ColonyShot> current;
+    std::deque<ColonyShot> queue;
+    float since_last = 0.0f;
+    uint32_t cycle = 0;
+    std::optional<std::string> pending_shot;
+    WallWait shot_wait;
     static ColonyWatch from_env();
 };
 
 inline constexpr uint64_t SHADOWSTRESS_DEFAULT_COUNT = 4000;
 struct ShadowStress : GateCommon {
     uint64_t count = SHADOWSTRESS_DEFAULT_COUNT;
+    // The load test's course (0 order, 1 zoom, 2 measure, 3 verdict, 4 soaking) and the worst
+    // frame of the shadow counts.
+    uint8_t phase = 0;
+    float clock = 0.0f;
+    uint32_t pictures = 0;
+    std::optional<std::string> pending_picture;
+    uint64_t units_in_world = 0;
+    uint32_t spots_accepted = 0;
+    uint32_t spots_dropped = 0;
+    uint32_t map_units = 0;
+    uint32_t map_boxes = 0;
+    uint32_t map_dropped = 0;
+    uint64_t worst_units_in_radius = 0;
+    uint64_t worst_units_shadowed = 0;
+    uint64_t worst_buildings_in_radius = 0;
+    uint64_t worst_buildings_shadowed = 0;
     static ShadowStress from_env();
 };
 

@@ -7,19 +7,11 @@
 
 namespace vesk {
 
-DVec3 normalize(const DVec3& v) { return v * (1.0 / glm::length(v)); }
-
 std::optional<DVec3> try_normalize(const DVec3& v) {
     double inv = 1.0 / glm::length(v);
     if (!std::isfinite(inv) || inv == 0.0) return std::nullopt;
     return v * inv;
 }
-
-double ground_angle(const DVec3& a, const DVec3& b) {
-    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0));
-}
-
-double ground_distance_m(const DVec3& a, const DVec3& b) { return ground_angle(a, b) * R; }
 
 TangentBasis tangent_basis(const DVec3& n) {
     DVec3 r = std::abs(n.y) > 0.92 ? DVec3(1.0, 0.0, 0.0) : DVec3(0.0, 1.0, 0.0);
@@ -42,12 +34,6 @@ EyePose avatar_eye_pose(const DVec3& n, const DVec3& heading, double ground_m, d
     pose.up = n;
     pose.fov_y = 1.2217305f;
     return pose;
-}
-
-DVec3 tangent_direction(const DVec3& a, const DVec3& b) {
-    DVec3 t = b - glm::dot(a, b) * a;
-    if (glm::length(t) < 1e-12) return tangent_basis(a).east;
-    return normalize(t);
 }
 
 DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau) {

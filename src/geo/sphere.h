@@ -2,8 +2,11 @@
 // The world is the surface of one sphere: every stored position is a unit direction from the
 // planet centre (+y is the polar axis), and lengths along the surface are angles (metres / R).
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
 namespace vesk {
@@ -13,15 +16,18 @@ using DVec3 = glm::dvec3;
 // Planet radius in metres.
 inline constexpr double R = 3'389'500.0;
 
-// v / |v|; like a plain normalisation it gives NaN components for a zero vector.
-DVec3 normalize(const DVec3& v);
+// v / |v|; like a plain normalisation it gives NaN components for a zero vector. Inline: the
+// step calls it for every unit several times a tick.
+inline DVec3 normalize(const DVec3& v) { return v * (1.0 / glm::length(v)); }
 // v / |v| when the inverse length is finite and non-zero, otherwise none.
 std::optional<DVec3> try_normalize(const DVec3& v);
 
-// Great-circle distance in metres: 2·asin(min(|a − b| / 2, 1))·R.
-double ground_distance_m(const DVec3& a, const DVec3& b);
-// The same as an angle in radians.
-double ground_angle(const DVec3& a, const DVec3& b);
+// Great-circle distance as an angle in radians: 2·asin(min(|a − b| / 2, 1)).
+inline double ground_angle(const DVec3& a, const DVec3& b) {
+    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0));
+}
+// The same in metres.
+inline double ground_distance_m(const DVec3& a, const DVec3& b) { return ground_angle(a, b) * R; }
 
 struct TangentBasis {
     DVec3 east;
@@ -51,7 +57,11 @@ struct EyePose {
 EyePose avatar_eye_pose(const DVec3& n, const DVec3& heading, double ground_m, double lift_m, float pitch);
 
 // Unit tangent at a pointing toward b; east of the tangent basis when b is (almost) a or −a.
-DVec3 tangent_direction(const DVec3& a, const DVec3& b);
+inline DVec3 tangent_direction(const DVec3& a, const DVec3& b) {
+    const DVec3 t = b - glm::dot(a, b) * a;
+    if (glm::length(t) < 1e-12) return tangent_basis(a).east;
+    return normalize(t);
+}
 
 // Heading h turned toward w about p by at most tau radians (both projected into the tangent plane).
 DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau);

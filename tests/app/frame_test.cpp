@@ -440,16 +440,18 @@ TEST_F(FrameFixture, ShadowStepCastsObjectsNearTheFocusIntoTheNearLayer) {
         uint8_t shadow_level;
         uint8_t unit_state;
         size_t boxes, units;
+        size_t buildings_shadowed, units_shadowed;  // in the map or as a blob spot
     };
-    for (const Case& c : {Case{100.0, 2, 0, 1, 1}, Case{100.0, 2, 3, 1, 0}, Case{2400.0, 2, 0, 0, 0},
-                          Case{100.0, 0, 0, 0, 0}}) {
+    // Level 1 keeps the near layer off: both get blob spots, which are shadows too.
+    for (const Case& c : {Case{100.0, 2, 0, 1, 1, 1, 1}, Case{100.0, 2, 3, 1, 0, 1, 0}, Case{2400.0, 2, 0, 0, 0, 0, 0},
+                          Case{100.0, 0, 0, 0, 0, 0, 0}, Case{100.0, 1, 0, 0, 0, 1, 1}}) {
         s.camera.distance = s.camera.target_distance = c.distance;
         s.settings.shadows = c.shadow_level;
         snap.state = {c.unit_state};
         s.update_shadows_and_lamps(snap, snap.normal);
         EXPECT_EQ(s.shadows->casters.boxes.size(), c.boxes) << c.distance << " " << int(c.shadow_level);
         EXPECT_EQ(s.shadows->casters.units.size(), c.units) << c.distance << " " << int(c.unit_state);
-        EXPECT_EQ(s.shadow_stats.buildings_shadowed, c.boxes);
-        EXPECT_EQ(s.shadow_stats.units_shadowed, c.units);
+        EXPECT_EQ(s.shadow_stats.buildings_shadowed, c.buildings_shadowed) << int(c.shadow_level);
+        EXPECT_EQ(s.shadow_stats.units_shadowed, c.units_shadowed) << int(c.shadow_level);
     }
 }

@@ -69,10 +69,12 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
     for (size_t i = 0; i < cells; i++) starts[i + 1] += starts[i];
     entries.resize(filed.size());
     own.resize(filed.size());
+    filed_slot.resize(filed.size());
     for (size_t i = 0; i < filed.size(); i++) {
         const uint32_t slot = starts[small_index(filed_own[i])]++;
         entries[slot] = filed[i];
         own[slot] = filed_own[i];
+        filed_slot[i] = slot;
     }
     // The fill moved each start to the next cell's; shift them back.
     for (size_t i = cells; i > 0; i--) starts[i] = starts[i - 1];

@@ -38,6 +38,21 @@ struct FineFind {
     uint32_t entry = 0;
 };
 
+// A unit the pair search handed to an entry (its owner), other being the unit's entry: scratch.
+struct FineHalf {
+    uint32_t owner = 0;
+    uint32_t other = 0;
+    double chord_sq = 0.0;
+};
+
+// An entry as the pair search reads it: position, reach, filed and own grid cell side by side.
+struct FinePairPoint {
+    DVec3 position{0.0};
+    double reach_sq = 0.0;
+    uint32_t filed_row = 0, filed_col = 0;
+    uint32_t own_row = 0, own_col = 0;
+};
+
 struct FineIndex {
     double edge_m = 0.0;                       // small cell edge, above the reach
     int64_t first_col = 0, first_row = 0;      // the box of small cells that holds every entry
@@ -46,8 +61,16 @@ struct FineIndex {
     std::vector<uint32_t> starts;              // per small cell, its first entry; one more at the end
     std::vector<FineEntry> entries;            // grouped by small cell
     std::vector<FineOwnCell> own;              // per entry, where its unit lies now
+    std::vector<uint32_t> filed_slot;          // the entries in index order of their units
     std::vector<FineEntry> filed;              // scratch of the build, in filing order
     std::vector<FineOwnCell> filed_own;        // scratch: the same for each filed entry
+    // near_each's result: entry i's finds are each_finds[each_starts[i], each_starts[i + 1]),
+    // and each_window[i] is the grid window around its own grid cell.
+    std::vector<uint32_t> each_starts;
+    std::vector<FineFind> each_finds;
+    std::vector<GridWindow> each_window;
+    std::vector<FineHalf> halves;              // scratch of near_each, in search order
+    std::vector<FinePairPoint> pair_points;    // scratch of near_each, per entry
 
     // Indexes every unit grid g holds, at its position now; reach_m is the longest search.
     void build(const ClusterGrid& g, std::span<const DVec3> positions, double reach_m);
@@ -61,6 +84,13 @@ struct FineIndex {
     // The same for a point in the small cell (small_col, small_row), such as an entry's own.
     void near_in(int64_t small_col, int64_t small_row, const GridWindow& w, const DVec3& p, double reach_sq,
                  std::vector<FineFind>& out) const;
+
+    // For every entry at once, what near_in from its own small cell, window and position would
+    // find with reach reach_sq[i] (one per entry), leaving out the entry itself. Each pair of
+    // entries in neighbouring small cells is measured once for both, which halves the tests;
+    // each entry's finds are then sorted by key, as near_in gives them. An entry off grid g, or
+    // whose reach is not above 0, finds nobody. Only when usable.
+    void near_each(const ClusterGrid& g, std::span<const double> reach_sq);
 };
 
 }  // namespace vesk::simulation

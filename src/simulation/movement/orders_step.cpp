@@ -173,22 +173,43 @@ float measure_gap(Simulation& sim, size_t u, const DVec3& travel, const GroupMat
     return gap;
 }
 
+// A group's path with its length and its flow field, looked up once for a run of the group's
+// units (they mostly follow one another by index): the unit loop changes none of them.
+struct GroupLookup {
+    bool filled = false;
+    uint32_t group = 0;
+    const std::vector<DVec3>* path = nullptr;
+    double length = 0.0;
+    const FlowField* field = nullptr;
+};
+
+const GroupLookup& look_up_group(const Simulation& sim, uint32_t group, GroupLookup& last) {
+    if (last.filled && last.group == group) return last;
+    last = GroupLookup{true, group, nullptr, 0.0, nullptr};
+    if (const auto path = sim.group_paths.find(group); path != sim.group_paths.end()) {
+        last.path = &path->second;
+        last.length = path_length(path->second);
+    }
+    if (const auto f = sim.flow_fields.find(group); f != sim.flow_fields.end()) last.field = &f->second;
+    return last;
+}
+
 // A move that is not a job: along the group path, yielding to mates ahead, dropped when stalled.
-void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates) {
+void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates, GroupLookup& last_group) {
     UnitColumns& c = sim.units;
     const DVec3 p = c.normal[u];
     DVec3 goal = c.move_target[u];
     bool following = false;
     const FlowField* field = nullptr;
     if (c.group[u] != 0) {
-        const auto path_it = sim.group_paths.find(c.group[u]);
-        if (path_it != sim.group_paths.end()) {
-            const double l = path_length(path_it->second);
+        const GroupLookup& group = look_up_group(sim, c.group[u], last_group);
+        if (group.path != nullptr) {
+            const double l = group.length;
             if (l > 1e-9) {
                 const double remaining_m = (l - c.path_progress[u]) * R;
                 if (remaining_m > std::max(c.arrive_radius[u], 45.0)) {
                     const double pp = c.path_progress[u];
-                    const auto [pt, t] = point_along_path(path_it->second, pp + 12.0 * M);
+                    const auto [pt, t] = point_along_path(*group.path, pp + 12.0 * M);
                     c.path_progress[u] = std::min(std::max(pp, pp + 12.0 * M + glm::dot(p - pt, t)), l);
                     const auto side = try_normalize(glm::cross(pt, t));
                     goal = normalize(pt + c.lane_offset[u] * side.value_or(DVec3(0.0)));
@@ -196,8 +217,7 @@ void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates)
                 }
             }
         }
-        const auto f = sim.flow_fields.find(c.group[u]);
-        if (f != sim.flow_fields.end()) field = &f->second;
+        field = group.field;
     }
     const DVec3 travel = tangent_direction(p, goal);
     if (((u ^ sim.tick) & 1) != 0) c.gap_ahead[u] = measure_gap(sim, u, travel, mates);
@@ -261,7 +281,8 @@ void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates)
     sim.move_unit_toward(u, goal, step);
 }
 
-void commanded_unit(Simulation& sim, size_t u, double step, double turn, const GroupMates& mates) {
+void commanded_unit(Simulation& sim, size_t u, double step, double turn, const GroupMates& mates,
+                    GroupLookup& last_group) {
     UnitColumns& c = sim.units;
     if (sim.unjam_step(u, step)) return;
     if (attack_unit_order(sim, u, step, turn)) return;
@@ -275,7 +296,7 @@ void commanded_unit(Simulation& sim, size_t u, double step, double turn, const G
             const bool job = c.gather_deposit[u] >= 0 || c.workshop_shift[u] >= 0 || c.build_site[u] >= 0 ||
                              c.fuel_slot[u] >= 0 || c.isru_from[u] != -1;
             if (job) job_move(sim, u, c.move_target[u], step);
-            else plain_move(sim, u, step, mates);
+            else plain_move(sim, u, step, mates, last_group);
             return;
         }
     }
@@ -400,6 +421,7 @@ void run_unit_loop(Simulation& sim, float dt) {
     const double step = sim.walk_speed * static_cast<double>(dt);
     const double turn = std::min(sim.turn_rate * static_cast<double>(dt), 1.0);
     const GroupMates mates = list_group_mates(c);
+    GroupLookup last_group;
     for (size_t u = 0; u < c.size(); u++) {
         if (!c.live(u)) continue;
         if (c.weapon_cooldown[u] > 0.0f) c.weapon_cooldown[u] = std::max(c.weapon_cooldown[u] - dt, 0.0f);
@@ -419,7 +441,7 @@ void run_unit_loop(Simulation& sim, float dt) {
             else c.state[u] = (fwd != 0 || strafe != 0) ? UNIT_MOVING : UNIT_IDLE;
             continue;
         }
-        if (commanded(sim, u)) commanded_unit(sim, u, step, turn, mates);
+        if (commanded(sim, u)) commanded_unit(sim, u, step, turn, mates, last_group);
         else unmanaged_unit(sim, u, step, turn);
     }
 }

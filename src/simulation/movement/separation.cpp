@@ -34,6 +34,15 @@ const Port* inset_service_port(const Simulation& sim, size_t u) {
     return port.inset > 0.0 ? &port : nullptr;
 }
 
+// What a push reads of the unit pushing.
+struct Pusher {
+    double slope_factor = 1.0;
+    uint32_t group = 0;
+    uint8_t faction = 0;
+};
+
+Pusher pusher_of(const UnitColumns& c, size_t v) { return Pusher{c.slope_factor[v], c.group[v], c.faction[v]}; }
+
 }  // namespace
 
 void run_facing(Simulation& sim, float dt) {
@@ -85,6 +94,12 @@ void run_separation(Simulation& sim) {
     std::vector<uint32_t> near;
     std::vector<FineFind> found;
     std::vector<uint8_t> done;
+    // Per entry of the index: its search reach and what a push reads of it, gathered in one
+    // pass because each unit is found by several neighbours and its columns lie scattered.
+    std::vector<double> entry_reach;
+    std::vector<Pusher> entry_pusher;
+    std::vector<uint8_t> entry_ground;
+    std::vector<uint64_t> entry_count;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
@@ -103,23 +118,27 @@ void run_separation(Simulation& sim) {
         // Positions stand still while the pushes are summed: index them once per pass.
         fine.resize(sim.cluster_grids.size());
         for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, search_m * R);
-        // v's push on u at the squared chord d_sq between them, v standing at q.
-        auto push_from = [&](size_t u, uint32_t v, double d_sq, const DVec3& q) {
-            if (v == u || !on_ground(c, v)) return;
+        // The push on u of a unit on the ground (pusher) at the squared chord d_sq, standing at q.
+        auto push_by = [&](size_t u, const Pusher& v, double d_sq, const DVec3& q) {
             if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
             const DVec3 p = c.normal[u];
             const double chord = std::sqrt(d_sq);
-            const double need = s * (c.slope_factor[u] + c.slope_factor[v]) / 2.0;
+            const double need = s * (c.slope_factor[u] + v.slope_factor) / 2.0;
             if (chord >= need) return;
             const DVec3 t = tangential(p, q);
             const double tl = glm::length(t);
             const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
             double weight = 1.0;
-            if (c.has_move[u] != 0 && c.group[v] == c.group[u] && c.faction[v] == c.faction[u]) {
+            if (c.has_move[u] != 0 && v.group == c.group[u] && v.faction == c.faction[u]) {
                 const double ahead = glm::dot(dir, c.heading[u]);
                 weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
             }
             c.separation_push[u] -= weight * (need - chord) * dir;
+        };
+        // v's push on u at the squared chord d_sq between them, v standing at q.
+        auto push_from = [&](size_t u, uint32_t v, double d_sq, const DVec3& q) {
+            if (v == u || !on_ground(c, v)) return;
+            push_by(u, pusher_of(c, v), d_sq, q);
         };
         auto push_from_unit = [&](size_t u, uint32_t v) {
             if (v == u || !on_ground(c, v)) return;
@@ -162,32 +181,58 @@ void run_separation(Simulation& sim) {
             index.near(*w->grid, w->window, p, search_sq_of(u), found);
             push_from_found(u, index);
         };
-        // With a single grid, the search from an indexed unit reads the grid and small cells
-        // the build found for it instead of locating it again.
-        auto sum_pushes_from_entry = [&](const ClusterGrid& grid, const FineIndex& index, size_t i) {
-            const size_t u = index.entries[i].unit;
-            const FineOwnCell& at = index.own[i];
-            if (!at.on_grid) {
-                sum_gridless(u);
-                return;
+        // With a single grid, every indexed unit's finds come from one search over the pairs.
+        auto sum_pushes_from_pairs = [&](const ClusterGrid& grid, FineIndex& index) {
+            // A unit off the ground is neither searched from nor found.
+            entry_reach.resize(index.entries.size());
+            entry_pusher.resize(index.entries.size());
+            entry_ground.resize(index.entries.size());
+            for (size_t i = 0; i < index.entries.size(); i++) {
+                const uint32_t u = index.entries[i].unit;
+                const bool ground = on_ground(c, u);
+                entry_reach[i] = ground ? search_sq_of(u) : -1.0;
+                entry_pusher[i] = pusher_of(c, u);
+                entry_ground[i] = ground ? 1 : 0;
             }
-            const GridWindow window = grid.window({at.row, at.col}, 1);
-            add_window_count(grid, window);
-            index.near_in(at.small_col, at.small_row, window, c.normal[u], search_sq_of(u), found);
-            push_from_found(u, index);
+            index.near_each(grid, entry_reach);
+            // The counter's window sums, taken in the index's order, where neighbours read the
+            // same cells one after another.
+            entry_count.resize(index.entries.size());
+            for (size_t i = 0; i < index.entries.size(); i++) {
+                entry_count[i] = index.own[i].on_grid ? grid.count(index.each_window[i]) : 0;
+            }
+            // By unit index: the unit columns are read in order.
+            for (const uint32_t i : index.filed_slot) {
+                const uint32_t u = index.entries[i].unit;
+                if (done[u] != 0 || !on_ground(c, u)) continue;
+                done[u] = 1;
+                if (!index.own[i].on_grid) {
+                    sum_gridless(u);
+                    continue;
+                }
+                sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], entry_count[i]);
+                for (uint32_t k = index.each_starts[i]; k < index.each_starts[i + 1]; k++) {
+                    const FineFind& f = index.each_finds[k];
+                    if (entry_ground[f.entry] == 0) continue;
+                    push_by(u, entry_pusher[f.entry], f.chord_sq, index.entries[f.entry].position);
+                }
+            }
         };
-        // Each unit sums only its own push, so the units may be taken in any order: first as
-        // the index lays them out, neighbours after neighbours, then any the index missed.
+        // Each unit sums only its own push, so the units may be taken in any order: first the
+        // indexed ones, then any the index missed.
         done.assign(c.size(), 0);
         const bool single_grid = fine.size() == 1;
-        for (const FineIndex& index : fine) {
+        for (FineIndex& index : fine) {
             if (!index.usable) continue;
+            if (single_grid) {
+                sum_pushes_from_pairs(sim.cluster_grids[0], index);
+                continue;
+            }
             for (size_t i = 0; i < index.entries.size(); i++) {
                 const uint32_t u = index.entries[i].unit;
                 if (done[u] != 0 || !on_ground(c, u)) continue;
                 done[u] = 1;
-                if (single_grid) sum_pushes_from_entry(sim.cluster_grids[0], index, i);
-                else sum_pushes(u);
+                sum_pushes(u);
             }
         }
         for (size_t u = 0; u < c.size(); u++) {

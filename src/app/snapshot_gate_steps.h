@@ -1,0 +1,17 @@
+#pragma once
+// The frame's steps of the gates that watch the world itself: each takes the newest snapshot
+// (and what else the frame alone knows) and hands it to its gate's machine with the port.
+
+namespace vesk {
+struct AppState;
+}
+
+namespace vesk::app {
+
+void fuel_gate_frame(AppState& app, float dt);
+void isru_gate_frame(AppState& app, float dt);
+void port_watch_frame(AppState& app, float dt);
+void colony_watch_frame(AppState& app, float dt);
+void shadow_stress_frame(AppState& app, float dt);
+
+}  // namespace vesk::app

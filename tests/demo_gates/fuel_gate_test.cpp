@@ -1,0 +1,264 @@
+#include "demo_gates/fuel_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_port.h"
+#include "gate_states.h"
+
+namespace vesk::demo_gates {
+namespace {
+
+using testing::colony_state;
+using testing::entry_of;
+using testing::FakePort;
+using testing::tanker_snapshot;
+
+const WorldSnapshot NO_TANKER = tanker_snapshot(false);
+const WorldSnapshot TANKER = tanker_snapshot(true);
+
+struct FuelRun {
+    FuelGate g;
+    FakePort port;
+    FuelRun() {
+        g.enabled = true;
+        g.dir = (std::filesystem::path(::testing::TempDir()) / "fueltest").string();
+    }
+    void frame(Json state, const WorldSnapshot& snap = NO_TANKER) {
+        port.state = std::move(state);
+        fuel_step(g, port, snap);
+    }
+    std::string end_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
+};
+
+std::string failure(std::string_view message) {
+    return fmt::format("FUELTEST_RESULT FAIL: {}; BUS_ONLY=1 SCREENSHOTS_MAX=2", message);
+}
+
+TEST(FuelGate, StatusLineEveryMinuteOfTicksAndWithoutTick) {
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> tick;  // none: the state has no tick
+        bool pad;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"tick 0", 0, true, "FUELTEST: тик 0 стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false"},
+        {"tick 3600", 3600, true, "FUELTEST: тик 3600 стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false"},
+        {"no pad", 1800, false, "FUELTEST: тик 1800 стадия WaitInfrastructure бак пада -1.0 пик 0.0 рейс false"},
+        {"between", 1801, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FuelRun run;
+        Json s = colony_state(0);
+        s["alive_own"] = 39;  // the colony is not ready: only the line
+        if (c.tick) s["tick"] = *c.tick; else s.erase("tick");
+        if (!c.pad) testing::drop_kind(s, "LandingPad");
+        run.frame(s);
+        if (c.line) {
+            ASSERT_EQ(run.port.err.size(), 1u) << c.name;
+            EXPECT_EQ(run.port.err[0], *c.line) << c.name;
+        } else {
+            EXPECT_TRUE(run.port.err.empty()) << c.name;
+        }
+        EXPECT_FALSE(run.port.ended) << c.name;
+    }
+}
+
+TEST(FuelGate, StateWithoutTickPrintsEveryFrameAndNeverPassesTheDeadline) {
+    FuelRun run;
+    run.frame(colony_state(300));
+    ASSERT_EQ(run.g.phase, FuelPhase::WaitTanker);
+    Json s = colony_state(0);
+    s.erase("tick");
+    run.frame(s);
+    run.frame(s);
+    EXPECT_EQ(run.port.err, std::vector<std::string>(2, "FUELTEST: тик 0 стадия WaitTanker бак пада 0.0 пик 0.0 рейс false"));
+    EXPECT_FALSE(run.port.ended);
+}
+
+TEST(FuelGate, EmptyStateWaitsWithItsLine) {
+    FuelRun run;
+    fuel_step(run.g, run.port, NO_TANKER);
+    EXPECT_EQ(run.port.err, std::vector<std::string>{"FUELTEST: Query::State пуст — гейт ждёт наблюдение шины"});
+    EXPECT_FALSE(run.port.ended);
+}
+
+TEST(FuelGate, ColonyNotReadyWithinItsTicksFailsWithTheBuildingList) {
+    FuelRun run;
+    Json s = colony_state(100);
+    s["alive_own"] = 39;
+    entry_of(s, "Reactor")["operational"] = false;
+    run.frame(s);
+    EXPECT_EQ(run.g.deadline, 100u + 21600u);
+    s["tick"] = 21699;
+    run.frame(s);
+    EXPECT_FALSE(run.port.ended) << "one tick before the deadline";
+    s["tick"] = 21700;
+    run.frame(s);
+    ASSERT_TRUE(run.port.ended);
+    EXPECT_EQ(run.port.ended->code, 1);
+    EXPECT_EQ(run.port.ended->stream, ResultStream::StdErr);
+    EXPECT_EQ(run.end_line(),
+              failure("колония с криозаводом и падом не построена в срок: живых 39, здания [MainBase+ Warehouse+ "
+                      "Fabricator+ TessFactory+ Reactor- Reactor+ Extractor+ LandingPad+ FuelPlant+ Compressor+ "
+                      "Electrolyzer+ Sabatier+]"));
+}
+
+TEST(FuelGate, BuildingSummaryMarksMissingKinds) {
+    const Json s = {{"own_buildings", Json::array({Json{{"operational", true}}, Json{{"kind", "Reactor"}}})}};
+    EXPECT_EQ(own_buildings_summary(s), "?+ Reactor-");
+    EXPECT_EQ(own_buildings_summary(Json::object()), "");
+}
+
+TEST(FuelGate, ReadyColonyGetsWaterAndTheTankerWait) {
+    FuelRun run;
+    run.frame(colony_state(300));
+    ASSERT_FALSE(run.port.ended) << run.end_line();
+    EXPECT_EQ(run.g.phase, FuelPhase::WaitTanker);
+    EXPECT_EQ(run.g.deadline, 300u + 4500u) << "150 s of game time from the grant";
+    const auto grants = run.port.pushed_of<cmd::GrantResources>();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants[0].faction, 0);
+    EXPECT_EQ(grants[0].water, 4000.0f);
+    EXPECT_EQ(grants[0].metal, 0.0f);
+    EXPECT_EQ(grants[0].regolith, 0.0f);
+    EXPECT_EQ(run.port.pushed[0].origin, CommandOrigin::replay());
+    EXPECT_TRUE(std::filesystem::is_directory(run.g.dir));
+}
+
+TEST(FuelGate, BrokenColonyOrNoPlantFails) {
+    struct Case {
+        const char* name;
+        void (*edit)(Json&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unpowered", [](Json& s) { entry_of(s, "MainBase")["powered"] = false; },
+         "инфраструктура: готовое здание Some(\"MainBase\") не запитано или выключено"},
+    };
+    for (const Case& c : cases) {
+        FuelRun run;
+        Json s = colony_state(0);
+        c.edit(s);
+        run.frame(s);
+        EXPECT_EQ(run.end_line(), failure(c.message)) << c.name;
+    }
+}
+
+// After the grant at tick 300 the wait ends at tick 4800.
+TEST(FuelGate, TankerWaitNeedsATripAndMoreThanOneKilogram) {
+    struct Case {
+        const char* name;
+        bool tanker;
+        double pad_kg;
+        bool moves_on;
+        std::string failure_at_deadline;
+    };
+    const Case cases[] = {
+        {"trip and 1.5 kg", true, 1.5, true, ""},
+        {"trip and 0.9 kg", true, 0.9, false, "за 150 с топливо не доехало до пада: рейс с грузом true, в баках пада 0.9 кг"},
+        {"exactly 1 kg", true, 1.0, false, "за 150 с топливо не доехало до пада: рейс с грузом true, в баках пада 1.0 кг"},
+        {"fuel without a trip", false, 30.0, false,
+         "за 150 с топливо не доехало до пада: рейс с грузом false, в баках пада 30.0 кг"},
+    };
+    for (const Case& c : cases) {
+        FuelRun run;
+        run.frame(colony_state(300));
+        ASSERT_EQ(run.g.phase, FuelPhase::WaitTanker) << c.name;
+        Json s = colony_state(4799);
+        entry_of(s, "LandingPad")["store"] = c.pad_kg;
+        run.frame(s, c.tanker ? TANKER : NO_TANKER);
+        if (c.moves_on) {
+            EXPECT_EQ(run.g.phase, FuelPhase::ShotPlant) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(run.port.ended) << c.name << ": waits until the deadline";
+        s["tick"] = 4800;
+        entry_of(s, "LandingPad")["store"] = 0.0;  // the peak, not this frame's value, is reported
+        run.frame(s);
+        EXPECT_EQ(run.end_line(), failure(c.failure_at_deadline)) << c.name;
+    }
+}
+
+// The whole course from the grant to the verdict; the hopper's tank is read at the end.
+TEST(FuelGate, PicturesThenTheDeliveredAmounts) {
+    struct Case {
+        const char* name;
+        bool hopper;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"hopper on the pad", true,
+         "FUELTEST_RESULT OK: танкеры доставили 12.5 кг в баки пада; бак завода 40.25 кг; бак корабля 7600 кг; "
+         "BUS_ONLY=1 SCREENSHOTS_MAX=2"},
+        {"hopper gone", false,
+         "FUELTEST_RESULT OK: танкеры доставили 12.5 кг в баки пада; бак завода 40.25 кг; бак корабля 0 кг; "
+         "BUS_ONLY=1 SCREENSHOTS_MAX=2"},
+    };
+    for (const Case& c : cases) {
+        FuelRun run;
+        run.port.shots_written = false;
+        Json s = colony_state(300);
+        run.frame(s);
+        entry_of(s, "LandingPad")["store"] = 12.5;
+        entry_of(s, "FuelPlant")["store"] = 40.25;
+        run.frame(s, TANKER);  // -> ShotPlant
+        run.frame(s);          // camera over the plant, the first picture
+        ASSERT_EQ(run.port.shots.size(), 1u) << c.name;
+        const std::string plant_shot = (std::filesystem::path(run.g.dir) / "01_криозавод_танкер.png").string();
+        EXPECT_EQ(run.port.shots[0], plant_shot);
+        const auto focus = run.port.pushed_of<cmd::CameraFocus>();
+        ASSERT_EQ(focus.size(), 1u);
+        EXPECT_NEAR(focus[0].normal.x, std::sin(55.0 / PLANET_RADIUS_M), 1e-15) << "the plant, 55 m from the pad";
+        EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 45.0);
+
+        run.frame(s);
+        EXPECT_EQ(run.port.shots.size(), 1u) << "the file is still missing: nothing else happens";
+        EXPECT_EQ(run.g.phase, FuelPhase::WaitPlantShot);
+        run.port.files.insert(plant_shot);
+        run.frame(s);  // -> ShotPad
+        run.frame(s);  // the pad's picture
+        ASSERT_EQ(run.port.shots.size(), 2u);
+        EXPECT_EQ(run.port.shots[1], (std::filesystem::path(run.g.dir) / "02_пад_слив_топлива.png").string());
+        EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(1).normal.x, 0.0, 1e-15) << "the pad";
+        run.port.files.insert(run.port.shots[1]);
+        run.frame(s);  // -> Verify
+        if (!c.hopper) s["hoppers"] = Json::array();
+        entry_of(s, "LandingPad")["store"] = 3.0;  // emptied into the hopper: the peak stays
+        run.frame(s);
+        ASSERT_TRUE(run.port.ended) << c.name;
+        EXPECT_EQ(run.port.ended->stream, ResultStream::StdOut);
+        EXPECT_EQ(run.port.ended->code, 0);
+        EXPECT_EQ(run.end_line(), c.line) << c.name;
+    }
+}
+
+TEST(FuelGate, RefusedOrNeverWrittenPictureFails) {
+    FuelRun refused;
+    refused.port.accept_shots = false;
+    Json s = colony_state(300);
+    refused.frame(s);
+    entry_of(s, "LandingPad")["store"] = 5.0;
+    refused.frame(s, TANKER);
+    refused.frame(s);
+    EXPECT_EQ(refused.end_line(), failure("Query::Screenshot не принял событийный кадр"));
+
+    FuelRun lost;
+    lost.port.shots_written = false;
+    lost.frame(s);
+    lost.frame(s, TANKER);
+    lost.frame(s);
+    ASSERT_EQ(lost.port.shots.size(), 1u);
+    lost.frame(s);  // the wait starts
+    lost.port.clock += std::chrono::seconds(60);
+    lost.frame(s);
+    EXPECT_FALSE(lost.port.ended) << "60 s are allowed";
+    lost.port.clock += std::chrono::seconds(1);
+    lost.frame(s);
+    EXPECT_EQ(lost.end_line(), failure("кадр не записан за 60 с: " + lost.port.shots[0]));
+}
+
+}  // namespace
+}  // namespace vesk::demo_gates

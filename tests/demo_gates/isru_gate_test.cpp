@@ -1,0 +1,254 @@
+#include "demo_gates/isru_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_port.h"
+#include "gate_states.h"
+
+namespace vesk::demo_gates {
+namespace {
+
+using testing::colony_state;
+using testing::entry_of;
+using testing::FakePort;
+using testing::tanker_snapshot;
+
+const WorldSnapshot NO_TANKER = tanker_snapshot(false);
+const WorldSnapshot TANKER = tanker_snapshot(true);
+
+struct IsruRun {
+    IsruGate g;
+    FakePort port;
+    IsruModes modes;
+    IsruRun() {
+        g.enabled = true;
+        g.dir = (std::filesystem::path(::testing::TempDir()) / "isrutest").string();
+    }
+    void frame(Json state, const WorldSnapshot& snap = NO_TANKER) {
+        port.state = std::move(state);
+        isru_step(g, port, snap, modes);
+    }
+    std::string end_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
+};
+
+// The chain state of one frame: plant tank and pad tanks.
+Json chain_state(uint64_t tick, double plant_kg, double pad_kg) {
+    Json s = colony_state(tick);
+    entry_of(s, "FuelPlant")["store"] = plant_kg;
+    entry_of(s, "LandingPad")["store"] = pad_kg;
+    return s;
+}
+
+const char* const OK_LINE =
+    "ISRUTEST_RESULT OK: сырьё доехало до Сабатье 6.5 и до криозавода 3.0;                  сжижено 12.0 кг, в баках "
+    "пада 2.0 кг; рейс баллона виден true;                  BUS_ONLY=1 SCREENSHOTS_MAX=2";
+
+TEST(IsruGate, DeliveredNeedsATripAndFuelAboveTheThresholds) {
+    struct Case {
+        const char* name;
+        bool tanker;
+        double plant_kg;
+        double pad_kg;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"pad 1.5 kg, plant never past 5", true, 4.0, 1.5, true},
+        {"plant 5.1 kg alone", true, 5.1, 0.0, true},
+        {"exactly 5.0 and 1.0", true, 5.0, 1.0, false},
+        {"full pad without a trip", false, 80.0, 80.0, false},
+    };
+    for (const Case& c : cases) {
+        IsruRun run;
+        run.frame(chain_state(10, c.plant_kg, c.pad_kg), c.tanker ? TANKER : NO_TANKER);
+        EXPECT_EQ(run.port.shots.size(), c.delivered ? 1u : 0u) << c.name;
+        EXPECT_FALSE(run.port.ended) << c.name;
+    }
+}
+
+TEST(IsruGate, ChainThatNeverDeliversFailsOneTickAfterItsDeadline) {
+    IsruRun run;
+    Json s = chain_state(100, 0.0, 40.0);  // fuel at the pad, but no tanker ever
+    entry_of(s, "Sabatier")["feed_a"] = 3.0;
+    entry_of(s, "FuelPlant")["feed_b"] = 2.0;
+    run.frame(s);
+    EXPECT_EQ(run.g.deadline, 100u + 45000u);
+    s["tick"] = 45100;
+    run.frame(s);
+    EXPECT_FALSE(run.port.ended) << "the deadline tick itself still waits";
+    s["tick"] = 45101;
+    run.frame(s);
+    ASSERT_TRUE(run.port.ended);
+    EXPECT_EQ(run.port.ended->code, 1);
+    EXPECT_EQ(run.end_line(),
+              "ISRUTEST_RESULT FAIL: цепочка не поехала: сырьё Сабатье 3.0, сырьё завода 2.0, метанолокс 0.0; BUS_ONLY=1 "
+              "SCREENSHOTS_MAX=2");
+}
+
+TEST(IsruGate, StatusLinesEveryMinuteWithMinusOneForMissingBuildings) {
+    struct Case {
+        const char* name;
+        Json tick;
+        bool whole_chain;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> empty_chain = {
+        "ISRU-ЗВЕНЬЯ: Сабатье[CO2 -1.0 H2 -1.0 CH4 -1.0] завод[CH4 -1.0 O2 -1.0 бак -1.0]",
+        "ISRUTEST-УЗЛЫ: электролизёр вода -1.0 H2 -1.0 O2 -1.0 | компрессор CO2 -1.0 | энергобаланс 12.5 | вода склада 500",
+        "ISRUTEST: тик 0 сырьё Сабатье 0.0 сырьё завода 0.0 метанолокс 0.0 пад 0.0 рейс false",
+    };
+    const Case cases[] = {
+        {"tick 1800, the whole chain", 1800, true,
+         {"ISRU-ЗВЕНЬЯ: Сабатье[CO2 6.5 H2 2.0 CH4 1.2] завод[CH4 3.0 O2 2.5 бак 0.0]",
+          "ISRUTEST-УЗЛЫ: электролизёр вода 7.0 H2 0.5 O2 0.2 | компрессор CO2 9.9 | энергобаланс 12.5 | вода склада 500",
+          "ISRUTEST: тик 1800 сырьё Сабатье 6.5 сырьё завода 3.0 метанолокс 0.0 пад 0.0 рейс false"}},
+        {"tick 0, no plant", 0, false, empty_chain},
+        {"float tick", 1800.0, false, empty_chain},
+        {"negative tick", -5, false, empty_chain},
+        {"between", 1801, true, {}},
+    };
+    for (const Case& c : cases) {
+        IsruRun run;
+        Json s = colony_state(0);
+        s["tick"] = c.tick;
+        if (c.whole_chain) {
+            Json& sab = entry_of(s, "Sabatier");
+            sab["feed_a"] = 6.5;
+            sab["feed_b"] = 2.0;
+            sab["store"] = 1.2;
+            Json& plant = entry_of(s, "FuelPlant");
+            plant["feed_a"] = 3.0;
+            plant["feed_b"] = 2.5;
+            Json& el = entry_of(s, "Electrolyzer");
+            el["feed_a"] = 7.0;
+            el["store"] = 0.5;
+            el["feed_b"] = 0.2;
+            entry_of(s, "Compressor")["store"] = 9.9;
+        } else {
+            for (const char* k : {"Sabatier", "FuelPlant", "Electrolyzer", "Compressor"}) testing::drop_kind(s, k);
+        }
+        run.frame(s);
+        EXPECT_EQ(run.port.err, c.lines) << c.name;
+    }
+}
+
+TEST(IsruGate, FloatTickNeverPassesTheDeadline) {
+    IsruRun run;
+    Json s = chain_state(0, 0.0, 0.0);
+    s["tick"] = 99999.5;
+    run.frame(s);
+    run.frame(s);
+    EXPECT_EQ(run.g.deadline, 45000u);
+    EXPECT_FALSE(run.port.ended);
+}
+
+// Peaks Sabatier 6.5, plant feed 3.0, methalox 12.0, pad 2.0.
+Json delivered_state(uint64_t tick) {
+    Json s = chain_state(tick, 12.0, 2.0);
+    entry_of(s, "Sabatier")["feed_b"] = 6.5;
+    entry_of(s, "FuelPlant")["feed_a"] = 3.0;
+    return s;
+}
+
+TEST(IsruGate, TwoPicturesThenTheResult) {
+    IsruRun run;
+    run.port.shots_written = false;
+    run.frame(delivered_state(10), TANKER);
+    ASSERT_EQ(run.port.shots.size(), 1u);
+    EXPECT_EQ(run.port.shots[0], (std::filesystem::path(run.g.dir) / "isru_complex.png").string());
+    EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 140.0);
+    EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(0).normal.x, std::sin(55.0 / PLANET_RADIUS_M), 1e-15);
+    EXPECT_EQ(run.port.runs, 0u) << "the frame runs the bus before the picture is drawn";
+    EXPECT_TRUE(std::filesystem::is_directory(run.g.dir));
+
+    run.frame(delivered_state(11));
+    EXPECT_EQ(run.port.shots.size(), 1u) << "waiting for the file";
+    run.port.files.insert(run.port.shots[0]);
+    run.frame(delivered_state(12));  // the file is there: forgotten, nothing else
+    EXPECT_EQ(run.port.shots.size(), 1u);
+    run.frame(delivered_state(13));
+    ASSERT_EQ(run.port.shots.size(), 2u);
+    EXPECT_EQ(run.port.shots[1], (std::filesystem::path(run.g.dir) / "isru_node.png").string());
+    EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(1).meters, 45.0);
+    EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(1).normal.x, std::sin(170.0 / PLANET_RADIUS_M), 1e-15);
+    run.port.files.insert(run.port.shots[1]);
+    run.frame(delivered_state(14));
+    run.frame(delivered_state(15));
+    ASSERT_TRUE(run.port.ended);
+    EXPECT_EQ(run.port.ended->stream, ResultStream::StdOut);
+    EXPECT_EQ(run.port.ended->code, 0);
+    EXPECT_EQ(run.end_line(), OK_LINE);
+}
+
+TEST(IsruGate, RefusedOrLostChainPictureFails) {
+    IsruRun refused;
+    refused.port.accept_shots = false;
+    refused.frame(delivered_state(10), TANKER);
+    EXPECT_EQ(refused.end_line(),
+              "ISRUTEST_RESULT FAIL: Query::Screenshot не принял кадр цепочки; BUS_ONLY=1 SCREENSHOTS_MAX=2");
+
+    IsruRun lost;
+    lost.port.shots_written = false;
+    lost.frame(delivered_state(10), TANKER);
+    lost.frame(delivered_state(11));
+    lost.port.clock += std::chrono::seconds(61);
+    lost.frame(delivered_state(12));
+    EXPECT_EQ(lost.end_line(), "ISRUTEST_RESULT FAIL: кадр не записан за 60 с: " + lost.port.shots[0] +
+                                   "; BUS_ONLY=1 SCREENSHOTS_MAX=2");
+}
+
+TEST(IsruGate, WatchModeOnlyPrints) {
+    IsruRun run;
+    run.modes = {true, true};  // the soak switch has no effect while watching
+    run.frame(delivered_state(0), TANKER);
+    run.frame(delivered_state(54000));
+    run.frame(delivered_state(900001));
+    EXPECT_TRUE(run.port.shots.empty());
+    EXPECT_FALSE(run.port.ended);
+    EXPECT_TRUE(run.port.out.empty());
+    EXPECT_EQ(run.port.err.size(), 6u) << "three lines at ticks 0 and 54,000";
+}
+
+// The soak folder is a fixed relative path: the test works in a folder of its own.
+struct SoakFolder : ::testing::Test {
+    std::filesystem::path before = std::filesystem::current_path();
+    void SetUp() override {
+        const auto dir = std::filesystem::path(::testing::TempDir()) / "isru_soak";
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override { std::filesystem::current_path(before); }
+};
+
+TEST_F(SoakFolder, SoakPrintsTheResultOnceAndPhotographsEveryHalfHour) {
+    IsruRun run;
+    run.modes = {false, true};
+    run.frame(delivered_state(0), TANKER);
+    run.frame(delivered_state(1));
+    run.frame(delivered_state(2));
+    ASSERT_EQ(run.port.shots.size(), 2u) << "no soak picture at tick 0";
+    run.frame(delivered_state(3));
+    run.frame(delivered_state(4));
+    EXPECT_EQ(run.port.out, std::vector<std::string>{OK_LINE}) << "printed once";
+    EXPECT_FALSE(run.port.ended) << "the soak goes on";
+
+    run.frame(delivered_state(54000));
+    run.frame(delivered_state(54001));
+    run.frame(delivered_state(108000));
+    ASSERT_EQ(run.port.shots.size(), 4u) << "no third chain picture";
+    EXPECT_EQ(run.port.shots[2], "works/screenshots/soak5h/soak_030min.png");
+    EXPECT_EQ(run.port.shots[3], "works/screenshots/soak5h/soak_060min.png");
+    EXPECT_TRUE(std::filesystem::is_directory("works/screenshots/soak5h"));
+    EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().back().meters, 160.0);
+    EXPECT_EQ(run.port.runs, 2u) << "each soak picture runs the bus first";
+    const auto soak_lines = std::count_if(run.port.err.begin(), run.port.err.end(),
+                                          [](const std::string& l) { return l.starts_with("SOAK: "); });
+    EXPECT_EQ(soak_lines, 2);
+    EXPECT_NE(std::find(run.port.err.begin(), run.port.err.end(), "SOAK: кадр получаса, тик 108000"), run.port.err.end());
+    EXPECT_EQ(run.port.out.size(), 1u);
+    EXPECT_FALSE(run.port.ended);
+}
+
+}  // namespace
+}  // namespace vesk::demo_gates
