@@ -13,11 +13,12 @@
 #               [EXPECT_PNG file width height...] one triple per image
 #               [EXPECT_DATA_PNG glob width height] exactly one image in the data folder matches,
 #                                                   with its "<image>.json" beside it
-#               [PROBE file check [other]])  vesk_shot_probe <file> <check> [<other>] must pass
-#               [SECOND_ARGS arg...])     a second run in the same folders after the first, with
+#               [PROBE file check [other]]  vesk_shot_probe <file> <check> [<other>] must pass
+#               [SECOND_ARGS arg...]      a second run in the same folders after the first, with
 #                                         these arguments and the same environment and exit code
+#               [EXPECT_FILES file...])   each must exist in the working folder
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;SECOND_ARGS" ${ARGN})
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -31,12 +32,13 @@ function(vesk_run_test)
   string(REPLACE ";" "|" data_png "${RUN_EXPECT_DATA_PNG}")
   string(REPLACE ";" "|" probe "${RUN_PROBE}")
   string(REPLACE ";" "|" second_args "${RUN_SECOND_ARGS}")
+  string(REPLACE ";" "|" files "${RUN_EXPECT_FILES}")
   add_test(NAME run.${RUN_NAME}
     COMMAND ${CMAKE_COMMAND}
       -DVESK=$<TARGET_FILE:vesk> -DNAME=${RUN_NAME} -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
       -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DLINES=${lines}"
       "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DDATA_PNG=${data_png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
-      "-DSECOND_ARGS=${second_args}"
+      "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
   # Longest bounds start first: most of a run is its wait. A run keeps a game thread and the

@@ -16,6 +16,7 @@
 #include "app/llm_sides.h"
 #include "app/llm_test_driver.h"
 #include "app/menu_frame.h"
+#include "app/menutest_frame.h"
 #include "app/net_frame.h"
 #include "app/overlay_screens.h"
 #include "app/ui_actions_menus.h"
@@ -139,6 +140,7 @@ void AppState::frame() {
             menu_time += dt;
             app::llm_test_menu_step(*this, dt);
             app::menu_frame(*this);
+            app::menutest_frame_step(*this);
             return;
         }
     }

@@ -4,6 +4,8 @@
 
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
+#include "app/bustest_frame.h"
+#include "app/workshoptest_frame.h"
 #include "app/snapshot_gate_steps.h"
 #include "app/build_pad_gate.h"
 #include "app/gate_stand_frame.h"
@@ -42,10 +44,10 @@ bool record_on(const Sw&, const Gates& g) {
 
 // The gates whose machines later parts of the game build; their places and order are fixed here.
 const std::array<HostedGate, 25> GATES = {{
-    {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
+    {"BUSTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.bus_test; }, record_of<&Gates::bus>, bustest_frame_step},
     {"SAVETEST", GatePlace::First, record_on<&Gates::save>, record_of<&Gates::save>, save_test_frame_step},
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, spectator_step},
-    {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, nullptr, nullptr},
+    {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, record_of<&Gates::workshop>, workshoptest_frame_step},
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, record_of<&Gates::perf>, perf_frame_step},
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, nullptr, nullptr},
@@ -58,7 +60,7 @@ const std::array<HostedGate, 25> GATES = {{
     // pictures, the BUSTEST building check. Their gates' clocks run in their own places.
     {"GATESTAND", GatePlace::Second, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},
     {"HOPNETTEST", GatePlace::Second, record_on<&Gates::hop_net>, nullptr, nullptr},
-    {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, nullptr},
+    {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, bustest_placement_frame_step},
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, hop_net_frame_step},
     {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, machine_step<&Gates::llm_hop, &demo_gates::llm_hop_step>},
     {"BUILDPAD", GatePlace::Third, record_on<&Gates::build_pad>, record_of<&Gates::build_pad>, build_pad_gate_step},

@@ -190,6 +190,8 @@ GateRecords GateRecords::from_env() {
     r.gate_stand = GateStand::from_env();
     r.fp_test = FpTestGate::from_env();
     r.perf = PerfGate::from_env();
+    r.bus = BusTestGate::from_env();
+    r.workshop = WorkshopGate::from_env();
     return r;
 }
 
@@ -206,6 +208,23 @@ void LlmHopGate::note_model_command(uint8_t side, const Command& command) {
         launch_seen = true;
         write_stderr_line("LLMHOPTEST MODEL_TOOL: hopper_launch принят из ответа модели");
     }
+}
+
+}  // namespace vesk::demo_gates
+
+namespace vesk::demo_gates {
+
+BusTestGate BusTestGate::from_env() {
+    BusTestGate g;
+    g.hq_perf = env::get("VESK_HQPERF");
+    g.enabled = gate_switch("VESK_BUSTEST") || g.hq_perf.has_value();
+    g.step = g.enabled ? 0 : BUSTEST_OFF;
+    g.dir = "works/bustest";
+    return g;
+}
+
+WorkshopGate WorkshopGate::from_env() {
+    return common_from_env<WorkshopGate>("VESK_WORKSHOPTEST", "VESK_WORKSHOPDIR", "works/screenshots/workshoptest");
 }
 
 }  // namespace vesk::demo_gates

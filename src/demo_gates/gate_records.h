@@ -288,6 +288,41 @@ struct PerfGate : GateCommon {
     static PerfGate from_env();
 };
 
+// The inline drivers' records.
+inline constexpr uint32_t BUSTEST_OFF = 39;
+// BUSTEST, or HQPERF when `hq_perf` holds the run's label; `step` BUSTEST_OFF while off.
+struct BusTestGate : GateCommon {
+    std::optional<std::string> hq_perf;
+    uint32_t k = 0;  // first-person pictures, march pictures
+    uint64_t tries = 0;
+    std::optional<uint32_t> unit;
+    std::optional<DVec3> unit_pose;
+    std::optional<DVec3> site;
+    std::optional<DVec3> far_focus;
+    bool built_shot = false;  // step 23's first picture is taken; the panel's follows
+    uint64_t before = 0;
+    std::optional<uint32_t> march_unit;
+    std::optional<DVec3> march_start;
+    WallClock::time_point hq_clock{};
+    uint32_t frames = 0;
+    static BusTestGate from_env();
+};
+
+// MENUTEST: only the menu frames counted so far; the button under test is the application's.
+struct MenuTestGate {
+    uint32_t frames = 0;
+};
+
+// WORKSHOPTEST: `step` 0 to 21 while on. A failure is only noted; the run goes on to the menu.
+struct WorkshopGate : GateCommon {
+    bool failed = false;
+    uint64_t tour = 0;
+    std::optional<uint32_t> inspector;
+    std::optional<DVec3> spawn_point;
+    std::optional<DVec3> inspect_point;
+    static WorkshopGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -308,6 +343,9 @@ struct GateRecords {
     FpTestGate fp_test;
     HopDemo hop_demo;  // armed by world start with its pads, never from the environment
     PerfGate perf;
+    BusTestGate bus;
+    MenuTestGate menu;
+    WorkshopGate workshop;
 
     static GateRecords from_env();
 };
