@@ -1,28 +1,18 @@
 #include "app/gate_queries.h"
 
+#include "app/app_gate_port.h"
 #include "app/app_state.h"
 
 namespace vesk::demo_gates {
-namespace {
-
-std::optional<Json> parsed(const std::string& text) {
-    Json v = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (v.is_discarded()) return std::nullopt;
-    return v;
-}
-
-}  // namespace
 
 std::optional<Json> query_state(AppState& app) {
-    const Reply r = app.bus_query(query::State{});
-    if (const auto* st = std::get_if<reply::State>(&r)) return parsed(st->json);
-    return std::nullopt;
+    app::AppGatePort port{app};
+    return state_of(port);
 }
 
 std::optional<Json> query_ui_list(AppState& app) {
-    const Reply r = app.bus_query(query::UiList{});
-    if (const auto* ui = std::get_if<reply::Ui>(&r)) return parsed(ui->json);
-    return std::nullopt;
+    app::AppGatePort port{app};
+    return ui_list_of(port);
 }
 
 std::optional<std::pair<uint64_t, HopperProbe>> query_hopper(AppState& app) {
@@ -42,9 +32,8 @@ double hop_fp_camera_altitude(AppState& app) {
 }
 
 bool request_screenshot(AppState& app, const std::filesystem::path& path) {
-    const Reply r = app.bus_query(query::Screenshot{path.string()});
-    const auto* shot = std::get_if<reply::Screenshot>(&r);
-    return shot && shot->ok;
+    app::AppGatePort port{app};
+    return screenshot(port, path.string());
 }
 
 void llm_hop_screenshot(AppState& app, const std::filesystem::path& path) {
