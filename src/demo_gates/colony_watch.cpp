@@ -110,8 +110,6 @@ std::string colony_line(uint8_t side, uint64_t colony, const ColonyCensus& c) {
         c.kinds, colony_mark(c));
 }
 
-std::string signed_shortest(float v) { return std::signbit(v) ? shortest(v) : "+" + shortest(v); }
-
 std::string side_line(const WorldSnapshot& s, uint8_t side) {
     uint64_t live = 0;
     for (size_t i = 0; i < s.normal.size(); ++i) live += unit_alive(s, i) && side_of(s.faction[i]) == side ? 1 : 0;

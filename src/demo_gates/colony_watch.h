@@ -7,6 +7,7 @@
 
 #include "demo_gates/gate_port.h"
 #include "demo_gates/gate_records.h"
+#include "demo_gates/port_hopper.h"
 #include "simulation/snapshot.h"
 
 namespace vesk::demo_gates {
@@ -31,8 +32,6 @@ ColonyCensus count_colony(const WorldSnapshot& s, uint8_t side, const DVec3& bas
 std::string_view colony_mark(const ColonyCensus& c);
 std::string colony_line(uint8_t side, uint64_t colony, const ColonyCensus& c);
 std::string side_line(const WorldSnapshot& s, uint8_t side);
-// A number with its sign always written: "+12.5", "-3".
-std::string signed_shortest(float v);
 // The focus of a view: the base moved along the ground to the view's side.
 DVec3 view_focus(const ColonyShot& shot);
 std::string colony_shot_name(uint32_t cycle, const ColonyShot& shot);
