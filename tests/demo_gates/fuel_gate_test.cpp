@@ -10,7 +10,7 @@
 namespace vesk::demo_gates {
 namespace {
 
-using testing::colony_state;
+using testing::plant_colony_state;
 using testing::entry_of;
 using testing::FakePort;
 using testing::tanker_snapshot;
@@ -51,7 +51,7 @@ TEST(FuelGate, StatusLineEveryMinuteOfTicksAndWithoutTick) {
     };
     for (const Case& c : cases) {
         FuelRun run;
-        Json s = colony_state(0);
+        Json s = plant_colony_state(0);
         s["alive_own"] = 39;  // the colony is not ready: only the line
         if (c.tick) s["tick"] = *c.tick; else s.erase("tick");
         if (!c.pad) testing::drop_kind(s, "LandingPad");
@@ -68,9 +68,9 @@ TEST(FuelGate, StatusLineEveryMinuteOfTicksAndWithoutTick) {
 
 TEST(FuelGate, StateWithoutTickPrintsEveryFrameAndNeverPassesTheDeadline) {
     FuelRun run;
-    run.frame(colony_state(300));
+    run.frame(plant_colony_state(300));
     ASSERT_EQ(run.g.phase, FuelPhase::WaitTanker);
-    Json s = colony_state(0);
+    Json s = plant_colony_state(0);
     s.erase("tick");
     run.frame(s);
     run.frame(s);
@@ -87,7 +87,7 @@ TEST(FuelGate, EmptyStateWaitsWithItsLine) {
 
 TEST(FuelGate, ColonyNotReadyWithinItsTicksFailsWithTheBuildingList) {
     FuelRun run;
-    Json s = colony_state(100);
+    Json s = plant_colony_state(100);
     s["alive_own"] = 39;
     entry_of(s, "Reactor")["operational"] = false;
     run.frame(s);
@@ -114,7 +114,7 @@ TEST(FuelGate, BuildingSummaryMarksMissingKinds) {
 
 TEST(FuelGate, ReadyColonyGetsWaterAndTheTankerWait) {
     FuelRun run;
-    run.frame(colony_state(300));
+    run.frame(plant_colony_state(300));
     ASSERT_FALSE(run.port.ended) << run.end_line();
     EXPECT_EQ(run.g.phase, FuelPhase::WaitTanker);
     EXPECT_EQ(run.g.deadline, 300u + 4500u) << "150 s of game time from the grant";
@@ -140,7 +140,7 @@ TEST(FuelGate, BrokenColonyOrNoPlantFails) {
     };
     for (const Case& c : cases) {
         FuelRun run;
-        Json s = colony_state(0);
+        Json s = plant_colony_state(0);
         c.edit(s);
         run.frame(s);
         EXPECT_EQ(run.end_line(), failure(c.message)) << c.name;
@@ -165,9 +165,9 @@ TEST(FuelGate, TankerWaitNeedsATripAndMoreThanOneKilogram) {
     };
     for (const Case& c : cases) {
         FuelRun run;
-        run.frame(colony_state(300));
+        run.frame(plant_colony_state(300));
         ASSERT_EQ(run.g.phase, FuelPhase::WaitTanker) << c.name;
-        Json s = colony_state(4799);
+        Json s = plant_colony_state(4799);
         entry_of(s, "LandingPad")["store"] = c.pad_kg;
         run.frame(s, c.tanker ? TANKER : NO_TANKER);
         if (c.moves_on) {
@@ -200,7 +200,7 @@ TEST(FuelGate, PicturesThenTheDeliveredAmounts) {
     for (const Case& c : cases) {
         FuelRun run;
         run.port.shots_written = false;
-        Json s = colony_state(300);
+        Json s = plant_colony_state(300);
         run.frame(s);
         entry_of(s, "LandingPad")["store"] = 12.5;
         entry_of(s, "FuelPlant")["store"] = 40.25;
@@ -238,7 +238,7 @@ TEST(FuelGate, PicturesThenTheDeliveredAmounts) {
 TEST(FuelGate, RefusedOrNeverWrittenPictureFails) {
     FuelRun refused;
     refused.port.accept_shots = false;
-    Json s = colony_state(300);
+    Json s = plant_colony_state(300);
     refused.frame(s);
     entry_of(s, "LandingPad")["store"] = 5.0;
     refused.frame(s, TANKER);

@@ -24,7 +24,7 @@ inline Json building_entry(std::string_view kind, uint64_t idx, double at_m) {
 
 // The nine-building colony with its pad at 0 m, the fuel plant 55 m away and the propellant
 // plant beyond; a parked hopper with a full tank; 40 units.
-inline Json colony_state(uint64_t tick) {
+inline Json plant_colony_state(uint64_t tick) {
     Json b = Json::array();
     const char* kinds[] = {"MainBase", "Warehouse", "Fabricator", "TessFactory", "Reactor", "Reactor", "Extractor"};
     uint64_t idx = 0;

@@ -10,7 +10,7 @@
 namespace vesk::demo_gates {
 namespace {
 
-using testing::colony_state;
+using testing::plant_colony_state;
 using testing::entry_of;
 using testing::FakePort;
 using testing::tanker_snapshot;
@@ -35,7 +35,7 @@ struct IsruRun {
 
 // The chain state of one frame: plant tank and pad tanks.
 Json chain_state(uint64_t tick, double plant_kg, double pad_kg) {
-    Json s = colony_state(tick);
+    Json s = plant_colony_state(tick);
     entry_of(s, "FuelPlant")["store"] = plant_kg;
     entry_of(s, "LandingPad")["store"] = pad_kg;
     return s;
@@ -110,7 +110,7 @@ TEST(IsruGate, StatusLinesEveryMinuteWithMinusOneForMissingBuildings) {
     };
     for (const Case& c : cases) {
         IsruRun run;
-        Json s = colony_state(0);
+        Json s = plant_colony_state(0);
         s["tick"] = c.tick;
         if (c.whole_chain) {
             Json& sab = entry_of(s, "Sabatier");
