@@ -59,7 +59,7 @@
 #include "app/hud_markers.h"
 #include "app/order_lines.h"
 #include "app/site_grid.h"
-#include "app/spectator.h"
+#include "app/director_feed.h"
 #include "app/autoplay.h"
 #include "app/touch_gestures.h"
 #include "input/pointer_gesture.h"
@@ -238,7 +238,7 @@ struct AppState {
     std::array<float, 4> selection_frame{};
     bool selection_frame_shown = false;
     CameraDirector director;
-    app::SpectatorMemory spectator_memory;  // the AI smoke spectator's reports (app/spectator.h)
+    app::SpectatorMemory spectator_memory;  // the AI smoke spectator's reports (app/director_feed.h)
     FirstPersonView fp;
     CockpitSession cockpit_session;
 

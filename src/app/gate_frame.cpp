@@ -13,7 +13,7 @@
 #include "app/fp_test_frame.h"
 #include "app/hop_fp_frame.h"
 #include "app/save_test_frame.h"
-#include "app/spectator_step.h"
+#include "app/director_step.h"
 #include "app/hop_net_frame.h"
 #include "app/perf_frame.h"
 #include "demo_gates/llm_hop.h"

@@ -1,4 +1,4 @@
-#include "app/spectator.h"
+#include "app/director_feed.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/spectator.h"
+#include "app/director_feed.h"
 #include "simulation/status.h"
 #include "world/units.h"
 

@@ -1,8 +1,8 @@
-#include "app/spectator_step.h"
+#include "app/director_step.h"
 
 #include "app/app_state.h"
 #include "app/gate_queries.h"
-#include "app/spectator.h"
+#include "app/director_feed.h"
 #include "core/env.h"
 #include "core/stream_line.h"
 

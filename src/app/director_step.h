@@ -1,6 +1,6 @@
 #pragma once
 // The AI smoke spectator in the frame: feeds the director from the newest snapshot, moves the
-// camera to its shots and prints its reports (app/spectator.h decides what).
+// camera to its shots and prints its reports (app/director_feed.h decides what).
 
 namespace vesk {
 struct AppState;

@@ -1,7 +1,7 @@
 #pragma once
 // The AI smoke spectator's reading of a snapshot: what the director is shown, its report every
 // 300 ticks, and the statistics with the stuck-unit warnings every minute of play. Pure: the
-// frame's step (app/spectator_step.cpp) pushes, prints and asks for pictures.
+// frame's step (app/director_step.cpp) pushes, prints and asks for pictures.
 
 #include <cstdint>
 #include <optional>
