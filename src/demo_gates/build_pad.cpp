@@ -10,6 +10,7 @@
 #include "demo_gates/colony_checks.h"
 #include "demo_gates/gate_files.h"
 #include "geo/sphere.h"
+#include "menu/catalogue_rows.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -75,6 +76,18 @@ double card_key(const Json& card, std::string_view key) { return number_of(field
 int64_t card_order_key(const Json& card, std::string_view key) {
     const auto v = number_of(field(card, key));
     return v ? sat_cast<int64_t>(*v) : -1;
+}
+
+// How many of the gate's cards each catalogue row holds: the HUD fills its rows in kind order,
+// and the gate's ids are the first kinds.
+std::vector<size_t> expected_row_counts() {
+    std::vector<size_t> counts;
+    for (size_t kind = 0; kind < CATALOGUE_IDS.size(); ++kind) {
+        const auto row = static_cast<size_t>(menu::catalogue_row(static_cast<int>(kind)));
+        if (counts.size() <= row) counts.resize(row + 1, 0);
+        ++counts[row];
+    }
+    return counts;
 }
 
 struct Rect {
@@ -196,8 +209,8 @@ void catalogue_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
     g.shot_wait.clear();
     g.give_up_at = later(tick, 300);
     go(g, 3);
-    port.print_err(fmt::format("BUILDPAD 2: UiList=8, сетка 4×2, ширина {}px, CameraPose=({:.3f},{:.3f},{}м); запрошен кадр каталога",
-                               shortest(g.catalogue_width), cam->lon, cam->lat, shortest(cam->altitude_m)));
+    port.print_err(fmt::format("BUILDPAD 2: UiList=8, сетка {}, ширина {}px, CameraPose=({:.3f},{:.3f},{}м); запрошен кадр каталога",
+                               catalogue_grid_text(), shortest(g.catalogue_width), cam->lon, cam->lat, shortest(cam->altitude_m)));
 }
 
 // True once the pending picture and its description are on disk; fails the gate at the
@@ -354,11 +367,12 @@ void pad_picture_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
 
 void success_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
     if (!picture_written(g, port, tick, "кадр готового пада и его метаданные не записались")) return;
+    const std::vector<size_t> rows = expected_row_counts();
     GateEnd end;
     end.line = fmt::format(
-        "BUILDPAD_RESULT OK: UI_IDS=8 ROWS=2 COLS=4 WIDTH_PX={} INITIAL_PAD=0 LANDING_PAD_BUILT=1 OPERATIONAL=1 "
+        "BUILDPAD_RESULT OK: UI_IDS=8 ROWS={} COLS={} WIDTH_PX={} INITIAL_PAD=0 LANDING_PAD_BUILT=1 OPERATIONAL=1 "
         "POWERED=1 FUELPLANT_RADIUS_OK=1 CAMERA_QUERY=1 SCREENSHOTS=2 BUS_ONLY=1",
-        shortest(g.catalogue_width));
+        rows.size(), *std::max_element(rows.begin(), rows.end()), shortest(g.catalogue_width));
     end.stream = ResultStream::StdErr;
     end.folder = g.dir;
     end.file = "buildpad_result.txt";
@@ -373,6 +387,13 @@ std::optional<cmd::GrantResources> pad_price_top_up(float metal, float regolith)
     const float dr = std::max(PAD_PRICE_REGOLITH - regolith, 0.0f);
     if (!(dm > 0.0f) && !(dr > 0.0f)) return std::nullopt;
     return cmd::GrantResources{0, dm, dr, 0.0f};
+}
+
+std::string catalogue_grid_text() {
+    const std::vector<size_t> counts = expected_row_counts();
+    std::string out;
+    for (size_t n : counts) out += (out.empty() ? "" : "+") + std::to_string(n);
+    return out;
 }
 
 std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, uint32_t window_width) {
@@ -396,8 +417,8 @@ std::variant<double, std::string> check_catalogue_grid(std::span<const Json> car
     for (double row : rows)
         counts.push_back(static_cast<size_t>(
             std::count_if(rects.begin(), rects.end(), [&](const Rect& r) { return std::fabs(r.y0 - row) < GRID_SLACK_PX; })));
-    if (counts != std::vector<size_t>{4, 4})
-        return fmt::format("каталог не образует сетку 4×2: y={}, counts={}", list_text(rows, list_number),
+    if (counts != expected_row_counts())
+        return fmt::format("каталог не образует сетку {}: y={}, counts={}", catalogue_grid_text(), list_text(rows, list_number),
                            list_text(counts, [](size_t n) { return std::to_string(n); }));
 
     for (size_t i = 0; i < rects.size(); ++i) {

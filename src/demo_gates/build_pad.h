@@ -1,6 +1,6 @@
 #pragma once
 // The landing-pad gate: in the seeded colony without a pad it opens the build catalogue,
-// checks its 4×2 card grid, presses the pad's catalogue button, walks a spiral of candidate
+// checks its cards sit in the catalogue's rows, presses the pad's catalogue button, walks a spiral of candidate
 // sites around the fuel plant until one is on screen and valid, and waits for the pad to be
 // built, powered, near the plant and served by its hopper. Bus only; ticks pace every wait.
 
@@ -41,8 +41,10 @@ struct PadScreen {
 // The grant that brings the stores up to the pad's price; none when nothing is short.
 std::optional<cmd::GrantResources> pad_price_top_up(float metal, float regolith);
 
-// The catalogue's width in pixels when its cards form a clean 4×2 grid narrower than half the
-// window; else the message saying what is wrong.
+// The rows the HUD puts the gate's cards in, as counts joined by "+" ("6+2").
+std::string catalogue_grid_text();
+// The catalogue's width in pixels when its cards form a clean grid of those rows narrower than
+// half the window; else the message saying what is wrong.
 std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, uint32_t window_width);
 
 // Candidate k of the spiral around the plant: 45 m out, 5 m further every 24 candidates, at

@@ -10,6 +10,7 @@
 #include "hud/panel_layout.h"
 #include "hud/resource_readouts.h"
 #include "menu/button.h"
+#include "menu/catalogue_rows.h"
 #include "menu/font.h"
 #include "menu/icons.h"
 #include "menu/shapes.h"
@@ -149,10 +150,11 @@ void draw_build_catalogue(UiCanvas& c, const HudMetrics& k) {
         const float L = menu::text_width(chars, p);
         return iw < L ? std::max(1.0f, p * iw / std::max(1.0f, L)) : p;
     };
+    constexpr int ROW = menu::CATALOGUE_ROW_CARDS;
     for (uint8_t i = 0; i < 11; ++i) {
-        const int r = i / 6;
-        const int j = i - 6 * r;
-        const int n = std::min(11 - 6 * r, 6);
+        const int r = menu::catalogue_row(i);
+        const int j = i - ROW * r;
+        const int n = std::min(11 - ROW * r, ROW);
         const float o = (6.0f * u2 + 5.0f * g2 - (n * u2 + (n - 1) * g2)) / 2.0f;
         const float x0 = x_left + o + j * (u2 + g2);
         const float y0 = y_top + r * (h2 + g2);

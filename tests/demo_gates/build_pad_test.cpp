@@ -154,23 +154,26 @@ TEST(BuildPad, CatalogueGridCheck) {
         uint32_t window;
         std::variant<double, std::string> expected;
     };
-    Json shifted = catalogue({4, 4});
+    // The HUD draws six cards to a row, so the gate's eight fill one row and start the next.
+    Json shifted = catalogue({6, 2});
     shifted[3]["y0"] = 101.5;  // one card 1.5 px lower still shares the first row
     shifted[3]["y1"] = 161.5;
-    Json odd_size = catalogue({4, 4});
+    Json odd_size = catalogue({6, 2});
     odd_size[6]["x1"] = odd_size[6]["x1"].get<double>() + 3.0;
-    Json overlapping = catalogue({4, 4}, 100.0, -20.0);
+    Json overlapping = catalogue({6, 2}, 100.0, -20.0);
     const std::vector<Case> cases = {
-        {"clean 4x2", catalogue({4, 4}), 1920, 430.0},
+        {"the HUD's rows of 6 and 2", catalogue({6, 2}), 1920, 650.0},
+        {"a 4x2 grid", catalogue({4, 4}), 1920,
+         std::string("каталог не образует сетку 6+2: y=[100.0, 170.0], counts=[4, 4]")},
         {"rows of 3 and 5", catalogue({3, 5}), 1920,
-         std::string("каталог не образует сетку 4×2: y=[100.0, 170.0], counts=[3, 5]")},
-        {"one row of 8", catalogue({8}), 1920, std::string("каталог не образует сетку 4×2: y=[100.0], counts=[8]")},
-        {"1.5 px apart is one row", shifted, 1920, 430.0},
+         std::string("каталог не образует сетку 6+2: y=[100.0, 170.0], counts=[3, 5]")},
+        {"one row of 8", catalogue({8}), 1920, std::string("каталог не образует сетку 6+2: y=[100.0], counts=[8]")},
+        {"1.5 px apart is one row", shifted, 1920, 650.0},
         {"card of another size", odd_size, 1920, std::string("карточка 5 выбилась из единой сетки")},
         {"overlapping cards", overlapping, 1920, std::string("карточки строительства накладываются друг на друга")},
-        {"exactly half the window", catalogue({4, 4}, 225.0, 20.0), 1920,
+        {"exactly half the window", catalogue({6, 2}, 150.0, 12.0), 1920,
          std::string("каталог снова занял половину экрана по ширине")},
-        {"just under half", catalogue({4, 4}, 225.0, 19.0), 1920, 957.0},
+        {"just under half", catalogue({6, 2}, 150.0, 11.0), 1920, 955.0},
     };
     for (const Case& c : cases) {
         const std::vector<Json> cards = cards_of(c.list);
@@ -251,7 +254,7 @@ TEST(BuildPad, WholeScenarioThroughTheBusEndsWithTheResultLineAndFile) {
     for (const BusRecord& r : port.pushed) EXPECT_EQ(r.origin, CommandOrigin::system());
 
     state["regolith"] = 300.0;
-    port.ui_list = catalogue({4, 4});
+    port.ui_list = catalogue({6, 2}, 80.0);
     run.frame(state);
     EXPECT_EQ(run.gate.step, 2u) << "the catalogue waits 45 ticks";
     run.tick += 45;
@@ -259,7 +262,7 @@ TEST(BuildPad, WholeScenarioThroughTheBusEndsWithTheResultLineAndFile) {
     ASSERT_EQ(run.gate.step, 3u) << run.fail_line();
     EXPECT_EQ(port.shots.back(), (run.dir / "01_build_catalog.png").string());
     EXPECT_EQ(port.err.back(),
-              "BUILDPAD 2: UiList=8, сетка 4×2, ширина 430px, CameraPose=(0.500,1.250,300м); запрошен кадр каталога");
+              "BUILDPAD 2: UiList=8, сетка 6+2, ширина 530px, CameraPose=(0.500,1.250,300м); запрошен кадр каталога");
 
     run.frame(state);
     ASSERT_EQ(run.gate.step, 4u);
@@ -310,7 +313,7 @@ TEST(BuildPad, WholeScenarioThroughTheBusEndsWithTheResultLineAndFile) {
     run.frame(pad_built_state(0));
     ASSERT_TRUE(port.ended);
     EXPECT_EQ(port.ended->line,
-              "BUILDPAD_RESULT OK: UI_IDS=8 ROWS=2 COLS=4 WIDTH_PX=430 INITIAL_PAD=0 LANDING_PAD_BUILT=1 OPERATIONAL=1 "
+              "BUILDPAD_RESULT OK: UI_IDS=8 ROWS=2 COLS=6 WIDTH_PX=530 INITIAL_PAD=0 LANDING_PAD_BUILT=1 OPERATIONAL=1 "
               "POWERED=1 FUELPLANT_RADIUS_OK=1 CAMERA_QUERY=1 SCREENSHOTS=2 BUS_ONLY=1");
     EXPECT_EQ(port.ended->code, EXIT_OK);
     EXPECT_EQ(port.ended->stream, ResultStream::StdErr);
@@ -368,7 +371,7 @@ TEST(BuildPad, CatalogueRetriesTheToggleTwiceThenListsWhatItSees) {
         state["regolith"] = 300.0;
         run.port.ui_list = Json::array({card("HudToggle", 0, 0), card("BuildPanelToggle", 40, 0)});
         for (int frame = 0; frame < 4 && !run.port.ended && run.gate.step == 2; ++frame) {
-            if (frame == shows_after) run.port.ui_list = catalogue({4, 4});
+            if (frame == shows_after) run.port.ui_list = catalogue({6, 2}, 80.0);
             run.frame(state);
             run.tick += 6;
         }
