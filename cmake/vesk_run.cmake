@@ -20,11 +20,15 @@
 #               [PROBE file check [other]]  vesk_shot_probe <file> <check> [<other>] must pass
 #               [DATA_FILES src dest...]  copies each file src into the run's fresh data folder as
 #                                         dest (relative), before the run (e.g. a save slot)
+#               [WORK_FILES src dest...]  the same into the run's working folder (e.g. a key file)
+#               [SERVICE VAR command arg...] a helper process started before the run (in the working
+#                                         folder) and ended after it; the first line it prints is
+#                                         the value of VAR for the run (e.g. a fake provider's address)
 #               [SECOND_ARGS arg...]      a second run in the same folders after the first, with
 #                                         these arguments and the same environment and exit code
 #               [EXPECT_FILES file...])   each must exist in the working folder
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;SECOND_ARGS;EXPECT_FILES" ${ARGN})
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -39,6 +43,8 @@ function(vesk_run_test)
   string(REPLACE ";" "|" data_png "${RUN_EXPECT_DATA_PNG}")
   string(REPLACE ";" "|" probe "${RUN_PROBE}")
   string(REPLACE ";" "|" data_files "${RUN_DATA_FILES}")
+  string(REPLACE ";" "|" work_files "${RUN_WORK_FILES}")
+  string(REPLACE ";" "|" service "${RUN_SERVICE}")
   string(REPLACE ";" "|" second_args "${RUN_SECOND_ARGS}")
   string(REPLACE ";" "|" files "${RUN_EXPECT_FILES}")
   add_test(NAME run.${RUN_NAME}
@@ -47,7 +53,7 @@ function(vesk_run_test)
       -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DSTOPS=${stops}" "-DLINES=${lines}"
       "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DDATA_PNG=${data_png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
       -DWATCH_TOOL=$<TARGET_FILE:vesk_run_watch>
-      "-DDATA_FILES=${data_files}" "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
+      "-DDATA_FILES=${data_files}" "-DWORK_FILES=${work_files}" "-DSERVICE=${service}" "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
   # Longest bounds start first: most of a run is its wait. A run keeps a game thread and the
