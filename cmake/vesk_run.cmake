@@ -7,18 +7,28 @@
 #               [ARGS arg...]             command-line arguments (relative paths land in the run's folder)
 #               [ENV VAR=value...]        extra environment (an empty value unsets: CMake cannot set one)
 #               [EXIT_AFTER seconds]      VESK_EXIT_AFTER bound (default 60)
-#               EXPECT_EXIT code
+#               EXPECT_EXIT code          (optional with STOP_AFTER_LINES)
+#               [STOP_AFTER_LINES regex...] end the run once each regex has matched a line of its
+#                                         output (no "|" in them): the process is killed, its exit
+#                                         code is not checked, and the other expectations apply to
+#                                         what was printed so far; a run that ends before fails
 #               [EXPECT_LINES text...]    each must appear in stdout or stderr
 #               [EXPECT_NO_LINES text...] none may appear in stdout or stderr
 #               [EXPECT_PNG file width height...] one triple per image
 #               [EXPECT_DATA_PNG glob width height] exactly one image in the data folder matches,
 #                                                   with its "<image>.json" beside it
 #               [PROBE file check [other]]  vesk_shot_probe <file> <check> [<other>] must pass
+#               [DATA_FILES src dest...]  copies each file src into the run's fresh data folder as
+#                                         dest (relative), before the run (e.g. a save slot)
+#               [WORK_FILES src dest...]  the same into the run's working folder (e.g. a key file)
+#               [SERVICE VAR command arg...] a helper process started before the run (in the working
+#                                         folder) and ended after it; the first line it prints is
+#                                         the value of VAR for the run (e.g. a fake provider's address)
 #               [SECOND_ARGS arg...]      a second run in the same folders after the first, with
 #                                         these arguments and the same environment and exit code
 #               [EXPECT_FILES file...])   each must exist in the working folder
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -26,19 +36,24 @@ function(vesk_run_test)
   # Lists travel to the script joined with a separator CMake keeps in one argument.
   string(REPLACE ";" "|" args "${RUN_ARGS}")
   string(REPLACE ";" "|" envs "${RUN_ENV}")
+  string(REPLACE ";" "|" stops "${RUN_STOP_AFTER_LINES}")
   string(REPLACE ";" "|" lines "${RUN_EXPECT_LINES}")
   string(REPLACE ";" "|" no_lines "${RUN_EXPECT_NO_LINES}")
   string(REPLACE ";" "|" png "${RUN_EXPECT_PNG}")
   string(REPLACE ";" "|" data_png "${RUN_EXPECT_DATA_PNG}")
   string(REPLACE ";" "|" probe "${RUN_PROBE}")
+  string(REPLACE ";" "|" data_files "${RUN_DATA_FILES}")
+  string(REPLACE ";" "|" work_files "${RUN_WORK_FILES}")
+  string(REPLACE ";" "|" service "${RUN_SERVICE}")
   string(REPLACE ";" "|" second_args "${RUN_SECOND_ARGS}")
   string(REPLACE ";" "|" files "${RUN_EXPECT_FILES}")
   add_test(NAME run.${RUN_NAME}
     COMMAND ${CMAKE_COMMAND}
       -DVESK=$<TARGET_FILE:vesk> -DNAME=${RUN_NAME} -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
-      -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DLINES=${lines}"
+      -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DSTOPS=${stops}" "-DLINES=${lines}"
       "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DDATA_PNG=${data_png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
-      "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
+      -DWATCH_TOOL=$<TARGET_FILE:vesk_run_watch>
+      "-DDATA_FILES=${data_files}" "-DWORK_FILES=${work_files}" "-DSERVICE=${service}" "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
   # Longest bounds start first: most of a run is its wait. A run keeps a game thread and the

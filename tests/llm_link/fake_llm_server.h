@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -81,6 +83,14 @@ public:
     void script(const std::string& path, std::vector<FakeAnswer> answers) {
         std::lock_guard lock(mutex_);
         for (auto& a : answers) scripts_[path].push_back(std::move(a));
+    }
+
+    // Answers computed from each request, asked before the path's script; none falls through
+    // to the script. Called on the server's thread.
+    using Responder = std::function<std::optional<FakeAnswer>(const FakeRequest&)>;
+    void respond(Responder responder) {
+        std::lock_guard lock(mutex_);
+        responder_ = std::move(responder);
     }
 
     std::vector<FakeRequest> requests() const {
@@ -159,7 +169,9 @@ private:
         {
             std::lock_guard lock(mutex_);
             auto it = scripts_.find(path_of(req.target));
-            if (it != scripts_.end() && !it->second.empty()) {
+            if (auto computed = responder_ ? responder_(req) : std::nullopt) {
+                a = std::move(*computed);
+            } else if (it != scripts_.end() && !it->second.empty()) {
                 a = it->second.front();
                 if (it->second.size() > 1) it->second.pop_front();
             }
@@ -185,6 +197,7 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<FakeAnswer>> scripts_;
+    Responder responder_;
     std::vector<FakeRequest> requests_;
     std::thread thread_;
 };
