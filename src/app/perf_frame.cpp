@@ -2,26 +2,22 @@
 
 #include "app/app_gate_port.h"
 #include "app/app_state.h"
+#include "app/army_view.h"
 #include "demo_gates/perf_test.h"
 #include "simulation/step_phase.h"
 
 namespace vesk::app {
 namespace {
 
-constexpr uint8_t DEAD = 3;
-
 demo_gates::PerfView perf_view(const AppState& app) {
     demo_gates::PerfView v;
-    v.enemy_base = app.enemy_base;
+    static_cast<demo_gates::ArmyView&>(v) = army_view(app);
     v.figures.wfps = app.fps_window.fps_avg;
     if (!app.sim_thread) return v;
     v.figures.tps = app.sim_thread->tps();
     v.figures.snapshot_ms = app.sim_thread->snapshot_ms();
     const auto snap = app.sim_thread->snapshot_shared();
     if (!snap) return v;
-    v.live_units = snap->alive[0] + snap->alive[1];
-    for (uint32_t i = 0; i < snap->faction.size() && i < snap->state.size(); ++i)
-        if (snap->faction[i] == 0 && snap->state[i] != DEAD) v.own_alive.push_back(i);
     const auto& t = snap->timings_ms;
     v.figures.step_ms = t[TIMING_STEP_TOTAL];
     v.figures.step_max_ms = t[TIMING_STEP_PEAK];

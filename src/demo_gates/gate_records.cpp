@@ -172,6 +172,12 @@ PerfGate PerfGate::from_env() {
     return g;
 }
 
+MarchGate MarchGate::from_env() {
+    auto g = common_from_env<MarchGate>("VESK_MARCHTEST", "VESK_MARCHDIR", "works/screenshots/marchtest");
+    g.base = env::get("VESK_MARCHTEST") == "base";
+    return g;
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -192,6 +198,7 @@ GateRecords GateRecords::from_env() {
     r.perf = PerfGate::from_env();
     r.bus = BusTestGate::from_env();
     r.workshop = WorkshopGate::from_env();
+    r.march = MarchGate::from_env();
     return r;
 }
 

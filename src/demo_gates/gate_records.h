@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command/command.h"
+#include "demo_gates/army_spawn.h"
 #include "demo_gates/hop_demo.h"
 #include "demo_gates/colony_checks.h"
 #include "demo_gates/gate_waits.h"
@@ -276,8 +277,7 @@ struct FpTestGate : GateCommon {
 
 // PERFTEST, an inline driver: its switch is also a start-up switch (`perf_test`).
 struct PerfGate : GateCommon {
-    uint32_t clicks = 0;
-    bool hud_opened = false;  // HudToggle pressed once to show the "+1000" control
+    SpawnClicks spawn;
     float march_s = 0.0f;
     uint32_t samples = 0;
     float tps_sum = 0.0f;
@@ -323,6 +323,19 @@ struct WorkshopGate : GateCommon {
     static WorkshopGate from_env();
 };
 
+// MARCHTEST, an inline driver: its switch is also a start-up switch (`march_test`). The value
+// "base", exactly, marches through the enemy base; any other over open ground.
+struct MarchGate : GateCommon {
+    bool base = false;
+    SpawnClicks spawn;
+    DVec3 target{0.0, 1.0, 0.0};  // where the army marches
+    float total_s = 0.0f;         // time since the march began
+    uint32_t frames = 0;          // pictures asked for
+    std::optional<std::string> picture;  // the last one, until it is on disk
+    WallWait wait;
+    static MarchGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -346,6 +359,7 @@ struct GateRecords {
     BusTestGate bus;
     MenuTestGate menu;
     WorkshopGate workshop;
+    MarchGate march;
 
     static GateRecords from_env();
 };

@@ -41,30 +41,24 @@ void aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
     port.push(cmd::CameraFocus{perf_point_by_base(*view.enemy_base, -PERF_OFFSET_M)});
     port.push(cmd::CameraSetAltitude{PERF_CAMERA_ALT_M});
     port.print_err("PERFTEST: камера в 500 м от вражеской базы (высота 700 м), через шину");
-    g.clicks = 0;
+    g.spawn = {};
     advance(g, 2);
 }
 
 void spawn_clicks(PerfGate& g, GatePort& port, const PerfView& view) {
-    if (g.elapsed < (g.clicks == 0 ? PERF_FIRST_CLICK_S : PERF_NEXT_CLICK_S)) return;
-    const uint64_t before = view.live_units;
-    if (!port.click(UiButton{UiButtonKind::DebugSpawn})) {
-        // The control is drawn only in the expanded HUD, and the HUD starts collapsed.
-        if (!g.hud_opened) port.push(cmd::UiPress{UiButton{UiButtonKind::HudToggle}});
-        g.hud_opened = true;
-        return bound_wait(g, port);
+    switch (spawn_click(g.spawn, port, g.elapsed, view.live_units, "PERFTEST")) {
+        case SpawnClick::NotDue: return;
+        case SpawnClick::NotDrawn: return bound_wait(g, port);
+        case SpawnClick::Clicked: break;
     }
-    g.clicks += 1;
-    port.print_err(fmt::format("PERFTEST: клик «+1000» #{} (юнитов было {})", g.clicks, before));
     g.elapsed = 0.0f;
     g.wait.clear();
-    if (g.clicks >= PERF_CLICKS) advance(g, 3);
+    if (g.spawn.clicks >= PERF_CLICKS) advance(g, 3);
 }
 
 void send_march(PerfGate& g, GatePort& port, const PerfView& view) {
     if (g.elapsed < PERF_MOVE_AFTER_S || !view.enemy_base) return;
-    port.push(cmd::Select{view.own_alive, false});
-    port.push(cmd::Move{perf_point_by_base(*view.enemy_base, PERF_OFFSET_M)});
+    march_order(port, view.own_alive, perf_point_by_base(*view.enemy_base, PERF_OFFSET_M));
     port.run_bus();
     port.print_err(fmt::format("PERFTEST: {} тессарин выделено, Move ЧЕРЕЗ базу (цель в 500 м за ней)",
                                view.own_alive.size()));

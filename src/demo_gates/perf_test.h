@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "demo_gates/army_spawn.h"
 #include "demo_gates/gate_port.h"
 #include "demo_gates/gate_records.h"
 
 namespace vesk::demo_gates {
 
 inline constexpr float PERF_PLAY_AFTER_S = 0.5f;
-inline constexpr float PERF_FIRST_CLICK_S = 1.5f;
-inline constexpr float PERF_NEXT_CLICK_S = 3.0f;
 inline constexpr uint32_t PERF_CLICKS = 5;
 inline constexpr float PERF_MOVE_AFTER_S = 2.0f;
 inline constexpr float PERF_LINE_EVERY_S = 1.0f;
@@ -40,11 +39,8 @@ struct PerfFigures {
     uint64_t neighbours = 0;
 };
 
-// What the frame shows the gate: no bus question answers these.
-struct PerfView {
-    std::optional<DVec3> enemy_base;  // recorded by world start; none with VESK_NOENEMY
-    std::vector<uint32_t> own_alive;  // the player's living units
-    uint64_t live_units = 0;          // living units of both sides
+// What the frame shows the gate: the army and the figures; no bus question answers these.
+struct PerfView : ArmyView {
     PerfFigures figures;
 };
 

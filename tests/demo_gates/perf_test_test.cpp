@@ -126,13 +126,13 @@ TEST(PerfTest, AMissingSpawnControlDelaysTheClick) {
     run.port.on_screen = std::set<UiButtonKind>{};
     run.frames_until(5.0f);
     EXPECT_TRUE(run.port.clicks.empty());
-    EXPECT_EQ(run.gate.clicks, 0u);
+    EXPECT_EQ(run.gate.spawn.clicks, 0u);
     const auto presses = run.port.pushed_of<cmd::UiPress>();
     ASSERT_EQ(presses.size(), 2u) << "Play, then the collapsed HUD opened once";
     EXPECT_EQ(presses[1].id.kind, UiButtonKind::HudToggle);
     run.port.on_screen.reset();
     run.frame();
-    EXPECT_EQ(run.gate.clicks, 1u) << "clicked in the first frame the control is drawn";
+    EXPECT_EQ(run.gate.spawn.clicks, 1u) << "clicked in the first frame the control is drawn";
     EXPECT_EQ(run.port.pushed_of<cmd::UiPress>().size(), 2u);
 }
 
