@@ -172,6 +172,12 @@ PerfGate PerfGate::from_env() {
     return g;
 }
 
+MapTestGate MapTestGate::from_env() {
+    MapTestGate g;
+    g.enabled = env::flag("VESK_MAPTEST");
+    return g;
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -192,6 +198,7 @@ GateRecords GateRecords::from_env() {
     r.perf = PerfGate::from_env();
     r.bus = BusTestGate::from_env();
     r.workshop = WorkshopGate::from_env();
+    r.map_test = MapTestGate::from_env();
     return r;
 }
 
