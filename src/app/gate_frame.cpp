@@ -17,6 +17,7 @@
 #include "app/hop_net_frame.h"
 #include "app/perf_frame.h"
 #include "app/march_frame.h"
+#include "app/map_test_frame.h"
 #include "demo_gates/llm_hop.h"
 
 namespace vesk::app {
@@ -53,7 +54,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, record_of<&Gates::march>, march_frame_step},
     {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
-    {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, nullptr, nullptr},
+    {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, record_of<&Gates::map_test>, map_test_frame_step},
     {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, fp_test_frame_step},
     // PANTEST takes FPTEST's place only in frames without it.
     {"PANTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.pan_test && !s.fp_test; }, nullptr, nullptr},

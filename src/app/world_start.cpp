@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/gate_worlds.h"
+#include "app/map_test_frame.h"
 #include "app/net_frame.h"
 #include "app/world_renderers.h"
 #include "app/world_scenes.h"
@@ -273,7 +274,9 @@ void AppState::start_world(bool show_loading) {
     terrain = world.terrain;
     sim = std::move(world);
 
-    // Pack follow-ups: the detail-window worker and the main thread's read statistics.
+    // Pack follow-ups: MAPTEST's seam check, the detail-window worker and the main thread's
+    // read statistics.
+    app::map_test_seam_check(*this);
     if (pack_terrain && !detail_window && !env::flag("VESK_NOWIN") && pack)
         detail_window.emplace(planet_lod::DetailWindowWorker::start(pack));
     if (pack) {

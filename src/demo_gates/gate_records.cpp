@@ -178,6 +178,12 @@ MarchGate MarchGate::from_env() {
     return g;
 }
 
+MapTestGate MapTestGate::from_env() {
+    MapTestGate g;
+    g.enabled = env::flag("VESK_MAPTEST");
+    return g;
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -199,6 +205,7 @@ GateRecords GateRecords::from_env() {
     r.bus = BusTestGate::from_env();
     r.workshop = WorkshopGate::from_env();
     r.march = MarchGate::from_env();
+    r.map_test = MapTestGate::from_env();
     return r;
 }
 

@@ -13,6 +13,7 @@
 #include "command/command.h"
 #include "demo_gates/army_spawn.h"
 #include "demo_gates/hop_demo.h"
+#include "demo_gates/map_test_report.h"
 #include "demo_gates/colony_checks.h"
 #include "demo_gates/gate_waits.h"
 #include "demo_gates/state_probes.h"
@@ -288,6 +289,22 @@ struct PerfGate : GateCommon {
     static PerfGate from_env();
 };
 
+// MAPTEST, an inline driver: `step` 0 start, 1 warm-up, 2 fly-over; `elapsed` is the phase clock.
+struct MapTestGate : GateCommon {
+    std::vector<float> frame_ms;  // one per fly-over frame
+    float window_s = 0.0f;
+    uint32_t window_frames = 0;
+    float fps_min = MAPTEST_NO_WINDOW;
+    std::optional<float> seam_m;  // measured by world start on pack terrain
+    uint32_t point = 0;
+    float point_s = 0.0f;
+    float zoom_s = 0.0f;  // time in the point's zoom window before this frame
+    uint32_t zooms = 0;   // zoom steps pushed at this point
+    bool aimed = false;
+    bool panning = false;
+    static MapTestGate from_env();
+};
+
 // The inline drivers' records.
 inline constexpr uint32_t BUSTEST_OFF = 39;
 // BUSTEST, or HQPERF when `hq_perf` holds the run's label; `step` BUSTEST_OFF while off.
@@ -360,6 +377,7 @@ struct GateRecords {
     MenuTestGate menu;
     WorkshopGate workshop;
     MarchGate march;
+    MapTestGate map_test;
 
     static GateRecords from_env();
 };

@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_helpers.h"
+#include "app/map_test_frame.h"
 #include "core/env.h"
 // The test pack writer (the game itself only reads packs).
 #include "map_pack/pack_writer.cpp"
@@ -80,6 +81,39 @@ TEST(WorldStartOnAPack, FullDictionaryAndNoWorkerUnderNowin) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен"), std::string::npos) << log;
     EXPECT_FALSE(s.detail_window.has_value());
+}
+
+// MAPTEST's seam check runs only with the gate on and the terrain from the open pack; its
+// value waits in the gate's record for the report.
+TEST(WorldStartOnAPack, MapTestMeasuresTheSeamOnPackTerrainOnly) {
+    testpack::TempDir dir;
+    testpack::write_pack(dir.path(), testpack::uniform_lod0_pack(30000));
+    env::Override path("VESK_PACK_PATH", dir.str());
+    struct Case {
+        bool gate;
+        bool pack_terrain;
+        bool measured;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        AppState s;
+        s.pack = AppState::open_pack(s.settings);
+        ASSERT_NE(s.pack, nullptr);
+        s.pack_terrain = c.pack_terrain;
+        s.gates.map_test.enabled = c.gate;
+        testing::internal::CaptureStderr();
+        app::map_test_seam_check(s);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.measured) {
+            // A pack of one height everywhere meets itself across every edge.
+            EXPECT_EQ(log.rfind("MAPTEST: шов граней рельефа max 0.0 м (12 рёбер × 32 пробы за ", 0), 0u) << log;
+            EXPECT_EQ(log.substr(log.size() - 5), " с)\n") << log;
+            ASSERT_TRUE(s.gates.map_test.seam_m.has_value());
+            EXPECT_NEAR(*s.gates.map_test.seam_m, 0.0f, 0.05f) << "f32 bilinear reads of one height";
+        } else {
+            EXPECT_EQ(log, "") << "gate " << c.gate << " pack terrain " << c.pack_terrain;
+            EXPECT_FALSE(s.gates.map_test.seam_m.has_value());
+        }
+    }
 }
 
 }  // namespace
