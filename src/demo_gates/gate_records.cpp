@@ -172,6 +172,10 @@ PerfGate PerfGate::from_env() {
     return g;
 }
 
+ShadowZoom ShadowZoom::from_env() {
+    return common_from_env<ShadowZoom>("VESK_SHADOWZOOM", "VESK_SHADOWZOOMDIR", "works/screenshots/shadowzoom");
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -192,6 +196,7 @@ GateRecords GateRecords::from_env() {
     r.perf = PerfGate::from_env();
     r.bus = BusTestGate::from_env();
     r.workshop = WorkshopGate::from_env();
+    r.shadow_zoom = ShadowZoom::from_env();
     return r;
 }
 
