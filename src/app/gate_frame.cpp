@@ -18,6 +18,7 @@
 #include "app/perf_frame.h"
 #include "app/march_frame.h"
 #include "app/map_test_frame.h"
+#include "app/shadow_zoom_frame.h"
 #include "demo_gates/llm_hop.h"
 
 namespace vesk::app {
@@ -51,7 +52,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"DIRECTOR", GatePlace::First, [](const Sw& s, const Gates&) { return s.ai_smoke; }, nullptr, spectator_step},
     {"WORKSHOPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.workshop_test.armed; }, record_of<&Gates::workshop>, workshoptest_frame_step},
     {"PERFTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.perf_test; }, record_of<&Gates::perf>, perf_frame_step},
-    {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, nullptr, nullptr},
+    {"SHADOWZOOM", GatePlace::First, [](const Sw& s, const Gates&) { return s.shadow_zoom.armed; }, record_of<&Gates::shadow_zoom>, shadow_zoom_frame_step},
     {"MARCHTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.march_test.has_value(); }, record_of<&Gates::march>, march_frame_step},
     {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
     {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, record_of<&Gates::map_test>, map_test_frame_step},

@@ -184,6 +184,10 @@ MapTestGate MapTestGate::from_env() {
     return g;
 }
 
+ShadowZoom ShadowZoom::from_env() {
+    return common_from_env<ShadowZoom>("VESK_SHADOWZOOM", "VESK_SHADOWZOOMDIR", "works/screenshots/shadowzoom");
+}
+
 GateRecords GateRecords::from_env() {
     GateRecords r;
     r.save = SaveGate::from_env();
@@ -206,6 +210,7 @@ GateRecords GateRecords::from_env() {
     r.workshop = WorkshopGate::from_env();
     r.march = MarchGate::from_env();
     r.map_test = MapTestGate::from_env();
+    r.shadow_zoom = ShadowZoom::from_env();
     return r;
 }
 

@@ -353,6 +353,16 @@ struct MarchGate : GateCommon {
     static MarchGate from_env();
 };
 
+// SHADOWZOOM: a zoom out and back in over the first unit, pictures at rest and in motion;
+// `elapsed` is the clock of the step, `dir` the picture folder.
+struct ShadowZoom : GateCommon {
+    std::optional<DVec3> previous_eye;  // the camera point of the last playing frame
+    double fastest_step_m = 0.0;        // largest move of that point between two such frames
+    uint32_t pictures = 0;              // requested so far; the number of the next one
+    std::string result;                 // the result line, printed when the run ends
+    static ShadowZoom from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -378,6 +388,7 @@ struct GateRecords {
     WorkshopGate workshop;
     MarchGate march;
     MapTestGate map_test;
+    ShadowZoom shadow_zoom;
 
     static GateRecords from_env();
 };
