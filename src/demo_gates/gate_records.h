@@ -323,6 +323,15 @@ struct WorkshopGate : GateCommon {
     static WorkshopGate from_env();
 };
 
+// PANTEST: frames counted since Play and the focus steps measured over the gestures.
+struct PanTestGate {
+    bool enabled = false;
+    uint32_t frames = 0;
+    double worst_step_m = 0.0;
+    double total_shift_m = 0.0;
+    static PanTestGate from_env();
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -346,6 +355,7 @@ struct GateRecords {
     BusTestGate bus;
     MenuTestGate menu;
     WorkshopGate workshop;
+    PanTestGate pan;
 
     static GateRecords from_env();
 };
