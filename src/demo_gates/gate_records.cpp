@@ -192,7 +192,6 @@ GateRecords GateRecords::from_env() {
     r.perf = PerfGate::from_env();
     r.bus = BusTestGate::from_env();
     r.workshop = WorkshopGate::from_env();
-    r.pan = PanTestGate::from_env();
     return r;
 }
 
@@ -226,12 +225,6 @@ BusTestGate BusTestGate::from_env() {
 
 WorkshopGate WorkshopGate::from_env() {
     return common_from_env<WorkshopGate>("VESK_WORKSHOPTEST", "VESK_WORKSHOPDIR", "works/screenshots/workshoptest");
-}
-
-PanTestGate PanTestGate::from_env() {
-    PanTestGate g;
-    g.enabled = gate_switch("VESK_PANTEST");
-    return g;
 }
 
 }  // namespace vesk::demo_gates

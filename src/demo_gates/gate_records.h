@@ -323,13 +323,12 @@ struct WorkshopGate : GateCommon {
     static WorkshopGate from_env();
 };
 
-// PANTEST: frames counted since Play and the focus steps measured over the gestures.
+// PANTEST: frames counted since Play and the focus steps measured over the gestures; its
+// switch is the start-up switch `pan_test`.
 struct PanTestGate {
-    bool enabled = false;
     uint32_t frames = 0;
     double worst_step_m = 0.0;
     double total_shift_m = 0.0;
-    static PanTestGate from_env();
 };
 
 // Every gate record, built once in this order; nothing rebuilds them.

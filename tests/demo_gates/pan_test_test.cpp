@@ -61,7 +61,6 @@ struct PanRun {
     std::optional<uint32_t> last_release;
 
     void play(const PanAim& aim, uint32_t playing_from = 1, uint32_t limit = 2000) {
-        g.enabled = true;
         for (uint32_t f = 0; f < limit && !camera.port.ended; ++f) {
             camera.port.view.playing = f >= playing_from;
             const size_t before = camera.port.pushed.size();
