@@ -11,6 +11,7 @@
 #include "app/gate_stand_frame.h"
 #include "app/interface_gates.h"
 #include "app/fp_test_frame.h"
+#include "app/pan_test_frame.h"
 #include "app/hop_fp_frame.h"
 #include "app/save_test_frame.h"
 #include "app/director_step.h"
@@ -57,8 +58,8 @@ const std::array<HostedGate, 25> GATES = {{
     {"GATESTAND", GatePlace::First, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, record_of<&Gates::gate_stand>, gate_stand_frame_step},
     {"MAPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.map_test; }, record_of<&Gates::map_test>, map_test_frame_step},
     {"FPTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.fp_test; }, nullptr, fp_test_frame_step},
-    // PANTEST takes FPTEST's place only in frames without it.
-    {"PANTEST", GatePlace::First, [](const Sw& s, const Gates&) { return s.pan_test && !s.fp_test; }, nullptr, nullptr},
+    // PANTEST takes FPTEST's place only in frames without it (FPTEST off or finished).
+    {"PANTEST", GatePlace::First, [](const Sw& s, const Gates& g) { return s.pan_test && (!s.fp_test || g.fp_test.step == demo_gates::FPTEST_OFF); }, nullptr, pan_test_frame_step},
     // The arms that need this frame's snapshot: GATESTAND's first-person arm, the live match
     // pictures, the BUSTEST building check. Their gates' clocks run in their own places.
     {"GATESTAND", GatePlace::Second, [](const Sw& s, const Gates&) { return s.gate_stand.has_value(); }, nullptr, nullptr},

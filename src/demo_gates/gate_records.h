@@ -363,6 +363,14 @@ struct ShadowZoom : GateCommon {
     static ShadowZoom from_env();
 };
 
+// PANTEST: frames counted since Play and the focus steps measured over the gestures; its
+// switch is the start-up switch `pan_test`.
+struct PanTestGate {
+    uint32_t frames = 0;
+    double worst_step_m = 0.0;
+    double total_shift_m = 0.0;
+};
+
 // Every gate record, built once in this order; nothing rebuilds them.
 struct GateRecords {
     SaveGate save;
@@ -389,6 +397,7 @@ struct GateRecords {
     MarchGate march;
     MapTestGate map_test;
     ShadowZoom shadow_zoom;
+    PanTestGate pan;
 
     static GateRecords from_env();
 };

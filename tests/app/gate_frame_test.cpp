@@ -69,6 +69,9 @@ TEST(GateFrame, AllGatesOnAdvanceInTheirFixedOrder) {
                  "COLONYWATCH", "SHADOWSTRESS", "HOPFP"}));
     sw.fp_test = false;
     EXPECT_EQ(advance_gates(GatePlace::First, sw, gates, 0.1f, nullptr).back(), "PANTEST");
+    sw.fp_test = true;
+    gates.fp_test.step = demo_gates::FPTEST_OFF;
+    EXPECT_EQ(advance_gates(GatePlace::First, sw, gates, 0.1f, nullptr).back(), "PANTEST") << "FPTEST has ended";
 
     gates.fuel.pause = 1.0f;
     const V third = advance_gates(GatePlace::Third, sw, gates, 0.1f, nullptr);
