@@ -64,13 +64,18 @@ struct FineIndex {
     std::vector<uint32_t> filed_slot;          // the entries in index order of their units
     std::vector<FineEntry> filed;              // scratch of the build, in filing order
     std::vector<FineOwnCell> filed_own;        // scratch: the same for each filed entry
-    // near_each's result: entry i's finds are each_finds[each_starts[i], each_starts[i + 1]),
-    // and each_window[i] is the grid window around its own grid cell.
+    // near_each's result: entry i's finds are each_finds[each_starts[i], each_starts[i + 1]).
     std::vector<uint32_t> each_starts;
     std::vector<FineFind> each_finds;
-    std::vector<GridWindow> each_window;
-    std::vector<FineHalf> halves;              // scratch of near_each, in search order
-    std::vector<FinePairPoint> pair_points;    // scratch of near_each, per entry
+    // Scratch of near_each: the halves in search order and then in key order of their other
+    // entry; per entry its point, key and rank in key order; per grid cell or rank a start.
+    std::vector<FineHalf> halves;
+    std::vector<FineHalf> halves_by_key;
+    std::vector<FinePairPoint> pair_points;
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> key_rank;
+    std::vector<uint32_t> rank_starts;
+    std::vector<std::pair<uint64_t, uint32_t>> key_order;
 
     // Indexes every unit grid g holds, at its position now; reach_m is the longest search.
     void build(const ClusterGrid& g, std::span<const DVec3> positions, double reach_m);
@@ -91,6 +96,10 @@ struct FineIndex {
     // each entry's finds are then sorted by key, as near_in gives them. An entry off grid g, or
     // whose reach is not above 0, finds nobody. Only when usable.
     void near_each(const ClusterGrid& g, std::span<const double> reach_sq);
+
+    // key_rank[i]: entry i's place when the entries are put in key order (keys filled), for a
+    // grid of grid_cells cells.
+    void rank_keys(uint64_t grid_cells);
 };
 
 }  // namespace vesk::simulation

@@ -238,7 +238,7 @@ void run_separation(Simulation& sim) {
                     continue;
                 }
                 if (!counted || own.row != counted_row || own.col != counted_col) {
-                    window_count = grid.count(index.each_window[i]);
+                    window_count = grid.count(grid.window({own.row, own.col}, 1));
                     counted = true, counted_row = own.row, counted_col = own.col;
                 }
                 sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], window_count);
