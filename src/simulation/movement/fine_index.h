@@ -62,7 +62,7 @@ struct FineIndex {
     std::vector<FineEntry> entries;            // grouped by small cell
     std::vector<FineOwnCell> own;              // per entry, where its unit lies now
     std::vector<uint32_t> filed_slot;          // the entries in index order of their units
-    std::vector<FineEntry> filed;              // scratch of the build, in filing order
+    std::vector<FineEntry> filed;              // the entries in filing order (index order of units)
     std::vector<FineOwnCell> filed_own;        // scratch: the same for each filed entry
     // near_each's result: entry i's finds are each_finds[each_starts[i], each_starts[i + 1]).
     std::vector<uint32_t> each_starts;

@@ -43,32 +43,30 @@ struct Pusher {
 
 Pusher pusher_of(const UnitColumns& c, size_t v) { return Pusher{c.slope_factor[v], c.group[v], c.faction[v]}; }
 
-// What a push reads of the unit pushed, read once for all its pushers.
-struct Pushed {
+// What a push reads of a unit, pushed or pushing. In the single grid's search one record per
+// unit of the fine index, in its order, where a unit's pushers lie close by: one cache line
+// instead of columns read all over.
+struct PushUnit {
     DVec3 position{0.0};
     DVec3 heading{0.0};
     double slope_factor = 1.0;
     uint32_t group = 0;
     uint8_t faction = 0;
     bool moving = false;
-};
-
-Pushed pushed_of(const UnitColumns& c, size_t u) {
-    return Pushed{c.normal[u], c.heading[u], c.slope_factor[u], c.group[u], c.faction[u], c.has_move[u] != 0};
-}
-
-// A unit of the fine index as the pushes read it, both pushing and pushed: one record in the
-// index's order, where a unit's pushers lie close by, instead of columns read all over.
-struct PushSource {
-    Pushed pushed;
     bool ground = false;
-    Pusher pusher() const { return Pusher{pushed.slope_factor, pushed.group, pushed.faction}; }
+    Pusher pusher() const { return Pusher{slope_factor, group, faction}; }
 };
+
+PushUnit push_unit_of(const UnitColumns& c, size_t u) {
+    return PushUnit{c.normal[u], c.heading[u], c.slope_factor[u], c.group[u], c.faction[u], c.has_move[u] != 0,
+                    on_ground(c, u)};
+}
 
 // Adds to `sum` the push on u of a unit on the ground (v) at the squared chord d_sq, standing
 // at q; s is the pair's spacing on flat ground, reach_sq the farthest squared chord that pushes.
 // Inlined: it runs for every pair and its arguments stay in registers.
-[[gnu::always_inline]] inline void add_push(const Pushed& u, const Pusher& v, double d_sq, const DVec3& q, double s, double reach_sq, DVec3& sum) {
+[[gnu::always_inline]] inline void add_push(const PushUnit& u, const Pusher& v, double d_sq, const DVec3& q, double s, double reach_sq,
+                                             DVec3& sum) {
     if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
     const DVec3& p = u.position;
     const double chord = std::sqrt(d_sq);
@@ -139,7 +137,7 @@ void run_separation(Simulation& sim) {
     // Per entry of the index: its search reach and what a push reads of it, gathered in one
     // pass because each unit is found by several neighbours and its columns lie scattered.
     std::vector<double> entry_reach;
-    std::vector<PushSource> entry_source;
+    std::vector<PushUnit> entry_source;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
@@ -160,7 +158,7 @@ void run_separation(Simulation& sim) {
         for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, search_m * R);
         // The push on u of a unit on the ground (pusher) at the squared chord d_sq, standing at q.
         auto push_by = [&](size_t u, const Pusher& v, double d_sq, const DVec3& q) {
-            add_push(pushed_of(c, u), v, d_sq, q, s, reach_sq, c.separation_push[u]);
+            add_push(push_unit_of(c, u), v, d_sq, q, s, reach_sq, c.separation_push[u]);
         };
         // v's push on u at the squared chord d_sq between them, v standing at q.
         auto push_from = [&](size_t u, uint32_t v, double d_sq, const DVec3& q) {
@@ -213,13 +211,15 @@ void run_separation(Simulation& sim) {
             // A unit off the ground is neither searched from nor found.
             entry_reach.resize(index.entries.size());
             entry_source.resize(index.entries.size());
-            for (size_t i = 0; i < index.entries.size(); i++) {
-                const uint32_t u = index.entries[i].unit;
+            // In filing order, which is unit order: the columns are read one after another.
+            for (size_t k = 0; k < index.filed.size(); k++) {
+                const FineEntry& e = index.filed[k];
+                const uint32_t i = index.filed_slot[k];
+                const uint32_t u = e.unit;
                 const bool ground = on_ground(c, u);
                 entry_reach[i] = ground ? search_sq_of(u) : -1.0;
-                entry_source[i] = PushSource{Pushed{index.entries[i].position, c.heading[u], c.slope_factor[u],
-                                                    c.group[u], c.faction[u], c.has_move[u] != 0},
-                                             ground};
+                entry_source[i] = PushUnit{e.position,   c.heading[u],           c.slope_factor[u], c.group[u],
+                                           c.faction[u], c.has_move[u] != 0, ground};
             }
             index.near_each(grid, entry_reach);
             // In the index's order: a unit's pushers lie close by in it. Neighbours share a grid
@@ -229,7 +229,7 @@ void run_separation(Simulation& sim) {
             uint64_t window_count = 0;
             for (size_t i = 0; i < index.entries.size(); i++) {
                 const uint32_t u = index.entries[i].unit;
-                const PushSource& self = entry_source[i];
+                const PushUnit& self = entry_source[i];
                 if (done[u] != 0 || !self.ground) continue;
                 done[u] = 1;
                 const FineOwnCell& own = index.own[i];
@@ -242,12 +242,13 @@ void run_separation(Simulation& sim) {
                     counted = true, counted_row = own.row, counted_col = own.col;
                 }
                 sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], window_count);
-                DVec3 sum = c.separation_push[u];
+                // The pass began with every push zero and reaches each unit once.
+                DVec3 sum(0.0);
                 for (uint32_t k = index.each_starts[i]; k < index.each_starts[i + 1]; k++) {
                     const FineFind& f = index.each_finds[k];
-                    const PushSource& v = entry_source[f.entry];
+                    const PushUnit& v = entry_source[f.entry];
                     if (!v.ground) continue;
-                    add_push(self.pushed, v.pusher(), f.chord_sq, v.pushed.position, s, reach_sq, sum);
+                    add_push(self, v.pusher(), f.chord_sq, v.position, s, reach_sq, sum);
                 }
                 c.separation_push[u] = sum;
             }
