@@ -20,6 +20,8 @@ namespace {
 constexpr double MIN_TURN_DISPLACEMENT_SQ = 5.570686230858682e-16;
 // Relative margin of a separation search's bound over the pushes it must find.
 constexpr double PUSH_BOUND_SLACK = 1e-9;
+// How many units ahead the final move asks for contact circles.
+constexpr size_t CONTACTS_AHEAD = 8;
 
 DVec3 tangential(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
 
@@ -274,6 +276,9 @@ void run_separation(Simulation& sim) {
             if (done[u] == 0 && on_ground(c, u)) sum_pushes(u);
         }
         for (size_t u = 0; u < c.size(); u++) {
+            // Each unit's contact circles lie in a list of their own: ask for a later unit's
+            // ahead of its turn.
+            if (u + CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + CONTACTS_AHEAD].data());
             if (!on_ground(c, u)) continue;
             const DVec3 push = c.separation_push[u];
             if (!(glm::length(push) > 1e-15)) continue;
