@@ -90,16 +90,17 @@ struct FineIndex {
     void near_in(int64_t small_col, int64_t small_row, const GridWindow& w, const DVec3& p, double reach_sq,
                  std::vector<FineFind>& out) const;
 
-    // For every entry at once, what near_in from its own small cell, window and position would
-    // find with reach reach_sq[i] (one per entry), leaving out the entry itself. Each pair of
-    // entries in neighbouring small cells is measured once for both, which halves the tests;
-    // each entry's finds are then sorted by key, as near_in gives them. An entry off grid g, or
-    // whose reach is not above 0, finds nobody. Only when usable.
-    void near_each(const ClusterGrid& g, std::span<const double> reach_sq);
+    // For every entry at once, what near_in from its own small cell, window (on the grid the
+    // index was built from) and position would find with reach reach_sq[i] (one per entry),
+    // leaving out the entry itself. Each pair of entries in neighbouring small cells is measured
+    // once for both, which halves the tests; each entry's finds are then put in key order, as
+    // near_in gives them. An entry off the grid, or whose reach is not above 0, finds nobody.
+    // Only when usable.
+    void near_each(std::span<const double> reach_sq);
 
-    // key_rank[i]: entry i's place when the entries are put in key order (keys filled), for a
-    // grid of grid_cells cells.
-    void rank_keys(uint64_t grid_cells);
+    // key_rank[i]: entry i's place when the entries are put in key order (keys filled), their
+    // grid cells all below cell_count.
+    void rank_keys(uint64_t cell_count);
 };
 
 }  // namespace vesk::simulation

@@ -16,10 +16,11 @@ constexpr uint64_t MIN_KEY_CELLS = 4096;
 
 }  // namespace
 
-void FineIndex::near_each(const ClusterGrid& g, std::span<const double> reach_sq) {
+void FineIndex::near_each(std::span<const double> reach_sq) {
     const size_t n = entries.size();
     pair_points.resize(n);
     keys.resize(n);
+    uint64_t cell_count = 0;
     for (size_t i = 0; i < n; i++) {
         const FineOwnCell& o = own[i];
         const FineEntry& e = entries[i];
@@ -27,6 +28,7 @@ void FineIndex::near_each(const ClusterGrid& g, std::span<const double> reach_sq
         const double reach = o.on_grid && i < reach_sq.size() ? reach_sq[i] : -1.0;
         pair_points[i] = FinePairPoint{e.position, reach, e.row, e.col, o.row, o.col};
         keys[i] = static_cast<uint64_t>(e.cell) << 32 | e.unit;
+        cell_count = std::max<uint64_t>(cell_count, uint64_t{e.cell} + 1);
     }
     // A unit filed in the grid's rows and columns is in the window around (row, col) exactly
     // when it lies at most one row and one column away: the window's clipping to the grid
@@ -75,7 +77,7 @@ void FineIndex::near_each(const ClusterGrid& g, std::span<const double> reach_sq
     }
     // Grouped by owner with each group in key order: two stable passes, by the other entry's
     // rank in key order, then by owner.
-    rank_keys(g.dim * g.dim);
+    rank_keys(cell_count);
     rank_starts.assign(n + 1, 0);
     each_starts.assign(n + 1, 0);
     for (size_t k = 0; k < count; k++) {
@@ -97,18 +99,18 @@ void FineIndex::near_each(const ClusterGrid& g, std::span<const double> reach_sq
     each_starts[0] = 0;
 }
 
-void FineIndex::rank_keys(uint64_t grid_cells) {
+void FineIndex::rank_keys(uint64_t cell_count) {
     const size_t n = entries.size();
     key_rank.resize(n);
-    if (grid_cells <= CELLS_PER_KEY * n + MIN_KEY_CELLS) {
+    if (cell_count <= CELLS_PER_KEY * n + MIN_KEY_CELLS) {
         // Counted by grid cell; filed_slot lists the entries by unit, the order within a cell.
-        rank_starts.assign(static_cast<size_t>(grid_cells) + 1, 0);
+        rank_starts.assign(static_cast<size_t>(cell_count) + 1, 0);
         for (const FineEntry& e : entries) rank_starts[e.cell + 1]++;
-        for (size_t c = 0; c < grid_cells; c++) rank_starts[c + 1] += rank_starts[c];
+        for (size_t c = 0; c < cell_count; c++) rank_starts[c + 1] += rank_starts[c];
         for (const uint32_t slot : filed_slot) key_rank[slot] = rank_starts[entries[slot].cell]++;
         return;
     }
-    // A grid of far more cells than entries: sort the keys instead.
+    // Cells far more than entries: sort the keys instead.
     key_order.resize(n);
     for (size_t i = 0; i < n; i++) key_order[i] = {keys[i], static_cast<uint32_t>(i)};
     std::sort(key_order.begin(), key_order.end());

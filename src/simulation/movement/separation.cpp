@@ -67,8 +67,8 @@ PushUnit push_unit_of(const UnitColumns& c, size_t u) {
 // Adds to `sum` the push on u of a unit on the ground (v) at the squared chord d_sq, standing
 // at q; s is the pair's spacing on flat ground, reach_sq the farthest squared chord that pushes.
 // Inlined: it runs for every pair and its arguments stay in registers.
-[[gnu::always_inline]] inline void add_push(const PushUnit& u, const Pusher& v, double d_sq, const DVec3& q, double s, double reach_sq,
-                                             DVec3& sum) {
+[[gnu::always_inline]] inline void add_push(const PushUnit& u, const Pusher& v, double d_sq, const DVec3& q,
+                                             double s, double reach_sq, DVec3& sum) {
     if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
     const DVec3& p = u.position;
     const double chord = std::sqrt(d_sq);
@@ -220,10 +220,10 @@ void run_separation(Simulation& sim) {
                 const uint32_t u = e.unit;
                 const bool ground = on_ground(c, u);
                 entry_reach[i] = ground ? search_sq_of(u) : -1.0;
-                entry_source[i] = PushUnit{e.position,   c.heading[u],           c.slope_factor[u], c.group[u],
+                entry_source[i] = PushUnit{e.position, c.heading[u], c.slope_factor[u], c.group[u],
                                            c.faction[u], c.has_move[u] != 0, ground};
             }
-            index.near_each(grid, entry_reach);
+            index.near_each(entry_reach);
             // In the index's order: a unit's pushers lie close by in it. Neighbours share a grid
             // cell and so the counter's window sum.
             bool counted = false;

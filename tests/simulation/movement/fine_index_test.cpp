@@ -92,7 +92,7 @@ TEST(FineIndex, SearchOverPairsListsWhatEachEntrysOwnSearchFinds) {
             const uint32_t u = index.entries[i].unit;
             reach[i] = u % 7 == 0 ? -1.0 : (u % 5 == 0 ? 0.0 : reach_sq() * (0.5 + 0.5 * walk.next()));
         }
-        index.near_each(g, reach);
+        index.near_each(reach);
         ASSERT_EQ(index.each_starts.size(), index.entries.size() + 1);
         size_t found = 0, off_grid = 0;
         for (size_t i = 0; i < index.entries.size(); i++) {
@@ -119,7 +119,7 @@ TEST(FineIndex, SearchOverPairsKeepsEachSidesOwnWindow) {
     FineIndex index;
     index.build(g, now, REACH_M);
     ASSERT_TRUE(index.usable);
-    index.near_each(g, std::vector<double>(index.entries.size(), reach_sq()));
+    index.near_each(std::vector<double>(index.entries.size(), reach_sq()));
     for (size_t i = 0; i < index.entries.size(); i++) {
         const std::vector<FineFind> got = listed(index, i);
         expect_same(searched(index, g, i, reach_sq()), got, i);
