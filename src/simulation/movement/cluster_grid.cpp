@@ -45,21 +45,6 @@ std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate(const DVec3& p)
     return locate_at(project(p));
 }
 
-std::pair<double, double> ClusterGrid::project(const DVec3& p) const {
-    const DVec3 d = p - centre;
-    return {glm::dot(d, axis_a) * R, glm::dot(d, axis_b) * R};
-}
-
-std::optional<std::pair<uint64_t, uint64_t>> ClusterGrid::locate_at(std::pair<double, double> ab) const {
-    if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
-    const auto [a, b] = ab;
-    // Strict test; NaN fails it and stays off the grid.
-    if (!(std::abs(a) < half_size) || !(std::abs(b) < half_size)) return std::nullopt;
-    const uint64_t col = std::min(dim - 1, sat_cast<uint64_t>(std::floor((a + half_size) / cell)));
-    const uint64_t row = std::min(dim - 1, sat_cast<uint64_t>(std::floor((b + half_size) / cell)));
-    return std::pair{row, col};
-}
-
 void ClusterGrid::rebuild(std::span<const DVec3> positions, std::span<const uint8_t> states, uint8_t excluded) {
     for (const uint32_t f : filled) cells[f].clear();
     filled.clear();

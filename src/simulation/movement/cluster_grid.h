@@ -3,12 +3,17 @@
 // cluster's centre whose cells hold unit indices. The step sizes one grid per cluster of units
 // (simulation/clusters.h) and refills it every step; neighbour and enemy searches read it.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
+#include "core/numeric.h"
 #include "geo/sphere.h"
 
 namespace vesk {
@@ -48,8 +53,20 @@ struct ClusterGrid {
 
     // p's coordinates on the grid's plane in metres from the centre (along axis_a, axis_b),
     // and the cell of such coordinates: locate(p) is locate_at(project(p)).
-    std::pair<double, double> project(const DVec3& p) const;
-    std::optional<std::pair<uint64_t, uint64_t>> locate_at(std::pair<double, double> ab) const;
+    // Inline: every index build and neighbour search runs them for each unit.
+    std::pair<double, double> project(const DVec3& p) const {
+        const DVec3 d = p - centre;
+        return {glm::dot(d, axis_a) * R, glm::dot(d, axis_b) * R};
+    }
+    std::optional<std::pair<uint64_t, uint64_t>> locate_at(std::pair<double, double> ab) const {
+        if (dim == 0 || cells.size() != dim * dim) return std::nullopt;
+        const auto [a, b] = ab;
+        // Strict test; NaN fails it and stays off the grid.
+        if (!(std::abs(a) < half_size) || !(std::abs(b) < half_size)) return std::nullopt;
+        const uint64_t col = std::min(dim - 1, sat_cast<uint64_t>(std::floor((a + half_size) / cell)));
+        const uint64_t row = std::min(dim - 1, sat_cast<uint64_t>(std::floor((b + half_size) / cell)));
+        return std::pair{row, col};
+    }
 
     // The (2k+1)² window around the cell (row, col), clipped to the grid.
     GridWindow window(std::pair<uint64_t, uint64_t> row_col, uint32_t k) const;

@@ -40,8 +40,9 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
         const uint32_t cell = g.filed_cell[i];
         if (cell == ClusterGrid::NOT_FILED) continue;
         const auto unit = static_cast<uint32_t>(i);
-        const auto row = static_cast<uint32_t>(cell / g.dim);
-        const auto col = static_cast<uint32_t>(cell % g.dim);
+        // A filed cell is below dim², so dim fits 32 bits as well: the cheaper division.
+        const auto row = cell / static_cast<uint32_t>(g.dim);
+        const auto col = cell % static_cast<uint32_t>(g.dim);
         filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
         const auto ab = g.project(positions[unit]);
         const auto [q, r] = small_cell(edge_m, ab);

@@ -62,15 +62,20 @@ struct FineIndex {
     std::vector<FineEntry> entries;            // grouped by small cell
     std::vector<FineOwnCell> own;              // per entry, where its unit lies now
     std::vector<uint32_t> filed_slot;          // the entries in index order of their units
-    std::vector<FineEntry> filed;              // scratch of the build, in filing order
+    std::vector<FineEntry> filed;              // the entries in filing order (index order of units)
     std::vector<FineOwnCell> filed_own;        // scratch: the same for each filed entry
-    // near_each's result: entry i's finds are each_finds[each_starts[i], each_starts[i + 1]),
-    // and each_window[i] is the grid window around its own grid cell.
+    // near_each's result: entry i's finds are each_finds[each_starts[i], each_starts[i + 1]).
     std::vector<uint32_t> each_starts;
     std::vector<FineFind> each_finds;
-    std::vector<GridWindow> each_window;
-    std::vector<FineHalf> halves;              // scratch of near_each, in search order
-    std::vector<FinePairPoint> pair_points;    // scratch of near_each, per entry
+    // Scratch of near_each: the halves in search order and then in key order of their other
+    // entry; per entry its point, key and rank in key order; per grid cell or rank a start.
+    std::vector<FineHalf> halves;
+    std::vector<FineHalf> halves_by_key;
+    std::vector<FinePairPoint> pair_points;
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> key_rank;
+    std::vector<uint32_t> rank_starts;
+    std::vector<std::pair<uint64_t, uint32_t>> key_order;
 
     // Indexes every unit grid g holds, at its position now; reach_m is the longest search.
     void build(const ClusterGrid& g, std::span<const DVec3> positions, double reach_m);
@@ -85,12 +90,17 @@ struct FineIndex {
     void near_in(int64_t small_col, int64_t small_row, const GridWindow& w, const DVec3& p, double reach_sq,
                  std::vector<FineFind>& out) const;
 
-    // For every entry at once, what near_in from its own small cell, window and position would
-    // find with reach reach_sq[i] (one per entry), leaving out the entry itself. Each pair of
-    // entries in neighbouring small cells is measured once for both, which halves the tests;
-    // each entry's finds are then sorted by key, as near_in gives them. An entry off grid g, or
-    // whose reach is not above 0, finds nobody. Only when usable.
-    void near_each(const ClusterGrid& g, std::span<const double> reach_sq);
+    // For every entry at once, what near_in from its own small cell, window (on the grid the
+    // index was built from) and position would find with reach reach_sq[i] (one per entry),
+    // leaving out the entry itself. Each pair of entries in neighbouring small cells is measured
+    // once for both, which halves the tests; each entry's finds are then put in key order, as
+    // near_in gives them. An entry off the grid, or whose reach is not above 0, finds nobody.
+    // Only when usable.
+    void near_each(std::span<const double> reach_sq);
+
+    // key_rank[i]: entry i's place when the entries are put in key order (keys filled), their
+    // grid cells all below cell_count.
+    void rank_keys(uint64_t cell_count);
 };
 
 }  // namespace vesk::simulation

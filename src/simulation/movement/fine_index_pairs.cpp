@@ -8,17 +8,27 @@
 
 namespace vesk::simulation {
 
-void FineIndex::near_each(const ClusterGrid& g, std::span<const double> reach_sq) {
+namespace {
+
+// Ranking by counting over the grid's cells pays while they are not many more than the entries.
+constexpr uint64_t CELLS_PER_KEY = 4;
+constexpr uint64_t MIN_KEY_CELLS = 4096;
+
+}  // namespace
+
+void FineIndex::near_each(std::span<const double> reach_sq) {
     const size_t n = entries.size();
-    each_window.resize(n);
     pair_points.resize(n);
+    keys.resize(n);
+    uint64_t cell_count = 0;
     for (size_t i = 0; i < n; i++) {
         const FineOwnCell& o = own[i];
         const FineEntry& e = entries[i];
         // Off the grid an entry has no window and finds nobody.
-        each_window[i] = o.on_grid ? g.window({o.row, o.col}, 1) : GridWindow{};
         const double reach = o.on_grid && i < reach_sq.size() ? reach_sq[i] : -1.0;
         pair_points[i] = FinePairPoint{e.position, reach, e.row, e.col, o.row, o.col};
+        keys[i] = static_cast<uint64_t>(e.cell) << 32 | e.unit;
+        cell_count = std::max<uint64_t>(cell_count, uint64_t{e.cell} + 1);
     }
     // A unit filed in the grid's rows and columns is in the window around (row, col) exactly
     // when it lies at most one row and one column away: the window's clipping to the grid
@@ -65,29 +75,46 @@ void FineIndex::near_each(const ClusterGrid& g, std::span<const double> reach_sq
             }
         }
     }
-    // Grouped by owner, then each group put in key order.
+    // Grouped by owner with each group in key order: two stable passes, by the other entry's
+    // rank in key order, then by owner.
+    rank_keys(cell_count);
+    rank_starts.assign(n + 1, 0);
     each_starts.assign(n + 1, 0);
-    for (size_t k = 0; k < count; k++) each_starts[halves[k].owner + 1]++;
-    for (size_t i = 0; i < n; i++) each_starts[i + 1] += each_starts[i];
-    each_finds.resize(count);
     for (size_t k = 0; k < count; k++) {
-        const FineHalf& h = halves[k];
-        const FineEntry& e = entries[h.other];
-        each_finds[each_starts[h.owner]++] = FineFind{static_cast<uint64_t>(e.cell) << 32 | e.unit, h.chord_sq, h.other};
+        rank_starts[key_rank[halves[k].other] + 1]++;
+        each_starts[halves[k].owner + 1]++;
+    }
+    for (size_t i = 0; i < n; i++) {
+        rank_starts[i + 1] += rank_starts[i];
+        each_starts[i + 1] += each_starts[i];
+    }
+    halves_by_key.resize(count);
+    for (size_t k = 0; k < count; k++) halves_by_key[rank_starts[key_rank[halves[k].other]]++] = halves[k];
+    each_finds.resize(count);
+    for (const FineHalf& h : halves_by_key) {
+        each_finds[each_starts[h.owner]++] = FineFind{keys[h.other], h.chord_sq, h.other};
     }
     // The fill moved each start to the next entry's; shift them back.
     for (size_t i = n; i > 0; i--) each_starts[i] = each_starts[i - 1];
     each_starts[0] = 0;
-    for (size_t i = 0; i < n; i++) {
-        FineFind* const list = each_finds.data() + each_starts[i];
-        const size_t found = each_starts[i + 1] - each_starts[i];
-        for (size_t k = 1; k < found; k++) {
-            const FineFind find = list[k];
-            size_t j = k;
-            for (; j > 0 && list[j - 1].key > find.key; j--) list[j] = list[j - 1];
-            list[j] = find;
-        }
+}
+
+void FineIndex::rank_keys(uint64_t cell_count) {
+    const size_t n = entries.size();
+    key_rank.resize(n);
+    if (cell_count <= CELLS_PER_KEY * n + MIN_KEY_CELLS) {
+        // Counted by grid cell; filed_slot lists the entries by unit, the order within a cell.
+        rank_starts.assign(static_cast<size_t>(cell_count) + 1, 0);
+        for (const FineEntry& e : entries) rank_starts[e.cell + 1]++;
+        for (size_t c = 0; c < cell_count; c++) rank_starts[c + 1] += rank_starts[c];
+        for (const uint32_t slot : filed_slot) key_rank[slot] = rank_starts[entries[slot].cell]++;
+        return;
     }
+    // Cells far more than entries: sort the keys instead.
+    key_order.resize(n);
+    for (size_t i = 0; i < n; i++) key_order[i] = {keys[i], static_cast<uint32_t>(i)};
+    std::sort(key_order.begin(), key_order.end());
+    for (size_t r = 0; r < n; r++) key_rank[key_order[r].second] = static_cast<uint32_t>(r);
 }
 
 }  // namespace vesk::simulation

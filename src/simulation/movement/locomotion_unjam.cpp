@@ -1,6 +1,7 @@
 // The un-jamming manoeuvre of a stuck unit and the test whether a standing unit is
 // working or waiting rather than stuck.
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -16,6 +17,34 @@ namespace {
 
 constexpr uint8_t STATUS_UNJAMMING = 28;
 constexpr uint64_t UNJAM_CHECK_TICKS = 180;
+constexpr int UNJAM_DIRECTIONS = 24;
+// Probes go at most 40 m out (four attempts' range).
+constexpr int UNJAM_PROBE_STEPS = 40;
+
+// The cosines and sines every search takes again: the directions' angles and the probes' arcs
+// of 1, 2, ... metres, computed once by the same calls.
+struct UnjamTables {
+    std::array<double, UNJAM_DIRECTIONS> dir_cos{}, dir_sin{};
+    std::array<double, UNJAM_PROBE_STEPS + 1> step_cos{}, step_sin{};
+};
+
+const UnjamTables& unjam_tables() {
+    static const UnjamTables tables = [] {
+        UnjamTables t;
+        for (int i = 0; i < UNJAM_DIRECTIONS; i++) {
+            const double theta = static_cast<double>(i) * 2.0 * std::numbers::pi / 24.0;
+            t.dir_cos[static_cast<size_t>(i)] = std::cos(theta);
+            t.dir_sin[static_cast<size_t>(i)] = std::sin(theta);
+        }
+        for (int m = 1; m <= UNJAM_PROBE_STEPS; m++) {
+            const double a = static_cast<double>(m) / R;
+            t.step_cos[static_cast<size_t>(m)] = std::cos(a);
+            t.step_sin[static_cast<size_t>(m)] = std::sin(a);
+        }
+        return t;
+    }();
+    return tables;
+}
 
 void end_unjam(UnitColumns& units, size_t u) {
     units.unjam_dir[u] = DVec3(0.0);
@@ -90,14 +119,15 @@ void Simulation::pick_unjam_direction(size_t u) {
     DVec3 best_dir(0.0);
     double best_free = 0.0;
     double best_score = 0.0;
-    for (int i = 0; i < 24; i++) {
-        const double theta = static_cast<double>(i) * 2.0 * std::numbers::pi / 24.0;
-        const DVec3 v = normalize(std::cos(theta) * tb.east + std::sin(theta) * tb.north);
+    const UnjamTables& table = unjam_tables();
+    for (int i = 0; i < UNJAM_DIRECTIONS; i++) {
+        const auto at = static_cast<size_t>(i);
+        const DVec3 v = normalize(table.dir_cos[at] * tb.east + table.dir_sin[at] * tb.north);
         double free = probe_range;
         if (!reachable.empty()) {
             for (int m = 1; static_cast<double>(m) <= free; m++) {
-                const double a = static_cast<double>(m) / R;
-                const DVec3 probe = normalize(std::cos(a) * p + std::sin(a) * v);
+                const auto step = static_cast<size_t>(m);
+                const DVec3 probe = normalize(table.step_cos[step] * p + table.step_sin[step] * v);
                 if (blocked_at(reachable, probe, unit_radius)) {
                     free = static_cast<double>(m - 1);
                     break;

@@ -21,6 +21,8 @@ namespace vesk::simulation {
 namespace {
 
 constexpr double M = 1.0 / R;  // one metre as an angle
+// How many units ahead the unit loop asks for contact circles.
+constexpr size_t CONTACTS_AHEAD = 8;
 
 bool swap_candidate(const UnitColumns& c, size_t u) {
     return c.live(u) && c.group[u] != 0 && c.gather_deposit[u] < 0 && c.workshop_shift[u] < 0 &&
@@ -423,6 +425,9 @@ void run_unit_loop(Simulation& sim, float dt) {
     const GroupMates mates = list_group_mates(c);
     GroupLookup last_group;
     for (size_t u = 0; u < c.size(); u++) {
+        // Each unit's contact circles lie in a list of their own: ask for a later unit's ahead of
+        // its turn.
+        if (u + CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + CONTACTS_AHEAD].data());
         if (!c.live(u)) continue;
         if (c.weapon_cooldown[u] > 0.0f) c.weapon_cooldown[u] = std::max(c.weapon_cooldown[u] - dt, 0.0f);
         // A rider stays inside its hopper until it is unloaded, whatever orders it holds.

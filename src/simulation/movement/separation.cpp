@@ -20,6 +20,8 @@ namespace {
 constexpr double MIN_TURN_DISPLACEMENT_SQ = 5.570686230858682e-16;
 // Relative margin of a separation search's bound over the pushes it must find.
 constexpr double PUSH_BOUND_SLACK = 1e-9;
+// How many units ahead the final move asks for contact circles.
+constexpr size_t CONTACTS_AHEAD = 8;
 
 DVec3 tangential(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
 
@@ -42,6 +44,46 @@ struct Pusher {
 };
 
 Pusher pusher_of(const UnitColumns& c, size_t v) { return Pusher{c.slope_factor[v], c.group[v], c.faction[v]}; }
+
+// What a push reads of a unit, pushed or pushing. In the single grid's search one record per
+// unit of the fine index, in its order, where a unit's pushers lie close by: one cache line
+// instead of columns read all over.
+struct PushUnit {
+    DVec3 position{0.0};
+    DVec3 heading{0.0};
+    double slope_factor = 1.0;
+    uint32_t group = 0;
+    uint8_t faction = 0;
+    bool moving = false;
+    bool ground = false;
+    Pusher pusher() const { return Pusher{slope_factor, group, faction}; }
+};
+
+PushUnit push_unit_of(const UnitColumns& c, size_t u) {
+    return PushUnit{c.normal[u], c.heading[u], c.slope_factor[u], c.group[u], c.faction[u], c.has_move[u] != 0,
+                    on_ground(c, u)};
+}
+
+// Adds to `sum` the push on u of a unit on the ground (v) at the squared chord d_sq, standing
+// at q; s is the pair's spacing on flat ground, reach_sq the farthest squared chord that pushes.
+// Inlined: it runs for every pair and its arguments stay in registers.
+[[gnu::always_inline]] inline void add_push(const PushUnit& u, const Pusher& v, double d_sq, const DVec3& q,
+                                             double s, double reach_sq, DVec3& sum) {
+    if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
+    const DVec3& p = u.position;
+    const double chord = std::sqrt(d_sq);
+    const double need = s * (u.slope_factor + v.slope_factor) / 2.0;
+    if (chord >= need) return;
+    const DVec3 t = tangential(p, q);
+    const double tl = glm::length(t);
+    const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
+    double weight = 1.0;
+    if (u.moving && v.group == u.group && v.faction == u.faction) {
+        const double ahead = glm::dot(dir, u.heading);
+        weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
+    }
+    sum -= weight * (need - chord) * dir;
+}
 
 }  // namespace
 
@@ -97,9 +139,7 @@ void run_separation(Simulation& sim) {
     // Per entry of the index: its search reach and what a push reads of it, gathered in one
     // pass because each unit is found by several neighbours and its columns lie scattered.
     std::vector<double> entry_reach;
-    std::vector<Pusher> entry_pusher;
-    std::vector<uint8_t> entry_ground;
-    std::vector<uint64_t> entry_count;
+    std::vector<PushUnit> entry_source;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
@@ -120,20 +160,7 @@ void run_separation(Simulation& sim) {
         for (size_t g = 0; g < fine.size(); g++) fine[g].build(sim.cluster_grids[g], c.normal, search_m * R);
         // The push on u of a unit on the ground (pusher) at the squared chord d_sq, standing at q.
         auto push_by = [&](size_t u, const Pusher& v, double d_sq, const DVec3& q) {
-            if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
-            const DVec3 p = c.normal[u];
-            const double chord = std::sqrt(d_sq);
-            const double need = s * (c.slope_factor[u] + v.slope_factor) / 2.0;
-            if (chord >= need) return;
-            const DVec3 t = tangential(p, q);
-            const double tl = glm::length(t);
-            const DVec3 dir = tl < 1e-12 ? tangent_basis(p).east : t / tl;
-            double weight = 1.0;
-            if (c.has_move[u] != 0 && v.group == c.group[u] && v.faction == c.faction[u]) {
-                const double ahead = glm::dot(dir, c.heading[u]);
-                weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
-            }
-            c.separation_push[u] -= weight * (need - chord) * dir;
+            add_push(push_unit_of(c, u), v, d_sq, q, s, reach_sq, c.separation_push[u]);
         };
         // v's push on u at the squared chord d_sq between them, v standing at q.
         auto push_from = [&](size_t u, uint32_t v, double d_sq, const DVec3& q) {
@@ -185,37 +212,47 @@ void run_separation(Simulation& sim) {
         auto sum_pushes_from_pairs = [&](const ClusterGrid& grid, FineIndex& index) {
             // A unit off the ground is neither searched from nor found.
             entry_reach.resize(index.entries.size());
-            entry_pusher.resize(index.entries.size());
-            entry_ground.resize(index.entries.size());
-            for (size_t i = 0; i < index.entries.size(); i++) {
-                const uint32_t u = index.entries[i].unit;
+            entry_source.resize(index.entries.size());
+            // In filing order, which is unit order: the columns are read one after another.
+            for (size_t k = 0; k < index.filed.size(); k++) {
+                const FineEntry& e = index.filed[k];
+                const uint32_t i = index.filed_slot[k];
+                const uint32_t u = e.unit;
                 const bool ground = on_ground(c, u);
                 entry_reach[i] = ground ? search_sq_of(u) : -1.0;
-                entry_pusher[i] = pusher_of(c, u);
-                entry_ground[i] = ground ? 1 : 0;
+                entry_source[i] = PushUnit{e.position, c.heading[u], c.slope_factor[u], c.group[u],
+                                           c.faction[u], c.has_move[u] != 0, ground};
             }
-            index.near_each(grid, entry_reach);
-            // The counter's window sums, taken in the index's order, where neighbours read the
-            // same cells one after another.
-            entry_count.resize(index.entries.size());
+            index.near_each(entry_reach);
+            // In the index's order: a unit's pushers lie close by in it. Neighbours share a grid
+            // cell and so the counter's window sum.
+            bool counted = false;
+            uint32_t counted_row = 0, counted_col = 0;
+            uint64_t window_count = 0;
             for (size_t i = 0; i < index.entries.size(); i++) {
-                entry_count[i] = index.own[i].on_grid ? grid.count(index.each_window[i]) : 0;
-            }
-            // By unit index: the unit columns are read in order.
-            for (const uint32_t i : index.filed_slot) {
                 const uint32_t u = index.entries[i].unit;
-                if (done[u] != 0 || !on_ground(c, u)) continue;
+                const PushUnit& self = entry_source[i];
+                if (done[u] != 0 || !self.ground) continue;
                 done[u] = 1;
-                if (!index.own[i].on_grid) {
+                const FineOwnCell& own = index.own[i];
+                if (!own.on_grid) {
                     sum_gridless(u);
                     continue;
                 }
-                sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], entry_count[i]);
+                if (!counted || own.row != counted_row || own.col != counted_col) {
+                    window_count = grid.count(grid.window({own.row, own.col}, 1));
+                    counted = true, counted_row = own.row, counted_col = own.col;
+                }
+                sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], window_count);
+                // The pass began with every push zero and reaches each unit once.
+                DVec3 sum(0.0);
                 for (uint32_t k = index.each_starts[i]; k < index.each_starts[i + 1]; k++) {
                     const FineFind& f = index.each_finds[k];
-                    if (entry_ground[f.entry] == 0) continue;
-                    push_by(u, entry_pusher[f.entry], f.chord_sq, index.entries[f.entry].position);
+                    const PushUnit& v = entry_source[f.entry];
+                    if (!v.ground) continue;
+                    add_push(self, v.pusher(), f.chord_sq, v.position, s, reach_sq, sum);
                 }
+                c.separation_push[u] = sum;
             }
         };
         // Each unit sums only its own push, so the units may be taken in any order: first the
@@ -239,6 +276,9 @@ void run_separation(Simulation& sim) {
             if (done[u] == 0 && on_ground(c, u)) sum_pushes(u);
         }
         for (size_t u = 0; u < c.size(); u++) {
+            // Each unit's contact circles lie in a list of their own: ask for a later unit's
+            // ahead of its turn.
+            if (u + CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + CONTACTS_AHEAD].data());
             if (!on_ground(c, u)) continue;
             const DVec3 push = c.separation_push[u];
             if (!(glm::length(push) > 1e-15)) continue;

@@ -62,41 +62,49 @@ void expect_same(const std::vector<FineFind>& want, const std::vector<FineFind>&
 // A dense crowd, filed in the grid and then moved a little (so that some units lie in another
 // grid cell than the one they were filed in), each with its own reach, some with none, a few off
 // the grid: the search over pairs finds for each entry exactly what its own search finds, in the
-// same order and with the same chords.
+// same order and with the same chords. Once on a grid of few cells and once on one of far more
+// cells than units, which puts the finds in order by another way.
 TEST(FineIndex, SearchOverPairsListsWhatEachEntrysOwnSearchFinds) {
-    ClusterGrid g;
-    g.reset(CENTRE, 30.0, 6.0);
-    Walk walk;
-    std::vector<DVec3> filed_at, now;
-    for (int k = 0; k < 900; k++) {
-        const double a = walk.next() * 56.0 - 28.0;
-        const double b = walk.next() * 56.0 - 28.0;
-        filed_at.push_back(at(g, a, b));
-        // Moved up to 1.5 m after filing; the first few walk off the grid's edge.
-        const double off = k < 5 ? 40.0 : 0.0;
-        now.push_back(at(g, a + off + walk.next() * 3.0 - 1.5, b + walk.next() * 3.0 - 1.5));
+    struct Case {
+        double cell_m;
+        size_t min_found;
+    };
+    for (const Case& grid_case : {Case{6.0, 1000}, Case{0.6, 300}}) {
+        SCOPED_TRACE(grid_case.cell_m);
+        ClusterGrid g;
+        g.reset(CENTRE, 30.0, grid_case.cell_m);
+        Walk walk;
+        std::vector<DVec3> filed_at, now;
+        for (int k = 0; k < 900; k++) {
+            const double a = walk.next() * 56.0 - 28.0;
+            const double b = walk.next() * 56.0 - 28.0;
+            filed_at.push_back(at(g, a, b));
+            // Moved up to 1.5 m after filing; the first few walk off the grid's edge.
+            const double off = k < 5 ? 40.0 : 0.0;
+            now.push_back(at(g, a + off + walk.next() * 3.0 - 1.5, b + walk.next() * 3.0 - 1.5));
+        }
+        g.rebuild(filed_at, std::vector<uint8_t>(filed_at.size(), 0), 3);
+        FineIndex index;
+        index.build(g, now, REACH_M);
+        ASSERT_TRUE(index.usable);
+        std::vector<double> reach(index.entries.size());
+        for (size_t i = 0; i < reach.size(); i++) {
+            const uint32_t u = index.entries[i].unit;
+            reach[i] = u % 7 == 0 ? -1.0 : (u % 5 == 0 ? 0.0 : reach_sq() * (0.5 + 0.5 * walk.next()));
+        }
+        index.near_each(reach);
+        ASSERT_EQ(index.each_starts.size(), index.entries.size() + 1);
+        size_t found = 0, off_grid = 0;
+        for (size_t i = 0; i < index.entries.size(); i++) {
+            const std::vector<FineFind> want = searched(index, g, i, reach[i]);
+            expect_same(want, listed(index, i), i);
+            found += want.size();
+            off_grid += index.own[i].on_grid ? 0 : 1;
+        }
+        // The crowd is dense enough that the comparison means something.
+        EXPECT_GT(found, grid_case.min_found);
+        EXPECT_GT(off_grid, 0u);
     }
-    g.rebuild(filed_at, std::vector<uint8_t>(filed_at.size(), 0), 3);
-    FineIndex index;
-    index.build(g, now, REACH_M);
-    ASSERT_TRUE(index.usable);
-    std::vector<double> reach(index.entries.size());
-    for (size_t i = 0; i < reach.size(); i++) {
-        const uint32_t u = index.entries[i].unit;
-        reach[i] = u % 7 == 0 ? -1.0 : (u % 5 == 0 ? 0.0 : reach_sq() * (0.5 + 0.5 * walk.next()));
-    }
-    index.near_each(g, reach);
-    ASSERT_EQ(index.each_starts.size(), index.entries.size() + 1);
-    size_t found = 0, off_grid = 0;
-    for (size_t i = 0; i < index.entries.size(); i++) {
-        const std::vector<FineFind> want = searched(index, g, i, reach[i]);
-        expect_same(want, listed(index, i), i);
-        found += want.size();
-        off_grid += index.own[i].on_grid ? 0 : 1;
-    }
-    // The crowd is dense enough that the comparison means something.
-    EXPECT_GT(found, 1000u);
-    EXPECT_GT(off_grid, 0u);
 }
 
 // The window belongs to the searching unit: v, filed two grid columns from where u stands now,
@@ -111,7 +119,7 @@ TEST(FineIndex, SearchOverPairsKeepsEachSidesOwnWindow) {
     FineIndex index;
     index.build(g, now, REACH_M);
     ASSERT_TRUE(index.usable);
-    index.near_each(g, std::vector<double>(index.entries.size(), reach_sq()));
+    index.near_each(std::vector<double>(index.entries.size(), reach_sq()));
     for (size_t i = 0; i < index.entries.size(); i++) {
         const std::vector<FineFind> got = listed(index, i);
         expect_same(searched(index, g, i, reach_sq()), got, i);

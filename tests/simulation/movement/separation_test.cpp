@@ -67,3 +67,98 @@ TEST(Separation, StandingUnitsArePushedApartEvenly) {
     EXPECT_NEAR(-moved_east(p, sim.units.normal[a]), moved_east(q, sim.units.normal[b]), 1e-3);
     EXPECT_GE(ground_distance_m(sim.units.normal[a], sim.units.normal[b]), 1.8 - 1e-6);
 }
+
+namespace {
+
+// A fixed walk of pseudo-random numbers in [0, 1) (no library distribution).
+struct Walk {
+    uint64_t state = 0x2545f4914f6cdd1dULL;
+    double next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    }
+};
+
+DVec3 flat_part(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
+
+// Both passes as the rule states them, unit by unit: every unit of the 3 × 3 cells around a
+// unit's cell of the one grid, cell by cell and then by index, pushes it when nearer than the
+// spacing its and the pusher's ground ask for; then each unit moves by its push. The pushes of
+// the last pass are kept, as the step keeps them.
+void separate_by_the_rule(Simulation& sim) {
+    UnitColumns& c = sim.units;
+    const ClusterGrid& grid = sim.cluster_grids.at(0);
+    const double s = 2.0 * std::sin(sim.unit_radius);
+    const double reach_sq = (1.41 * s) * (1.41 * s);
+    for (int pass = 0; pass < 2; pass++) {
+        std::vector<DVec3> push(c.size(), DVec3(0.0));
+        for (size_t u = 0; u < c.size(); u++) {
+            if (!c.live(u)) continue;
+            const DVec3 p = c.normal[u];
+            const auto cell = grid.locate(p);
+            if (!cell) continue;
+            grid.for_each_in(grid.window(*cell, 1), [&](uint32_t v) {
+                if (v == u) return;
+                const DVec3 q = c.normal[v];
+                const DVec3 d = p - q;
+                const double d_sq = glm::dot(d, d);
+                if (!(d_sq < reach_sq) || !(d_sq > 1e-24)) return;
+                const double chord = std::sqrt(d_sq);
+                const double need = s * (c.slope_factor[u] + c.slope_factor[v]) / 2.0;
+                if (chord >= need) return;
+                const DVec3 t = flat_part(p, q);
+                const DVec3 dir = t / glm::length(t);
+                double weight = 1.0;
+                if (c.has_move[u] != 0 && c.group[v] == c.group[u] && c.faction[v] == c.faction[u]) {
+                    const double ahead = glm::dot(dir, c.heading[u]);
+                    weight = ahead > 0.25 ? 1.0 : (ahead >= -0.25 ? 0.5 : 0.06);
+                }
+                push[u] -= weight * (need - chord) * dir;
+            });
+        }
+        c.separation_push = push;
+        for (size_t u = 0; u < c.size(); u++) {
+            if (!c.live(u) || !(glm::length(push[u]) > 1e-15)) continue;
+            const DVec3 p = c.normal[u];
+            const DVec3 flat = flat_part(p, push[u]);
+            const double a = std::min(glm::length(push[u]), sim.unit_radius);
+            c.normal[u] = normalize(p * std::cos(a) + flat / glm::length(flat) * std::sin(a));
+        }
+    }
+}
+
+}  // namespace
+
+// A dense crowd of 600 in three groups and two sides, on ground of varied steepness, numbered in
+// no order of place, some walking and some standing: every unit ends both passes exactly where
+// the rule taken unit by unit puts it, with exactly its push (the same pushes summed in the same
+// order: a move of a fraction of a metre hides a push's last bits, the push itself does not).
+TEST(Separation, CrowdMovesExactlyAsTheRuleUnitByUnit) {
+    Simulation sim = Simulation::create(0, 5, SITE);
+    sim.units.state[0] = UNIT_DEAD;
+    const DVec3 centre = normalize(DVec3(SITE));
+    const TangentBasis b = tangent_basis(centre);
+    Walk walk;
+    for (int k = 0; k < 600; k++) {
+        const double east = walk.next() * 20.0 - 10.0;
+        const double north = walk.next() * 20.0 - 10.0;
+        const DVec3 p = normalize(centre + b.east * (east / R) + b.north * (north / R));
+        const size_t u = add_unit(sim, p, static_cast<uint32_t>(k % 3 + 1), walk.next() < 0.7 ? 1 : 0);
+        const double angle = walk.next() * 6.283185307179586;
+        sim.units.heading[u] = normalize(b.east * std::cos(angle) + b.north * std::sin(angle));
+        sim.units.slope_factor[u] = 1.0 + 0.4 * walk.next() * walk.next();
+        sim.units.faction[u] = static_cast<uint8_t>(k % 5 == 0 ? 1 : 0);
+    }
+    simulation::update_cluster_grids(sim.cluster_grids, sim.units);
+    ASSERT_EQ(sim.cluster_grids.size(), 1u);
+    Simulation by_rule = sim;
+    simulation::run_separation(sim);
+    separate_by_the_rule(by_rule);
+    size_t moved = 0;
+    for (size_t u = 1; u < sim.units.size(); u++) {
+        ASSERT_EQ(sim.units.separation_push[u], by_rule.units.separation_push[u]) << "unit " << u;
+        ASSERT_EQ(sim.units.normal[u], by_rule.units.normal[u]) << "unit " << u;
+        moved += sim.units.normal[u] != sim.units.prev_normal[u] ? 1 : 0;
+    }
+    EXPECT_GT(moved, 500u);
+}
