@@ -12,6 +12,7 @@
 #include "command/command.h"
 #include "core/number_text.h"
 #include "core/numeric.h"
+#include "geo/sphere.h"
 #include "simulation/simulation.h"
 #include "simulation/snapshot.h"
 #include "world/kind_scales.h"
@@ -28,10 +29,6 @@ constexpr double BSHOT_LOOK_HEIGHT_M = 2.5;
 constexpr double DEGREES = 57.29577951308232;
 
 double ground(const Simulation& world, const DVec3& p) { return world.terrain ? world.terrain->height_at(p) : 0.0; }
-
-double ground_distance_m(const DVec3& a, const DVec3& b) {
-    return 2.0 * R * std::asin(std::min(glm::length(a - b) / 2.0, 1.0));
-}
 
 std::optional<double> parse_text(const std::optional<std::string>& value) {
     return value ? parse_finite(*value) : std::nullopt;
