@@ -105,8 +105,15 @@ void update_cluster_grids(std::vector<ClusterGrid>& grids, const UnitColumns& un
 
 std::vector<Circle> contacts_at(const DVec3& p, std::span<const Circle> obstacles,
                                 std::optional<uint64_t> rock_seed) {
-    constexpr double margin = CONTACT_MARGIN_M / R;
     std::vector<Circle> out;
+    fill_contacts(p, obstacles, rock_seed, out);
+    return out;
+}
+
+void fill_contacts(const DVec3& p, std::span<const Circle> obstacles, std::optional<uint64_t> rock_seed,
+                   std::vector<Circle>& out) {
+    constexpr double margin = CONTACT_MARGIN_M / R;
+    out.clear();
     for (const Circle& c : obstacles) {
         if (glm::length(p - c.centre) < c.radius + margin) out.push_back(c);
     }
@@ -115,7 +122,6 @@ std::vector<Circle> contacts_at(const DVec3& p, std::span<const Circle> obstacle
             out.push_back(Circle{r.centre, r.radius});
         }
     }
-    return out;
 }
 
 void refresh_contacts(UnitColumns& units, std::span<const Circle> obstacles, std::optional<uint64_t> rock_seed,
@@ -123,7 +129,9 @@ void refresh_contacts(UnitColumns& units, std::span<const Circle> obstacles, std
     for (size_t u = 0; u < units.size(); u++) {
         if (!on_ground(units, u)) continue;
         if (!due(tick, u) && units.contacts_built[u] != 0) continue;
-        units.contacts[u] = contacts_at(units.normal[u], obstacles, rock_seed);
+        // Refilled in place: a list keeps its storage, so the lists stay where the first
+        // refresh laid them out, in unit order, instead of scattering over the heap.
+        fill_contacts(units.normal[u], obstacles, rock_seed, units.contacts[u]);
         units.contacts_built[u] = 1;
     }
 }

@@ -51,6 +51,9 @@ void update_cluster_grids(std::vector<ClusterGrid>& grids, const UnitColumns& un
 // order, then the large rocks within 140 m when there is a rock seed.
 std::vector<Circle> contacts_at(const DVec3& p, std::span<const Circle> obstacles,
                                 std::optional<uint64_t> rock_seed);
+// The same, written into out (its storage kept).
+void fill_contacts(const DVec3& p, std::span<const Circle> obstacles, std::optional<uint64_t> rock_seed,
+                   std::vector<Circle>& out);
 
 // Rebuilds the contact lists of the live units not aboard a hopper, due this tick or never built.
 void refresh_contacts(UnitColumns& units, std::span<const Circle> obstacles, std::optional<uint64_t> rock_seed,

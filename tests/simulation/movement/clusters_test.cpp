@@ -186,11 +186,17 @@ TEST(Clusters, ContactListsAppendTheRocksAfterTheCircles) {
         const std::vector<Circle> got = contacts_at(p, obstacles, 11);
         const size_t circles = glm::length(p - obstacles[0].centre) < obstacles[0].radius + CONTACT_MARGIN_M / R;
         ASSERT_EQ(got.size(), circles + rocks.size());
-        if (circles == 1) EXPECT_EQ(got[0], obstacles[0]);
+        if (circles == 1) {
+            EXPECT_EQ(got[0], obstacles[0]);
+        }
         for (size_t r = 0; r < rocks.size(); r++) {
             EXPECT_EQ(got[circles + r], (Circle{rocks[r].centre, rocks[r].radius}));
         }
         EXPECT_EQ(contacts_at(p, obstacles, std::nullopt).size(), circles);
+        // A refresh writes a list over the old one: nothing of what it held stays.
+        std::vector<Circle> kept(40, Circle{place(-500.0), 1.0 / R});
+        fill_contacts(p, obstacles, 11, kept);
+        EXPECT_EQ(kept, got);
         return;
     }
     GTEST_SKIP() << "no rocks near the probed points";
