@@ -10,7 +10,6 @@
 namespace vesk::connector {
 namespace {
 
-constexpr double RAD_PER_DEG = 0.017453292519943295;
 constexpr uint64_t MAX_PRODUCE = 16;
 
 // The buttons a module may press: menus, HUD toggles, the classic build buttons and the
@@ -115,12 +114,6 @@ void parse_one(const nlohmann::json& e, std::vector<Command>& out) {
 }
 
 }  // namespace
-
-DVec3 direction_of_lonlat(double lon_deg, double lat_deg) {
-    const double lon = lon_deg * RAD_PER_DEG;
-    const double lat = lat_deg * RAD_PER_DEG;
-    return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
-}
 
 std::optional<double> json_number(const nlohmann::json& v) {
     if (v.is_number_unsigned()) return static_cast<double>(v.get<uint64_t>());

@@ -36,9 +36,6 @@ std::optional<BuildingKind> any_building_kind_from_name(std::string_view name);
 // The non-negative integer elements of an array, low 32 bits each; everything else skipped.
 std::vector<uint32_t> json_ids(const nlohmann::json& array);
 
-// The unit direction of longitude and latitude in degrees.
-DVec3 direction_of_lonlat(double lon_deg, double lat_deg);
-
 // A JSON number as f64 (integer or float), none otherwise.
 std::optional<double> json_number(const nlohmann::json& v);
 

@@ -494,9 +494,7 @@ DVec3 march_target(const DVec3& focus) {
 }
 
 DVec3 camera_focus(const reply::Camera& cam) {
-    const double lon = cam.lon * std::numbers::pi / 180.0;
-    const double lat = cam.lat * std::numbers::pi / 180.0;
-    return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
+    return direction_of_lonlat(cam.lon, cam.lat);
 }
 
 std::string bustest_result_line(bool quit) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
@@ -11,7 +10,6 @@
 namespace vesk::demo_gates {
 namespace {
 
-constexpr double DEG = std::numbers::pi / 180.0;
 
 void start_game(MapTestGate& g, GatePort& port) {
     if (g.elapsed < MAPTEST_PLAY_AFTER_S) return;
@@ -108,8 +106,7 @@ void fly(MapTestGate& g, GatePort& port, const MapTestView& view, float dt) {
 }  // namespace
 
 DVec3 landmark_direction(const Landmark& m) {
-    const double lon = m.lon_deg * DEG, lat = m.lat_deg * DEG;
-    return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
+    return direction_of_lonlat(m.lon_deg, m.lat_deg);
 }
 
 MapTestFigures maptest_figures(const MapTestGate& g, const MapTestView& view) {

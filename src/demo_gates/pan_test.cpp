@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include <fmt/format.h>
@@ -75,19 +74,13 @@ std::optional<std::pair<double, double>> pan_degrees(std::string_view text) {
     return std::pair{found[0], found[1]};
 }
 
-DVec3 pan_direction(double lon_deg, double lat_deg) {
-    const double lon = lon_deg * std::numbers::pi / 180.0;
-    const double lat = lat_deg * std::numbers::pi / 180.0;
-    return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
-}
-
 PanAim pan_aim(const std::optional<std::string>& focus, const std::optional<std::string>& pan_at,
                const std::optional<std::string>& altitude) {
     std::pair<double, double> at{PAN_DEFAULT_LON_DEG, PAN_DEFAULT_LAT_DEG};
     if (auto ll = pan_at ? pan_degrees(*pan_at) : std::nullopt) at = *ll;
     else if (auto ll2 = focus ? pan_degrees(*focus) : std::nullopt) at = *ll2;
     PanAim aim;
-    aim.focus = pan_direction(at.first, at.second);
+    aim.focus = direction_of_lonlat(at.first, at.second);
     // An infinite or NaN altitude is no number a camera can fly at.
     if (auto a = altitude ? number_text::parse_f64(*altitude) : std::nullopt; a && std::isfinite(*a))
         aim.altitude_m = std::max(*a, PAN_MIN_ALT_M);

@@ -39,8 +39,6 @@ struct PanAim {
 // Longitude and latitude in degrees: the first two comma-separated pieces (trimmed) that read
 // as finite decimal numbers; none without two such pieces.
 std::optional<std::pair<double, double>> pan_degrees(std::string_view text);
-// The unit direction at longitude, latitude in degrees.
-DVec3 pan_direction(double lon_deg, double lat_deg);
 // The aim from the values of VESK_FOCUS, VESK_PANAT and VESK_ALT (none: unset): VESK_PANAT
 // wins over VESK_FOCUS when it holds two numbers; the altitude is at least 5 m.
 PanAim pan_aim(const std::optional<std::string>& focus, const std::optional<std::string>& pan_at,

@@ -20,6 +20,13 @@ TangentBasis tangent_basis(const DVec3& n) {
     return {east, north};
 }
 
+DVec3 direction_of_lonlat(double lon_deg, double lat_deg) {
+    constexpr double RAD_PER_DEG = 0.017453292519943295;
+    const double lon = lon_deg * RAD_PER_DEG;
+    const double lat = lat_deg * RAD_PER_DEG;
+    return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
+}
+
 DVec3 offset_on_sphere(const DVec3& base, const DVec3& e1, const DVec3& e2, double a, double b) {
     return normalize(base + a * e1 + b * e2);
 }

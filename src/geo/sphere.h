@@ -37,6 +37,9 @@ struct TangentBasis {
 // Reference axis (1,0,0) when |n.y| > 0.92, else (0,1,0); east = r × n, north = n × east.
 TangentBasis tangent_basis(const DVec3& n);
 
+// The unit direction of longitude and latitude in degrees (+y north, longitude 0 along +z).
+DVec3 direction_of_lonlat(double lon_deg, double lat_deg);
+
 // normalise(base + a·e1 + b·e2); a and b in planet radii.
 DVec3 offset_on_sphere(const DVec3& base, const DVec3& e1, const DVec3& e2, double a, double b);
 

@@ -46,7 +46,7 @@ std::optional<uint64_t> index_arg(const json& args, const char* key) {
     return v->get<uint64_t>();
 }
 
-DVec3 point(const json& args) { return connector::direction_of_lonlat(degrees(args, "lon"), degrees(args, "lat")); }
+DVec3 point(const json& args) { return direction_of_lonlat(degrees(args, "lon"), degrees(args, "lat")); }
 
 }  // namespace
 

@@ -70,7 +70,7 @@ DecodedBucket decode_bucket(std::string_view body, uint8_t faction) {
         const std::string op = op_it->get<std::string>();
         if (op == "move") {
             const DVec3 target =
-                connector::direction_of_lonlat(number_or_zero(e, "lon"), number_or_zero(e, "lat"));
+                direction_of_lonlat(number_or_zero(e, "lon"), number_or_zero(e, "lat"));
             out.commands.emplace_back(cmd::MatchOrder{faction, ids_of(e), target});
         } else if (op == "gather") {
             uint64_t deposit = 0;

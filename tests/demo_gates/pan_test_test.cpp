@@ -20,7 +20,7 @@ constexpr double GROUND_M = 12.5;
 struct ScriptedCamera final : PanCamera {
     FakePort port;
     ExecutingPort exec{port};
-    PanCameraReading cam{pan_direction(0.0, 0.0), GROUND_M, 600.0};
+    PanCameraReading cam{direction_of_lonlat(0.0, 0.0), GROUND_M, 600.0};
     double drag_m = 10.0;
     std::optional<uint32_t> jump_at;  // the number of the drag (from 0) that jumps
     double jump_m = 0.0;
@@ -80,7 +80,7 @@ struct PanRun {
 };
 
 void expect_near_direction(const DVec3& got, double lon, double lat) {
-    EXPECT_LT(vesk::ground_distance_m(got, pan_direction(lon, lat)), 1e-6) << "lon " << lon << " lat " << lat;
+    EXPECT_LT(vesk::ground_distance_m(got, direction_of_lonlat(lon, lat)), 1e-6) << "lon " << lon << " lat " << lat;
 }
 
 TEST(PanTestAim, FocusAndAltitudeFromTheirSwitches) {
@@ -121,11 +121,11 @@ TEST(PanTestAim, ReadFromTheEnvironment) {
 }
 
 TEST(PanTestAim, DirectionOfLongitudeAndLatitude) {
-    const DVec3 d = pan_direction(90.0, 0.0);
+    const DVec3 d = direction_of_lonlat(90.0, 0.0);
     EXPECT_NEAR(d.x, 1.0, 1e-12);
     EXPECT_NEAR(d.y, 0.0, 1e-12);
     EXPECT_NEAR(d.z, 0.0, 1e-12);
-    EXPECT_NEAR(pan_direction(0.0, 90.0).y, 1.0, 1e-12);
+    EXPECT_NEAR(direction_of_lonlat(0.0, 90.0).y, 1.0, 1e-12);
 }
 
 TEST(PanTestGestures, StartAmplitudeAndDirectionByNumber) {

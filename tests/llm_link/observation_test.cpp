@@ -71,8 +71,8 @@ TEST(LlmObservation, BoardableIdsAreTheFirstTenWithin58Metres) {
 TEST(LlmObservation, CentroidsAverageDegrees) {
     LlmObservation obs;
     obs.side = 0;
-    obs.units = {{connector::direction_of_lonlat(10, 20), 1, 0}, {connector::direction_of_lonlat(30, 40), 2, 0},
-                 {connector::direction_of_lonlat(-50, -10), 9, 1}};
+    obs.units = {{direction_of_lonlat(10, 20), 1, 0}, {direction_of_lonlat(30, 40), 2, 0},
+                 {direction_of_lonlat(-50, -10), 9, 1}};
     const std::string text = observation_json(obs);
     EXPECT_NE(text.find("\"my_centroid\":[20.0000,30.0000],\"enemy_centroid\":[-50.0000,-10.0000]"), std::string::npos)
         << text;
