@@ -220,8 +220,16 @@ void run_separation(Simulation& sim) {
                 const uint32_t u = e.unit;
                 const bool ground = on_ground(c, u);
                 entry_reach[i] = ground ? search_sq_of(u) : -1.0;
-                entry_source[i] = PushUnit{e.position, c.heading[u], c.slope_factor[u], c.group[u],
-                                           c.faction[u], c.has_move[u] != 0, ground};
+                // Field by field: a record built aside and copied whole is read back across its
+                // separate stores, which stalls the copy.
+                PushUnit& source = entry_source[i];
+                source.position = e.position;
+                source.heading = c.heading[u];
+                source.slope_factor = c.slope_factor[u];
+                source.group = c.group[u];
+                source.faction = c.faction[u];
+                source.moving = c.has_move[u] != 0;
+                source.ground = ground;
             }
             index.near_each(entry_reach);
             // In the index's order: a unit's pushers lie close by in it. Neighbours share a grid
@@ -252,7 +260,11 @@ void run_separation(Simulation& sim) {
                     if (!v.ground) continue;
                     add_push(self, v.pusher(), f.chord_sq, v.position, s, reach_sq, sum);
                 }
-                c.separation_push[u] = sum;
+                // Component by component, for the same reason as the gather above.
+                DVec3& push = c.separation_push[u];
+                push.x = sum.x;
+                push.y = sum.y;
+                push.z = sum.z;
             }
         };
         // Each unit sums only its own push, so the units may be taken in any order: first the
