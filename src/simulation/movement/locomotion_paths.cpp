@@ -15,14 +15,22 @@ namespace vesk {
 namespace simulation {
 
 bool near_arc(const DVec3& a, const DVec3& b, const DVec3& x, double r) {
-    const double chord_r = 2.0 * std::sin(r / 2.0);
-    const double chord_r_sq = chord_r * chord_r;
     const DVec3 axb = glm::cross(a, b);
     const double axb_len = glm::length(axb);
-    if (axb_len < 1e-12) return chord_sq(a, x) < chord_r_sq;
+    auto chord_r_sq = [r] {
+        const double chord_r = 2.0 * std::sin(r / 2.0);
+        return chord_r * chord_r;
+    };
+    if (axb_len < 1e-12) return chord_sq(a, x) < chord_r_sq();
     const DVec3 n = axb / axb_len;
-    const bool near_line = std::sin(r) > std::abs(glm::dot(x, n));
-    const bool near_end = chord_r_sq > std::min(chord_sq(a, x), chord_sq(b, x));
+    const double off_line = std::abs(glm::dot(x, n));
+    const double end_sq = std::min(chord_sq(a, x), chord_sq(b, x));
+    // Neither sine is above its angle (|sin t| ≤ |t|, a little more for rounding): a circle at
+    // least r from both the line and the ends is far, and most are, so the sines wait.
+    const double r_bound = std::abs(r) * (1.0 + 1e-12);
+    if (off_line >= r_bound && end_sq >= r_bound * r_bound) return false;
+    const bool near_line = std::sin(r) > off_line;
+    const bool near_end = chord_r_sq() > end_sq;
     // Whether x lies beside the arc only picks one of the two answers: when they agree (a
     // circle far from the path, the usual case) the angles are not needed.
     if (near_line == near_end) return near_end;

@@ -306,6 +306,10 @@ TEST(PathGeometry, NearArcCoversTheArcItsEndsAndDegenerateArcs) {
     } cases[] = {
         {a, b, at(50.0, 2.0), 3.0, true},     // beside the middle
         {a, b, at(50.0, -2.0), 1.5, false},
+        {a, b, at(50.0, 2.0), 2.0 * (1.0 + 1e-8), true},   // at the rim, from either side
+        {a, b, at(50.0, 2.0), 2.0 * (1.0 - 1e-8), false},
+        {a, b, at(102.0, 0.0), 2.0 * (1.0 + 1e-8), true},
+        {a, b, at(102.0, 0.0), 2.0 * (1.0 - 1e-8), false},
         {a, b, at(102.0, 0.0), 3.0, true},    // beyond the end, within r of it
         {a, b, at(102.0, 0.0), 1.5, false},
         {a, b, at(-2.0, 1.0), 2.5, true},     // before the start
