@@ -29,6 +29,28 @@ inline double ground_angle(const DVec3& a, const DVec3& b) {
 // The same in metres.
 inline double ground_distance_m(const DVec3& a, const DVec3& b) { return ground_angle(a, b) * R; }
 
+// Never above ground_angle(a, b), and with no arcsine: the chord (an arc is never shorter than
+// its chord), a hair shorter so that the arcsine's rounding cannot cross it.
+inline double ground_angle_floor(const DVec3& a, const DVec3& b) { return glm::length(a - b) * (1.0 - 1e-12); }
+
+// Exactly ground_angle(a, b) < limit. The arcsine is taken only when the chord cannot tell: up to
+// a chord of 1 the arc lies below chord·(1 + chord²/4).
+inline bool ground_angle_below(const DVec3& a, const DVec3& b, double limit) {
+    const double chord = glm::length(a - b);
+    if (chord <= 1.0) {
+        if (chord * (1.0 - 1e-12) >= limit) return false;
+        if (chord * (1.0 + chord * chord / 4.0) * (1.0 + 1e-12) < limit) return true;
+    }
+    return 2.0 * std::asin(std::min(chord / 2.0, 1.0)) < limit;
+}
+
+// Exactly std::min(cap, ground_angle(a, b)); the arcsine only when the chord is shorter than cap.
+inline double ground_angle_up_to(const DVec3& a, const DVec3& b, double cap) {
+    const double chord = glm::length(a - b);
+    if (chord * (1.0 - 1e-12) >= cap) return cap;
+    return std::min(cap, 2.0 * std::asin(std::min(chord / 2.0, 1.0)));
+}
+
 struct TangentBasis {
     DVec3 east;
     DVec3 north;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -46,6 +47,34 @@ TEST(Geometry, DistancesOffsetsAndFallbacks) {
     EXPECT_FALSE(try_normalize(DVec3(0, 0, 0)));
     EXPECT_FALSE(try_normalize(DVec3(std::numeric_limits<double>::infinity(), 0, 0)));
     EXPECT_FALSE(try_normalize(DVec3(std::nan(""), 0, 0)));
+}
+
+// The chord shortcuts must give exactly what the arcsine gives, also for points whose angle
+// rounds to either side of the limit.
+TEST(Geometry, ChordShortcutsAgreeExactlyWithTheArc) {
+    const DVec3 a = normalize(DVec3(0.3, -0.8, 0.5));
+    const DVec3 e = tangent_basis(a).east;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double limit : {1e-9, 12.0 / R, 6000.0 / R, 0.5, 1.2, 3.0}) {
+        std::vector<DVec3> points{a, -a, DVec3(nan, 0.0, 0.0)};
+        for (const double scale : {0.25, 0.999, 1.0 - 1e-12, 1.0 + 1e-12, 1.001, 4.0}) {
+            const double t = limit * scale;
+            points.push_back(normalize(a * std::cos(t) + e * std::sin(t)));
+        }
+        // Angles within a few units in the last place of the limit.
+        for (int k = -40; k <= 40; k++) {
+            const double t = limit * (1.0 + k * 1e-16);
+            points.push_back(a * std::cos(t) + e * std::sin(t));
+        }
+        for (const DVec3& b : points) {
+            const double arc = ground_angle(a, b);
+            EXPECT_EQ(ground_angle_below(a, b, limit), arc < limit) << limit << " " << arc;
+            const double capped = ground_angle_up_to(a, b, limit);
+            const double want = std::min(limit, arc);
+            EXPECT_TRUE(capped == want || (std::isnan(capped) && std::isnan(want))) << limit << " " << arc;
+            EXPECT_FALSE(ground_angle_floor(a, b) > arc) << arc;
+        }
+    }
 }
 
 TEST(Geometry, AvatarEyeLooksNorthWhenHeadingIsVertical) {

@@ -35,7 +35,7 @@ std::vector<UnitCluster> find_clusters(const UnitColumns& units) {
         const DVec3& p = units.normal[i];
         bool joined = false;
         for (UnitCluster& c : clusters) {
-            if (ground_angle(c.seed, p) < CLUSTER_ANGLE) {
+            if (ground_angle_below(c.seed, p, CLUSTER_ANGLE)) {
                 c.sum += p;
                 c.count++;
                 joined = true;
@@ -66,7 +66,7 @@ GridSize cluster_grid_size(const DVec3& centre, const UnitColumns& units) {
     for (size_t i = 0; i < units.size(); i++) {
         if (!on_ground(units, i)) continue;
         const DVec3& p = units.normal[i];
-        if (!(ground_angle(centre, p) < CLUSTER_ANGLE)) continue;
+        if (!ground_angle_below(centre, p, CLUSTER_ANGLE)) continue;
         far_chord = std::max(far_chord, glm::length(p - centre) * R);
     }
     const double half = far_chord < 0.0 ? GRID_MARGIN_M : GRID_MARGIN_M + far_chord;

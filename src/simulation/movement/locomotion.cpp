@@ -81,7 +81,7 @@ void Simulation::move_unit_along(size_t u, const DVec3& w, double step) {
 void Simulation::move_unit_toward(size_t u, const DVec3& t, double max_step) {
     const DVec3 p = units.normal[u];
     const DVec3 w = tangent_direction(p, t);
-    move_unit_along(u, w, std::min(max_step, ground_angle(p, t)));
+    move_unit_along(u, w, ground_angle_up_to(p, t, max_step));
 }
 
 DVec3 Simulation::resolve_contacts(const DVec3& proposed, std::span<const Circle> circles,

@@ -27,8 +27,10 @@ bool has_dir(const DVec3& d) { return d.x != 0.0 || d.y != 0.0 || d.z != 0.0; }
 bool touches_circle(const Simulation& sim, size_t u, double margin_m) {
     const UnitColumns& c = sim.units;
     for (const Circle& k : c.contacts[u]) {
-        const double gap = (ground_angle(c.normal[u], k.centre) - k.radius - sim.unit_radius) * R;
-        if (gap < margin_m) return true;
+        auto gap_m = [&](double angle) { return (angle - k.radius - sim.unit_radius) * R; };
+        // The gap only grows with the angle: most circles are clear even at the chord.
+        if (gap_m(ground_angle_floor(c.normal[u], k.centre)) >= margin_m) continue;
+        if (gap_m(ground_angle(c.normal[u], k.centre)) < margin_m) return true;
     }
     return false;
 }
