@@ -197,11 +197,12 @@ DVec3 source_point(const Simulation& sim, size_t side, int32_t from) {
 
 // Requests in order of service: the least served first, then the emptiest.
 void assign(Simulation& sim, size_t side, std::vector<Request>& requests, size_t idle) {
+    if (requests.empty()) return;
     UnitColumns& c = sim.units;
     size_t existing = 0;
     for (size_t u = 0; u < c.size(); u++) existing += is_carrier(c, u, side) ? 1 : 0;
     const size_t quota = 8 + std::min<size_t>(idle / 3, 10);
-    if (existing >= quota || requests.empty()) return;
+    if (existing >= quota) return;
     const uint32_t per_target = idle < 8 ? 1 : idle < 18 ? 2 : 3;
 
     std::vector<uint32_t> serving = count_serving(sim, side);
@@ -250,13 +251,17 @@ void mark_jobs(Simulation& sim, size_t side) {
 }  // namespace
 
 void isru_carriers(Simulation& sim, size_t side) {
-    // Dead units without a task count as idle too.
+    // The requests read only the buildings, which the route check leaves alone. The idle count
+    // is taken before the check, and only when there is a request to draft for.
+    std::vector<Request> requests = requests_of(sim, side);
     size_t idle = 0;
-    for (size_t u = 0; u < sim.units.size(); u++) {
-        if (side_index(sim.units.faction[u]) == side && sim.unit_is_free(u)) idle++;
+    if (!requests.empty()) {
+        // Dead units without a task count as idle too.
+        for (size_t u = 0; u < sim.units.size(); u++) {
+            if (side_index(sim.units.faction[u]) == side && sim.unit_is_free(u)) idle++;
+        }
     }
     check_routes(sim, side);
-    std::vector<Request> requests = requests_of(sim, side);
     if (side == 0 && sim.tick % DEBUG_PERIOD_TICKS == 0 && env::flag_once("VESK_ISRUDBG")) {
         debug_line(sim, side, requests);
     }
