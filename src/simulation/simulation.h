@@ -139,6 +139,9 @@ struct Simulation {
     // The un-jamming probe's circles within its reach: scratch, storage kept.
     std::vector<Circle> unjam_circles;
     std::unordered_map<uint32_t, FlowField> flow_fields;  // never iterated where order matters
+    // Per unit, the tick + 1 at which it last read its group's flow field: scratch that lets the
+    // unit loop ask ahead for the field lines it will most likely read again.
+    std::vector<uint64_t> field_read_tick;
     std::map<uint32_t, std::vector<DVec3>> group_paths;
     std::map<uint32_t, double> group_progress;
     uint32_t next_group_id = 1;

@@ -32,14 +32,22 @@ DVec3 FlowField::cell_point(uint64_t r, uint64_t q) const {
     return normalize(centre + x * axis_a + y * axis_b);
 }
 
-std::optional<DVec3> FlowField::sample(const DVec3& p) const {
+std::optional<size_t> FlowField::cell_of(const DVec3& p) const {
     if (dim == 0 || dirs.size() != dim * dim) return std::nullopt;
     const glm::dvec2 l = local(p);
     if (!(std::abs(l.x) < half_size && std::abs(l.y) < half_size)) return std::nullopt;
     const uint64_t q = cell_index(l.x, half_size, cell, dim);
     const uint64_t r = cell_index(l.y, half_size, cell, dim);
+    return static_cast<size_t>(r * dim + q);
+}
 
-    const glm::dvec2 d = dirs[r * dim + q];
+std::optional<DVec3> FlowField::sample(const DVec3& p) const {
+    const std::optional<size_t> at = cell_of(p);
+    if (!at) return std::nullopt;
+    const uint64_t r = *at / dim;
+    const uint64_t q = *at % dim;
+
+    const glm::dvec2 d = dirs[*at];
     if (has_direction(d)) {
         DVec3 w = d.x * axis_a + d.y * axis_b;
         w -= glm::dot(w, p) * p;

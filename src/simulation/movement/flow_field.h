@@ -28,6 +28,8 @@ struct FlowField {
     // The unit tangent direction at p toward the goal; none off the grid or when neither p's
     // cell nor any cell within four rings around it has a direction.
     std::optional<DVec3> sample(const DVec3& p) const;
+    // The index in dirs of the cell p lies in; none off the grid.
+    std::optional<size_t> cell_of(const DVec3& p) const;
 
     // Local coordinates of p in metres along axis_a and axis_b.
     glm::dvec2 local(const DVec3& p) const;

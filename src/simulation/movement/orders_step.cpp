@@ -196,6 +196,19 @@ const GroupLookup& look_up_group(const Simulation& sim, uint32_t group, GroupLoo
     return last;
 }
 
+// A walker whose way is blocked reads its group's flow field at its own cell, a line of a field
+// far larger than the cache, and mostly again the next tick: the unit loop asks for the line of a
+// unit this many places ahead that read its field the tick before.
+constexpr size_t FIELD_AHEAD = 8;
+
+void prefetch_field_cell(const Simulation& sim, size_t u, GroupLookup& lookup) {
+    const UnitColumns& c = sim.units;
+    if (u >= sim.field_read_tick.size() || sim.field_read_tick[u] != sim.tick || c.group[u] == 0) return;
+    const FlowField* field = look_up_group(sim, c.group[u], lookup).field;
+    if (field == nullptr) return;
+    if (const auto cell = field->cell_of(c.normal[u])) __builtin_prefetch(&field->dirs[*cell]);
+}
+
 // A move that is not a job: along the group path, yielding to mates ahead, dropped when stalled.
 void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates, GroupLookup& last_group) {
     UnitColumns& c = sim.units;
@@ -270,6 +283,7 @@ void plain_move(Simulation& sim, size_t u, double step, const GroupMates& mates,
             sim.stats[STAT_PATH_TESTS] = sat_add(sim.stats[STAT_PATH_TESTS], uint64_t{1});
             sim.stats[STAT_PATH_CIRCLES] = sat_add(sim.stats[STAT_PATH_CIRCLES], tested);
             if (blocked && field != nullptr) {
+                if (u < sim.field_read_tick.size()) sim.field_read_tick[u] = sim.tick + 1;
                 if (const auto dir = field->sample(p)) {
                     const double bias = std::clamp(c.lane_offset[u] * R / 12.0, -0.45, 0.45);
                     const auto across = try_normalize(glm::cross(p, *dir));
@@ -424,7 +438,10 @@ void run_unit_loop(Simulation& sim, float dt) {
     const double turn = std::min(sim.turn_rate * static_cast<double>(dt), 1.0);
     const GroupMates mates = list_group_mates(c);
     GroupLookup last_group;
+    GroupLookup ahead_group;
+    sim.field_read_tick.resize(c.size(), 0);
     for (size_t u = 0; u < c.size(); u++) {
+        prefetch_field_cell(sim, u + FIELD_AHEAD, ahead_group);
         // Each unit's contact circles lie in a list of their own: ask for a later unit's ahead of
         // its turn.
         if (u + CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + CONTACTS_AHEAD].data());
