@@ -351,11 +351,20 @@ void run_group_bookkeeping(Simulation& sim) {
     if (sim.group_progress.empty()) return;
     const UnitColumns& c = sim.units;
     std::map<uint32_t, double> smallest;
+    // A group's units mostly lie one after another: the last group's entry is kept at hand.
+    uint32_t last_group = 0;
+    double* last_smallest = nullptr;
     for (size_t u = 0; u < c.size(); u++) {
         if (c.has_move[u] == 0 || c.group[u] == 0 || !c.live(u)) continue;
+        if (last_smallest != nullptr && c.group[u] == last_group) {
+            *last_smallest = std::min(*last_smallest, c.path_progress[u]);
+            continue;
+        }
         if (!sim.group_progress.contains(c.group[u])) continue;
         auto [it, fresh] = smallest.try_emplace(c.group[u], c.path_progress[u]);
         if (!fresh) it->second = std::min(it->second, c.path_progress[u]);
+        last_group = c.group[u];
+        last_smallest = &it->second;
     }
     for (auto it = sim.group_progress.begin(); it != sim.group_progress.end();) {
         const auto s = smallest.find(it->first);
