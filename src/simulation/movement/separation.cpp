@@ -85,6 +85,31 @@ PushUnit push_unit_of(const UnitColumns& c, size_t u) {
     sum -= weight * (need - chord) * dir;
 }
 
+// What each window of a grid holds, for every window at once: the cell sizes summed over the
+// rows above and the columns to the left, so that a window's count takes four reads instead of
+// nine list sizes. Exact: integer sums.
+struct WindowCounts {
+    uint64_t side = 0;  // dim + 1
+    std::vector<uint64_t> above_left;
+
+    void fill(const ClusterGrid& g) {
+        side = g.dim + 1;
+        above_left.assign(static_cast<size_t>(side * side), 0);
+        for (uint64_t r = 0; r < g.dim; r++) {
+            uint64_t row_sum = 0;
+            for (uint64_t q = 0; q < g.dim; q++) {
+                row_sum += g.cells[static_cast<size_t>(r * g.dim + q)].size();
+                above_left[static_cast<size_t>((r + 1) * side + q + 1)] =
+                    above_left[static_cast<size_t>(r * side + q + 1)] + row_sum;
+            }
+        }
+    }
+    uint64_t count(const GridWindow& w) const {
+        auto at = [&](uint64_t r, uint64_t q) { return above_left[static_cast<size_t>(r * side + q)]; };
+        return at(w.r1 + 1, w.q1 + 1) - at(w.r0, w.q1 + 1) - at(w.r1 + 1, w.q0) + at(w.r0, w.q0);
+    }
+};
+
 }  // namespace
 
 void run_facing(Simulation& sim, float dt) {
@@ -140,6 +165,7 @@ void run_separation(Simulation& sim) {
     // pass because each unit is found by several neighbours and its columns lie scattered.
     std::vector<double> entry_reach;
     std::vector<PushUnit> entry_source;
+    WindowCounts window_counts;
     std::vector<FineIndex>& fine = sim.separation_index;
     for (int pass = 0; pass < 2; pass++) {
         std::fill(c.separation_push.begin(), c.separation_push.end(), DVec3(0.0));
@@ -232,6 +258,7 @@ void run_separation(Simulation& sim) {
                 source.ground = ground;
             }
             index.near_each(entry_reach);
+            window_counts.fill(grid);
             // In the index's order: a unit's pushers lie close by in it. Neighbours share a grid
             // cell and so the counter's window sum.
             bool counted = false;
@@ -248,7 +275,7 @@ void run_separation(Simulation& sim) {
                     continue;
                 }
                 if (!counted || own.row != counted_row || own.col != counted_col) {
-                    window_count = grid.count(grid.window({own.row, own.col}, 1));
+                    window_count = window_counts.count(grid.window({own.row, own.col}, 1));
                     counted = true, counted_row = own.row, counted_col = own.col;
                 }
                 sim.stats[STAT_NEIGHBOURS] = sat_add(sim.stats[STAT_NEIGHBOURS], window_count);
