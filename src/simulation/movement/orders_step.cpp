@@ -389,14 +389,14 @@ void run_group_swaps(Simulation& sim) {
         if ((sim.tick + u) % 10 != 0 || !swap_candidate(c, u)) continue;
         const DVec3 pu = c.normal[u];
         const DVec3 tu = c.move_target[u];
+        const double own_chord = glm::length(pu - tu);
         std::optional<size_t> winner;
         double best = MIN_GAIN;
         auto consider = [&](uint32_t v) {
             if (v == u || !swap_candidate(c, v) || c.group[v] != c.group[u]) return;
             const DVec3 pv = c.normal[v];
             const DVec3 tv = c.move_target[v];
-            const double gain = glm::length(pu - tu) + glm::length(pv - tv) - glm::length(pu - tv) -
-                                glm::length(pv - tu);
+            const double gain = own_chord + glm::length(pv - tv) - glm::length(pu - tv) - glm::length(pv - tu);
             if (gain > best) {
                 best = gain;
                 winner = v;
