@@ -7,12 +7,6 @@
 
 namespace vesk {
 
-std::optional<DVec3> try_normalize(const DVec3& v) {
-    double inv = 1.0 / glm::length(v);
-    if (!std::isfinite(inv) || inv == 0.0) return std::nullopt;
-    return v * inv;
-}
-
 TangentBasis tangent_basis(const DVec3& n) {
     DVec3 r = std::abs(n.y) > 0.92 ? DVec3(1.0, 0.0, 0.0) : DVec3(0.0, 1.0, 0.0);
     DVec3 east = normalize(glm::cross(r, n));

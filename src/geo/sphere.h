@@ -19,8 +19,13 @@ inline constexpr double R = 3'389'500.0;
 // v / |v|; like a plain normalisation it gives NaN components for a zero vector. Inline: the
 // step calls it for every unit several times a tick.
 inline DVec3 normalize(const DVec3& v) { return v * (1.0 / glm::length(v)); }
-// v / |v| when the inverse length is finite and non-zero, otherwise none.
-std::optional<DVec3> try_normalize(const DVec3& v);
+// v / |v| when the inverse length is finite and non-zero, otherwise none. Inline as well: the
+// step's heading turns take two per unit.
+inline std::optional<DVec3> try_normalize(const DVec3& v) {
+    const double inv = 1.0 / glm::length(v);
+    if (!std::isfinite(inv) || inv == 0.0) return std::nullopt;
+    return v * inv;
+}
 
 // Great-circle distance as an angle in radians: 2·asin(min(|a − b| / 2, 1)).
 inline double ground_angle(const DVec3& a, const DVec3& b) {
