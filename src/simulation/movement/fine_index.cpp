@@ -18,11 +18,12 @@ constexpr uint64_t MIN_CELLS = 4096;
 constexpr double EDGE_SLACK_M = 0.01;
 
 // Small cell (column, row) of a point whose grid coordinates are ab: the grid's own local
-// coordinates over the small edge. A chord shorter than the edge moves both coordinates by
-// less than one edge.
-std::pair<int32_t, int32_t> small_cell(double edge_m, std::pair<double, double> ab) {
+// coordinates times per_edge, the inverse of the small edge. A chord shorter than the edge moves
+// both coordinates by less than one edge; the product's rounding is far inside the edge's slack,
+// and every entry and search takes the same inverse.
+std::pair<int32_t, int32_t> small_cell(double per_edge, std::pair<double, double> ab) {
     // Far or non-finite positions saturate: they land in a corner and are never within reach.
-    return {sat_cast<int32_t>(std::floor(ab.first / edge_m)), sat_cast<int32_t>(std::floor(ab.second / edge_m))};
+    return {sat_cast<int32_t>(std::floor(ab.first * per_edge)), sat_cast<int32_t>(std::floor(ab.second * per_edge))};
 }
 
 }  // namespace
@@ -33,6 +34,7 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
     filed.clear();
     filed_own.clear();
     if (!(edge_m > 0.0) || !std::isfinite(edge_m)) return;
+    const double per_edge = 1.0 / edge_m;
     // The grid's filing in index order: the cells' lists lie scattered in memory, and the order
     // of the entries within a small cell changes no search's result (finds are sorted).
     const size_t n = std::min(positions.size(), g.filed_cell.size());
@@ -45,7 +47,7 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
         const auto col = cell % static_cast<uint32_t>(g.dim);
         filed.push_back(FineEntry{cell, unit, row, col, positions[unit]});
         const auto ab = g.project(positions[unit]);
-        const auto [q, r] = small_cell(edge_m, ab);
+        const auto [q, r] = small_cell(per_edge, ab);
         const auto now = g.locate_at(ab);
         filed_own.push_back(FineOwnCell{q, r, now ? static_cast<uint32_t>(now->first) : 0u,
                                         now ? static_cast<uint32_t>(now->second) : 0u, now.has_value()});
@@ -85,7 +87,7 @@ void FineIndex::build(const ClusterGrid& g, std::span<const DVec3> positions, do
 
 void FineIndex::near(const ClusterGrid& g, const GridWindow& w, const DVec3& p, double reach_sq,
                      std::vector<FineFind>& out) const {
-    const auto [q, r] = small_cell(edge_m, g.project(p));
+    const auto [q, r] = small_cell(1.0 / edge_m, g.project(p));
     near_in(q, r, w, p, reach_sq, out);
 }
 
