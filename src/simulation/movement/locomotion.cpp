@@ -69,7 +69,8 @@ DVec3 Simulation::steer_around(const DVec3& p, const DVec3& w, std::span<const C
     return d / len;
 }
 
-void Simulation::move_unit_along(size_t u, const DVec3& w, double step) {
+// Flattened: the steering result is then read from registers, not from a returned record.
+[[gnu::flatten]] void Simulation::move_unit_along(size_t u, const DVec3& w, double step) {
     const DVec3 p = units.normal[u];
     const std::optional<DVec3> port = docking_port_of(u);
     const std::span<const Circle> contacts = units.contacts[u];
