@@ -136,7 +136,9 @@ TEST(AiVsAi, MatchRunsToAVerdictThatRepeatsFromOneSeed) {
         EXPECT_TRUE(std::regex_match(right, side)) << right;
     }
     const bool decided = a.verdict.rfind("AIVSAI_RESULT: сторона ", 0) == 0;
-    if (!decided) EXPECT_EQ(a.report.size(), MATCH_LIMIT / REPORT_EVERY + 1);
+    if (!decided) {
+        EXPECT_EQ(a.report.size(), MATCH_LIMIT / REPORT_EVERY + 1);
+    }
     for (size_t s = 0; s < 2; s++) {
         EXPECT_GE(a.colonies[s], 1u) << s;
         EXPECT_TRUE(a.main_base[s]) << s;

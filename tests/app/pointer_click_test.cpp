@@ -195,7 +195,9 @@ TEST(PointerClick, ClickOrBoxOverARiderSelectsNothing) {
     w.s.pointer_click(pointer::Click{p}, CommandOrigin::pc());
     w.s.pointer_click(pointer::Rect{false, p - glm::vec2(0.05f), p + glm::vec2(0.05f)}, CommandOrigin::pc());
     for (const BusRecord& r : w.s.bus.records)
-        if (const auto* sel = std::get_if<cmd::Select>(&r.command)) EXPECT_TRUE(sel->ids.empty());
+        if (const auto* sel = std::get_if<cmd::Select>(&r.command)) {
+            EXPECT_TRUE(sel->ids.empty());
+        }
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ TEST(ShotBuildingScenes, BuildingShotValue) {
         EXPECT_EQ(shot.side, c.side) << c.value;
         EXPECT_EQ(shot.azimuth_deg, c.azimuth) << c.value;
         EXPECT_EQ(shot.distance_m, c.distance) << c.value;
-        if (!c.side) EXPECT_EQ(shot.altitude_m, c.altitude) << c.value;
+        if (!c.side) {
+            EXPECT_EQ(shot.altitude_m, c.altitude) << c.value;
+        }
     }
 }
 

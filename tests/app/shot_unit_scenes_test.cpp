@@ -143,7 +143,9 @@ TEST(ShotUnitScenes, GroupWalkSendsEveryPlayerUnit400mEast) {
         EXPECT_LT(ground_m(world.units.move_target[i], want), 40.0) << i;  // formation slots around the target
     }
     for (size_t i = 0; i < world.units.size(); ++i)
-        if (world.units.faction[i] != 0) EXPECT_EQ(world.units.selected[i], 0) << i;
+        if (world.units.faction[i] != 0) {
+            EXPECT_EQ(world.units.selected[i], 0) << i;
+        }
 
     Camera camera = Camera::create();
     group_walk_camera(camera, world, std::nullopt);

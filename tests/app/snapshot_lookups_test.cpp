@@ -73,7 +73,9 @@ TEST(SnapshotLookups, FocusFirstUnitOfTheSide) {
         ASSERT_EQ(s.bus.records.size(), alt ? 1u : 2u);
         EXPECT_EQ(std::get<cmd::CameraFocus>(s.bus.records[0].command).normal, s.sim->units.normal[3]);
         EXPECT_EQ(s.bus.records[0].origin, CommandOrigin::system());
-        if (!alt) EXPECT_EQ(std::get<cmd::CameraSetAltitude>(s.bus.records[1].command).meters, 40.0);
+        if (!alt) {
+            EXPECT_EQ(std::get<cmd::CameraSetAltitude>(s.bus.records[1].command).meters, 40.0);
+        }
     }
     AppState none;
     none.focus_first_unit(0);

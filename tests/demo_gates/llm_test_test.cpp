@@ -119,7 +119,9 @@ TEST(LlmTest, WaitsEndInTheirFailureLinesAndTheDriverStops) {
         const size_t pushes = run.port.pushed.size();
         run.frames_for(100.0f);
         EXPECT_EQ(run.port.err.size(), c.err.empty() ? 1u : c.err.size()) << c.name << ": one result line at most";
-        if (!c.err.empty()) EXPECT_EQ(run.port.pushed.size(), pushes) << c.name << ": nothing after the line";
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.port.pushed.size(), pushes) << c.name << ": nothing after the line";
+        }
         EXPECT_FALSE(run.port.ended) << c.name;
     }
 }
@@ -137,7 +139,9 @@ TEST(LlmTest, SwitchValues) {
         env::Override v("VESK_LLMTEST", c.value);
         const LlmTestDriver d = LlmTestDriver::from_env();
         EXPECT_EQ(d.enabled, c.mode.has_value()) << c.value.value_or("(unset)");
-        if (c.mode) EXPECT_EQ(d.mode, *c.mode);
+        if (c.mode) {
+            EXPECT_EQ(d.mode, *c.mode);
+        }
         EXPECT_EQ(d.step, 0u);
     }
 }

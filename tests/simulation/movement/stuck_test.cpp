@@ -125,7 +125,9 @@ TEST(StuckMonitor, StandingStillOverTwentyFiveSecondsDropsTheTask) {
             EXPECT_EQ(w.sim.abandoned_tasks[0], 0u);
             EXPECT_EQ(c.has_move[w.u], 1);
         }
-        if (row.status_before != status::NONE) EXPECT_EQ(c.ustatus[w.u], row.status_before);
+        if (row.status_before != status::NONE) {
+            EXPECT_EQ(c.ustatus[w.u], row.status_before);
+        }
     }
 }
 

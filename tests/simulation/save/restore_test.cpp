@@ -207,7 +207,9 @@ TEST(Restore, BuildingStateKindAndVectors) {
         SCOPED_TRACE(i);
         EXPECT_EQ(b.kind, cases[i].expected_kind);
         EXPECT_EQ(b.state.is_operational(), cases[i].operational);
-        if (!cases[i].operational) EXPECT_EQ(b.state.progress, 0.999f);
+        if (!cases[i].operational) {
+            EXPECT_EQ(b.state.progress, 0.999f);
+        }
         EXPECT_NEAR(glm::length(b.normal), 1.0, 1e-12);
         ASSERT_TRUE(b.rally.has_value());
         EXPECT_NEAR(glm::length(*b.rally), 1.0, 1e-12);

@@ -182,7 +182,9 @@ TEST(AiScreen, DepositsRegrowAndAreScoredTwelveAtATimeNearestFirst) {
     std::vector<std::pair<double, Cell>> by_distance;
     for (const AiVisibleDeposit& d : first.deposits) {
         by_distance.emplace_back(glm::dot(d.normal - FOCUS, d.normal - FOCUS), d.cell);
-        if (!sim.buildability_cache.contains(d.cell)) EXPECT_FALSE(d.buildable);
+        if (!sim.buildability_cache.contains(d.cell)) {
+            EXPECT_FALSE(d.buildable);
+        }
     }
     std::sort(by_distance.begin(), by_distance.end());
     for (size_t k = 0; k < 12; k++) EXPECT_TRUE(sim.buildability_cache.contains(by_distance[k].second));
