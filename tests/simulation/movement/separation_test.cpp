@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "simulation/movement/clusters.h"
+#include "simulation/movement/locomotion.h"
 #include "simulation/movement/separation.h"
 #include "simulation/simulation.h"
 
@@ -84,8 +85,10 @@ DVec3 flat_part(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p);
 // Both passes as the rule states them, unit by unit: every unit of the 3 × 3 cells around a
 // unit's cell of the one grid, cell by cell and then by index, pushes it when nearer than the
 // spacing its and the pusher's ground ask for; then each unit moves by its push. The pushes of
-// the last pass are kept, as the step keeps them.
-void separate_by_the_rule(Simulation& sim) {
+// the last pass are kept, as the step keeps them. Returns the neighbour counter: what each
+// unit's window holds, summed over both passes.
+uint64_t separate_by_the_rule(Simulation& sim) {
+    uint64_t neighbours = 0;
     UnitColumns& c = sim.units;
     const ClusterGrid& grid = sim.cluster_grids.at(0);
     const double s = 2.0 * std::sin(sim.unit_radius);
@@ -98,6 +101,7 @@ void separate_by_the_rule(Simulation& sim) {
             const auto cell = grid.locate(p);
             if (!cell) continue;
             grid.for_each_in(grid.window(*cell, 1), [&](uint32_t v) {
+                neighbours++;
                 if (v == u) return;
                 const DVec3 q = c.normal[v];
                 const DVec3 d = p - q;
@@ -125,6 +129,7 @@ void separate_by_the_rule(Simulation& sim) {
             c.normal[u] = normalize(p * std::cos(a) + flat / glm::length(flat) * std::sin(a));
         }
     }
+    return neighbours;
 }
 
 }  // namespace
@@ -133,6 +138,7 @@ void separate_by_the_rule(Simulation& sim) {
 // no order of place, some walking and some standing: every unit ends both passes exactly where
 // the rule taken unit by unit puts it, with exactly its push (the same pushes summed in the same
 // order: a move of a fraction of a metre hides a push's last bits, the push itself does not).
+// The neighbour counter counts what every unit's window holds.
 TEST(Separation, CrowdMovesExactlyAsTheRuleUnitByUnit) {
     Simulation sim = Simulation::create(0, 5, SITE);
     sim.units.state[0] = UNIT_DEAD;
@@ -152,8 +158,10 @@ TEST(Separation, CrowdMovesExactlyAsTheRuleUnitByUnit) {
     simulation::update_cluster_grids(sim.cluster_grids, sim.units);
     ASSERT_EQ(sim.cluster_grids.size(), 1u);
     Simulation by_rule = sim;
+    sim.stats[STAT_NEIGHBOURS] = 0;
     simulation::run_separation(sim);
-    separate_by_the_rule(by_rule);
+    const uint64_t neighbours = separate_by_the_rule(by_rule);
+    EXPECT_EQ(sim.stats[STAT_NEIGHBOURS], neighbours);
     size_t moved = 0;
     for (size_t u = 1; u < sim.units.size(); u++) {
         ASSERT_EQ(sim.units.separation_push[u], by_rule.units.separation_push[u]) << "unit " << u;
