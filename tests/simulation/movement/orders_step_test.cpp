@@ -125,3 +125,29 @@ TEST(GroupBookkeeping, GroupWithoutMovingMembersIsDropped) {
     EXPECT_EQ(sim.group_progress.at(3), 2.0e-6);
     EXPECT_FALSE(sim.group_paths.contains(4));
 }
+
+// Each kept group's progress rises to its slowest moving member, with the members in runs, mixed
+// with other groups and with a group the bookkeeping does not know.
+TEST(GroupBookkeeping, ProgressRisesToTheSlowestMemberOfEachGroup) {
+    Simulation sim = empty_world();
+    const DVec3 p = normalize(DVec3(SITE));
+    struct Member {
+        uint32_t group;
+        double progress;
+        uint8_t moving;
+    };
+    const Member members[] = {{3, 4.0e-6, 1}, {3, 3.0e-6, 1}, {9, 1.0e-7, 1}, {3, 5.0e-6, 1},
+                              {4, 8.0e-6, 1}, {3, 2.5e-6, 1}, {4, 7.0e-6, 1}, {4, 1.0e-7, 0}};
+    for (const Member& m : members) {
+        const size_t u = add_walker(sim, p, east_of(p, 50.0), m.group);
+        sim.units.path_progress[u] = m.progress;
+        sim.units.has_move[u] = m.moving;
+    }
+    sim.group_progress = {{3, 1.0e-6}, {4, 7.5e-6}};
+    sim.group_paths[3] = {p};
+    sim.group_paths[4] = {p};
+    simulation::run_group_bookkeeping(sim);
+    ASSERT_EQ(sim.group_progress.size(), 2u);
+    EXPECT_EQ(sim.group_progress.at(3), 2.5e-6);  // the slowest of four, met in two runs
+    EXPECT_EQ(sim.group_progress.at(4), 7.5e-6);  // never lowered; the standing member does not count
+}
