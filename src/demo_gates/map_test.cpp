@@ -10,7 +10,6 @@
 namespace vesk::demo_gates {
 namespace {
 
-
 void start_game(MapTestGate& g, GatePort& port) {
     if (g.elapsed < MAPTEST_PLAY_AFTER_S) return;
     port.push(cmd::UiPress{UiButton{UiButtonKind::MenuPlay}});

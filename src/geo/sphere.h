@@ -27,10 +27,11 @@ inline std::optional<DVec3> try_normalize(const DVec3& v) {
     return v * inv;
 }
 
-// Great-circle distance as an angle in radians: 2·asin(min(|a − b| / 2, 1)).
-inline double ground_angle(const DVec3& a, const DVec3& b) {
-    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0));
-}
+// The great-circle angle (radians) spanned by a chord of the unit sphere: 2·asin(min(chord / 2, 1)).
+inline double arc_of_chord(double chord) { return 2.0 * std::asin(std::min(chord / 2.0, 1.0)); }
+
+// Great-circle distance as an angle in radians: the arc of the chord |a − b|.
+inline double ground_angle(const DVec3& a, const DVec3& b) { return arc_of_chord(glm::length(a - b)); }
 // The same in metres.
 inline double ground_distance_m(const DVec3& a, const DVec3& b) { return ground_angle(a, b) * R; }
 
@@ -46,14 +47,14 @@ inline bool ground_angle_below(const DVec3& a, const DVec3& b, double limit) {
         if (chord * (1.0 - 1e-12) >= limit) return false;
         if (chord * (1.0 + chord * chord / 4.0) * (1.0 + 1e-12) < limit) return true;
     }
-    return 2.0 * std::asin(std::min(chord / 2.0, 1.0)) < limit;
+    return arc_of_chord(chord) < limit;
 }
 
 // Exactly std::min(cap, ground_angle(a, b)); the arcsine only when the chord is shorter than cap.
 inline double ground_angle_up_to(const DVec3& a, const DVec3& b, double cap) {
     const double chord = glm::length(a - b);
     if (chord * (1.0 - 1e-12) >= cap) return cap;
-    return std::min(cap, 2.0 * std::asin(std::min(chord / 2.0, 1.0)));
+    return std::min(cap, arc_of_chord(chord));
 }
 
 struct TangentBasis {

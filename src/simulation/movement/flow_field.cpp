@@ -44,9 +44,6 @@ std::optional<size_t> FlowField::cell_of(const DVec3& p) const {
 std::optional<DVec3> FlowField::sample(const DVec3& p) const {
     const std::optional<size_t> at = cell_of(p);
     if (!at) return std::nullopt;
-    const uint64_t r = *at / dim;
-    const uint64_t q = *at % dim;
-
     const glm::dvec2 d = dirs[*at];
     if (has_direction(d)) {
         DVec3 w = d.x * axis_a + d.y * axis_b;
@@ -58,8 +55,8 @@ std::optional<DVec3> FlowField::sample(const DVec3& p) const {
 
     // A cell without a direction (blocked, unreachable or the goal): head for the nearest
     // ring cell that has one.
-    const int64_t row = static_cast<int64_t>(r);
-    const int64_t col = static_cast<int64_t>(q);
+    const auto row = static_cast<int64_t>(*at / dim);
+    const auto col = static_cast<int64_t>(*at % dim);
     const int64_t n = static_cast<int64_t>(dim);
     for (int64_t k = 1; k <= 4; k++) {
         for (int64_t dr = -k; dr <= k; dr++) {
