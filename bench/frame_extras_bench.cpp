@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "app/app_state.h"
-#include "app/ingame_shot.h"
-#include "app/sound_cues.h"
+#include "app/frame/ingame_shot.h"
+#include "app/state/sound_cues.h"
 #include "core/env.h"
 #include "files/file_read.h"
 #include "gpu/context.h"

@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/llm_observe.h"
+#include "app/remote/llm_observe.h"
 #include "llm_link/observation.h"
 
 namespace vesk {

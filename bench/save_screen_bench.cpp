@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/saves_screens.h"
+#include "app/interface/saves_screens.h"
 #include "savegame/codec.h"
 #include "savegame/slots.h"
 #include "savegame/support.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/placement_checks.h"
-#include "app/site_grid.h"
+#include "app/state/placement_checks.h"
+#include "app/state/site_grid.h"
 #include "scatter/rocks.h"
 #include "bench_places.h"
 

@@ -1,5 +1,5 @@
 #include "platform/broken_pipe.h"
-#include "app/program.h"
+#include "app/loop/program.h"
 
 int main(int argc, char** argv) {
     vesk::platform::ignore_broken_pipes();

@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "app/world_config.h"
-#include "app/world_setup.h"
+#include "app/world_start/world_config.h"
+#include "app/world_start/world_setup.h"
 #include "files/data_root.h"
 #include "savegame/slots.h"
 #include "simulation/simulation.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The executor's refusal record and its texts. AppState::bus_exec (app/bus_exec.cpp) is the one
+// The executor's refusal record and its texts. AppState::bus_exec (app/interface/bus_exec.cpp) is the one
 // place where queued commands take effect: world commands go to the simulation as timed
 // commands for two ticks after the newest snapshot, application commands act at once.
 

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "geo/sphere.h"
+
 namespace vesk::demo_gates {
 namespace {
 
@@ -18,10 +20,6 @@ constexpr uint32_t MARCH_PICTURES = 3;
 constexpr double MARCH_MIN_M = 13.0;
 constexpr double HQPERF_REST_S = 20.0;
 constexpr double HQPERF_COUNT_S = 30.0;
-
-double ground_m(const DVec3& a, const DVec3& b) {
-    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * PLANET_RADIUS_M;
-}
 
 double seconds_since(WallClock::time_point since, WallClock::time_point now) {
     return std::chrono::duration<double>(now - since).count();
@@ -229,7 +227,7 @@ void spawn_and_march(BusTestGate& g, GatePort& port, const BusTestView& view) {
                 go(g, 35, 2.0f, true);
                 return;
             }
-            const double walked = pose && g.march_start ? ground_m(*g.march_start, *pose) : 0.0;
+            const double walked = pose && g.march_start ? vesk::ground_distance_m(*g.march_start, *pose) : 0.0;
             if (!(walked >= MARCH_MIN_M))
                 return fail(port, fmt::format("отряд НЕ марширует — юнит #{} прошёл {:.1f} м за ~4 с (ждали ≥13 при 5 м/с)",
                                               id, walked));
@@ -375,7 +373,7 @@ void headquarters(BusTestGate& g, GatePort& port, const BusTestView& view) {
             if (b && b->present && b->operational) {
                 double distance = -1.0;
                 if (g.unit)
-                    if (auto pose = unit_pose(port, *g.unit)) distance = ground_m(*pose, *g.site);
+                    if (auto pose = unit_pose(port, *g.unit)) distance = vesk::ground_distance_m(*pose, *g.site);
                 port.print_err(fmt::format("BUSTEST 8: здание ГОТОВО через Query::BuildingNear ({}); расстояние "
                                            "тессарина→здание {:.1f} м",
                                            kind_debug(b->kind), distance));

@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "geo/sphere.h"
+
 namespace vesk::demo_gates {
 
 uint8_t column_byte(const std::vector<uint8_t>& column, size_t i) { return i < column.size() ? column[i] : 0; }
@@ -21,7 +23,7 @@ bool tanker_in(const WorldSnapshot& s) {
 }
 
 double ground_distance_from(const DVec3& p, const DVec3& n) {
-    return 2.0 * R * std::asin(std::min(glm::length(p - n) / 2.0, 1.0));
+    return vesk::ground_distance_m(p, n);
 }
 
 }  // namespace vesk::demo_gates

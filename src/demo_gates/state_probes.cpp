@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "geo/sphere.h"
+
 namespace vesk::demo_gates {
 namespace {
 
@@ -16,7 +18,7 @@ std::optional<float> narrowed(const Json* v) {
 
 double chord_angle(const Vec3& a, const Vec3& b) {
     const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return 2.0 * std::asin(std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / 2.0, 1.0));
+    return arc_of_chord(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 std::span<const Json> own_buildings(const Json& state) {

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "demo_gates/gate_files.h"
+#include "geo/sphere.h"
 #include "world/records.h"
 
 namespace vesk::demo_gates {
@@ -52,10 +53,6 @@ bool workshop_transfer(GatePort& port, bool loading) {
         if (b.kind == BuildingKind::Fabricator && (loading ? b.port_load_transfer_active : b.port_unload_transfer_active))
             return true;
     return false;
-}
-
-double ground_m(const DVec3& a, const DVec3& b) {
-    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * PLANET_RADIUS_M;
 }
 
 void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
@@ -156,7 +153,7 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
         case 10: {
             const Reply r = port.query(query::UnitPose{g.inspector.value_or(0)});
             const auto* pose = std::get_if<reply::Pose>(&r);
-            if (pose && g.inspect_point && ground_m(pose->normal, *g.inspect_point) < INSPECTOR_ARRIVED_M) {
+            if (pose && g.inspect_point && vesk::ground_distance_m(pose->normal, *g.inspect_point) < INSPECTOR_ARRIVED_M) {
                 port.print_err("WORKSHOPTEST 11: инспектор прибыл к боковой точке входа (Query::UnitPose)");
                 go(g, 11);
             } else if (g.elapsed > 30.0f) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "geo/sphere.h"
+
 namespace vesk {
 
 DVec3 tilt_from_heights(const DVec3& n, double half_size, double max_tilt_deg, double h_east, double h_west,
@@ -23,7 +25,7 @@ namespace geo {
 BearingDistance bearing_and_distance(const DVec3& from, const DVec3& to, const DVec3& fallback) {
     const DVec3 a = normalize(from);
     const DVec3 b = normalize(to);
-    const double distance = 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * R;
+    const double distance = ground_distance_m(a, b);
     const TangentBasis frame = tangent_basis(a);
     DVec3 t = b - glm::dot(a, b) * a;
     if (glm::dot(t, t) > 1e-18) {

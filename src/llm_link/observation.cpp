@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
+#include "geo/sphere.h"
 
 namespace vesk::llm_link {
 
@@ -35,10 +36,6 @@ std::string kind_word(const std::string& label) {
     return label;
 }
 
-double ground_m(const DVec3& a, const DVec3& b) {
-    return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * R;
-}
-
 std::vector<uint32_t> boardable_ids(const LlmObservation& obs) {
     std::vector<uint32_t> ids;
     auto hopper = std::find_if(obs.hoppers.begin(), obs.hoppers.end(), [&](const ObsHopper& h) {
@@ -47,7 +44,7 @@ std::vector<uint32_t> boardable_ids(const LlmObservation& obs) {
     if (hopper == obs.hoppers.end()) return ids;
     for (const ObsUnit& u : obs.units) {
         if (ids.size() == BOARDABLE_MAX) break;
-        if (u.faction == obs.side && ground_m(u.dir, hopper->dir) < BOARD_RADIUS_M) ids.push_back(u.id);
+        if (u.faction == obs.side && ground_distance_m(u.dir, hopper->dir) < BOARD_RADIUS_M) ids.push_back(u.id);
     }
     return ids;
 }

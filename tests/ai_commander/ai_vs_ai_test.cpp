@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "simulation/simulation.h"
+#include "simulation/state_hash.h"
 
 using namespace vesk;
 
@@ -17,6 +18,9 @@ namespace {
 
 constexpr uint64_t REPORT_EVERY = 1800;
 constexpr uint64_t MATCH_LIMIT = 36'000;
+// What this seed's match gives today: its last line and the state hash at its end.
+constexpr const char* PINNED_VERDICT = "";
+constexpr uint64_t PINNED_END_HASH = 0x08ef2cc418cc9073;
 // Chosen before the first run and kept whatever the match gives.
 constexpr uint64_t SEED = 20261216;
 
@@ -26,6 +30,7 @@ struct Match {
     uint64_t last_tick = 0;
     size_t colonies[2] = {0, 0};  // most colonies a side kept at once
     bool main_base[2] = {false, false};
+    uint64_t end_hash = 0;  // the whole state at the end
 };
 
 bool finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -108,6 +113,7 @@ Match play(uint64_t seed) {
     }
     if (m.verdict.empty() && !m.report.empty()) m.verdict = m.report.back();
     m.last_tick = sim.tick;
+    m.end_hash = state_hash(sim);
     return m;
 }
 
@@ -121,6 +127,11 @@ TEST(AiVsAi, MatchRunsToAVerdictThatRepeatsFromOneSeed) {
     ASSERT_FALSE(a.report.empty());
     EXPECT_EQ(a.verdict, b.verdict);
     EXPECT_EQ(a.report, b.report);
+    EXPECT_EQ(a.end_hash, b.end_hash);
+    // Pinned: a change that moves the match on purpose says why in its commit.
+    EXPECT_EQ(a.verdict, PINNED_VERDICT);
+    EXPECT_EQ(a.end_hash, PINNED_END_HASH);
+    fprintf(stderr, "VERDICT<%s> HASH<%016llx>\n", a.verdict.c_str(), (unsigned long long)a.end_hash);
 
     // A report at tick 0 and every 1800 ticks after it, in the report's own format.
     const std::regex side(

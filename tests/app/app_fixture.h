@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "app/app.h"
+#include "app/loop/app.h"
 #include "app/app_state.h"
 #include "core/env.h"
 

@@ -19,10 +19,10 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
+#include "app/loop/app.h"
 #include "app/app_fixture.h"
-#include "app/keyboard.h"
-#include "app/llm_sides.h"
+#include "app/controls/keyboard.h"
+#include "app/remote/llm_sides.h"
 #include "bus/bus_executor.h"
 #include "core/env.h"
 #include "llm_link/fake_llm_server.h"

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app.h"
+#include "app/loop/app.h"
 #include "app/app_fixture.h"
 #include "core/env.h"
 #include "llm_link/fake_llm_server.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/app.h"
+#include "app/loop/app.h"
 #include "app/app_fixture.h"
 #include "core/env.h"
 #include "savegame/slots.h"

@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/app.h"
+#include "app/loop/app.h"
 #include "app/app_fixture.h"
 #include "core/env.h"
 #include "menu/main_menu.h"

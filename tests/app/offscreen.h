@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/capture.h"
+#include "app/render/capture.h"
 #include "gpu/context.h"
 #include "gpu/headless.h"
 

@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "app/frame_helpers.h"
+#include "app/lookups/frame_helpers.h"
 #include "executing_port.h"
 #include "world/records.h"
 

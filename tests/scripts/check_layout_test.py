@@ -77,5 +77,48 @@ class CheckLayout(unittest.TestCase):
         self.assertIn("folders allow each other", result.stdout)
 
 
+class ShellFolders(unittest.TestCase):
+    """The checkout's own table keeps the application shell's folders layered one way."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        os.makedirs(os.path.join(self.root, "docs"))
+        shutil.copy(os.path.join(ROOT, "docs", "layout.md"), os.path.join(self.root, "docs", "layout.md"))
+        self.write("src/app/state/view.h", "#pragma once\n")
+        self.write("src/app/frame/frame.cpp", '#include "app/frame/frame.h"\n#include "app/state/view.h"\n')
+        self.write("src/app/frame/frame.h", "#pragma once\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def write(self, rel, text):
+        path = os.path.join(self.root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_an_upper_folder_may_include_a_lower_one(self):
+        result = run(self.root)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_an_include_that_closes_a_loop_is_named(self):
+        self.write("src/app/state/view.h", '#pragma once\n#include "app/frame/frame.h"\n')
+        result = run(self.root)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("src/app/state/view.h:2: 'app/state' may not include 'app/frame/frame.h'", result.stdout)
+
+    def test_rows_that_allow_each_other_are_a_broken_table(self):
+        path = os.path.join(self.root, "docs", "layout.md")
+        with open(path, encoding="utf-8") as f:
+            table = f.read()
+        row = next(line for line in table.splitlines() if line.startswith("| `app/state` |"))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(table.replace(row, row[: row.rindex("|")].rstrip() + ", app/frame |"))
+        result = run(self.root)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("folders allow each other", result.stdout)
+        self.assertIn("app/state", result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,82 @@
+#include "app/hud/hud_handover.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vesk::app {
+
+namespace {
+
+constexpr double FOLLOW_MAX_DISTANCE_M = 600.0;
+
+}  // namespace
+
+hud::SideSummary side_summary(const WorldSnapshot& snap, uint8_t side, std::string name) {
+    float feed_a = 0.0f;
+    float store = 0.0f;
+    float feed_b = 0.0f;
+    for (const SnapshotBuilding& b : snap.buildings) {
+        if (side_index(b.faction) != side_index(side) || !b.state.is_operational()) continue;
+        if (b.kind != BuildingKind::MainBase && b.kind != BuildingKind::Warehouse) continue;
+        feed_a += std::max(b.feed_a, 0.0f);
+        store += std::max(b.store, 0.0f);
+        feed_b += std::max(b.feed_b, 0.0f);
+    }
+    const SnapshotSide& s = snap.sides[side_index(side)];
+    hud::SideSummary out;
+    out.name = std::move(name);
+    out.energy = s.resources.energy;
+    out.metal = std::max(feed_a, s.resources.metal);
+    out.regolith = std::max(store, s.resources.regolith);
+    out.water = std::max(feed_b, s.resources.water);
+    out.power_balance = s.power_balance;
+    out.units = static_cast<uint32_t>(std::min<uint64_t>(snap.alive[side_index(side)], std::numeric_limits<uint32_t>::max()));
+    return out;
+}
+
+hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
+    const uint8_t own = s.match_flag ? s.own_side : 0;
+    const uint8_t other = side_index(own) == 0 ? 1 : 0;
+    std::string own_name = "ИГРОК";
+    std::string other_name = s.match_flag ? "СЕТЕВОЙ ПРОТИВНИК" : "ПРОТИВНИК";
+    if (s.game_mode == GameMode::AiVsAi) {
+        own_name = "ИИ-КОМАНДИР 1";
+        other_name = "ИИ-КОМАНДИР 2";
+    }
+    // The names of sides played by a language model join here with the model commanders.
+    hud::HudInputs in;
+    in.player = side_summary(snap, own, std::move(own_name));
+    in.opponent = side_summary(snap, other, std::move(other_name));
+    in.network_match = s.match_flag;
+    if (s.match_flag && s.net.match) in.ping_ms = s.net.match->rtt_ms;
+    in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
+    in.first_person_state = s.match_flag || snap.selected_count == 0 ? 2 : 0;
+    in.has_selection = s.selected_building || s.selected_deposit || snap.selected_count > 0;
+    return in;
+}
+
+hud::ScreenMarkers screen_markers(const HudProjections& proj) {
+    hud::ScreenMarkers out;
+    const SelectionMarker& sel = proj.selection;
+    if (sel.present)
+        out.reticle = {1, sel.pixel.x, sel.pixel.y, sel.radius_px, {sel.colour.r, sel.colour.g, sel.colour.b, sel.colour.a}};
+    out.crosses.reserve(proj.power.size());
+    for (const PowerMarker& p : proj.power) out.crosses.push_back({p.x, p.y, p.size});
+    out.pins.reserve(proj.headquarters.size());
+    for (const EntityMarker& e : proj.headquarters)
+        out.pins.push_back({e.pixel.x, e.pixel.y, {e.colour[0], e.colour[1], e.colour[2]}, e.colour[3]});
+    out.labels.reserve(proj.eta.size());
+    for (const EtaLabel& e : proj.eta) out.labels.push_back({e.pixel.x, e.pixel.y, e.text});
+    return out;
+}
+
+void draw_strategic_hud(AppState& s, const WorldSnapshot& snap, const HudProjections& proj) {
+    hud::HudInputs in = hud_inputs(s, snap);
+    in.panel = s.info_panel(snap);
+    // The clear-selection button and the readouts' right limit follow the panel itself.
+    in.has_selection = in.panel.has_value();
+    in.markers = screen_markers(proj);
+    hud::draw_game_hud(s.ui, s.gpu.config.width, s.gpu.config.height, in);
+}
+
+}  // namespace vesk::app

@@ -1,0 +1,61 @@
+#include "app/state/unit_interpolation.h"
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "app/state/frame_stats.h"
+
+namespace vesk::app {
+namespace {
+
+DVec3 blend(const DVec3& p, const DVec3& c, float a) {
+    const DVec3 d = c - p;
+    constexpr double MIN_STEP = MIN_MOVE_M / R;
+    if (glm::dot(d, d) < MIN_STEP * MIN_STEP) return c;
+    const DVec3 q = p + d * static_cast<double>(a);
+    const double len = glm::length(q);
+    return len > 1e-9 ? q / len : c;
+}
+
+}  // namespace
+
+float UnitInterpolation::alpha(Instant now) const {
+    if (interval <= 0.0001f) return 1.0f;
+    return std::clamp(seconds_between(changed_at, now) / interval, 0.0f, MAX_BLEND);
+}
+
+void UnitInterpolation::step(uint64_t tick, const std::vector<DVec3>& p, const std::vector<DVec3>& h, Instant now) {
+    if (off) return;
+    if (!ready) {
+        prev_positions = cur_positions = p;
+        prev_headings = cur_headings = h;
+        seen_tick = tick;
+        changed_at = now;
+        ready = true;
+    } else if (tick != seen_tick) {
+        std::swap(prev_positions, cur_positions);
+        std::swap(prev_headings, cur_headings);
+        cur_positions = p;
+        cur_headings = h;
+        const float d = seconds_between(changed_at, now);
+        if (d >= 0.001f && d < 2.0f) interval = 0.9f * interval + 0.1f * d;
+        seen_tick = tick;
+        changed_at = now;
+    }
+    const float a = alpha(now);
+    positions.resize(p.size());
+    headings.resize(p.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        const DVec3 head = i < h.size() ? h[i] : DVec3(0.0);
+        if (i < prev_positions.size() && i < cur_positions.size()) {
+            positions[i] = blend(prev_positions[i], p[i], a);
+            headings[i] = i < prev_headings.size() ? blend(prev_headings[i], head, a) : head;
+        } else {
+            positions[i] = p[i];
+            headings[i] = head;
+        }
+    }
+}
+
+}  // namespace vesk::app

@@ -1,0 +1,317 @@
+// World start: from the menu state to a built world in the application state, on the main
+// thread. The first playing frame then moves the world onto the simulation thread.
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include <glm/geometric.hpp>
+
+#include "app/app_state.h"
+#include "app/render/ground_renderers.h"
+#include "app/world_start/gate_worlds.h"
+#include "app/gates/map_test_frame.h"
+#include "app/remote/net_frame.h"
+#include "app/render/world_renderers.h"
+#include "app/world_start/world_scenes.h"
+#include "app/world_start/world_config.h"
+#include "app/world_start/world_setup.h"
+#include "core/env.h"
+#include "core/log.h"
+#include "core/numeric.h"
+#include "map_layers/mask_source.h"
+#include "menu/loading_screen.h"
+#include "map_layers/sampling.h"
+#include "planet_lod/micro_dictionary.h"
+
+namespace vesk {
+namespace {
+
+constexpr double START_DEPOSIT_RADIUS_M = 15'000.0;
+constexpr double DEFAULT_START_ALT_M = 50.0;
+constexpr double MIN_LOADED_DISTANCE_M = 10.0;
+constexpr uint64_t MATCH_LIMIT_TICKS = 36'000;
+constexpr float MATCH_START_METAL = 250.0f;
+constexpr float MATCH_START_REGOLITH = 230.0f;
+
+// Hands the micro-texture mip chains to the globe renderer.
+void upload_micro_dictionary(AppState& s, const std::vector<std::vector<std::vector<uint8_t>>>& chains) {
+    app::globe_take_micro_dictionary(s, chains);
+}
+// The loading screen at a progress mark (drawn and presented directly by the menu); states
+// built without a window have nothing to present on.
+void loading_mark(AppState& s, bool show, float progress) {
+    if (show && s.gpu.device.state()) menu::draw_loading_screen(s.ui, s.gpu, progress);
+}
+// Seeded full colonies before tick 0 for the hopper gates.
+void seed_colonies(AppState& s, Simulation& world, const DVec3& start, const DVec3& configured) {
+    app::seed_gate_colonies(s, world, start, configured);
+}
+// The obstacle renderer sized for the new world.
+void new_obstacle_renderer(AppState& s, size_t capacity) { app::new_obstacle_renderer(s, capacity); }
+// The scenes and gate worlds, acting on the installed world and the bus.
+void scenes_and_gate_worlds(AppState& s, bool fresh) {
+    app::stage_world_scenes(s);
+    app::order_gate_world(s, fresh);
+}
+constexpr uint32_t SURFACE_BAKE_WIDTH = 8192;
+
+// The pack's colour layer is there when it has levels above 0 or at least its root page.
+bool pack_has_colour(const VeskPack& pack) {
+    if (pack.layer_max_lod(LayerKind::Color) > 0) return true;
+    return pack.pages.contains(VeskTileKey{0, static_cast<uint8_t>(LayerKind::Color), 0, 0, 0});
+}
+
+// The pack's colour and luminance baked into the globe's surface texture. Without a GPU device there is nothing to show it on.
+void bake_pack_surface(AppState& s) {
+    auto& lg = log::target("vesk");
+    if (!s.gpu.device.state() || !pack_has_colour(*s.pack) || env::get("VESK_SURFACE") == "legacy") return;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto baked = map_layers::bake_surface(*s.pack, SURFACE_BAKE_WIDTH);
+    if (!baked) {
+        lg.warn("Поверхность: слои пака не прочитались ({}) — цвет legacy", baked.error().to_string());
+        return;
+    }
+    auto tex = texture::upload_equirect(s.gpu.device, s.gpu.queue, baked->pixels, baked->width, baked->height,
+                                        "vesk-pack-surface");
+    if (!tex) {
+        lg.warn("Поверхность: слои пака не прочитались ({}) — цвет legacy", tex.error().to_string());
+        return;
+    }
+    if (s.pack_surface) s.pack_surface->release(s.gpu.device);
+    s.pack_surface = *tex;
+    app::globe_take_pack_surface(s);
+    lg.info("Поверхность: VeskPack цвет+THEMIS {}×{} за {:.1f} с", baked->width, baked->height,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+
+// The micro-texture dictionary for the globe's bump; the procedural bump without it.
+void pack_micro_dictionary(AppState& s) {
+    auto& lg = log::target("vesk");
+    auto chains = planet_lod::read_micro_dictionary(*s.pack);
+    if (!chains) {
+        lg.info("Микрофактура: CTX-словаря в паке нет — процедурный бамп");
+        return;
+    }
+    upload_micro_dictionary(s, *chains);
+    lg.info("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен");
+}
+
+double degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
+
+// A direction, or none when it has no usable length.
+std::optional<DVec3> normalised(const DVec3& d) {
+    const double len = glm::length(d);
+    if (!std::isfinite(len) || len < 1e-12) return std::nullopt;
+    return d / len;
+}
+
+// The world's ground: the pack terrain when asked for and open, else the legacy maps, else
+// the flat terrain the new world already has.
+void build_terrain(AppState& s, Simulation& world, const app::WorldConfig& c, const DVec3& start) {
+    auto& lg = log::target("vesk");
+    if (c.pack_backend) {
+        if (s.pack) {
+            auto t = Terrain::from_pack(start, *s.pack, c.seed, c.relief);
+            if (t) {
+                lg.info("Рельеф: VeskPack «{}» (научные высоты HRSC/MOLA)", s.pack->stem);
+                world.terrain = std::make_shared<const Terrain>(std::move(*t));
+                s.pack_terrain = true;
+                bake_pack_surface(s);
+                pack_micro_dictionary(s);
+                return;
+            }
+            lg.warn("Рельеф: VeskPack не прочитался ({}) — fallback legacy", t.error().to_string());
+        } else {
+            lg.warn("Рельеф: VESK_TERRAIN_BACKEND=pack, но пак не открыт (см. VESK_PACK_PATH) — fallback legacy");
+        }
+    }
+    if (auto t = app::legacy_terrain(start, c.seed, c.relief)) world.terrain = std::make_shared<const Terrain>(std::move(*t));
+}
+
+void molascan_lines(const Terrain& terrain) {
+    for (const Landmark& m : Terrain::landmarks(terrain)) {
+        const double lon = m.lon_deg * std::numbers::pi / 180.0, lat = m.lat_deg * std::numbers::pi / 180.0;
+        const DVec3 d(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
+        std::fputs(fmt::format("MOLASCAN {}: lon={:.2f} lat={:.2f} сырьё={:.0f}м отрисовка={:.0f}м\n", m.name, m.lon_deg,
+                               m.lat_deg, m.value, terrain.height_at(d))
+                       .c_str(),
+                   stderr);
+    }
+}
+
+void march_order(Simulation& world) {
+    std::vector<uint32_t> ids;
+    DVec3 sum(0.0);
+    size_t enemies = 0;
+    for (size_t i = 0; i < world.units.size(); ++i) {
+        if (world.units.faction[i] == 0) ids.push_back(static_cast<uint32_t>(i));
+        else {
+            sum += world.units.normal[i];
+            ++enemies;
+        }
+    }
+    if (enemies == 0) return;
+    const std::vector<Command> batch = {cmd::DeclareWar{0}, cmd::Select{ids, false},
+                                        cmd::Move{glm::normalize(sum / static_cast<double>(enemies))}};
+    world.apply(batch);
+}
+
+}  // namespace
+
+VeskPackRef AppState::open_pack(const settings::Settings& settings) {
+    auto& lg = log::target("vesk");
+    std::string path;
+    if (auto v = env::get("VESK_PACK_PATH")) path = *v;
+    else if (settings.quality && settings.pack_path) path = *settings.pack_path;
+    else return nullptr;
+    auto pack = VeskPack::open(path);
+    if (!pack) {
+        lg.warn("VeskPack: пак карт Веска не открыт ({}). Игра идёт на legacy-ассетах. Положи папку пака по пути {} или "
+                "задай VESK_PACK_PATH.",
+                pack.error().to_string(), path);
+        return nullptr;
+    }
+    lg.info("VeskPack: открыт «{}» из {} ({} страниц, height {}..{} м)", (*pack)->stem, path, (*pack)->pages.size(),
+            shortest((*pack)->min_m), shortest((*pack)->max_m));
+    return *pack;
+}
+
+void AppState::start_world(bool show_loading) {
+    auto& lg = log::target("vesk");
+    if (terrain) return;
+    std::optional<SaveFile> loaded = std::move(pending_load);
+    pending_load.reset();
+    if (pack) pack->count_main_thread_reads = false;
+    // Commands of the first playing frame run before its snapshot read: scheduled from tick 0
+    // they apply at once instead of waiting for the previous game's last tick.
+    last_snapshot_tick = 0;
+    loading_mark(*this, show_loading, 0.08f);
+
+    app::WorldConfig c;
+    app::world_env_config(c, args);
+    if (!env::flag("VESK_TERRAIN_BACKEND") && settings.quality) c.pack_backend = true;
+    // Both peers of a match build the same world: its seed, one unit a side, the legacy maps,
+    // whatever their own switches say.
+    const bool match = app::network_match(*this);
+    if (match) {
+        c = app::WorldConfig{};
+        c.seed = net.match->game;
+        c.per_side = 1;
+    }
+    if (loaded) {
+        c.seed = loaded->request_data.world_seed;
+        c.pack_backend = loaded->request_data.pack_terrain != 0;
+        if (auto f = normalised(loaded->request_data.site)) c.focus = *f;
+        else lg.warn("СОХРАНЕНИЕ: точка старта не нормируется — старт в точке по умолчанию");
+    }
+    DVec3 start = c.focus;
+    const DVec3 configured = start;
+    camera.focus = start;
+    start_focus = start;
+    start_longitude = std::atan2(start.x, start.z);
+    pack_terrain = false;
+    if (c.per_side == 0 && !env::flag("VESK_ALT")) camera.distance = camera.target_distance = DEFAULT_START_ALT_M;
+
+    loading_mark(*this, show_loading, 0.2f);
+    Simulation world = Simulation::create(c.per_side, c.seed, glm::vec3(start));
+    if (match) {
+        world.apply(std::vector<Command>{cmd::SetMatchMode{true}});
+        world.rebuild_obstacles();
+        world.match_limit_ticks = MATCH_LIMIT_TICKS;
+        world.no_flow = 0;
+        for (auto& side : world.factions) {
+            side.resources.metal = MATCH_START_METAL;
+            side.resources.regolith = MATCH_START_REGOLITH;
+        }
+    }
+    loading_mark(*this, show_loading, 0.32f);
+    build_terrain(*this, world, c, start);
+    loading_mark(*this, show_loading, 0.8f);
+
+    world.rock_seed = c.seed;
+    std::ranges::fill(world.units.contacts_built, uint8_t{0});
+
+    if (!match && c.per_side == 0 && world.terrain) {
+        if (auto shift = app::shifted_start(start, *world.terrain)) {
+            lg.info("СТАРТ сдвинут на пригодную площадку: {:.0f} м от исходной точки", shift->metres);
+            start = shift->site;
+            camera.focus = start;
+            start_focus = start;
+            start_longitude = std::atan2(start.x, start.z);
+            if (world.units.size() > 0) {
+                world.units.normal[0] = start;
+                world.units.move_target[0] = start;
+            }
+        }
+    }
+
+    world_seed = c.seed;
+    rock_seed = c.seed;
+    lg.info("WORLD_SEED={} (центр {:.5f},{:.5f})", c.seed, degrees(std::atan2(configured.x, configured.z)),
+            degrees(std::asin(std::clamp(configured.y, -1.0, 1.0))));
+
+    if (pack_terrain && pack) {
+        const uint8_t level = std::min<uint8_t>(pack->layer_max_lod(LayerKind::Masks), 2);
+        world.mask_source = MaskSampler{map_layers::make_mask_source(pack), level};
+    }
+    std::ranges::fill(world.units.contacts_built, uint8_t{0});
+    world.regen_deposits(start, START_DEPOSIT_RADIUS_M);
+    seed_colonies(*this, world, start, configured);
+
+    frame_deposits = world.deposits;
+    deposits_version = world.deposits_version;
+    regen_focus = glm::normalize(start);
+    regen_distance = camera.distance;
+
+    if (env::flag("VESK_MOLASCAN") && world.terrain) molascan_lines(*world.terrain);
+    if (env::flag("VESK_BENCH") || env::flag("VESK_MAPTEST")) march_order(world);
+
+    loading_mark(*this, show_loading, 0.9f);
+    new_obstacle_renderer(*this, std::max<size_t>(world.obstacles.size(), 1));
+    loading_mark(*this, show_loading, 1.0f);
+
+    terrain = world.terrain;
+    sim = std::move(world);
+
+    // Pack follow-ups: MAPTEST's seam check, the detail-window worker and the main thread's
+    // read statistics.
+    app::map_test_seam_check(*this);
+    if (pack_terrain && !detail_window && !env::flag("VESK_NOWIN") && pack)
+        detail_window.emplace(planet_lod::DetailWindowWorker::start(pack));
+    if (pack) {
+        pack->set_main_thread(std::this_thread::get_id());
+        pack->main_thread_reads = 0;
+        pack->count_main_thread_reads = true;
+    }
+
+    scenes_and_gate_worlds(*this, !loaded);
+
+    if (c.per_side != 0 || match || loaded) {
+        if (!loaded) return;
+        sim->restore_from_save(*loaded);
+        frame_deposits = sim->deposits;
+        deposits_version = sim->deposits_version;
+        // A save with a commander on side 0 is an AI-against-AI game: the player watches.
+        if (loaded->ai_commanders[0]) {
+            ai_vs_ai_observer = true;
+            lg.info("ЗАГРУЗКА: партия ИИ-против-ИИ — режим наблюдателя включён");
+        }
+        if (auto f = normalised(loaded->request_data.camera_focus)) {
+            camera.focus = *f;
+        } else {
+            lg.warn("СОХРАНЕНИЕ: фокус камеры не нормируется — камера над точкой по умолчанию");
+            camera.focus = app::DEFAULT_START;
+        }
+        camera.distance = camera.target_distance = std::max(loaded->request_data.camera_distance, MIN_LOADED_DISTANCE_M);
+        lg.info("СОХРАНЕНИЕ «{}» загружено (тик {})", loaded->name, loaded->tick);
+        return;
+    }
+
+    const app::EnemySetup enemy = app::set_up_enemy(*sim, camera.focus, game_mode);
+    enemy_base = enemy.enemy_base;
+    if (enemy.ai_vs_ai_observer) ai_vs_ai_observer = true;
+}
+
+}  // namespace vesk

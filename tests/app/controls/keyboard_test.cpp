@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/controls/keyboard.h"
+
+using namespace vesk;
+
+namespace {
+
+KeyEvent text(const char* t) {
+    KeyEvent e;
+    e.text = t;
+    return e;
+}
+KeyEvent named(NamedKey k, KeyCode code) {
+    KeyEvent e;
+    e.named = k;
+    e.code = code;
+    return e;
+}
+KeyEvent key(KeyCode code, bool pressed = true) {
+    KeyEvent e;
+    e.code = code;
+    e.pressed = pressed;
+    return e;
+}
+
+template <class T>
+const T& only_command(const AppState& s) {
+    EXPECT_EQ(s.bus.records.size(), 1u);
+    EXPECT_EQ(s.bus.records.back().origin, CommandOrigin::pc());
+    return std::get<T>(s.bus.records.back().command);
+}
+
+}  // namespace
+
+TEST(Keyboard, SaveNameEditorTypesUpperCaseFromKeysAndText) {
+    AppState s;
+    s.save_menu_mode = 1;
+    for (const char* t : {"a", "b", "-", "1", ".", "c", "_", "d"}) app::on_key(s, text(t));
+    app::on_key(s, named(NamedKey::Space, KeyCode::Space));
+    for (const char* t : {"ё", "ж", "!"}) app::on_key(s, text(t));
+    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    EXPECT_EQ(s.save_name, "AB-1.C_D ЁЖ");
+    app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
+    EXPECT_EQ(s.save_name, "AB-1.C_D Ё");
+
+    // Closed screen or a running game: nothing is typed.
+    s.save_menu_mode = 2;
+    app::on_key(s, text("x"));
+    s.save_menu_mode = 1;
+    s.playing = true;
+    app::on_key(s, text("y"));
+    EXPECT_EQ(s.save_name, "AB-1.C_D Ё");
+    EXPECT_TRUE(s.bus.records.empty());
+}
+
+TEST(Keyboard, UrlEditorIgnoresSpaceAndEnterKeys) {
+    AppState s;
+    s.url_screen_open = true;
+    app::on_key(s, text("http://a"));
+    app::on_key(s, named(NamedKey::Space, KeyCode::Space));
+    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
+    EXPECT_EQ(s.import_url, "http://");
+}
+
+TEST(Keyboard, LlmPickerSendsItsFieldThroughTheBus) {
+    AppState s;
+    s.llm_picker_open = true;
+    s.llm_focus = 2;
+    app::on_key(s, text("GPT"));
+    const auto& typed = only_command<cmd::LlmInput>(s);
+    EXPECT_EQ(typed.field, 2);
+    EXPECT_EQ(typed.text, "gpt");
+    EXPECT_TRUE(s.llm_search.empty());  // the executor writes the field
+
+    s.bus.records.clear();
+    app::on_key(s, text(" "));  // nothing taken, nothing sent
+    EXPECT_TRUE(s.bus.records.empty());
+    app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));  // empty field: still sent
+    EXPECT_EQ(only_command<cmd::LlmInput>(s).text, "");
+
+    s.bus.records.clear();
+    s.llm_focus = 1;
+    s.llm_base_url = "http://h/api/v1";
+    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    const auto& refetch = only_command<cmd::LlmInput>(s);
+    EXPECT_EQ(refetch.field, 1);
+    EXPECT_EQ(refetch.text, "http://h/api/v1");
+}
+
+TEST(Keyboard, ScreenshotKeysWorkEverywhere) {
+    for (KeyCode k : {KeyCode::PrintScreen, KeyCode::F2, KeyCode::F12}) {
+        AppState s;
+        app::on_key(s, key(k));
+        EXPECT_TRUE(s.screenshot_requested) << code_name(k);
+    }
+    AppState s;
+    app::on_key(s, key(KeyCode::F3));
+    EXPECT_FALSE(s.screenshot_requested);
+}
+
+TEST(Keyboard, ModeKeysOnlyOutsideTheStrategicView) {
+    AppState s;
+    app::on_key(s, key(KeyCode::Escape));
+    app::on_key(s, key(KeyCode::KeyW));
+    EXPECT_TRUE(s.bus.records.empty());
+    EXPECT_EQ(s.held_keys, HeldKeys{});
+
+    s.view_mode = ViewMode::FirstPerson;
+    app::on_key(s, key(KeyCode::Escape));
+    EXPECT_EQ(only_command<cmd::UiPress>(s).id, UiButton(UiButton::FpExit));
+    app::on_key(s, key(KeyCode::ArrowUp));
+    app::on_key(s, key(KeyCode::Space));  // cockpit only
+    app::on_key(s, key(KeyCode::Digit1));  // cockpit only
+    EXPECT_TRUE(s.held_keys.w);
+    EXPECT_FALSE(s.held_keys.space);
+    EXPECT_EQ(s.bus.records.size(), 1u);
+    app::on_key(s, key(KeyCode::KeyW, false));
+    EXPECT_FALSE(s.held_keys.w);
+}
+
+TEST(Keyboard, CockpitKeyTable) {
+    AppState s;
+    s.cockpit = CommandOrigin::pc();
+    struct Press {
+        KeyCode code;
+        UiButtonKind button;
+    };
+    for (Press p : {Press{KeyCode::Digit1, UiButton::HopperCamNose}, Press{KeyCode::Numpad2, UiButton::HopperCamRight},
+                    Press{KeyCode::Digit3, UiButton::HopperCamRear}, Press{KeyCode::Numpad4, UiButton::HopperCamLeft},
+                    Press{KeyCode::Digit5, UiButton::HopperCamDown}, Press{KeyCode::KeyH, UiButton::HopperHelp},
+                    Press{KeyCode::KeyT, UiButton::HopperAutoTrim}, Press{KeyCode::KeyL, UiButton::HopperAutoLand}}) {
+        s.bus.records.clear();
+        app::on_key(s, key(p.code));
+        EXPECT_EQ(only_command<cmd::UiPress>(s).id, UiButton(p.button)) << code_name(p.code);
+        app::on_key(s, key(p.code, false));  // releases send nothing
+        EXPECT_EQ(s.bus.records.size(), 1u);
+    }
+    for (KeyCode k : {KeyCode::KeyA, KeyCode::ArrowDown, KeyCode::KeyD, KeyCode::Space, KeyCode::ShiftRight,
+                      KeyCode::ControlLeft, KeyCode::KeyQ, KeyCode::KeyE, KeyCode::KeyR, KeyCode::KeyF})
+        app::on_key(s, key(k));
+    HeldKeys all{false, true, true, true, true, true, true, true, true, true, true};
+    EXPECT_EQ(s.held_keys, all);
+    for (KeyCode k : {KeyCode::ArrowLeft, KeyCode::KeyS, KeyCode::ArrowRight, KeyCode::Space, KeyCode::ShiftLeft,
+                      KeyCode::ControlRight, KeyCode::KeyQ, KeyCode::KeyE, KeyCode::KeyR, KeyCode::KeyF})
+        app::on_key(s, key(k, false));
+    EXPECT_EQ(s.held_keys, HeldKeys{});
+}
+
+TEST(Keyboard, WheelZoomsOnlyInTheStrategicGameAndScrollsTheHelpList) {
+    AppState s;
+    app::on_wheel(s, 1.0f);  // menus: nothing
+    EXPECT_TRUE(s.bus.records.empty());
+    s.playing = true;
+    app::on_wheel(s, 1.0f);
+    EXPECT_DOUBLE_EQ(only_command<cmd::CameraZoom>(s).factor, std::exp(-0.22));
+    EXPECT_NEAR(std::exp(-0.22), 0.8025, 1e-4);
+
+    s.bus.records.clear();
+    s.cockpit = CommandOrigin::pc();
+    s.help_list_open = true;
+    s.gpu.config.height = 1000;
+    s.list_scroll = 50.0f;
+    s.list_scroll_max = 400.0f;
+    app::on_wheel(s, -2.0f);
+    EXPECT_FLOAT_EQ(s.list_scroll, 250.0f);
+    app::on_wheel(s, -10.0f);
+    EXPECT_FLOAT_EQ(s.list_scroll, 400.0f);
+    app::on_wheel(s, 10.0f);
+    EXPECT_FLOAT_EQ(s.list_scroll, 0.0f);
+    EXPECT_TRUE(s.bus.records.empty());
+}
+
+TEST(KeyCodes, W3cNamesFromScancodes) {
+    struct Case {
+        SDL_Scancode sc;
+        const char* name;
+    };
+    for (Case c : {Case{SDL_SCANCODE_A, "KeyA"}, Case{SDL_SCANCODE_Z, "KeyZ"}, Case{SDL_SCANCODE_1, "Digit1"},
+                   Case{SDL_SCANCODE_0, "Digit0"}, Case{SDL_SCANCODE_KP_1, "Numpad1"}, Case{SDL_SCANCODE_KP_0, "Numpad0"},
+                   Case{SDL_SCANCODE_F2, "F2"}, Case{SDL_SCANCODE_F12, "F12"}, Case{SDL_SCANCODE_F13, "F13"},
+                   Case{SDL_SCANCODE_PRINTSCREEN, "PrintScreen"}, Case{SDL_SCANCODE_UP, "ArrowUp"},
+                   Case{SDL_SCANCODE_LSHIFT, "ShiftLeft"}, Case{SDL_SCANCODE_RCTRL, "ControlRight"},
+                   Case{SDL_SCANCODE_MINUS, "Minus"}, Case{SDL_SCANCODE_PERIOD, "Period"},
+                   Case{SDL_SCANCODE_SPACE, "Space"}, Case{SDL_SCANCODE_ESCAPE, "Escape"},
+                   Case{SDL_SCANCODE_UNKNOWN, "Unidentified"}})
+        EXPECT_EQ(code_name(key_code_from_scancode(c.sc)), c.name);
+    EXPECT_EQ(named_key_from_keycode(SDLK_SPACE), NamedKey::Space);
+    EXPECT_EQ(named_key_from_keycode(SDLK_KP_ENTER), NamedKey::Enter);
+    EXPECT_EQ(named_key_from_keycode(SDLK_a), NamedKey::None);
+}

@@ -1,0 +1,150 @@
+// What the frame hands the HUD: side totals from the stores, labels, toggle states.
+
+#include "app/hud/hud_handover.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk::app {
+namespace {
+
+SnapshotBuilding store(BuildingKind kind, uint8_t faction, float feed_a, float store, float feed_b,
+                       BuildingState state = BuildingState::operational()) {
+    SnapshotBuilding b;
+    b.kind = kind;
+    b.faction = faction;
+    b.feed_a = feed_a;
+    b.store = store;
+    b.feed_b = feed_b;
+    b.state = state;
+    return b;
+}
+
+TEST(HudHandover, SideTotalsAreAtLeastWhatTheStoresHold) {
+    WorldSnapshot snap;
+    snap.sides[0].resources = {10.0f, 500.0f, 77.0f, 1.0f};
+    snap.sides[0].power_balance = -3.0f;
+    snap.alive = {12, 4};
+    snap.buildings = {
+        store(BuildingKind::MainBase, 0, 30.0f, 100.0f, 5.0f),
+        store(BuildingKind::Warehouse, 0, 40.0f, -20.0f, 2.0f),  // negative counts as 0
+        store(BuildingKind::Warehouse, 0, 900.0f, 900.0f, 900.0f, BuildingState::construction(0.5f)),
+        store(BuildingKind::Reactor, 0, 900.0f, 900.0f, 900.0f),
+        store(BuildingKind::MainBase, 1, 900.0f, 900.0f, 900.0f),
+    };
+    const hud::SideSummary s = side_summary(snap, 0, "ИГРОК");
+    EXPECT_EQ(s.metal, 70.0f);
+    EXPECT_EQ(s.regolith, 500.0f);
+    EXPECT_EQ(s.water, 7.0f);
+    EXPECT_EQ(s.energy, 77.0f);
+    EXPECT_EQ(s.power_balance, -3.0f);
+    EXPECT_EQ(s.units, 12u);
+    EXPECT_EQ(side_summary(snap, 1, "X").metal, 900.0f);
+}
+
+TEST(HudHandover, LabelsAndToggleStates) {
+    AppState s;
+    WorldSnapshot snap;
+    s.camera.distance = 601.0;
+    hud::HudInputs in = hud_inputs(s, snap);
+    EXPECT_EQ(in.player.name, "ИГРОК");
+    EXPECT_EQ(in.opponent.name, "ПРОТИВНИК");
+    EXPECT_EQ(in.follow_state, 2);
+    EXPECT_EQ(in.first_person_state, 2);  // nothing selected
+    s.camera.distance = 600.0;
+    s.follow_mode = true;
+    snap.selected_count = 3;
+    in = hud_inputs(s, snap);
+    EXPECT_EQ(in.follow_state, 1);
+    EXPECT_EQ(in.first_person_state, 0);
+    EXPECT_TRUE(in.has_selection);
+    s.match_flag = true;
+    s.own_side = 1;
+    snap.alive = {5, 9};
+    in = hud_inputs(s, snap);
+    EXPECT_EQ(in.opponent.name, "СЕТЕВОЙ ПРОТИВНИК");
+    EXPECT_EQ(in.player.units, 9u);  // the local side comes first
+    EXPECT_EQ(in.first_person_state, 2);
+    s.match_flag = false;
+    s.game_mode = GameMode::AiVsAi;
+    in = hud_inputs(s, snap);
+    EXPECT_EQ(in.player.name, "ИИ-КОМАНДИР 1");
+    EXPECT_EQ(in.opponent.name, "ИИ-КОМАНДИР 2");
+}
+
+TEST(HudHandover, StrategicHudOpensTheFramesInterface) {
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.ui.add_button(0, 0, 10, 10, UiButton::MenuPlay);  // last frame's menu
+    s.ui.hud_collapsed = false;
+    draw_strategic_hud(s, WorldSnapshot{});
+    ASSERT_FALSE(s.ui.buttons.empty());
+    EXPECT_EQ(s.ui.buttons[0].id, UiButton(UiButton::HudToggle));
+    EXPECT_EQ(s.ui.width, 1280.0f);
+}
+
+// The readouts' visibility is the digits' own flag, set only by the HUD toggle: drawing the
+// strategic HUD leaves it as it is, whether or not the HUD is collapsed.
+TEST(HudHandover, StrategicHudLeavesTheReadoutsVisibilityToTheirToggle) {
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.hud_digits = HudDigits::cpu_only();
+    struct Case {
+        bool collapsed;
+        bool visible;
+    };
+    for (const Case k : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        s.ui.hud_collapsed = k.collapsed;
+        s.hud_digits->visible = k.visible;
+        draw_strategic_hud(s, WorldSnapshot{});
+        EXPECT_EQ(s.hud_digits->visible, k.visible) << k.collapsed;
+        EXPECT_EQ(s.ui.hud_collapsed, k.collapsed);
+    }
+}
+
+TEST(HudHandover, ProjectionsBecomeTheHudsMarkers) {
+    HudProjections proj;
+    EXPECT_EQ(screen_markers(proj).reticle.shown, 0u);
+    proj.selection = {true, {640.0f, 360.0f}, 33.0f, {0.35f, 0.85f, 1.0f, 1.0f}};
+    proj.power = {{10.0f, 20.0f, 36.0f}};
+    proj.headquarters = {{"", {100.0f, 200.0f}, {0.97f, 0.98f, 1.0f, 0.98f}}};
+    proj.eta = {{{5.0f, 6.0f}, "ХОППЕР - 2М 05С"}};
+    const hud::ScreenMarkers m = screen_markers(proj);
+    EXPECT_EQ(m.reticle.shown, 1u);
+    EXPECT_EQ(m.reticle.x, 640.0f);
+    EXPECT_EQ(m.reticle.y, 360.0f);
+    EXPECT_EQ(m.reticle.r, 33.0f);
+    EXPECT_EQ(m.reticle.colour, (Rgba{0.35f, 0.85f, 1.0f, 1.0f}));
+    ASSERT_EQ(m.crosses.size(), 1u);
+    EXPECT_EQ(m.crosses[0].z, 36.0f);
+    ASSERT_EQ(m.pins.size(), 1u);
+    EXPECT_EQ(m.pins[0].x, 100.0f);
+    EXPECT_EQ(m.pins[0].rgb, (std::array{0.97f, 0.98f, 1.0f}));
+    EXPECT_EQ(m.pins[0].a, 0.98f);
+    ASSERT_EQ(m.labels.size(), 1u);
+    EXPECT_EQ(m.labels[0].text, "ХОППЕР - 2М 05С");
+    EXPECT_EQ(m.labels[0].y, 6.0f);
+}
+
+TEST(HudHandover, SelectedBuildingsPanelReachesTheHud) {
+    AppState s;
+    s.gpu.config.width = 1280;
+    s.gpu.config.height = 720;
+    s.frame_buildings = {Building::create(BuildingKind::Reactor, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, BuildingState::operational())};
+    s.selected_building = 0;
+    draw_strategic_hud(s, WorldSnapshot{});
+    // The panel's one action, after the HUD's own controls.
+    ASSERT_FALSE(s.ui.buttons.empty());
+    EXPECT_EQ(s.ui.buttons.back().id, UiButton(UiButton::Demolish));
+    const size_t with_panel = s.ui.rects.size();
+    s.selected_building = 5;  // past the list: no panel
+    draw_strategic_hud(s, WorldSnapshot{});
+    EXPECT_NE(s.ui.buttons.back().id, UiButton(UiButton::Demolish));
+    EXPECT_LT(s.ui.rects.size(), with_panel);
+    // Without a panel there is nothing for the clear-selection button to clear.
+    for (const UiRect& r : s.ui.buttons) EXPECT_NE(r.id, UiButton(UiButton::ClearSelect));
+}
+
+}  // namespace
+}  // namespace vesk::app

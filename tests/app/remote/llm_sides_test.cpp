@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/remote/llm_sides.h"
+#include "llm_link/fake_llm_server.h"
+
+namespace vesk {
+namespace {
+
+using json = nlohmann::json;
+using test::FakeLlmServer;
+
+struct TempDir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("vesk_llm_sides_" + std::to_string(::getpid()) + "_" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+WorldSnapshot field(uint64_t tick) {
+    WorldSnapshot s;
+    s.tick = tick;
+    const uint8_t factions[] = {0, 0, 1, 1, 0, 1};
+    for (uint8_t f : factions) {
+        s.normal.push_back(DVec3(0.0, 0.0, 1.0));
+        s.faction.push_back(f);
+        s.state.push_back(0);
+    }
+    return s;
+}
+
+llm_link::StartOutcome one_side(const std::string& base, uint8_t side, bool images = false, uint8_t mode = 2) {
+    llm_link::StartOutcome start;
+    start.start_world = true;
+    start.game_mode = mode;
+    start.commanders.push_back({side, {base, "sk-test-key-0000", "vendor/model-" + std::to_string(side), images}});
+    return start;
+}
+
+TEST(LlmSides, ModelCallsReachTheBusAsTheSidesOwn) {
+    FakeLlmServer server;
+    server.script("/api/v1/chat/completions",
+                  {{200, R"({"choices":[{"message":{"role":"assistant","tool_calls":[
+        {"id":"a","function":{"name":"select","arguments":"{\"ids\":[0,2,4]}"}},
+        {"id":"b","function":{"name":"move_to","arguments":"{\"lon\":0,\"lat\":0}"}},
+        {"id":"c","function":{"name":"build","arguments":"{\"kind\":\"Reactor\",\"lon\":0,\"lat\":0}"}}]}}]})"}});
+    TempDir dir;
+    AppState app;
+    app::start_llm_commanders(app, one_side(server.base() + "/api/v1/", 0), dir.path.string());
+    EXPECT_EQ(app::llm_side_label(app, 0), "model-0");
+    EXPECT_FALSE(app::llm_side_label(app, 1));
+
+    const WorldSnapshot snap = field(15);
+    EXPECT_TRUE(app::llm_observation_due(app, 15));
+    app::offer_llm_observations(app, snap, std::nullopt);
+    EXPECT_FALSE(app::llm_observation_due(app, 29));
+    EXPECT_TRUE(app::llm_observation_due(app, 30));
+    for (int i = 0; i < 500 && app.bus.records.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        app::drain_llm_batches(app, snap);
+    }
+    ASSERT_EQ(app.bus.records.size(), 3u);
+    EXPECT_EQ(std::get<cmd::Select>(app.bus.records[0].command).ids, (std::vector<uint32_t>{0, 4}));
+    const auto& order = std::get<cmd::MatchOrder>(app.bus.records[1].command);
+    EXPECT_EQ(order.faction, 0);
+    EXPECT_EQ(order.ids, (std::vector<uint32_t>{0, 4}));
+    EXPECT_EQ(std::get<cmd::BuildAt>(app.bus.records[2].command).faction, 0);
+    for (const auto& r : app.bus.records) EXPECT_EQ(r.origin, CommandOrigin::remote(100));
+
+    app::stop_llm_sides(app);
+    std::ifstream in(dir.path / "llm_side0.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("=== START model=vendor/model-0 ===\ntick 15: OBS {\"tick\":15,\"my_count\":3,"), std::string::npos)
+        << log.str();
+    EXPECT_NE(log.str().find("  TOOL: select {\"ids\":[0,2,4]}"), std::string::npos);
+}
+
+TEST(LlmSides, OnlyImageModelsGetThePicture) {
+    FakeLlmServer server;
+    server.script("/v1/chat/completions", {{200, R"({"choices":[]})"}});
+    TempDir dir;
+    AppState app;
+    llm_link::StartOutcome start;
+    start.game_mode = 4;
+    start.commanders = {{0, {server.base() + "/v1", "k", "a/text", false}}, {1, {server.base() + "/v1", "k", "b/eyes", true}}};
+    app::start_llm_commanders(app, start, dir.path.string());
+    EXPECT_EQ(app::llm_side_label(app, 1), "eyes");
+    EXPECT_TRUE(app::llm_next_cycle_takes_picture(app));
+    app::offer_llm_observations(app, field(15), std::string("QUJD"));
+    EXPECT_FALSE(app::llm_next_cycle_takes_picture(app));
+    for (int i = 0; i < 500 && server.requests().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app::stop_llm_sides(app);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        const json body = json::parse(r.body);
+        const bool eyes = body["model"] == "b/eyes";
+        EXPECT_EQ(body["messages"][1]["content"].is_array(), eyes) << body["model"];
+    }
+}
+
+TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {
+    FakeLlmServer server;
+    server.script("/api/v1/models", {{200, R"({"data":[{"id":"m"}]})"}});
+    AppState app;
+    app.llm_base_url = " " + server.base() + "/api/v1/ ";
+    app::refresh_model_catalog(app, false);  // the picker's opening fetch
+    app::refresh_model_catalog(app, false);  // same address: kept
+    for (int i = 0; i < 500 && !app.llm_catalog.current()->finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string key;
+    for (int i = 0; i < 40; ++i) {
+        key += static_cast<char>('a' + i % 26);
+        app.bus.push(cmd::LlmInput{0, key}, CommandOrigin::pc());
+        app.bus_exec();
+        app::llm_picker_tick(app, std::chrono::steady_clock::now());
+    }
+    ASSERT_TRUE(app.llm_refresh_due);
+    const Instant due = *app.llm_refresh_due;
+    app::llm_picker_tick(app, due - std::chrono::milliseconds(1));
+    EXPECT_TRUE(app.llm_refresh_due);
+    app::llm_picker_tick(app, due);
+    EXPECT_FALSE(app.llm_refresh_due);
+    for (int i = 0; i < 500 && !app.llm_catalog.current()->finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && server.requests().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].has_header("Authorization"));  // no key yet
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer " + key);
+    EXPECT_EQ(requests[1].target, "/api/v1/models");
+
+    app.llm_base_url = "///";
+    app::refresh_model_catalog(app, true);
+    EXPECT_EQ(app.llm_status, "ВВЕДИ URL ПРОВАЙДЕРА");
+}
+
+}  // namespace
+}  // namespace vesk
