@@ -14,6 +14,13 @@ TangentBasis tangent_basis(const DVec3& n) {
     return {east, north};
 }
 
+DVec3 unit_of_tiny(const DVec3& v) {
+    // Every component is below 2^-511; times 2^600 (exact, a power of two) the smallest
+    // subnormal becomes 2^-474 and the largest stays far from overflow, so the square is normal.
+    const DVec3 scaled = v * 0x1p600;
+    return scaled * (1.0 / glm::length(scaled));
+}
+
 DVec3 direction_of_lonlat(double lon_deg, double lat_deg) {
     constexpr double RAD_PER_DEG = 0.017453292519943295;
     const double lon = lon_deg * RAD_PER_DEG;

@@ -19,10 +19,19 @@ inline constexpr double R = 3'389'500.0;
 // v / |v|; like a plain normalisation it gives NaN components for a zero vector. Inline: the
 // step calls it for every unit several times a tick.
 inline DVec3 normalize(const DVec3& v) { return v * (1.0 / glm::length(v)); }
-// v / |v| when the inverse length is finite and non-zero, otherwise none. Inline as well: the
-// step's heading turns take two per unit.
+// The unit vector along v, for a non-zero v whose |v|² is subnormal: there the square has lost
+// its precision, so v is scaled up first.
+DVec3 unit_of_tiny(const DVec3& v);
+
+// |v| below which |v|² is subnormal: the square root of the smallest normal double, 2^-511.
+inline constexpr double MIN_NORMAL_LENGTH = 0x1p-511;
+
+// v / |v| when the inverse length is finite and non-zero, otherwise none (also when |v|²
+// underflows to zero or overflows). Inline as well: the step's heading turns take two per unit.
 inline std::optional<DVec3> try_normalize(const DVec3& v) {
-    const double inv = 1.0 / glm::length(v);
+    const double length = glm::length(v);
+    if (length < MIN_NORMAL_LENGTH && length > 0.0) return unit_of_tiny(v);
+    const double inv = 1.0 / length;
     if (!std::isfinite(inv) || inv == 0.0) return std::nullopt;
     return v * inv;
 }

@@ -46,23 +46,37 @@ struct SettingsFile {
     enum class State : uint8_t {
         Missing,  // no file: defaults, and a rewrite may create it
         Unread,   // there but not read whole (over the cap, not a regular file, unreadable)
-        Broken,   // read whole but not JSON, or nested too deep
+        TooDeep,  // valid JSON, but nested deeper than we parse
+        Broken,   // read whole but not JSON
         Parsed,
     };
     State state = State::Missing;
     json doc;
+    std::string why;  // TooDeep: the parser's refusal
 };
+
+// A file there that we did not take in may still hold the player's settings: it gives the
+// defaults for this run and is never rewritten.
+bool left_as_is(const SettingsFile& file) {
+    return file.state == SettingsFile::State::Unread || file.state == SettingsFile::State::TooDeep;
+}
 
 SettingsFile read_settings(const fs::path& path) {
     auto bytes = files::read_file(path, MAX_SETTINGS_BYTES);
     if (!bytes) {
         if (bytes.error().fault == files::FileFault::Missing) return {};
         logger().warn("settings.json не прочитан: {}", bytes.error().to_string());
-        return {SettingsFile::State::Unread, {}};
+        return {SettingsFile::State::Unread, {}, {}};
     }
-    auto doc = files::parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!doc) return {SettingsFile::State::Broken, {}};
-    return {SettingsFile::State::Parsed, std::move(*doc)};
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto doc = files::parse_json(text);
+    if (!doc) {
+        // Valid JSON was refused for its depth alone. The syntax check builds nothing and
+        // keeps its own stack, so it is safe at any depth.
+        if (json::accept(text)) return {SettingsFile::State::TooDeep, {}, doc.error().to_string()};
+        return {SettingsFile::State::Broken, {}, {}};
+    }
+    return {SettingsFile::State::Parsed, std::move(*doc), {}};
 }
 
 // A non-negative integer without fraction; floats (also 3.0) and negatives give none.
@@ -108,8 +122,14 @@ Settings load() {
     Settings s;
     auto root = root_dir();
     if (!root) return s;
-    SettingsFile file = read_settings(*root / SETTINGS_FILE);
+    const fs::path path = *root / SETTINGS_FILE;
+    SettingsFile file = read_settings(path);
     if (file.state == SettingsFile::State::Missing) return s;
+    if (file.state == SettingsFile::State::TooDeep) {
+        logger().warn("settings.json не прочитан: {}: {} — настройки по умолчанию, файл оставлен как есть",
+                      savegame::printable(path.string()), file.why);
+        return s;
+    }
     if (file.state != SettingsFile::State::Parsed) {
         logger().warn("settings.json битый — настройки по умолчанию");
         return s;
@@ -146,6 +166,12 @@ Settings load() {
 void save(const Settings& s) {
     auto root = root_dir();
     if (!root) return;
+    const fs::path path = *root / SETTINGS_FILE;
+    if (left_as_is(read_settings(path))) {
+        logger().warn("настройки не сохранились в {}: файл не прочитан и оставлен как есть",
+                      savegame::printable(path.string()));
+        return;
+    }
     json doc = json::object();
     doc["files_access"] = files_access_json(files_access());
     doc["fx_vol"] = s.fx_vol;
@@ -160,7 +186,6 @@ void save(const Settings& s) {
     doc["tilt_buildings"] = s.tilt_buildings;
     doc["vsync"] = s.vsync;
     doc["wind_vol"] = s.wind_vol;
-    const fs::path path = *root / SETTINGS_FILE;
     if (auto written = write_settings(*root, pretty(doc)); !written) {
         logger().warn("настройки не сохранились в {}: {}", savegame::printable(path.string()), written.error().to_string());
         return;
@@ -180,8 +205,7 @@ void set_files_access(bool allowed) {
     if (!root) return;
     const fs::path path = *root / SETTINGS_FILE;
     SettingsFile file = read_settings(path);
-    // A file that is there but was not read whole may hold the player's settings: keep it.
-    if (file.state == SettingsFile::State::Unread) {
+    if (left_as_is(file)) {
         logger().warn("ответ о доступе к файлам не записан: {} оставлен как есть", savegame::printable(path.string()));
         return;
     }

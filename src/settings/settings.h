@@ -32,17 +32,19 @@ inline constexpr uint8_t FILES_ACCESS_REFUSED = 0;
 inline constexpr uint8_t FILES_ACCESS_ALLOWED = 1;
 inline constexpr uint8_t FILES_ACCESS_NOT_ASKED = 2;
 
-// Reads settings.json (defaults when absent or broken, with a warning when broken, too large
-// or not a regular file) and takes the storage answer from it.
+// Reads settings.json (defaults when absent or broken, with a warning when broken, too large,
+// not a regular file or nested too deep) and takes the storage answer from it.
 Settings load();
 
-// Writes the whole file with the current storage answer; failures are only logged.
+// Writes the whole file with the current storage answer; failures are only logged. A file
+// that is there but was not read (too large, not a regular file, nested too deep) is left as
+// it is.
 void save(const Settings& settings);
 
 uint8_t files_access();
 
 // Stores the answer and writes it into the file, keeping every other key there. A file that
-// is there but was not read whole (too large, not a regular file) is left as it is.
+// is there but was not read (too large, not a regular file, nested too deep) is left as it is.
 void set_files_access(bool allowed);
 
 // Environment overrides, read on every call.

@@ -49,6 +49,39 @@ TEST(Geometry, DistancesOffsetsAndFallbacks) {
     EXPECT_FALSE(try_normalize(DVec3(std::nan(""), 0, 0)));
 }
 
+// A tiny vector whose square is subnormal still gives a unit vector along it; one whose square
+// underflows to zero gives none, as a zero vector does; a vector whose square is normal gives
+// exactly v · (1 / |v|), as it always did.
+TEST(Geometry, TryNormalizeScalesTinyVectorsAndKeepsTheRest) {
+    const struct {
+        DVec3 v, want;
+    } tiny[] = {
+        {{3e-162, 0, 0}, {1, 0, 0}},
+        {{0, -3e-162, 4e-162}, {0, -0.6, 0.8}},
+        {{2.5e-162, 0, -2.5e-162}, {std::sqrt(0.5), 0, -std::sqrt(0.5)}},
+        {{1.2e-154, 0.5e-154, 0}, {12.0 / 13.0, 5.0 / 13.0, 0}},  // the square just below the normal range
+    };
+    for (const auto& c : tiny) {
+        SCOPED_TRACE(::testing::Message() << c.v.x << ", " << c.v.y << ", " << c.v.z);
+        const auto n = try_normalize(c.v);
+        ASSERT_TRUE(n);
+        EXPECT_NEAR(glm::length(*n), 1.0, 1e-15);
+        expect_vec(*n, c.want, 1e-15);
+    }
+    const double min_sub = std::numeric_limits<double>::denorm_min();
+    for (const DVec3 v : {DVec3(0.0, -0.0, 0.0), DVec3(1e-200, 1e-200, 0), DVec3(0, 0, -min_sub)}) {
+        EXPECT_FALSE(try_normalize(v)) << v.x << ", " << v.y << ", " << v.z;
+    }
+
+    for (const DVec3 v : {DVec3(3, 4, 12), DVec3(0.3, -0.8, 0.5), DVec3(1e-150, 2e-151, 0), DVec3(0x1p-511, 0, 0),
+                          DVec3(1e150, -1e150, 3e149), DVec3(2e-154, 0, 0)}) {
+        SCOPED_TRACE(::testing::Message() << v.x << ", " << v.y << ", " << v.z);
+        const auto n = try_normalize(v);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(*n, v * (1.0 / glm::length(v)));
+    }
+}
+
 // The chord shortcuts must give exactly what the arcsine gives, also for points whose angle
 // rounds to either side of the limit.
 TEST(Geometry, ChordShortcutsAgreeExactlyWithTheArc) {

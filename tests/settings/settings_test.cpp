@@ -194,19 +194,65 @@ TEST(Settings, FileOverTheCapGivesDefaultsWithTheWarningAndIsNeverRewritten) {
     EXPECT_EQ(read_text(root), text);
 }
 
-TEST(Settings, DeeplyNestedFileIsBrokenAndItsRewriteStaysSmall) {
-    for (size_t depth : {size_t(20000), size_t(100000)}) {
-        SCOPED_TRACE(depth);
+// Valid JSON nested deeper than the parser takes (64 levels) holds the player's settings all the
+// same: it is left as it is, like a file over the size cap, by the storage answer and by a
+// settings change, and one warning at loading says why.
+TEST(Settings, FileNestedTooDeepGivesDefaultsAndIsNeverRewritten) {
+    // The whole file nested `levels` deep: the settings object, then arrays below "deep".
+    auto nested = [](size_t levels) {
+        return R"({"files_access": false, "pack_path": "/packs/mars", "music_vol": 12, "fx_vol": 7, "deep": )" +
+               std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}\n";
+    };
+    for (size_t levels : {size_t(65), size_t(20000), size_t(100000)}) {
+        SCOPED_TRACE(levels);
         test::TempDataRoot root;
-        write_text(root, R"({"music_vol": 12, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+        set_files_access(true);
+        const std::string text = nested(levels);
+        write_text(root, text);
+        const std::string path = (root.path() / "settings.json").string();
         log::Capture capture;
         EXPECT_EQ(load(), Settings{});
-        EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
-        set_files_access(true);
-        EXPECT_EQ(read_text(root), "{\n  \"files_access\": true\n}\n");
-        EXPECT_TRUE(capture.contains("settings.json битый — " + (root.path() / "settings.json").string() +
-                                     " заменён ответом о доступе к файлам"));
+        EXPECT_EQ(files_access(), FILES_ACCESS_ALLOWED);  // kept, as for a file not read
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"WARNING vesk::settings: settings.json не прочитан: " + path +
+                                                            ": вложенность глубже 64 уровней — настройки по "
+                                                            "умолчанию, файл оставлен как есть"});
+
+        set_files_access(false);
+        EXPECT_EQ(read_text(root), text);
+        EXPECT_TRUE(capture.contains("ответ о доступе к файлам не записан: " + path + " оставлен как есть"));
+        Settings changed;
+        changed.music_vol = 90;
+        save(changed);
+        EXPECT_EQ(read_text(root), text);
+        EXPECT_TRUE(capture.contains("настройки не сохранились в " + path + ": файл не прочитан и оставлен как есть"));
+        EXPECT_FALSE(capture.contains("битый"));
     }
+
+    // One level less loads; deep text that is not JSON either is broken, and its rewrite small.
+    test::TempDataRoot root;
+    write_text(root, nested(64));
+    EXPECT_EQ(load().pack_path, std::optional<std::string>("/packs/mars"));
+    write_text(root, R"({"music_vol": 12, "deep": )" + std::string(100000, '[') + "}");
+    log::Capture capture;
+    EXPECT_EQ(load(), Settings{});
+    EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
+    set_files_access(true);
+    EXPECT_EQ(read_text(root), "{\n  \"files_access\": true\n}\n");
+    EXPECT_TRUE(capture.contains("settings.json битый — " + (root.path() / "settings.json").string() +
+                                 " заменён ответом о доступе к файлам"));
+}
+
+// A file over the cap is not rewritten by a settings change either.
+TEST(Settings, SettingsChangeLeavesAFileOverTheCapAsItIs) {
+    test::TempDataRoot root;
+    const std::string text = R"({"music_vol": 12, "notes": ")" + std::string(3u << 19, 'n') + "\"}\n";
+    write_text(root, text);
+    EXPECT_EQ(load(), Settings{});
+    log::Capture capture;
+    save(Settings{});
+    EXPECT_EQ(read_text(root), text);
+    EXPECT_TRUE(capture.contains("настройки не сохранились в " + (root.path() / "settings.json").string() +
+                                 ": файл не прочитан и оставлен как есть"));
 }
 
 TEST(Settings, RewriteThatWouldExceedTheCapIsNotWritten) {

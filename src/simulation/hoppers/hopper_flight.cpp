@@ -32,7 +32,28 @@ constexpr double TOW_READY_M = 10.0;
 constexpr double TOW_DOCKED_M = 14.0;
 constexpr double TOW_SPEED_M_S = 1.0;
 
+// Within this angle of the antipode the two ends no longer fix their great circle in doubles:
+// the hop's cosine lies too near −1 and sin θ divides rounding noise (1e-5 rad short the arc
+// strays by centimetres, 1e-7 short by 20 km, and at the antipode itself it is 0/0).
+constexpr double ANTIPODE_MARGIN = 1e-5;
+
 double chord_m(const DVec3& a, const DVec3& b) { return glm::length(a - b) * R; }
+
+// The point a fraction f of the way from a to b along the great circle spanned by `angle`.
+DVec3 slerp(const DVec3& a, const DVec3& b, double angle, double f) {
+    return (a * std::sin((1.0 - f) * angle) + b * std::sin(f * angle)) / std::sin(angle);
+}
+
+// An (almost) antipodal hop has no one great circle: it flies a quarter circle from the start
+// along the north of the start's tangent basis, then the quarter from there to the target, half
+// the flight each. Both quarters are well conditioned and the turning point depends only on the
+// start, so every peer flies the same way; the way is longer than the hop by at most twice the
+// margin, some 70 m.
+DVec3 antipodal_point(const DVec3& origin, const DVec3& target, double e) {
+    const DVec3 mid = tangent_basis(origin).north;
+    if (e <= 0.5) return slerp(origin, mid, std::acos(std::clamp(glm::dot(origin, mid), -1.0, 1.0)), 2.0 * e);
+    return slerp(mid, target, std::acos(std::clamp(glm::dot(mid, target), -1.0, 1.0)), 2.0 * e - 1.0);
+}
 
 bool is_own_pad(const Building& b, uint8_t faction) {
     return b.kind == BuildingKind::LandingPad && b.state.is_operational() &&
@@ -60,9 +81,10 @@ void fly(Simulation& sim, Hopper& h, float dt) {
     const double e = s * s * (3.0 - 2.0 * s);
     const double theta = std::acos(std::clamp(glm::dot(h.flight_origin, h.flight_target), -1.0, 1.0));
     DVec3 p = h.flight_origin;
-    if (theta > 1e-9) {
-        p = (h.flight_origin * std::sin((1.0 - e) * theta) + h.flight_target * std::sin(e * theta)) /
-            std::sin(theta);
+    if (theta > PI - ANTIPODE_MARGIN) {
+        p = antipodal_point(h.flight_origin, h.flight_target, e);
+    } else if (theta > 1e-9) {
+        p = slerp(h.flight_origin, h.flight_target, theta, e);
     }
     h.normal = p / glm::length(p);
     h.heading = tangent_direction(h.normal, h.flight_target);

@@ -50,6 +50,8 @@ struct TowWorld : HopperWorld {
     }
 };
 
+bool finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace
 
 TEST(HopperFlight, MidFlightAltitudeIsAQuarterOfTheHopAtMost400Km) {
@@ -128,6 +130,62 @@ TEST(HopperFlight, AHopToItsOwnStartStaysPutAndLandsWhenTimeIsUp) {
     EXPECT_EQ(w.hopper().state, HopperState::AutoFlight);
     simulation::run_hopper_flight(w.sim, 0.5f);
     EXPECT_EQ(w.hopper().state, HopperState::Parked);
+}
+
+// Start and target exactly opposite, or so nearly that their plane is lost in rounding: every
+// tick of the flight is a finite point next to the last, the way is as long as the hop, and the
+// hopper comes down on its target.
+TEST(HopperFlight, AHopToTheAntipodeFliesEveryTickAndLandsOnTheTarget) {
+    const DVec3 site = HopperWorld().c;
+    struct Case {
+        const char* name;
+        DVec3 origin;
+        double short_of_antipode;  // rad
+    };
+    for (const Case& k : {Case{"site", site, 0.0}, Case{"site, 1e-7 rad short", site, 1e-7},
+                          Case{"north pole", DVec3(0.0, 1.0, 0.0), 0.0},
+                          Case{"equator", DVec3(1.0, 0.0, 0.0), 0.0}}) {
+        SCOPED_TRACE(k.name);
+        HopperWorld w;
+        w.add_pad_with_hopper();
+        w.hopper().normal = k.origin;
+        const DVec3 target = k.short_of_antipode == 0.0
+                                 ? -k.origin
+                                 : normalize(-k.origin * std::cos(k.short_of_antipode) +
+                                             tangent_basis(k.origin).east * std::sin(k.short_of_antipode));
+        const double hop_m = (std::numbers::pi - k.short_of_antipode) * R;
+        start_hop(w, target, simulation::launch_duration_s(hop_m / 1000.0));
+
+        const float dt = 1.0f / 30.0f;
+        DVec3 last = k.origin;
+        double flown_m = 0.0;
+        double top_m = 0.0;
+        size_t ticks = 0;
+        size_t bad_ticks = 0;
+        size_t jumps = 0;  // a tick moving a kilometre or more: at most some 700 m at full speed
+        while (w.hopper().state == HopperState::AutoFlight && ticks < 100'000) {
+            simulation::run_hopper_flight(w.sim, dt);
+            ticks++;
+            const Hopper& h = w.hopper();
+            if (!finite(h.normal) || !finite(h.heading) || !finite(h.nose) || !std::isfinite(h.alt_m)) {
+                bad_ticks++;
+                continue;
+            }
+            const double step_m = ground_distance_m(last, h.normal);
+            if (step_m >= 1'000.0) jumps++;
+            flown_m += step_m;
+            top_m = std::max(top_m, h.alt_m);
+            last = h.normal;
+        }
+        EXPECT_EQ(bad_ticks, 0u);
+        EXPECT_EQ(jumps, 0u);
+        EXPECT_NE(w.hopper().state, HopperState::AutoFlight);
+        EXPECT_NEAR(glm::length(w.hopper().normal - target), 0.0, 1e-12);
+        EXPECT_EQ(w.hopper().alt_m, 0.0);
+        // The whole hop long: a half circle, within metres, and capped at 400 km up.
+        EXPECT_NEAR(flown_m, hop_m, 10.0);
+        EXPECT_NEAR(top_m, 400'000.0, 1.0);
+    }
 }
 
 TEST(HopperTowing, WithoutAPadWithin800MetresNobodyIsRecruitedAndAnOldCrewIsFreed) {
