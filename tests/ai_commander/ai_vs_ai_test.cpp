@@ -19,7 +19,9 @@ namespace {
 constexpr uint64_t REPORT_EVERY = 1800;
 constexpr uint64_t MATCH_LIMIT = 36'000;
 // What this seed's match gives today: its last line and the state hash at its end.
-constexpr const char* PINNED_VERDICT = "";
+constexpr const char* PINNED_VERDICT =
+    "AIVSAI тик 36000: ИИ-0 юнитов 4 зданий 6 колоний 1 М 59.949955 Р 210 [16x1,18x2,19x1] стр 0/0 | "
+    "ИИ-1 юнитов 4 зданий 6 колоний 1 М 34.416534 Р 130 [10x1,12x1,16x1,18x1] стр 0/0 | война false";
 constexpr uint64_t PINNED_END_HASH = 0x08ef2cc418cc9073;
 // Chosen before the first run and kept whatever the match gives.
 constexpr uint64_t SEED = 20261216;
@@ -131,7 +133,6 @@ TEST(AiVsAi, MatchRunsToAVerdictThatRepeatsFromOneSeed) {
     // Pinned: a change that moves the match on purpose says why in its commit.
     EXPECT_EQ(a.verdict, PINNED_VERDICT);
     EXPECT_EQ(a.end_hash, PINNED_END_HASH);
-    fprintf(stderr, "VERDICT<%s> HASH<%016llx>\n", a.verdict.c_str(), (unsigned long long)a.end_hash);
 
     // A report at tick 0 and every 1800 ticks after it, in the report's own format.
     const std::regex side(
