@@ -24,7 +24,20 @@ def run(root):
     return subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
 
 
-class CheckLayout(unittest.TestCase):
+class Fixture(unittest.TestCase):
+    """A checkout of its own in a temporary folder."""
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def write(self, rel, text):
+        path = os.path.join(self.root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class CheckLayout(Fixture):
     def setUp(self):
         self.root = tempfile.mkdtemp()
         os.makedirs(os.path.join(self.root, "docs"))
@@ -35,14 +48,6 @@ class CheckLayout(unittest.TestCase):
         self.write("src/simulation/movement/walk.h", '#pragma once\n#include "simulation/simulation.h"\n')
         self.write("src/app/app.cpp", '#include "simulation/simulation.h"\n#include <vector>\n#include "beside.h"\n')
 
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def write(self, rel, text):
-        path = os.path.join(self.root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
 
     def test_the_checkout_passes(self):
         result = run(ROOT)
@@ -77,7 +82,7 @@ class CheckLayout(unittest.TestCase):
         self.assertIn("folders allow each other", result.stdout)
 
 
-class ShellFolders(unittest.TestCase):
+class ShellFolders(Fixture):
     """The checkout's own table keeps the application shell's folders layered one way."""
 
     def setUp(self):
@@ -88,14 +93,6 @@ class ShellFolders(unittest.TestCase):
         self.write("src/app/frame/frame.cpp", '#include "app/frame/frame.h"\n#include "app/state/view.h"\n')
         self.write("src/app/frame/frame.h", "#pragma once\n")
 
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def write(self, rel, text):
-        path = os.path.join(self.root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
 
     def test_an_upper_folder_may_include_a_lower_one(self):
         result = run(self.root)
