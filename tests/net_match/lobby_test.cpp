@@ -89,6 +89,25 @@ TEST(Lobby, GamesAndErrorsSetTheStatus) {
     EXPECT_EQ(r.l.status, "ОШИБКА: нет места");
 }
 
+TEST(Lobby, AStartForASideOtherThanZeroOrOneIsIgnored) {
+    LobbyRig r;
+    r.connect();
+    r.frame_after("GAMES 3:North_Base\n");
+    // PONG, which the lobby passes over, shows that the reader has handled the lines before it.
+    ASSERT_TRUE(r.server.send_raw(0, "START 777 2\nSTART 777 255\nPONG\n"));
+    ASSERT_TRUE(r.server.wait_for([&] { return r.s.connection->inbox()->size() >= 1; }));
+    EXPECT_FALSE(lobby_step(r.s, r.l, r.hooks, Clock::now()));
+    EXPECT_FALSE(r.s.match);
+    EXPECT_TRUE(r.started.empty());
+    EXPECT_EQ(r.l.status, "ОТКРЫТЫХ ИГР: 1");
+    EXPECT_TRUE(r.s.connection);
+    // The lobby goes on: a proper START still starts the match.
+    EXPECT_TRUE(r.frame_after("START 777 1\n"));
+    ASSERT_TRUE(r.s.match);
+    EXPECT_EQ(r.s.match->own_side, 1);
+    EXPECT_EQ(r.started, (std::vector<std::pair<uint64_t, uint8_t>>{{777, 1}}));
+}
+
 TEST(Lobby, StartWithAWorldLoadedIsRefusedAndTheLinkClosed) {
     LobbyRig r;
     r.connect();
