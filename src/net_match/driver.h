@@ -36,6 +36,8 @@ inline constexpr auto LAG_STEP = std::chrono::milliseconds(8);
 inline constexpr auto LAG_ADJUST_INTERVAL = std::chrono::milliseconds(1000);
 inline constexpr int64_t LAG_SKEW_LIMIT = 60;
 inline constexpr auto NETTEST_EXIT_AFTER = std::chrono::seconds(8);
+// Buckets held past the next needed one: one minute; C lines for later ones are dropped.
+inline constexpr uint64_t MAX_BUCKETS_AHEAD = 600;
 
 inline constexpr std::string_view STATUS_LINK_LOST = "СВЯЗЬ ПОТЕРЯНА";
 inline constexpr std::string_view STATUS_CONNECTION_LOST = "СОЕДИНЕНИЕ ПОТЕРЯНО";

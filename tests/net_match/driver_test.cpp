@@ -127,6 +127,54 @@ TEST(NetMatchFrame, DuplicateAndStaleCLinesAreDropped) {
     EXPECT_TRUE(r.s.match->inbox_buckets.empty());
 }
 
+size_t count_lines(const log::Capture& cap, std::string_view needle) {
+    size_t n = 0;
+    for (const auto& l : cap.lines()) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
+std::vector<uint64_t> held_buckets(const MatchFeed& m) {
+    std::vector<uint64_t> out;
+    for (const auto& [bucket, parts] : m.inbox_buckets) out.push_back(bucket);
+    return out;
+}
+
+// A server relaying far-future buckets must not grow the held buckets without bound: at most
+// 600 (one minute) past the next needed bucket are kept, the window moving with it.
+TEST(NetMatchFrame, CLinesMoreThan600BucketsAheadAreDroppedWithOneWarningPerLink) {
+    constexpr std::string_view warning = "C-строки дальше 600 бакетов вперёд отброшены";
+    testing::FixtureServer server;
+    log::Capture cap;
+    Rig r;
+    r.s.server = server.address();
+    r.go();
+    for (const uint64_t b : {uint64_t{600}, uint64_t{601}, uint64_t{5000}, UINT64_MAX}) r.line(line::C{"[]", b, 1});
+    r.frame(10ms);
+    EXPECT_EQ(held_buckets(*r.s.match), std::vector<uint64_t>{600});
+    EXPECT_EQ(count_lines(cap, warning), 1u);
+
+    r.line(line::C{"[]", 0, 0});
+    r.line(line::C{"[]", 0, 1});
+    r.frame(20ms);
+    ASSERT_EQ(r.s.match->next_bucket, 1u);
+    for (const uint64_t b : {uint64_t{601}, uint64_t{602}}) r.line(line::C{"[]", b, 0});
+    r.frame(30ms);
+    EXPECT_EQ(held_buckets(*r.s.match), (std::vector<uint64_t>{600, 601}));
+    EXPECT_EQ(count_lines(cap, warning), 1u);
+
+    // A new link warns once more.
+    r.line(line::Disconnected{"сервер закрыл соединение (EOF)"});
+    r.frame(1s);
+    ASSERT_TRUE(server.wait_for([&] {
+        r.frame(1s);
+        return r.s.connection != nullptr;
+    }));
+    for (const uint64_t b : {uint64_t{700}, uint64_t{800}}) r.line(line::C{"[]", b, 0});
+    r.frame(2s);
+    EXPECT_EQ(held_buckets(*r.s.match), (std::vector<uint64_t>{600, 601}));
+    EXPECT_EQ(count_lines(cap, warning), 2u);
+}
+
 TEST(NetMatchFrame, AMoveForBucketTwelveRunsAtTick45ForItsSide) {
     Rig r;
     r.go();
