@@ -1,6 +1,5 @@
 #include "net_match/connection.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -100,9 +99,10 @@ void SharedSocket::shutdown() {
 }
 
 MatchConnection::MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server,
-                                 std::shared_ptr<Inbox> inbox, Clock::time_point now)
+                                 std::shared_ptr<Inbox> inbox, Clock::time_point now, std::optional<Endpoint> endpoint)
     : socket_(std::move(socket)),
       server_(std::move(server)),
+      endpoint_(endpoint ? endpoint : literal_endpoint(server_)),
       inbox_(std::move(inbox)),
       last_line_(std::make_shared<LastLine>(now)) {
     reader_ = std::thread(read_lines, socket_, inbox_, last_line_);
@@ -153,26 +153,14 @@ std::string lenient_utf8(std::string_view s) {
     return out;
 }
 
-Result<std::pair<std::string, uint16_t>> split_server(std::string_view server) {
-    const size_t colon = server.rfind(':');
-    if (colon == std::string_view::npos) return failf("адрес без порта: {}", server);
-    std::string host(server.substr(0, colon));
-    const auto port = parse_unsigned(server.substr(colon + 1), 65535);
-    if (!port) return failf("неверный порт в адресе {}", server);
-    if (host == "localhost") host = "127.0.0.1";
-    in_addr a{};
-    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return failf("адрес не разрешился: {}", server);
-    return std::pair{host, static_cast<uint16_t>(*port)};
-}
-
 Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
-                                                             const std::atomic<bool>* cancel) {
-    auto where = split_server(server);
+                                                             const std::atomic<bool>* cancel, const Resolver& resolver) {
+    const auto where = resolve_server(server, resolver, cancel);
     if (!where) return std::unexpected(where.error());
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(where->second);
-    ::inet_pton(AF_INET, where->first.c_str(), &addr.sin_addr);
+    addr.sin_port = htons(where->port);
+    addr.sin_addr = where->address;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return failf("сокет: {}", std::strerror(errno));
     auto socket = std::make_shared<SharedSocket>(fd);
@@ -195,15 +183,16 @@ Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string&
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto conn = std::make_unique<MatchConnection>(socket, server, std::make_shared<Inbox>(), Clock::now());
+    auto conn = std::make_unique<MatchConnection>(socket, server, std::make_shared<Inbox>(), Clock::now(), *where);
     (void)conn->send_line("HELLO " + name);
     return conn;
 }
 
-ConnectJob::ConnectJob(std::string server, std::string name) : slot_(std::make_shared<Slot>()) {
-    thread_ = std::thread([slot = slot_, server = std::move(server), name = std::move(name)] {
+ConnectJob::ConnectJob(std::string server, std::string name, Resolver resolver) : slot_(std::make_shared<Slot>()) {
+    thread_ = std::thread([slot = slot_, server = std::move(server), name = std::move(name),
+                           resolver = std::move(resolver)] {
         name_thread("vesknet-connect");
-        auto r = connect_match_server(server, name, &slot->cancel);
+        auto r = connect_match_server(server, name, &slot->cancel, resolver);
         std::lock_guard lock(slot->mutex);
         slot->result = std::move(r);
         slot->done = true;

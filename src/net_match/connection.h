@@ -2,7 +2,8 @@
 // One TCP connection to the match server: a reader thread ("vesknet") turning server lines
 // into ServerLine messages in a shared inbox, the write side under a lock, and the background
 // connect ("vesknet-connect"). Every thread here is joined: releasing a connection shuts its
-// socket down, which wakes the blocked read; a pending connect is cancelled and joined.
+// socket down, which wakes the blocked read; a pending connect is cancelled and joined (its
+// name lookup, if one still runs, is left to end by itself).
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "net_match/server_address.h"
 #include "net_match/server_line.h"
 
 namespace vesk::net_match {
@@ -64,8 +66,10 @@ struct LastLine {
 
 class MatchConnection {
 public:
+    // `endpoint` is where `server` led (the feed's datagrams go there); without one, `server`
+    // is read as an IPv4 literal, and no datagrams go out when it is not one.
     MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server, std::shared_ptr<Inbox> inbox,
-                    Clock::time_point now);
+                    Clock::time_point now, std::optional<Endpoint> endpoint = std::nullopt);
     ~MatchConnection();
     MatchConnection(const MatchConnection&) = delete;
     MatchConnection& operator=(const MatchConnection&) = delete;
@@ -79,26 +83,28 @@ public:
     const std::shared_ptr<SharedSocket>& socket() const { return socket_; }
     const std::shared_ptr<LastLine>& last_line() const { return last_line_; }
     const std::string& server() const { return server_; }
+    const std::optional<Endpoint>& endpoint() const { return endpoint_; }
 
 private:
     std::shared_ptr<SharedSocket> socket_;
     std::string server_;
+    std::optional<Endpoint> endpoint_;
     std::shared_ptr<Inbox> inbox_;
     std::shared_ptr<LastLine> last_line_;
     std::thread reader_;
 };
 
-// "host:port" split; the host must be an IPv4 literal or "localhost".
-Result<std::pair<std::string, uint16_t>> split_server(std::string_view server);
-
-// Blocking connect (5 s time-out, or until `cancel` is set), then HELLO {name}.
+// Blocking connect: the name looked up, the first IPv4 address connected to (5 s time-out, or
+// until `cancel` is set), then HELLO {name}.
 Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
-                                                             const std::atomic<bool>* cancel = nullptr);
+                                                             const std::atomic<bool>* cancel = nullptr,
+                                                             const Resolver& resolver = system_resolve);
 
-// A background connect. Dropping it cancels the attempt and joins the thread.
+// A background connect. Dropping it cancels the attempt and joins the thread, without waiting
+// for a name lookup still under way.
 class ConnectJob {
 public:
-    ConnectJob(std::string server, std::string name);
+    ConnectJob(std::string server, std::string name, Resolver resolver = system_resolve);
     ~ConnectJob();
     ConnectJob(const ConnectJob&) = delete;
     ConnectJob& operator=(const ConnectJob&) = delete;

@@ -213,7 +213,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
             release_connection = true;
         } else {
             if (!s.connect_job && !s.connection && now >= s.reconnect_at) {
-                s.connect_job = std::make_unique<ConnectJob>(s.server, s.name);
+                s.connect_job = std::make_unique<ConnectJob>(s.server, s.name, s.resolver);
                 s.reconnect_at = now + RECONNECT_INTERVAL;
             }
             if (s.connect_job) {

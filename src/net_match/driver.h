@@ -64,9 +64,11 @@ struct NetSession {
     bool reconnecting = false;
     bool peer_down_shown = false;
     bool resume_pending = false;
-    // Where reconnects go and who we are (read from the environment by default).
+    // Where reconnects go and who we are (read from the environment by default), and how the
+    // server's name is looked up.
     std::string server = server_address();
     std::string name = player_name();
+    Resolver resolver = system_resolve;
     // Result lines and the debug line (standard error by default).
     std::function<void(const std::string&)> print;
     // Set when VESK_NETTEST asks the program to end: 1 after a lost connection, else 0.

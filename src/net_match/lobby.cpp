@@ -22,7 +22,9 @@ void start_match(NetSession& s, Lobby& l, const LobbyHooks& hooks, const line::S
 
 }  // namespace
 
-void lobby_connect(NetSession& s, Lobby& l) { l.connect = std::make_unique<ConnectJob>(s.server, s.name); }
+void lobby_connect(NetSession& s, Lobby& l) {
+    l.connect = std::make_unique<ConnectJob>(s.server, s.name, s.resolver);
+}
 
 bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_point now) {
     if (l.connect) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -54,6 +56,18 @@ TEST(Lobby, AnUnreachableServerIsShownAndLogged) {
     }));
     EXPECT_EQ(r.l.status, "СЕРВЕР НЕДОСТУПЕН");
     EXPECT_TRUE(cap.contains("Сетевая игра: подключение не удалось: "));
+}
+
+TEST(Lobby, ConnectsToAServerGivenByNameThroughTheSessionsResolver) {
+    LobbyRig r;
+    r.s.server = "match.test:" + std::to_string(r.server.port());
+    r.s.resolver = [](const std::string& host) -> Result<std::vector<in_addr>> {
+        if (host != "match.test") return std::vector<in_addr>{};
+        in_addr a{};
+        ::inet_pton(AF_INET, "127.0.0.1", &a);
+        return std::vector<in_addr>{a};
+    };
+    r.connect();
 }
 
 TEST(Lobby, HostedAndStartInOneFrameStartTheMatchInIt) {
