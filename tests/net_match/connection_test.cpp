@@ -15,6 +15,7 @@
 #include "connector/command_line.h"
 #include "connector/command_port.h"
 #include "fixture_server.h"
+#include "lookups.h"
 #include "net_match/driver.h"
 #include "net_match/payloads.h"
 
@@ -140,6 +141,7 @@ TEST(ResolveServer, NamesAreLookedUpAndTheFirstAddressCounts) {
               "адрес не разрешился: nowhere.test:1");
     EXPECT_NE(resolve_server("broken.test:1", names.resolver()).error().to_string().find("служба имён не отвечает"),
               std::string::npos);
+    EXPECT_TRUE(testing::lookups_ended());
 }
 
 // Host names are looked up case-blind, so "LOCALHOST" is a name the system resolves.
@@ -148,6 +150,7 @@ TEST(MatchConnection, AServerGivenByNameIsReachedThroughTheSystemResolver) {
     auto conn = connect_match_server("LOCALHOST:" + std::to_string(server.port()), "p");
     ASSERT_TRUE(conn) << conn.error().to_string();
     EXPECT_TRUE(server.wait_for([&] { return server.lines(0) == std::vector<std::string>{"HELLO p"}; }));
+    EXPECT_TRUE(testing::lookups_ended());
 }
 
 // The feed's datagrams go to the address the name led to.
@@ -178,6 +181,7 @@ TEST(MatchConnection, ANamedServerGetsTheLinesAndTheFeedsDatagrams) {
     EXPECT_TRUE(std::string(buf, static_cast<size_t>(n)).starts_with("U 5 1 ")) << std::string(buf, n);
     feed.close();
     ::close(udp);
+    EXPECT_TRUE(testing::lookups_ended());
 }
 
 // A lookup may hang for long; the frame that drops the attempt must not wait for it.
@@ -209,6 +213,8 @@ TEST(ConnectJob, DroppingAnAttemptDoesNotWaitForItsNameLookup) {
     gate->open = true;
     gate->changed.notify_all();
     EXPECT_TRUE(gate->changed.wait_for(lock, 20s, [&] { return gate->answered; }));
+    lock.unlock();
+    EXPECT_TRUE(testing::lookups_ended());
 }
 
 // Lines, command lines and bucket bodies from a hostile peer: nothing may crash.

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "fixture_server.h"
+#include "lookups.h"
 #include "net_match/lobby.h"
 
 namespace vesk::net_match {
@@ -68,6 +69,7 @@ TEST(Lobby, ConnectsToAServerGivenByNameThroughTheSessionsResolver) {
         return std::vector<in_addr>{a};
     };
     r.connect();
+    EXPECT_TRUE(testing::lookups_ended());
 }
 
 TEST(Lobby, HostedAndStartInOneFrameStartTheMatchInIt) {
