@@ -9,13 +9,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "core/env.h"
 #include "core/log.h"
 
 namespace vesk::net_match {
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::net_match"); }
+// The most the writer sends in one call.
+constexpr size_t WRITE_CHUNK = 64 * 1024;
 
 void name_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
@@ -77,24 +80,56 @@ void Inbox::requeue_front(std::vector<ServerLine> lines) {
 SharedSocket::~SharedSocket() { ::close(fd); }
 
 Result<void> SharedSocket::send_line(std::string_view text) {
-    std::lock_guard lock(write_mutex);
-    auto send_all = [&](std::string_view bytes) -> Result<void> {
-        while (!bytes.empty()) {
-            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return failf("отправка серверу: {}", std::strerror(errno));
-            }
-            bytes.remove_prefix(static_cast<size_t>(n));
+    std::lock_guard lock(mutex_);
+    if (shut_) return fail("отправка серверу: связь закрыта");
+    if (!queue_.push(text, Clock::now())) return fail("отправка серверу: очередь отправки полна");
+    wake_.notify_one();
+    return {};
+}
+
+std::optional<Clock::time_point> SharedSocket::full_since() const {
+    std::lock_guard lock(mutex_);
+    return queue_.full_since();
+}
+
+void SharedSocket::write_queued() {
+    for (;;) {
+        std::string chunk;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return shut_ || !queue_.empty(); });
+            if (shut_) return;
+            chunk = queue_.front(WRITE_CHUNK);
         }
-        return {};
-    };
-    if (auto r = send_all(text); !r) return r;
-    return send_all("\n");
+        const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            std::lock_guard lock(mutex_);
+            queue_.pop(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The shutdown wakes the wait; the time-out only bounds a wake that went astray.
+            writer_waiting_ = true;
+            pollfd p{fd, POLLOUT, 0};
+            (void)::poll(&p, 1, 1000);
+            writer_waiting_ = false;
+            continue;
+        }
+        // A broken link: nothing more goes out, and the reader reports the loss.
+        std::lock_guard lock(mutex_);
+        shut_ = true;
+        queue_.clear();
+        return;
+    }
 }
 
 void SharedSocket::shutdown() {
-    std::lock_guard lock(write_mutex);
+    {
+        std::lock_guard lock(mutex_);
+        shut_ = true;
+        wake_.notify_all();
+    }
     ::shutdown(fd, SHUT_RDWR);
 }
 
@@ -106,15 +141,31 @@ MatchConnection::MatchConnection(std::shared_ptr<SharedSocket> socket, std::stri
       inbox_(std::move(inbox)),
       last_line_(std::make_shared<LastLine>(now)) {
     reader_ = std::thread(read_lines, socket_, inbox_, last_line_);
+    writer_ = std::thread([socket = socket_] {
+        name_thread("vesknet-tx");
+        socket->write_queued();
+    });
 }
 
 MatchConnection::~MatchConnection() {
     socket_->shutdown();
     if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
 }
 
 Clock::duration MatchConnection::since_last_line(Clock::time_point now) const {
     return std::max(Clock::duration::zero(), now - last_line_->get());
+}
+
+Clock::duration MatchConnection::send_full_for(Clock::time_point now) const {
+    const auto since = socket_->full_since();
+    return since ? std::max(Clock::duration::zero(), now - *since) : Clock::duration::zero();
+}
+
+std::optional<std::string> send_full_loss(const MatchConnection& connection, Clock::time_point now) {
+    const auto full = connection.send_full_for(now);
+    if (full < SEND_FULL_LOST) return std::nullopt;
+    return fmt::format("очередь отправки полна {} с", std::chrono::duration_cast<std::chrono::seconds>(full).count());
 }
 
 bool LineSplitter::feed(std::string_view bytes, std::vector<std::string>& lines) {

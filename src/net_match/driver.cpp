@@ -165,8 +165,13 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
 
     // 4. Link loss.
     std::optional<std::string> loss = seen.loss;
-    if (!loss && !m.over && !s.reconnecting && s.connection && silence >= SILENCE_LOST)
-        loss = fmt::format("нет ответа сервера {} с", std::chrono::duration_cast<std::chrono::seconds>(silence).count());
+    if (!loss && !m.over && !s.reconnecting && s.connection) {
+        if (silence >= SILENCE_LOST)
+            loss = fmt::format("нет ответа сервера {} с",
+                               std::chrono::duration_cast<std::chrono::seconds>(silence).count());
+        else
+            loss = send_full_loss(*s.connection, now);  // a server that talks but no longer reads
+    }
     if (loss) {
         if (m.clock_started && !m.over && !s.result_at) {
             if (!s.reconnecting) {

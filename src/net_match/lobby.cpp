@@ -41,6 +41,12 @@ bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_po
         }
     }
     if (s.match || !s.connection) return false;
+    if (const auto loss = send_full_loss(*s.connection, now)) {
+        l.status = fmt::format("СОЕДИНЕНИЕ ПОТЕРЯНО: {}", *loss);
+        s.connection.reset();
+        l.hosting = false;
+        return false;
+    }
     if (now - l.ping_at >= LOBBY_PING_INTERVAL) {
         l.ping_at = now;
         (void)s.connection->send_line("PING 0");

@@ -78,7 +78,9 @@ void feed_thread(std::shared_ptr<SharedSocket> tcp, std::optional<Endpoint> serv
             out = feed_pass(feed->state, memory, Clock::now(), game, side);
         }
         for (const auto& l : out.b_lines) (void)tcp->send_line(l);
-        if (out.datagram && udp) (void)::send(udp->fd, out.datagram->data(), out.datagram->size(), MSG_NOSIGNAL);
+        // A datagram that finds no room is dropped: repeating buckets is what the next one does.
+        if (out.datagram && udp)
+            (void)::send(udp->fd, out.datagram->data(), out.datagram->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     if (udp) udp->shutdown();  // wakes the UDP reader's receive
     if (reader.joinable()) reader.join();

@@ -7,7 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -215,6 +217,44 @@ TEST(ConnectJob, DroppingAnAttemptDoesNotWaitForItsNameLookup) {
     EXPECT_TRUE(gate->changed.wait_for(lock, 20s, [&] { return gate->answered; }));
     lock.unlock();
     EXPECT_TRUE(testing::lookups_ended());
+}
+
+// Waits until `done` holds, at most 20 s.
+bool wait_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    return done();
+}
+
+// A server that stops reading holds up neither the frame's lines nor the release of the feed
+// and the connection, while the feed's sender sends its buckets too. The frame's part runs on
+// a helper thread, so that a send caught waiting for the peer fails the test instead of
+// hanging it.
+TEST(MatchConnection, SendingAndReleasingNeverWaitForAPeerThatStoppedReading) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto conn = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
+                                                  std::make_shared<Inbox>(), Clock::now());
+    auto feed = std::make_unique<MatchFeed>(5, 0, Clock::now());
+    feed->start_feed(*conn);
+    feed->set_match_start(Clock::now() - 10s);  // a hundred buckets due at once
+    std::atomic<bool> done{false};
+    size_t refused = 0;
+    std::thread frame([&] {
+        // 60 MB: far more than the send queue and the socket's buffers hold.
+        const std::string line(60000, 'x');
+        for (int i = 0; i < 1000; ++i) refused += !conn->send_line(line).has_value();
+        (void)conn->send_line("PING 0");
+        feed.reset();
+        conn.reset();
+        done = true;
+    });
+    const bool returned = wait_until([&] { return done.load(); });
+    if (!returned) ::shutdown(fds[1], SHUT_RDWR);  // frees a send caught waiting
+    frame.join();
+    ::close(fds[1]);
+    EXPECT_TRUE(returned);
+    EXPECT_GT(refused, 0u);
 }
 
 // Lines, command lines and bucket bodies from a hostile peer: nothing may crash.

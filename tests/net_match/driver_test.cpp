@@ -3,11 +3,13 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/env.h"
 #include "core/log.h"
 #include "fixture_server.h"
+#include "full_link.h"
 #include "net_match/driver.h"
 #include "net_match/payloads.h"
 
@@ -299,6 +301,29 @@ TEST(NetMatchFrame, SilenceLosesTheLinkOnceAndReconnectsEveryThreeSecondsUntil10
     size_t losses = 0;
     for (const auto& l : cap.lines()) losses += l.find("разрыв связи") != std::string::npos;
     EXPECT_EQ(losses, 1u);
+}
+
+// A server that keeps talking but stops reading: the frame never waits for it, and once not
+// one line has found room in the send queue for 30 s the link is lost like a silent one.
+TEST(NetMatchFrame, ALinkWhoseSendQueueStaysFullFor30sIsLost) {
+    log::Capture cap;
+    Rig r;
+    r.go();
+    ASSERT_TRUE(testing::fill_send_queue(*r.s.connection));
+    const auto full_since = *r.s.connection->socket()->full_since();
+    ASSERT_EQ(::send(r.peer_fd, "PONG\n", 5, MSG_NOSIGNAL), 5);
+    const auto until = Clock::now() + 20s;
+    while (r.s.connection->inbox()->size() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(r.s.connection->inbox()->size(), 1u);
+    r.frame(full_since + 30s - 1ms - r.t0);
+    EXPECT_FALSE(r.s.reconnecting);
+    ASSERT_TRUE(r.s.connection);
+    r.frame(full_since + 30s - r.t0);
+    EXPECT_TRUE(r.s.reconnecting);
+    EXPECT_EQ(r.s.status, "СВЯЗЬ ПОТЕРЯНА");
+    EXPECT_FALSE(r.s.connection);
+    EXPECT_TRUE(r.s.match->shared()->state.paused);
+    EXPECT_TRUE(cap.contains("СЕТЕВОЙ МАТЧ: разрыв связи (очередь отправки полна 30 с) — переподключаемся"));
 }
 
 TEST(NetMatchFrame, AReconnectRejoinsResyncsAndPeerUpResumesTheFeed) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "core/log.h"
 #include "fixture_server.h"
+#include "full_link.h"
 #include "lookups.h"
 #include "net_match/lobby.h"
 
@@ -122,6 +125,24 @@ TEST(Lobby, AStartForASideOtherThanZeroOrOneIsIgnored) {
     ASSERT_TRUE(r.s.match);
     EXPECT_EQ(r.s.match->own_side, 1);
     EXPECT_EQ(r.started, (std::vector<std::pair<uint64_t, uint8_t>>{{777, 1}}));
+}
+
+TEST(Lobby, ALinkWhoseSendQueueStaysFullFor30sIsLost) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    NetSession s;
+    Lobby l;
+    s.connection = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
+                                                      std::make_shared<Inbox>(), Clock::now());
+    ASSERT_TRUE(testing::fill_send_queue(*s.connection));
+    const auto full_since = *s.connection->socket()->full_since();
+    const LobbyHooks hooks{[] { return false; }, [](uint64_t, uint8_t) {}};
+    EXPECT_FALSE(lobby_step(s, l, hooks, full_since + 30s - 1ms));
+    EXPECT_TRUE(s.connection);
+    EXPECT_FALSE(lobby_step(s, l, hooks, full_since + 30s));
+    EXPECT_FALSE(s.connection);
+    EXPECT_EQ(l.status, "СОЕДИНЕНИЕ ПОТЕРЯНО: очередь отправки полна 30 с");
+    ::close(fds[1]);
 }
 
 TEST(Lobby, StartWithAWorldLoadedIsRefusedAndTheLinkClosed) {
