@@ -1,6 +1,5 @@
 #include "net_match/connection.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,13 +9,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "core/env.h"
 #include "core/log.h"
 
 namespace vesk::net_match {
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::net_match"); }
+// The most the writer sends in one call.
+constexpr size_t WRITE_CHUNK = 64 * 1024;
 
 void name_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
@@ -78,43 +80,92 @@ void Inbox::requeue_front(std::vector<ServerLine> lines) {
 SharedSocket::~SharedSocket() { ::close(fd); }
 
 Result<void> SharedSocket::send_line(std::string_view text) {
-    std::lock_guard lock(write_mutex);
-    auto send_all = [&](std::string_view bytes) -> Result<void> {
-        while (!bytes.empty()) {
-            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return failf("отправка серверу: {}", std::strerror(errno));
-            }
-            bytes.remove_prefix(static_cast<size_t>(n));
+    std::lock_guard lock(mutex_);
+    if (shut_) return fail("отправка серверу: связь закрыта");
+    if (!queue_.push(text, Clock::now())) return fail("отправка серверу: очередь отправки полна");
+    wake_.notify_one();
+    return {};
+}
+
+std::optional<Clock::time_point> SharedSocket::full_since() const {
+    std::lock_guard lock(mutex_);
+    return queue_.full_since();
+}
+
+void SharedSocket::write_queued() {
+    for (;;) {
+        std::string chunk;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return shut_ || !queue_.empty(); });
+            if (shut_) return;
+            chunk = queue_.front(WRITE_CHUNK);
         }
-        return {};
-    };
-    if (auto r = send_all(text); !r) return r;
-    return send_all("\n");
+        const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            std::lock_guard lock(mutex_);
+            queue_.pop(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The shutdown wakes the wait; the time-out only bounds a wake that went astray.
+            writer_waiting_ = true;
+            pollfd p{fd, POLLOUT, 0};
+            (void)::poll(&p, 1, 1000);
+            writer_waiting_ = false;
+            continue;
+        }
+        // A broken link: nothing more goes out, and the reader reports the loss.
+        std::lock_guard lock(mutex_);
+        shut_ = true;
+        queue_.clear();
+        return;
+    }
 }
 
 void SharedSocket::shutdown() {
-    std::lock_guard lock(write_mutex);
+    {
+        std::lock_guard lock(mutex_);
+        shut_ = true;
+        wake_.notify_all();
+    }
     ::shutdown(fd, SHUT_RDWR);
 }
 
 MatchConnection::MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server,
-                                 std::shared_ptr<Inbox> inbox, Clock::time_point now)
+                                 std::shared_ptr<Inbox> inbox, Clock::time_point now, std::optional<Endpoint> endpoint)
     : socket_(std::move(socket)),
       server_(std::move(server)),
+      endpoint_(endpoint ? endpoint : literal_endpoint(server_)),
       inbox_(std::move(inbox)),
       last_line_(std::make_shared<LastLine>(now)) {
     reader_ = std::thread(read_lines, socket_, inbox_, last_line_);
+    writer_ = std::thread([socket = socket_] {
+        name_thread("vesknet-tx");
+        socket->write_queued();
+    });
 }
 
 MatchConnection::~MatchConnection() {
     socket_->shutdown();
     if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
 }
 
 Clock::duration MatchConnection::since_last_line(Clock::time_point now) const {
     return std::max(Clock::duration::zero(), now - last_line_->get());
+}
+
+Clock::duration MatchConnection::send_full_for(Clock::time_point now) const {
+    const auto since = socket_->full_since();
+    return since ? std::max(Clock::duration::zero(), now - *since) : Clock::duration::zero();
+}
+
+std::optional<std::string> send_full_loss(const MatchConnection& connection, Clock::time_point now) {
+    const auto full = connection.send_full_for(now);
+    if (full < SEND_FULL_LOST) return std::nullopt;
+    return fmt::format("очередь отправки полна {} с", std::chrono::duration_cast<std::chrono::seconds>(full).count());
 }
 
 bool LineSplitter::feed(std::string_view bytes, std::vector<std::string>& lines) {
@@ -153,26 +204,14 @@ std::string lenient_utf8(std::string_view s) {
     return out;
 }
 
-Result<std::pair<std::string, uint16_t>> split_server(std::string_view server) {
-    const size_t colon = server.rfind(':');
-    if (colon == std::string_view::npos) return failf("адрес без порта: {}", server);
-    std::string host(server.substr(0, colon));
-    const auto port = parse_unsigned(server.substr(colon + 1), 65535);
-    if (!port) return failf("неверный порт в адресе {}", server);
-    if (host == "localhost") host = "127.0.0.1";
-    in_addr a{};
-    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return failf("адрес не разрешился: {}", server);
-    return std::pair{host, static_cast<uint16_t>(*port)};
-}
-
 Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
-                                                             const std::atomic<bool>* cancel) {
-    auto where = split_server(server);
+                                                             const std::atomic<bool>* cancel, const Resolver& resolver) {
+    const auto where = resolve_server(server, resolver, cancel);
     if (!where) return std::unexpected(where.error());
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(where->second);
-    ::inet_pton(AF_INET, where->first.c_str(), &addr.sin_addr);
+    addr.sin_port = htons(where->port);
+    addr.sin_addr = where->address;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return failf("сокет: {}", std::strerror(errno));
     auto socket = std::make_shared<SharedSocket>(fd);
@@ -195,15 +234,16 @@ Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string&
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto conn = std::make_unique<MatchConnection>(socket, server, std::make_shared<Inbox>(), Clock::now());
+    auto conn = std::make_unique<MatchConnection>(socket, server, std::make_shared<Inbox>(), Clock::now(), *where);
     (void)conn->send_line("HELLO " + name);
     return conn;
 }
 
-ConnectJob::ConnectJob(std::string server, std::string name) : slot_(std::make_shared<Slot>()) {
-    thread_ = std::thread([slot = slot_, server = std::move(server), name = std::move(name)] {
+ConnectJob::ConnectJob(std::string server, std::string name, Resolver resolver) : slot_(std::make_shared<Slot>()) {
+    thread_ = std::thread([slot = slot_, server = std::move(server), name = std::move(name),
+                           resolver = std::move(resolver)] {
         name_thread("vesknet-connect");
-        auto r = connect_match_server(server, name, &slot->cancel);
+        auto r = connect_match_server(server, name, &slot->cancel, resolver);
         std::lock_guard lock(slot->mutex);
         slot->result = std::move(r);
         slot->done = true;

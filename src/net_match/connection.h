@@ -1,11 +1,15 @@
 #pragma once
 // One TCP connection to the match server: a reader thread ("vesknet") turning server lines
-// into ServerLine messages in a shared inbox, the write side under a lock, and the background
-// connect ("vesknet-connect"). Every thread here is joined: releasing a connection shuts its
-// socket down, which wakes the blocked read; a pending connect is cancelled and joined.
+// into ServerLine messages in a shared inbox, a writer thread ("vesknet-tx") sending the
+// queued lines, and the background connect ("vesknet-connect"). Sending a line only queues it,
+// so neither the frame nor the feed's sender ever waits for the server to read. Every thread
+// here is joined: releasing a connection shuts its socket down, which wakes the blocked read
+// and write; a pending connect is cancelled and joined (its name lookup, if one still runs,
+// is left to end by itself).
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,11 +21,11 @@
 #include <vector>
 
 #include "core/result.h"
+#include "net_match/send_queue.h"
+#include "net_match/server_address.h"
 #include "net_match/server_line.h"
 
 namespace vesk::net_match {
-
-using Clock = std::chrono::steady_clock;
 
 inline constexpr size_t MAX_SERVER_LINE = 65536;  // bytes per line, line feed included
 inline constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(5);
@@ -42,16 +46,33 @@ private:
 };
 
 // A socket shared by the connection and the feed's sender; closed when the last holder goes.
-struct SharedSocket {
-    explicit SharedSocket(int fd) : fd(fd) {}
+// Lines wait in its send queue for the writer (`write_queued`, run by the connection's thread).
+class SharedSocket {
+public:
+    explicit SharedSocket(int fd, size_t queue_limit = MAX_SEND_QUEUE) : fd(fd), queue_(queue_limit) {}
     ~SharedSocket();
     SharedSocket(const SharedSocket&) = delete;
     SharedSocket& operator=(const SharedSocket&) = delete;
     const int fd;
-    std::mutex write_mutex;
-    // Sends the text and then "\n" as a separate send, under the write lock.
+
+    // Queues the text and a line feed; never waits for the peer. Refused when the socket is
+    // shut down or the whole line does not fit into the queue.
     Result<void> send_line(std::string_view text);
+    // Since when lines have been refused for want of room (none while they fit).
+    std::optional<Clock::time_point> full_since() const;
+    // True while the writer waits for the peer to take bytes.
+    bool writer_waiting() const { return writer_waiting_.load(); }
+    // The writer: sends queued bytes until the socket is shut down or fails.
+    void write_queued();
+    // Shuts both directions down and ends the writer; later lines are refused.
     void shutdown();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    SendQueue queue_;
+    bool shut_ = false;
+    std::atomic<bool> writer_waiting_{false};
 };
 
 // The instant of the last data received (TCP line or UDP datagram).
@@ -64,14 +85,18 @@ struct LastLine {
 
 class MatchConnection {
 public:
+    // `endpoint` is where `server` led (the feed's datagrams go there); without one, `server`
+    // is read as an IPv4 literal, and no datagrams go out when it is not one.
     MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server, std::shared_ptr<Inbox> inbox,
-                    Clock::time_point now);
+                    Clock::time_point now, std::optional<Endpoint> endpoint = std::nullopt);
     ~MatchConnection();
     MatchConnection(const MatchConnection&) = delete;
     MatchConnection& operator=(const MatchConnection&) = delete;
 
     Result<void> send_line(std::string_view text) { return socket_->send_line(text); }
     Clock::duration since_last_line(Clock::time_point now) const;
+    // How long lines have been refused for want of room in the send queue (zero while they fit).
+    Clock::duration send_full_for(Clock::time_point now) const;
     void shutdown() { socket_->shutdown(); }
 
     std::vector<ServerLine> drain() { return inbox_->drain(); }
@@ -79,26 +104,32 @@ public:
     const std::shared_ptr<SharedSocket>& socket() const { return socket_; }
     const std::shared_ptr<LastLine>& last_line() const { return last_line_; }
     const std::string& server() const { return server_; }
+    const std::optional<Endpoint>& endpoint() const { return endpoint_; }
 
 private:
     std::shared_ptr<SharedSocket> socket_;
     std::string server_;
+    std::optional<Endpoint> endpoint_;
     std::shared_ptr<Inbox> inbox_;
     std::shared_ptr<LastLine> last_line_;
     std::thread reader_;
+    std::thread writer_;
 };
 
-// "host:port" split; the host must be an IPv4 literal or "localhost".
-Result<std::pair<std::string, uint16_t>> split_server(std::string_view server);
+// The reason a link is lost for its send queue: refused lines for 30 s or more; none before.
+std::optional<std::string> send_full_loss(const MatchConnection& connection, Clock::time_point now);
 
-// Blocking connect (5 s time-out, or until `cancel` is set), then HELLO {name}.
+// Blocking connect: the name looked up, the first IPv4 address connected to (5 s time-out, or
+// until `cancel` is set), then HELLO {name}.
 Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
-                                                             const std::atomic<bool>* cancel = nullptr);
+                                                             const std::atomic<bool>* cancel = nullptr,
+                                                             const Resolver& resolver = system_resolve);
 
-// A background connect. Dropping it cancels the attempt and joins the thread.
+// A background connect. Dropping it cancels the attempt and joins the thread, without waiting
+// for a name lookup still under way.
 class ConnectJob {
 public:
-    ConnectJob(std::string server, std::string name);
+    ConnectJob(std::string server, std::string name, Resolver resolver = system_resolve);
     ~ConnectJob();
     ConnectJob(const ConnectJob&) = delete;
     ConnectJob& operator=(const ConnectJob&) = delete;

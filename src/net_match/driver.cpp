@@ -58,7 +58,11 @@ void handle_line(NetSession& s, ServerLine& line, const FrameView& view, SimCont
                  Seen& seen) {
     MatchFeed& m = *s.match;
     if (auto* c = std::get_if<line::C>(&line)) {
-        if (c->bucket >= m.next_bucket) {
+        if (c->bucket >= m.next_bucket && c->bucket - m.next_bucket > MAX_BUCKETS_AHEAD) {
+            // Held buckets cost memory until they run; a server cannot fill it with far-off ones.
+            if (!m.far_buckets_warned) logger().warn("C-строки дальше 600 бакетов вперёд отброшены");
+            m.far_buckets_warned = true;
+        } else if (c->bucket >= m.next_bucket) {
             auto& slots = m.inbox_buckets[c->bucket];
             auto& slot = c->side == 0 ? slots.first : slots.second;
             if (!slot) slot = std::move(c->payload);
@@ -161,8 +165,13 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
 
     // 4. Link loss.
     std::optional<std::string> loss = seen.loss;
-    if (!loss && !m.over && !s.reconnecting && s.connection && silence >= SILENCE_LOST)
-        loss = fmt::format("нет ответа сервера {} с", std::chrono::duration_cast<std::chrono::seconds>(silence).count());
+    if (!loss && !m.over && !s.reconnecting && s.connection) {
+        if (silence >= SILENCE_LOST)
+            loss = fmt::format("нет ответа сервера {} с",
+                               std::chrono::duration_cast<std::chrono::seconds>(silence).count());
+        else
+            loss = send_full_loss(*s.connection, now);  // a server that talks but no longer reads
+    }
     if (loss) {
         if (m.clock_started && !m.over && !s.result_at) {
             if (!s.reconnecting) {
@@ -209,7 +218,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
             release_connection = true;
         } else {
             if (!s.connect_job && !s.connection && now >= s.reconnect_at) {
-                s.connect_job = std::make_unique<ConnectJob>(s.server, s.name);
+                s.connect_job = std::make_unique<ConnectJob>(s.server, s.name, s.resolver);
                 s.reconnect_at = now + RECONNECT_INTERVAL;
             }
             if (s.connect_job) {
@@ -217,6 +226,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
                     s.connect_job.reset();
                     if (*r) {
                         s.connection = std::move(**r);
+                        m.far_buckets_warned = false;  // a new link warns afresh
                         (void)s.connection->send_line(fmt::format("REJOIN {} {}", m.game, m.own_side));
                         (void)s.connection->send_line(fmt::format("RESYNC {}", m.next_bucket));
                         m.restart_feed(*s.connection);

@@ -36,6 +36,8 @@ inline constexpr auto LAG_STEP = std::chrono::milliseconds(8);
 inline constexpr auto LAG_ADJUST_INTERVAL = std::chrono::milliseconds(1000);
 inline constexpr int64_t LAG_SKEW_LIMIT = 60;
 inline constexpr auto NETTEST_EXIT_AFTER = std::chrono::seconds(8);
+// Buckets held past the next needed one: one minute; C lines for later ones are dropped.
+inline constexpr uint64_t MAX_BUCKETS_AHEAD = 600;
 
 inline constexpr std::string_view STATUS_LINK_LOST = "СВЯЗЬ ПОТЕРЯНА";
 inline constexpr std::string_view STATUS_CONNECTION_LOST = "СОЕДИНЕНИЕ ПОТЕРЯНО";
@@ -62,9 +64,11 @@ struct NetSession {
     bool reconnecting = false;
     bool peer_down_shown = false;
     bool resume_pending = false;
-    // Where reconnects go and who we are (read from the environment by default).
+    // Where reconnects go and who we are (read from the environment by default), and how the
+    // server's name is looked up.
     std::string server = server_address();
     std::string name = player_name();
+    Resolver resolver = system_resolve;
     // Result lines and the debug line (standard error by default).
     std::function<void(const std::string&)> print;
     // Set when VESK_NETTEST asks the program to end: 1 after a lost connection, else 0.

@@ -22,7 +22,9 @@ void start_match(NetSession& s, Lobby& l, const LobbyHooks& hooks, const line::S
 
 }  // namespace
 
-void lobby_connect(NetSession& s, Lobby& l) { l.connect = std::make_unique<ConnectJob>(s.server, s.name); }
+void lobby_connect(NetSession& s, Lobby& l) {
+    l.connect = std::make_unique<ConnectJob>(s.server, s.name, s.resolver);
+}
 
 bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_point now) {
     if (l.connect) {
@@ -39,6 +41,12 @@ bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_po
         }
     }
     if (s.match || !s.connection) return false;
+    if (const auto loss = send_full_loss(*s.connection, now)) {
+        l.status = fmt::format("СОЕДИНЕНИЕ ПОТЕРЯНО: {}", *loss);
+        s.connection.reset();
+        l.hosting = false;
+        return false;
+    }
     if (now - l.ping_at >= LOBBY_PING_INTERVAL) {
         l.ping_at = now;
         (void)s.connection->send_line("PING 0");

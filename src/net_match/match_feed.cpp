@@ -1,6 +1,5 @@
 #include "net_match/match_feed.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,9 +16,8 @@ bool still_current(SharedFeed& feed, uint64_t generation) {
     return !feed.state.closed && feed.state.generation == generation;
 }
 
-// A UDP socket connected to the server, or none.
-std::shared_ptr<SharedSocket> udp_socket(const std::string& server) {
-    const auto where = split_server(server);
+// A UDP socket connected to where the TCP connection went, or none.
+std::shared_ptr<SharedSocket> udp_socket(const std::optional<Endpoint>& where) {
     if (!where) return nullptr;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
@@ -29,8 +27,8 @@ std::shared_ptr<SharedSocket> udp_socket(const std::string& server) {
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return nullptr;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(where->second);
-    ::inet_pton(AF_INET, where->first.c_str(), &addr.sin_addr);
+    addr.sin_port = htons(where->port);
+    addr.sin_addr = where->address;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
     timeval tv{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -62,7 +60,7 @@ void udp_reader(std::shared_ptr<SharedSocket> socket, std::shared_ptr<Inbox> inb
     }
 }
 
-void feed_thread(std::shared_ptr<SharedSocket> tcp, std::string server, std::shared_ptr<Inbox> inbox,
+void feed_thread(std::shared_ptr<SharedSocket> tcp, std::optional<Endpoint> server, std::shared_ptr<Inbox> inbox,
                  std::shared_ptr<LastLine> last, std::shared_ptr<SharedFeed> feed, uint64_t generation, uint64_t game,
                  uint8_t side) {
     pthread_setname_np(pthread_self(), "vesknet-send");
@@ -80,7 +78,9 @@ void feed_thread(std::shared_ptr<SharedSocket> tcp, std::string server, std::sha
             out = feed_pass(feed->state, memory, Clock::now(), game, side);
         }
         for (const auto& l : out.b_lines) (void)tcp->send_line(l);
-        if (out.datagram && udp) (void)::send(udp->fd, out.datagram->data(), out.datagram->size(), MSG_NOSIGNAL);
+        // A datagram that finds no room is dropped: repeating buckets is what the next one does.
+        if (out.datagram && udp)
+            (void)::send(udp->fd, out.datagram->data(), out.datagram->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     if (udp) udp->shutdown();  // wakes the UDP reader's receive
     if (reader.joinable()) reader.join();
@@ -101,7 +101,7 @@ MatchFeed::~MatchFeed() { close(); }
 
 void MatchFeed::spawn_sender(const MatchConnection& c, uint64_t generation) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([socket = c.socket(), server = c.server(), inbox = c.inbox(), last = c.last_line(), feed = shared_,
+    std::thread t([socket = c.socket(), server = c.endpoint(), inbox = c.inbox(), last = c.last_line(), feed = shared_,
                    generation, game = game, side = own_side, done] {
         feed_thread(socket, server, inbox, last, feed, generation, game, side);
         done->store(true);

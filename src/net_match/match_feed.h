@@ -66,6 +66,8 @@ public:
     bool clock_started = false;
     bool net_debug = false;
     uint8_t own_side = 0;
+    // C lines too far ahead have been reported on the current link.
+    bool far_buckets_warned = false;
 
 private:
     struct Worker {

@@ -61,7 +61,7 @@ std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t max) {
     for (const char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
         const uint64_t d = static_cast<uint64_t>(c - '0');
-        if (v > (max - d) / 10) return std::nullopt;
+        if (d > max || v > (max - d) / 10) return std::nullopt;
         v = v * 10 + d;
     }
     return v;
@@ -93,7 +93,8 @@ std::optional<ServerLine> parse_server_line(std::string_view text) {
         const auto f = split_whitespace(rest);
         if (f.size() < 2) return std::nullopt;
         const auto seed = parse_unsigned(f[0]);
-        const auto side = parse_unsigned(f[1], UINT8_MAX);
+        // Only sides 0 and 1 exist; a match record indexes its two sides' state by it.
+        const auto side = parse_unsigned(f[1], 1);
         if (!seed || !side) return std::nullopt;
         return line::Start{*seed, static_cast<uint8_t>(*side)};
     }

@@ -19,7 +19,7 @@ struct Games {
 };
 struct Start {
     uint64_t seed = 0;  // also the game number
-    uint8_t side = 0;
+    uint8_t side = 0;   // 0 or 1
 };
 struct C {
     std::string payload;

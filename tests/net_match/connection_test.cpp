@@ -4,15 +4,20 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-#include <thread>
-
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "connector/command_line.h"
 #include "connector/command_port.h"
 #include "fixture_server.h"
+#include "lookups.h"
 #include "net_match/driver.h"
 #include "net_match/payloads.h"
 
@@ -72,6 +77,184 @@ TEST(MatchConnection, ARefusedServerIsAnError) {
     EXPECT_FALSE(connect_match_server(address, "p"));
     EXPECT_FALSE(connect_match_server("127.0.0.1", "p"));
     EXPECT_FALSE(connect_match_server("127.0.0.1:99999", "p"));
+}
+
+in_addr ipv4(const char* text) {
+    in_addr a{};
+    ::inet_pton(AF_INET, text, &a);
+    return a;
+}
+
+// A name service for tests: it records the names asked and answers from a table.
+struct FakeNames {
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> asked;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    Resolver resolver() const {
+        return [state = state](const std::string& host) -> Result<std::vector<in_addr>> {
+            {
+                std::lock_guard lock(state->mutex);
+                state->asked.push_back(host);
+            }
+            if (host == "nowhere.test") return std::vector<in_addr>{};
+            if (host == "broken.test") return fail("служба имён не отвечает");
+            return std::vector<in_addr>{ipv4("127.0.0.1"), ipv4("10.9.8.7")};
+        };
+    }
+    std::vector<std::string> asked() const {
+        std::lock_guard lock(state->mutex);
+        return state->asked;
+    }
+};
+
+TEST(ResolveServer, NamesAreLookedUpAndTheFirstAddressCounts) {
+    struct Case {
+        const char* server;
+        std::vector<std::string> asked;
+        const char* address;  // none: an error
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:5599", {}, "127.0.0.1", 5599},  // a literal is no name
+        {"match.test:5599", {"match.test"}, "127.0.0.1", 5599},
+        {"localhost:7", {"localhost"}, "127.0.0.1", 7},
+        {"nowhere.test:1", {"nowhere.test"}, nullptr, 0},
+        {"broken.test:1", {"broken.test"}, nullptr, 0},
+        {"match.test", {}, nullptr, 0},
+        {"match.test:65536", {}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        FakeNames names;
+        const auto r = resolve_server(c.server, names.resolver());
+        EXPECT_EQ(names.asked(), c.asked) << c.server;
+        if (!c.address) {
+            EXPECT_FALSE(r) << c.server;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.server << ": " << r.error().to_string();
+        EXPECT_EQ(r->address.s_addr, ipv4(c.address).s_addr) << c.server;
+        EXPECT_EQ(r->port, c.port) << c.server;
+    }
+    FakeNames names;
+    EXPECT_EQ(resolve_server("nowhere.test:1", names.resolver()).error().to_string(),
+              "адрес не разрешился: nowhere.test:1");
+    EXPECT_NE(resolve_server("broken.test:1", names.resolver()).error().to_string().find("служба имён не отвечает"),
+              std::string::npos);
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
+// Host names are looked up case-blind, so "LOCALHOST" is a name the system resolves.
+TEST(MatchConnection, AServerGivenByNameIsReachedThroughTheSystemResolver) {
+    testing::FixtureServer server;
+    auto conn = connect_match_server("LOCALHOST:" + std::to_string(server.port()), "p");
+    ASSERT_TRUE(conn) << conn.error().to_string();
+    EXPECT_TRUE(server.wait_for([&] { return server.lines(0) == std::vector<std::string>{"HELLO p"}; }));
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
+// The feed's datagrams go to the address the name led to.
+TEST(MatchConnection, ANamedServerGetsTheLinesAndTheFeedsDatagrams) {
+    testing::FixtureServer server;
+    // The server's datagram side: a UDP socket on the TCP listener's port.
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.port());
+    a.sin_addr = ipv4("127.0.0.1");
+    ASSERT_EQ(::bind(udp, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const timeval deadline{20, 0};
+    ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
+
+    FakeNames names;
+    auto conn = connect_match_server("match.test:" + std::to_string(server.port()), "p", nullptr, names.resolver());
+    ASSERT_TRUE(conn) << conn.error().to_string();
+    EXPECT_EQ(names.asked(), std::vector<std::string>{"match.test"});
+    EXPECT_TRUE(server.wait_for([&] { return server.lines(0) == std::vector<std::string>{"HELLO p"}; }));
+
+    MatchFeed feed(5, 1, Clock::now());
+    feed.start_feed(**conn);
+    feed.set_match_start(Clock::now());
+    char buf[2048];
+    const ssize_t n = ::recv(udp, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(std::string(buf, static_cast<size_t>(n)).starts_with("U 5 1 ")) << std::string(buf, n);
+    feed.close();
+    ::close(udp);
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
+// A lookup may hang for long; the frame that drops the attempt must not wait for it.
+TEST(ConnectJob, DroppingAnAttemptDoesNotWaitForItsNameLookup) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        bool open = false;
+        bool answered = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    Resolver slow = [gate](const std::string&) -> Result<std::vector<in_addr>> {
+        std::unique_lock lock(gate->mutex);
+        gate->asked = true;
+        gate->changed.notify_all();
+        gate->changed.wait_for(lock, 20s, [&] { return gate->open; });
+        gate->answered = true;
+        gate->changed.notify_all();
+        return std::vector<in_addr>{ipv4("127.0.0.1")};
+    };
+    {
+        ConnectJob job("slow.test:1", "p", slow);
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, 20s, [&] { return gate->asked; }));
+    }
+    std::unique_lock lock(gate->mutex);
+    EXPECT_FALSE(gate->answered);
+    gate->open = true;
+    gate->changed.notify_all();
+    EXPECT_TRUE(gate->changed.wait_for(lock, 20s, [&] { return gate->answered; }));
+    lock.unlock();
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
+// Waits until `done` holds, at most 20 s.
+bool wait_until(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    return done();
+}
+
+// A server that stops reading holds up neither the frame's lines nor the release of the feed
+// and the connection, while the feed's sender sends its buckets too. The frame's part runs on
+// a helper thread, so that a send caught waiting for the peer fails the test instead of
+// hanging it.
+TEST(MatchConnection, SendingAndReleasingNeverWaitForAPeerThatStoppedReading) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto conn = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
+                                                  std::make_shared<Inbox>(), Clock::now());
+    auto feed = std::make_unique<MatchFeed>(5, 0, Clock::now());
+    feed->start_feed(*conn);
+    feed->set_match_start(Clock::now() - 10s);  // a hundred buckets due at once
+    std::atomic<bool> done{false};
+    size_t refused = 0;
+    std::thread frame([&] {
+        // 60 MB: far more than the send queue and the socket's buffers hold.
+        const std::string line(60000, 'x');
+        for (int i = 0; i < 1000; ++i) refused += !conn->send_line(line).has_value();
+        (void)conn->send_line("PING 0");
+        feed.reset();
+        conn.reset();
+        done = true;
+    });
+    const bool returned = wait_until([&] { return done.load(); });
+    if (!returned) ::shutdown(fds[1], SHUT_RDWR);  // frees a send caught waiting
+    frame.join();
+    ::close(fds[1]);
+    EXPECT_TRUE(returned);
+    EXPECT_GT(refused, 0u);
 }
 
 // Lines, command lines and bucket bodies from a hostile peer: nothing may crash.

@@ -3,11 +3,13 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/env.h"
 #include "core/log.h"
 #include "fixture_server.h"
+#include "full_link.h"
 #include "net_match/driver.h"
 #include "net_match/payloads.h"
 
@@ -125,6 +127,54 @@ TEST(NetMatchFrame, DuplicateAndStaleCLinesAreDropped) {
     r.frame(20ms);
     EXPECT_EQ(r.sim.commands.size(), 1u);
     EXPECT_TRUE(r.s.match->inbox_buckets.empty());
+}
+
+size_t count_lines(const log::Capture& cap, std::string_view needle) {
+    size_t n = 0;
+    for (const auto& l : cap.lines()) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
+std::vector<uint64_t> held_buckets(const MatchFeed& m) {
+    std::vector<uint64_t> out;
+    for (const auto& [bucket, parts] : m.inbox_buckets) out.push_back(bucket);
+    return out;
+}
+
+// A server relaying far-future buckets must not grow the held buckets without bound: at most
+// 600 (one minute) past the next needed bucket are kept, the window moving with it.
+TEST(NetMatchFrame, CLinesMoreThan600BucketsAheadAreDroppedWithOneWarningPerLink) {
+    constexpr std::string_view warning = "C-строки дальше 600 бакетов вперёд отброшены";
+    testing::FixtureServer server;
+    log::Capture cap;
+    Rig r;
+    r.s.server = server.address();
+    r.go();
+    for (const uint64_t b : {uint64_t{600}, uint64_t{601}, uint64_t{5000}, UINT64_MAX}) r.line(line::C{"[]", b, 1});
+    r.frame(10ms);
+    EXPECT_EQ(held_buckets(*r.s.match), std::vector<uint64_t>{600});
+    EXPECT_EQ(count_lines(cap, warning), 1u);
+
+    r.line(line::C{"[]", 0, 0});
+    r.line(line::C{"[]", 0, 1});
+    r.frame(20ms);
+    ASSERT_EQ(r.s.match->next_bucket, 1u);
+    for (const uint64_t b : {uint64_t{601}, uint64_t{602}}) r.line(line::C{"[]", b, 0});
+    r.frame(30ms);
+    EXPECT_EQ(held_buckets(*r.s.match), (std::vector<uint64_t>{600, 601}));
+    EXPECT_EQ(count_lines(cap, warning), 1u);
+
+    // A new link warns once more.
+    r.line(line::Disconnected{"сервер закрыл соединение (EOF)"});
+    r.frame(1s);
+    ASSERT_TRUE(server.wait_for([&] {
+        r.frame(1s);
+        return r.s.connection != nullptr;
+    }));
+    for (const uint64_t b : {uint64_t{700}, uint64_t{800}}) r.line(line::C{"[]", b, 0});
+    r.frame(2s);
+    EXPECT_EQ(held_buckets(*r.s.match), (std::vector<uint64_t>{600, 601}));
+    EXPECT_EQ(count_lines(cap, warning), 2u);
 }
 
 TEST(NetMatchFrame, AMoveForBucketTwelveRunsAtTick45ForItsSide) {
@@ -251,6 +301,29 @@ TEST(NetMatchFrame, SilenceLosesTheLinkOnceAndReconnectsEveryThreeSecondsUntil10
     size_t losses = 0;
     for (const auto& l : cap.lines()) losses += l.find("разрыв связи") != std::string::npos;
     EXPECT_EQ(losses, 1u);
+}
+
+// A server that keeps talking but stops reading: the frame never waits for it, and once not
+// one line has found room in the send queue for 30 s the link is lost like a silent one.
+TEST(NetMatchFrame, ALinkWhoseSendQueueStaysFullFor30sIsLost) {
+    log::Capture cap;
+    Rig r;
+    r.go();
+    ASSERT_TRUE(testing::fill_send_queue(*r.s.connection));
+    const auto full_since = *r.s.connection->socket()->full_since();
+    ASSERT_EQ(::send(r.peer_fd, "PONG\n", 5, MSG_NOSIGNAL), 5);
+    const auto until = Clock::now() + 20s;
+    while (r.s.connection->inbox()->size() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(r.s.connection->inbox()->size(), 1u);
+    r.frame(full_since + 30s - 1ms - r.t0);
+    EXPECT_FALSE(r.s.reconnecting);
+    ASSERT_TRUE(r.s.connection);
+    r.frame(full_since + 30s - r.t0);
+    EXPECT_TRUE(r.s.reconnecting);
+    EXPECT_EQ(r.s.status, "СВЯЗЬ ПОТЕРЯНА");
+    EXPECT_FALSE(r.s.connection);
+    EXPECT_TRUE(r.s.match->shared()->state.paused);
+    EXPECT_TRUE(cap.contains("СЕТЕВОЙ МАТЧ: разрыв связи (очередь отправки полна 30 с) — переподключаемся"));
 }
 
 TEST(NetMatchFrame, AReconnectRejoinsResyncsAndPeerUpResumesTheFeed) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <thread>
 
 #include "core/log.h"
 #include "fixture_server.h"
+#include "full_link.h"
+#include "lookups.h"
 #include "net_match/lobby.h"
 
 namespace vesk::net_match {
@@ -56,6 +62,19 @@ TEST(Lobby, AnUnreachableServerIsShownAndLogged) {
     EXPECT_TRUE(cap.contains("Сетевая игра: подключение не удалось: "));
 }
 
+TEST(Lobby, ConnectsToAServerGivenByNameThroughTheSessionsResolver) {
+    LobbyRig r;
+    r.s.server = "match.test:" + std::to_string(r.server.port());
+    r.s.resolver = [](const std::string& host) -> Result<std::vector<in_addr>> {
+        if (host != "match.test") return std::vector<in_addr>{};
+        in_addr a{};
+        ::inet_pton(AF_INET, "127.0.0.1", &a);
+        return std::vector<in_addr>{a};
+    };
+    r.connect();
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
 TEST(Lobby, HostedAndStartInOneFrameStartTheMatchInIt) {
     LobbyRig r;
     r.connect();
@@ -87,6 +106,43 @@ TEST(Lobby, GamesAndErrorsSetTheStatus) {
     EXPECT_EQ(r.l.status, "ИГРА СОЗДАНА: ЖДЁМ СОПЕРНИКА");
     r.frame_after("ERR нет места\n");
     EXPECT_EQ(r.l.status, "ОШИБКА: нет места");
+}
+
+TEST(Lobby, AStartForASideOtherThanZeroOrOneIsIgnored) {
+    LobbyRig r;
+    r.connect();
+    r.frame_after("GAMES 3:North_Base\n");
+    // PONG, which the lobby passes over, shows that the reader has handled the lines before it.
+    ASSERT_TRUE(r.server.send_raw(0, "START 777 2\nSTART 777 255\nPONG\n"));
+    ASSERT_TRUE(r.server.wait_for([&] { return r.s.connection->inbox()->size() >= 1; }));
+    EXPECT_FALSE(lobby_step(r.s, r.l, r.hooks, Clock::now()));
+    EXPECT_FALSE(r.s.match);
+    EXPECT_TRUE(r.started.empty());
+    EXPECT_EQ(r.l.status, "ОТКРЫТЫХ ИГР: 1");
+    EXPECT_TRUE(r.s.connection);
+    // The lobby goes on: a proper START still starts the match.
+    EXPECT_TRUE(r.frame_after("START 777 1\n"));
+    ASSERT_TRUE(r.s.match);
+    EXPECT_EQ(r.s.match->own_side, 1);
+    EXPECT_EQ(r.started, (std::vector<std::pair<uint64_t, uint8_t>>{{777, 1}}));
+}
+
+TEST(Lobby, ALinkWhoseSendQueueStaysFullFor30sIsLost) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    NetSession s;
+    Lobby l;
+    s.connection = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
+                                                      std::make_shared<Inbox>(), Clock::now());
+    ASSERT_TRUE(testing::fill_send_queue(*s.connection));
+    const auto full_since = *s.connection->socket()->full_since();
+    const LobbyHooks hooks{[] { return false; }, [](uint64_t, uint8_t) {}};
+    EXPECT_FALSE(lobby_step(s, l, hooks, full_since + 30s - 1ms));
+    EXPECT_TRUE(s.connection);
+    EXPECT_FALSE(lobby_step(s, l, hooks, full_since + 30s));
+    EXPECT_FALSE(s.connection);
+    EXPECT_EQ(l.status, "СОЕДИНЕНИЕ ПОТЕРЯНО: очередь отправки полна 30 с");
+    ::close(fds[1]);
 }
 
 TEST(Lobby, StartWithAWorldLoadedIsRefusedAndTheLinkClosed) {

@@ -83,12 +83,33 @@ TEST(ParseServerLine, OtherWordsAndBadFields) {
     EXPECT_EQ(start.seed, 99u);
     EXPECT_EQ(start.side, 1);
     EXPECT_FALSE(parse_server_line("START 99"));
-    EXPECT_FALSE(parse_server_line("START 99 256"));
     for (const char* t : {"", "go", "PING 0", "B 1 []", "PONGX", " PONG"}) EXPECT_FALSE(parse_server_line(t)) << t;
     EXPECT_TRUE(std::holds_alternative<line::Pong>(*parse_server_line("PONG")));
     EXPECT_TRUE(std::holds_alternative<line::PeerDown>(*parse_server_line("PEERDOWN")));
     EXPECT_TRUE(std::holds_alternative<line::PeerUp>(*parse_server_line("PEERUP")));
     EXPECT_TRUE(std::holds_alternative<line::PeerLeft>(*parse_server_line("PEERLEFT")));
+}
+
+// Only sides 0 and 1 exist: any other side would index the two-side records of a match.
+TEST(ParseServerLine, StartTakesOnlySideZeroOrOne) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<uint64_t, uint8_t>> start;
+    };
+    const Case cases[] = {{"START 777 0", {{777, 0}}}, {"START 777 +1", {{777, 1}}}, {"START 777 2", std::nullopt},
+                          {"START 777 255", std::nullopt}, {"START 777 256", std::nullopt},
+                          {"START 777 -1", std::nullopt}};
+    for (const auto& c : cases) {
+        const auto l = parse_server_line(c.text);
+        if (!c.start) {
+            EXPECT_FALSE(l) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(l) << c.text;
+        const auto& st = std::get<line::Start>(*l);
+        EXPECT_EQ(st.seed, c.start->first) << c.text;
+        EXPECT_EQ(st.side, c.start->second) << c.text;
+    }
 }
 
 TEST(LineSplitter, AcceptsALineOfTheLimitAndRefusesOneByteMore) {
