@@ -108,11 +108,15 @@ std::vector<PortSlot> open_ports(const std::optional<std::string>& connect, cons
         if (!*values[side]) continue;
         const std::string address = "127.0.0.1:" + **values[side];
         auto port = CommandPort::listen(address);
+        // The listen lines are the program's own (target "vesk"), not the port thread's.
         if (!port) {
-            logger().error("CONNECT/1: не удалось слушать {}: {}", address, port.error().to_string());
+            log::target("vesk").warn("CONNECT/1: не удалось слушать {}: {}", address, port.error().to_string());
             continue;
         }
-        logger().info("CONNECT/1: порт {} стороны {} слушает", (*port)->port(), side);
+        log::target("vesk").info("CONNECT/1: слушаю командира стороны {} на {}", side, address);
+        // Port 0 leaves the choice to the system; the address above does not show it.
+        if (std::to_string((*port)->port()) != **values[side])
+            logger().info("CONNECT/1: порт {} стороны {} — взят свободный порт {}", **values[side], side, (*port)->port());
         slots.push_back({std::move(*port), side, {}});
     }
     return slots;

@@ -54,7 +54,7 @@ void ports_menu_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, B
 void ports_game_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, const PortGame& game, BusQueue& bus);
 
 // Opens the ports of VESK_CONNECT (side 0) and VESK_CONNECT2 (side 1) on 127.0.0.1; a port
-// that cannot listen is logged and left out. Port 0 binds any free port and logs it.
+// that cannot listen is warned about and left out. Port 0 binds any free port and logs it.
 std::vector<PortSlot> open_ports(const std::optional<std::string>& connect, const std::optional<std::string>& connect2);
 
 }  // namespace vesk::connector

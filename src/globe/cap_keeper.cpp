@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/log.h"
+
 namespace vesk::globe {
 
 ViewPose view_pose(const Camera& camera) {
@@ -61,8 +63,16 @@ const GlobeCap* CapKeeper::update(const TerrainRef& terrain, const Camera& camer
             break;
         }
     }
-    if (!pending_ && stale(f, view.altitude_m, g, view_angle))
-        pending_ = start_cap_worker(terrain, request, builder_);
+    if (!pending_ && stale(f, view.altitude_m, g, view_angle)) {
+        auto worker = start_cap_worker(terrain, request, builder_, start_);
+        if (worker) {
+            pending_ = std::move(*worker);
+            start_failing_ = false;
+        } else if (!start_failing_) {
+            start_failing_ = true;
+            log::target("vesk::globe").warn("{} — остаётся прежняя шапка", worker.error().to_string());
+        }
+    }
     return installed;
 }
 

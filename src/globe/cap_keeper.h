@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the globe's cap current for the camera: the first cap is built in place, later ones
-// on a worker when the focus, altitude or ground under the focus has moved far enough.
+// on a worker when the focus, altitude or ground under the focus has moved far enough. When no
+// worker thread can be started the installed cap stays and the next update tries again.
 
 #include <optional>
 
@@ -21,7 +22,8 @@ ViewPose view_pose(const Camera& camera);
 
 class CapKeeper {
 public:
-    explicit CapKeeper(CapBuilder builder = standard_cap_builder()) : builder_(std::move(builder)) {}
+    explicit CapKeeper(CapBuilder builder = standard_cap_builder(), ThreadStart start = start_detached)
+        : builder_(std::move(builder)), start_(std::move(start)) {}
 
     // Returns the newly installed cap when one was installed (its vertices go to the GPU).
     const GlobeCap* update(const TerrainRef& terrain, const Camera& camera, float aspect);
@@ -37,6 +39,10 @@ private:
     bool stale(const DVec3& focus, double altitude, double ground, double view_angle) const;
 
     CapBuilder builder_;
+    ThreadStart start_;
+    // A worker that could not be started was reported; the next report waits for a start
+    // that succeeds, so a frame-by-frame retry does not repeat the warning.
+    bool start_failing_ = false;
     std::optional<GlobeCap> cap_;
     std::optional<CapReceiver> pending_;
     DVec3 origin_{0.0, 0.0, 1.0};

@@ -1,5 +1,6 @@
 #include "globe/cap_worker.h"
 
+#include <system_error>
 #include <thread>
 
 namespace vesk::globe {
@@ -46,20 +47,27 @@ CapReceiver::Poll CapReceiver::try_receive(std::optional<GlobeCapResult>& out) {
     return channel_->sender_alive ? Poll::Empty : Poll::SenderGone;
 }
 
-CapReceiver start_cap_worker(TerrainRef terrain, const CapRequest& request, CapBuilder builder) {
+void start_detached(std::move_only_function<void()> body) { std::thread(std::move(body)).detach(); }
+
+Result<CapReceiver> start_cap_worker(TerrainRef terrain, const CapRequest& request, CapBuilder builder,
+                                     const ThreadStart& start) {
     auto channel = std::make_shared<CapChannel>();
-    std::thread([terrain = std::move(terrain), request, builder = std::move(builder),
-                 sender = std::make_unique<Sender>(channel)]() mutable {
-        // A build that fails ends the worker without a message; the receiver sees the
-        // sender gone and the renderer starts a new worker when the cap is still stale.
-        try {
-            GlobeCapResult result{builder(*terrain, request), request.altitude_m, request.ground_m};
-            sender->send(std::move(result));
-        } catch (...) {
-        }
-        terrain.reset();
-        sender.reset();
-    }).detach();
+    try {
+        start([terrain = std::move(terrain), request, builder = std::move(builder),
+               sender = std::make_unique<Sender>(channel)]() mutable {
+            // A build that fails ends the worker without a message; the receiver sees the
+            // sender gone and the renderer starts a new worker when the cap is still stale.
+            try {
+                GlobeCapResult result{builder(*terrain, request), request.altitude_m, request.ground_m};
+                sender->send(std::move(result));
+            } catch (...) {
+            }
+            terrain.reset();
+            sender.reset();
+        });
+    } catch (const std::system_error& e) {
+        return failf("поток сборки шапки не запущен: {}", e.what());
+    }
     return CapReceiver(std::move(channel));
 }
 

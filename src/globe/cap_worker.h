@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/result.h"
 #include "globe/globe_cap.h"
 
 namespace vesk::globe {
@@ -43,8 +44,15 @@ private:
     std::shared_ptr<CapChannel> channel_;
 };
 
+// Runs `body` on a new detached thread; throws std::system_error when the system cannot start
+// one (its thread limit reached). Tests pass starters that fail.
+using ThreadStart = std::function<void(std::move_only_function<void()> body)>;
+void start_detached(std::move_only_function<void()> body);
+
 // Starts a detached worker that owns its terrain handle and sender; the result is dropped
-// when the receiver is gone by then.
-CapReceiver start_cap_worker(TerrainRef terrain, const CapRequest& request, CapBuilder builder);
+// when the receiver is gone by then. A thread that cannot be started is an error (the
+// builder never runs).
+Result<CapReceiver> start_cap_worker(TerrainRef terrain, const CapRequest& request, CapBuilder builder,
+                                     const ThreadStart& start = start_detached);
 
 }  // namespace vesk::globe

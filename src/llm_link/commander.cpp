@@ -71,6 +71,7 @@ struct Outcome {
     std::optional<json> body;    // the answer on success
     std::string failure;         // the failure text otherwise
     bool reset_history = false;  // a 400: the service refused the chat as it stands
+    bool refused = false;        // the answer ran past the size limit: dropped, not failed
 };
 
 Outcome request_chat(const LlmCommander& c, const std::vector<json>& history, SideLog& log) {
@@ -92,9 +93,65 @@ Outcome request_chat(const LlmCommander& c, const std::vector<json>& history, Si
         log.line("  HTTP-{}-BODY: {}", answer->status, utf8_prefix(answer->body, ERROR_BODY_CHARS));
         return {std::nullopt, network_error_text(fmt::format("status {}", answer->status)), answer->status == 400};
     }
+    if (answer->body_cut)
+        return {std::nullopt, fmt::format("ответ модели больше {} МиБ — отброшен", CHAT_BODY_LIMIT_MIB), false, true};
     auto body = read_json_body(answer->body);
     if (!body) return {std::nullopt, network_error_text(body.error().to_string())};
     return {std::move(*body), {}};
+}
+
+// Step through one answer: its text to the log, its tool calls into the batch, and the answer
+// with one result per call into the history. An answer with too many calls runs the first
+// MAX_TOOL_CALLS and stays out of the history, as a refused answer does.
+void take_answer(const LlmCommander& c, const json& body, std::vector<json>& history, Batch& batch, SideLog& log) {
+    auto& warn_log = log::target("vesk::llm_link");
+    json message = nullptr;
+    if (body.is_object() && body.contains("choices") && body["choices"].is_array() && !body["choices"].empty() &&
+        body["choices"][0].is_object() && body["choices"][0].contains("message"))
+        message = body["choices"][0]["message"];
+    if (message.is_object() && message.contains("content") && message["content"].is_string()) {
+        std::string say(savegame::trim_unicode_space(message["content"].get_ref<const std::string&>()));
+        if (!say.empty()) {
+            std::replace(say.begin(), say.end(), '\n', ' ');
+            log.line("  SAY: {}", log_excerpt(say));
+        }
+    }
+    const json* calls = message.is_object() && message.contains("tool_calls") && message["tool_calls"].is_array()
+                            ? &message["tool_calls"]
+                            : nullptr;
+    const size_t count = calls != nullptr ? calls->size() : 0;
+    const bool too_many = count > MAX_TOOL_CALLS;
+    if (too_many) {
+        const std::string text =
+            fmt::format("ответ модели: {} вызовов инструментов, выполнены первые {}", count, MAX_TOOL_CALLS);
+        log.line("  LIMIT: {}", text);
+        warn_log.warn("LLM {}: {}", c.model_id, text);
+    } else {
+        history.push_back(message);
+    }
+    for (size_t i = 0; i < std::min(count, MAX_TOOL_CALLS); ++i) {
+        const json& call = (*calls)[i];
+        std::string name;
+        json args = nullptr;
+        if (call.is_object() && call.contains("function") && call["function"].is_object()) {
+            const json& f = call["function"];
+            if (f.contains("name") && f["name"].is_string()) name = f["name"].get<std::string>();
+            if (f.contains("arguments") && f["arguments"].is_string()) {
+                auto parsed = files::parse_json(f["arguments"].get_ref<const std::string&>());
+                if (parsed) args = std::move(*parsed);
+            }
+        }
+        log.line("  TOOL: {} {}", log_excerpt(name), log_excerpt(args.dump(-1, ' ', false, json::error_handler_t::replace)));
+        execute_tool_call(batch, name, args);
+        if (too_many) continue;
+        const bool has_id = call.is_object() && call.contains("id") && call["id"].is_string();
+        history.push_back({{"role", "tool"},
+                           {"tool_call_id", has_id ? call["id"].get<std::string>() : std::string()},
+                           {"content", TOOL_RESULT_TEXT}});
+    }
+    if (body.is_object() && body.contains("error") && body["error"].is_object() && body["error"].contains("message") &&
+        body["error"]["message"].is_string())
+        warn_log.warn("LLM {}: {}", c.model_id, log_excerpt(body["error"]["message"].get_ref<const std::string&>()));
 }
 
 }  // namespace
@@ -125,16 +182,6 @@ std::string chat_url_for(std::string_view base_url) {
 }
 
 std::string side_log_path(uint8_t side) { return fmt::format("works/bench/llm_side{}.log", side); }
-
-std::string utf8_prefix(std::string_view text, size_t n) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (count == n) return std::string(text.substr(0, i));
-        ++count;
-    }
-    return std::string(text);
-}
 
 void trim_history(std::vector<json>& history) {
     auto is_tool = [](const json& m) { return m.is_object() && m.contains("role") && m["role"] == "tool"; };
@@ -177,46 +224,15 @@ void run_commander(LlmCommander c) {
         if (c.stop->load()) return;
         if (outcome.reset_history) history.resize(1);
         if (!outcome.body) {
-            log.line("  HTTP-ERR: {}", outcome.failure);
-            warn_log.warn("LLM {}: запрос не удался: {}", c.model_id, outcome.failure);
+            // A parser's complaint quotes the body back: only an excerpt goes to the logs.
+            const std::string failure = log_excerpt(outcome.failure);
+            log.line("  HTTP-ERR: {}", failure);
+            if (outcome.refused)
+                warn_log.warn("LLM {}: {}", c.model_id, failure);
+            else
+                warn_log.warn("LLM {}: запрос не удался: {}", c.model_id, failure);
         } else {
-            const json& body = *outcome.body;
-            json message = nullptr;
-            if (body.is_object() && body.contains("choices") && body["choices"].is_array() && !body["choices"].empty() &&
-                body["choices"][0].is_object() && body["choices"][0].contains("message"))
-                message = body["choices"][0]["message"];
-            if (message.is_object() && message.contains("content") && message["content"].is_string()) {
-                const std::string content = message["content"].get<std::string>();
-                std::string say(savegame::trim_unicode_space(content));
-                if (!say.empty()) {
-                    std::replace(say.begin(), say.end(), '\n', ' ');
-                    log.line("  SAY: {}", say);
-                }
-            }
-            history.push_back(message);
-            if (message.is_object() && message.contains("tool_calls") && message["tool_calls"].is_array()) {
-                for (const json& call : message["tool_calls"]) {
-                    std::string name;
-                    json args = nullptr;
-                    if (call.is_object() && call.contains("function") && call["function"].is_object()) {
-                        const json& f = call["function"];
-                        if (f.contains("name") && f["name"].is_string()) name = f["name"].get<std::string>();
-                        if (f.contains("arguments") && f["arguments"].is_string()) {
-                            auto parsed = files::parse_json(f["arguments"].get<std::string>());
-                            if (parsed) args = std::move(*parsed);
-                        }
-                    }
-                    log.line("  TOOL: {} {}", name, args.dump(-1, ' ', false, json::error_handler_t::replace));
-                    execute_tool_call(batch, name, args);
-                    const bool has_id = call.is_object() && call.contains("id") && call["id"].is_string();
-                    history.push_back({{"role", "tool"},
-                                       {"tool_call_id", has_id ? call["id"].get<std::string>() : std::string()},
-                                       {"content", TOOL_RESULT_TEXT}});
-                }
-            }
-            if (body.is_object() && body.contains("error") && body["error"].is_object() &&
-                body["error"].contains("message") && body["error"]["message"].is_string())
-                warn_log.warn("LLM {}: {}", c.model_id, body["error"]["message"].get<std::string>());
+            take_answer(c, *outcome.body, history, batch, log);
         }
         if (!c.batches.try_send(std::move(batch))) return;
     }

@@ -17,6 +17,7 @@
 
 #include "command/command.h"
 #include "llm_link/channel.h"
+#include "llm_link/excerpt.h"
 #include "llm_link/observation.h"
 
 namespace vesk::llm_link {
@@ -27,6 +28,11 @@ inline constexpr size_t HISTORY_LIMIT = 12;
 inline constexpr double TEMPERATURE = 0.2;
 inline constexpr double CHAT_TIMEOUT_S = 90.0;
 inline constexpr size_t ERROR_BODY_CHARS = 500;
+// An answer is read up to CHAT_BODY_LIMIT_MIB (http_client.h); a longer one is refused whole.
+// Of its tool calls the first MAX_TOOL_CALLS run: the prompt asks for one or two, a turn that
+// boards the hopper needs two, so sixteen is ample. Every side-log line and warning quotes
+// only an excerpt of what the service sent (llm_link/excerpt.h).
+inline constexpr size_t MAX_TOOL_CALLS = 16;
 inline constexpr const char* TOOL_RESULT_TEXT =
     "accepted; result will be visible in the next observation (check deny for rejects)";
 
@@ -104,8 +110,5 @@ nlohmann::json user_message(const std::string& observation_text, const std::opti
 
 // The request body: keys ascending, compact.
 std::string chat_body(const std::string& model_id, const std::vector<nlohmann::json>& history);
-
-// The first `n` characters (Unicode scalar values) of UTF-8 text.
-std::string utf8_prefix(std::string_view text, size_t n);
 
 }  // namespace vesk::llm_link

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "files/json_read.h"
 #include "files/text.h"
 
@@ -19,9 +21,25 @@ struct CurlGlobal {
 
 void ensure_global() { static CurlGlobal global; }
 
+// The body so far; past its limit the transfer is aborted (a short count makes libcurl stop)
+// and the body keeps the bytes up to the limit.
+struct BodySink {
+    std::string bytes;
+    size_t limit = 0;
+    bool cut = false;
+};
+
 size_t collect(char* data, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(data, size * n);
-    return size * n;
+    auto& sink = *static_cast<BodySink*>(out);
+    const size_t got = size * n;
+    const size_t room = sink.limit - sink.bytes.size();
+    if (got <= room) {
+        sink.bytes.append(data, got);
+        return got;
+    }
+    sink.bytes.append(data, room);
+    sink.cut = true;
+    return 0;
 }
 
 const char* kind_word(CURLcode code) {
@@ -57,9 +75,20 @@ bool proxy_parses(const std::string& proxy) {
 
 struct OneHop {
     long status = 0;
-    std::string body;
+    BodySink body;
     std::string location;  // absolute redirect target, empty when none
 };
+
+// libcurl reports a reply that is not HTTP at all (no status line) as an unsupported protocol,
+// the same code as a URL of a scheme it does not speak. Only the latter fails before anything
+// is sent.
+const char* kind_word(CURLcode code, CURL* easy) {
+    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        long sent = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0) return "Bad Status";
+    }
+    return kind_word(code);
+}
 
 std::expected<OneHop, HttpFailure> perform(const HttpRequest& r, const std::string& url, const std::string& method,
                                            bool send_body, bool with_auth,
@@ -67,6 +96,7 @@ std::expected<OneHop, HttpFailure> perform(const HttpRequest& r, const std::stri
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     OneHop hop;
+    hop.body.limit = r.max_body;
     char errbuf[CURL_ERROR_SIZE] = {0};
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -118,9 +148,9 @@ std::expected<OneHop, HttpFailure> perform(const HttpRequest& r, const std::stri
         if (msg->msg == CURLMSG_DONE) result = msg->data.result;
     curl_multi_remove_handle(multi.get(), e);
     if (stopped) return std::unexpected(HttpFailure{url + ": Network Error: stopped", false});
-    if (result != CURLE_OK) {
+    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && hop.body.cut)) {
         const std::string message = errbuf[0] != 0 ? errbuf : curl_easy_strerror(result);
-        return std::unexpected(HttpFailure{url + ": " + kind_word(result) + ": " + message,
+        return std::unexpected(HttpFailure{url + ": " + kind_word(result, e) + ": " + message,
                                            result == CURLE_OPERATION_TIMEDOUT});
     }
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &hop.status);
@@ -172,7 +202,7 @@ std::expected<HttpAnswer, HttpFailure> http_send(const HttpRequest& request) {
     for (int hops = 0;; ++hops) {
         auto hop = perform(request, url, method, send_body, keeps_authorization(request.url, url), deadline);
         if (!hop) return std::unexpected(hop.error());
-        if (hop->location.empty()) return HttpAnswer{hop->status, std::move(hop->body)};
+        if (hop->location.empty()) return HttpAnswer{hop->status, std::move(hop->body.bytes), hop->body.cut};
         if (hops == MAX_REDIRECTS) return std::unexpected(HttpFailure{url + ": Too Many Redirects", false});
         if (!may_follow_redirect(url, hop->location))
             return std::unexpected(HttpFailure{hop->location + ": Insecure request attempted with https_only set", false});
@@ -208,6 +238,7 @@ std::expected<nlohmann::json, std::string> http_get_json(const std::string& url,
     r.timeout_s = 20.0;
     r.proxy = proxy;
     r.stop = stop;
+    r.max_body = CATALOG_BODY_LIMIT_MIB << 20;
     r.headers = {{"User-Agent", USER_AGENT}, {"Accept", "application/json"}, {"HTTP-Referer", PRODUCT_SITE},
                  {"X-Title", X_TITLE}};
     if (!key.empty()) r.headers.emplace_back("Authorization", "Bearer " + key);
@@ -223,6 +254,7 @@ std::expected<nlohmann::json, std::string> http_get_json(const std::string& url,
                                                                             : "";
         return std::unexpected("HTTP " + std::to_string(answer->status) + hint);
     }
+    if (answer->body_cut) return std::unexpected(fmt::format("ОТВЕТ НЕ JSON: ответ больше {} МиБ", CATALOG_BODY_LIMIT_MIB));
     auto json = read_json_body(answer->body);
     if (!json) return std::unexpected("ОТВЕТ НЕ JSON: " + json.error().to_string());
     return std::move(*json);

@@ -23,6 +23,11 @@ inline constexpr const char* X_TITLE = "Tessarin";
 inline constexpr int MAX_REDIRECTS = 5;
 // How often a running transfer looks at its stop flag.
 inline constexpr int STOP_POLL_MS = 50;
+// Answer bodies are read up to a limit well above the longest legitimate one: a chat answer
+// with its text and a few tool calls is tens of kilobytes, the catalogue of every model a
+// service offers a few megabytes.
+inline constexpr size_t CHAT_BODY_LIMIT_MIB = 4;
+inline constexpr size_t CATALOG_BODY_LIMIT_MIB = 16;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -34,11 +39,13 @@ struct HttpRequest {
     double timeout_s = 20.0;
     std::optional<std::string> proxy;         // none: no proxy at all
     const std::atomic<bool>* stop = nullptr;  // aborts the transfer when set
+    size_t max_body = CHAT_BODY_LIMIT_MIB << 20;  // reading stops past this many body bytes
 };
 
 struct HttpAnswer {
     long status = 0;
     std::string body;
+    bool body_cut = false;  // the body ran past max_body: `body` holds its first max_body bytes
 };
 
 // A transfer that got no answer. `text` is "{url}: {kind}: {message}"; it never holds header
@@ -68,7 +75,8 @@ std::optional<std::string> url_origin(const std::string& url);
 std::string trim_base_url(std::string_view url);
 
 // GET a JSON document: status errors become "HTTP {}{}" with the key/limit hint, transport
-// failures "СЕТЬ: {}", bad bodies "ОТВЕТ НЕ JSON: {}". No Authorization for an empty key.
+// failures "СЕТЬ: {}", bad bodies and bodies past CATALOG_BODY_LIMIT_MIB "ОТВЕТ НЕ JSON: {}".
+// No Authorization for an empty key.
 std::expected<nlohmann::json, std::string> http_get_json(const std::string& url, const std::string& key,
                                                         const std::optional<std::string>& proxy,
                                                         const std::atomic<bool>* stop = nullptr);

@@ -5,6 +5,7 @@
 
 #include "connector/command_line.h"
 #include "core/log.h"
+#include "llm_link/excerpt.h"
 
 namespace vesk::llm_link {
 
@@ -108,7 +109,7 @@ void execute_tool_call(std::vector<Command>& batch, std::string_view name, const
             log.warn("LLM: отклонён инструмент {}: {}", name, refusal->text);
         }
     } else {
-        log.warn("LLM: неизвестный инструмент «{}»", name);
+        log.warn("LLM: неизвестный инструмент «{}»", log_excerpt(name));
     }
 }
 

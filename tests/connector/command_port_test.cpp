@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -294,9 +295,35 @@ TEST(OpenPorts, PortZeroLogsTheBoundPortAndABadValueIsLeftOut) {
     auto slots = open_ports(std::string("0"), std::string("x"));
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_EQ(slots[0].side, 0);
-    EXPECT_TRUE(cap.contains(fmt::format("CONNECT/1: порт {} стороны 0 слушает", slots[0].port->port())));
-    EXPECT_TRUE(cap.contains("CONNECT/1: не удалось слушать 127.0.0.1:x: "));
+    EXPECT_TRUE(cap.contains(fmt::format("CONNECT/1: порт 0 стороны 0 — взят свободный порт {}", slots[0].port->port())));
     EXPECT_TRUE(open_ports(std::nullopt, std::nullopt).empty());
+}
+
+// The listen lines go to the program's own target: an info line per listening port with the
+// address as the variable made it, a warning per port that cannot listen.
+TEST(OpenPorts, ListenLinesNameSideAndAddress) {
+    log::Capture cap;
+    auto taken = CommandPort::listen("127.0.0.1:0");
+    ASSERT_TRUE(taken);
+    const std::string busy = std::to_string((*taken)->port());
+    auto slots = open_ports(std::string("0"), busy);
+    ASSERT_EQ(slots.size(), 1u);
+    auto more = open_ports(std::string("x"), std::string("0"));
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_EQ(more[0].side, 1);
+    const auto lines = cap.lines();
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("INFO vesk: CONNECT/1: слушаю командира стороны 0 на 127.0.0.1:0"));
+    EXPECT_TRUE(has("INFO vesk: CONNECT/1: слушаю командира стороны 1 на 127.0.0.1:0"));
+    bool busy_warned = false, bad_warned = false;
+    for (const auto& l : lines) {
+        busy_warned |= l.starts_with("WARNING vesk: CONNECT/1: не удалось слушать 127.0.0.1:" + busy + ": ");
+        bad_warned |= l.starts_with("WARNING vesk: CONNECT/1: не удалось слушать 127.0.0.1:x: ");
+    }
+    EXPECT_TRUE(busy_warned);
+    EXPECT_TRUE(bad_warned);
 }
 
 TEST(CommandPort, ListenRefusesBadAddresses) {

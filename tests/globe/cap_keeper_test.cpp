@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
+#include "core/log.h"
 #include "globe/cap_keeper.h"
 
 namespace vesk::globe {
@@ -134,6 +136,57 @@ TEST(CapKeeper, WorkerEndingWithoutACapIsReplaced) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_GE(builds.load(), 3);
+    ASSERT_TRUE(settle(keeper, orbit(2000)));
+    EXPECT_EQ(keeper.altitude_m(), 2000.0);
+}
+
+// The system has no thread to give while `failing` holds.
+struct FailingStart {
+    bool failing = true;
+    int attempts = 0;
+    ThreadStart starter() {
+        return [this](std::move_only_function<void()> body) {
+            ++attempts;
+            if (failing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            start_detached(std::move(body));
+        };
+    }
+};
+
+TEST(CapWorker, AThreadThatCannotStartIsAnErrorAndNothingIsBuilt) {
+    FailingStart start;
+    int builds = 0;
+    auto worker = start_cap_worker(FLAT, CapRequest{}, [&](const Terrain& t, const CapRequest& r) {
+        ++builds;
+        return standard_cap_builder()(t, r);
+    }, start.starter());
+    ASSERT_FALSE(worker);
+    EXPECT_NE(worker.error().to_string().find("поток сборки шапки не запущен"), std::string::npos)
+        << worker.error().to_string();
+    EXPECT_EQ(builds, 0);
+}
+
+TEST(CapKeeper, AWorkerThatCannotStartLeavesTheCapAndIsReportedOnce) {
+    FailingStart start;
+    CapKeeper keeper(standard_cap_builder(), start.starter());
+    log::Capture capture;
+    keeper.update(FLAT, orbit(1000), WIDE);  // the first cap is built in place
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(keeper.update(FLAT, orbit(2000), WIDE), nullptr);
+    EXPECT_EQ(start.attempts, 3);  // each stale update tries again
+    EXPECT_FALSE(keeper.worker_pending());
+    ASSERT_TRUE(keeper.cap());
+    EXPECT_EQ(keeper.altitude_m(), 1000.0);
+    EXPECT_EQ(keeper.origin(), R * orbit(1000).focus);
+    int warnings = 0;
+    for (const auto& line : capture.lines())
+        if (line.starts_with("WARNING vesk::globe: поток сборки шапки не запущен: ") &&
+            line.ends_with(" — остаётся прежняя шапка"))
+            ++warnings;
+    EXPECT_EQ(warnings, 1);
+    // Threads are back: the next stale update starts the worker and its cap is installed.
+    start.failing = false;
+    keeper.update(FLAT, orbit(2000), WIDE);
+    EXPECT_TRUE(keeper.worker_pending());
     ASSERT_TRUE(settle(keeper, orbit(2000)));
     EXPECT_EQ(keeper.altitude_m(), 2000.0);
 }

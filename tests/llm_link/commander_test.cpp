@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "core/log.h"
 #include "llm_link/commander.h"
@@ -33,7 +36,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    LlmSide spawn(const std::string& base_url, bool image_input = false) {
+    LlmSide spawn(const std::string& base_url, bool image_input = false, double timeout_s = 10.0) {
         CommanderConfig c;
         c.side = 1;
         c.model_id = "vendor/model";
@@ -41,7 +44,7 @@ protected:
         c.base_url = base_url;
         c.image_input = image_input;
         c.log_path = (dir_ / "side.log").string();
-        c.timeout_s = 10.0;
+        c.timeout_s = timeout_s;
         return spawn_commander(std::move(c));
     }
 
@@ -71,6 +74,21 @@ protected:
 
     std::filesystem::path dir_;
 };
+
+constexpr const char* WAIT_ANSWER = R"({"choices":[{"message":{"role":"assistant","content":"WAIT"}}]})";
+
+// The roles of a request's messages.
+std::vector<std::string> roles_of(const test::FakeRequest& r) {
+    const json body = json::parse(r.body);
+    std::vector<std::string> roles;
+    for (const auto& m : body["messages"]) roles.push_back(m.is_object() ? m["role"].get<std::string>() : "null");
+    return roles;
+}
+
+// Well past any legitimate answer, and still far from the size that would show a client
+// reading it all.
+constexpr size_t HUNDRED_MB = 100u << 20;
+constexpr size_t BOUNDED_READ = 64u << 20;
 
 TEST(LlmCommanderText, SystemPromptAndUrls) {
     EXPECT_EQ(std::strlen(SYSTEM_PROMPT), 2850u);
@@ -242,6 +260,140 @@ TEST_F(CommanderRun, AWaitingCommanderEndsWhenItsSideIsDropped) {
     auto side = spawn("http://127.0.0.1:9/api/v1");
     side = LlmSide{};
     EXPECT_NE(side_log().find("=== START model=vendor/model ==="), std::string::npos);
+}
+
+// An answer past the size limit is dropped unread beyond it, stays out of the history, and
+// the side goes on with the next observation.
+TEST_F(CommanderRun, AnAnswerPastTheSizeLimitIsRefused) {
+    const std::string head = R"({"choices":[{"message":{"role":"assistant","content":")";
+    FakeAnswer hundred_mb;
+    hundred_mb.piece = test::sized_pieces(head, HUNDRED_MB, R"("}}]})");
+    hundred_mb.length = HUNDRED_MB;
+    FakeAnswer endless;  // no length, never ends
+    endless.piece = [head, filler = std::string(64 * 1024, 'a')](size_t i) -> std::optional<std::string> {
+        return i == 0 ? head : filler;
+    };
+    for (const auto& [name, answer] : {std::pair{"100 MB", hundred_mb}, std::pair{"endless", endless}}) {
+        SCOPED_TRACE(name);
+        FakeLlmServer server;
+        server.script(CHAT, {answer, {200, WAIT_ANSWER}});
+        log::Capture capture;
+        {
+            auto side = spawn(server.base() + "/api/v1");
+            ASSERT_TRUE(side.observations.send_replacing(obs(15)));
+            EXPECT_TRUE(next_batch(side).empty());
+            ASSERT_TRUE(side.observations.send_replacing(obs(30)));
+            EXPECT_TRUE(next_batch(side).empty());
+        }
+        EXPECT_LT(server.streamed_bytes(), BOUNDED_READ);
+        EXPECT_TRUE(capture.contains("WARNING vesk::llm_link: LLM vendor/model: ответ модели больше 4 МиБ — отброшен"));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(roles_of(requests[1]), (std::vector<std::string>{"system", "user", "user"}));
+        EXPECT_LT(requests[1].body.size(), 64u * 1024);
+        const std::string log = side_log();
+        EXPECT_NE(log.find("tick 15: OBS "), std::string::npos);
+        EXPECT_NE(log.find("\n  HTTP-ERR: ответ модели больше 4 МиБ — отброшен\n"), std::string::npos) << log.substr(0, 2000);
+        EXPECT_NE(log.find("\n  SAY: WAIT\n"), std::string::npos);
+        EXPECT_LT(log.size(), 64u * 1024);
+        std::filesystem::remove(dir_ / "side.log");
+    }
+}
+
+// Ten thousand tool calls: the first sixteen run, in order; the answer stays out of the
+// history (its tool results with it), and the side log names only the calls that ran.
+TEST_F(CommanderRun, OnlyTheFirstToolCallsOfAnAnswerRun) {
+    std::string calls = "[";
+    for (int i = 0; i < 10000; ++i)
+        calls += fmt::format(R"({}{{"id":"c{}","type":"function","function":{{"name":"move_to","arguments":"{{\"lon\":{},\"lat\":0}}"}}}})",
+                             i == 0 ? "" : ",", i, i);
+    calls += "]";
+    FakeLlmServer server;
+    server.script(CHAT, {{200, tool_answer(calls)}, {200, WAIT_ANSWER}});
+    log::Capture capture;
+    auto side = spawn(server.base() + "/api/v1");
+    ASSERT_TRUE(side.observations.send_replacing(obs(15)));
+    const Batch batch = next_batch(side);
+    ASSERT_EQ(batch.size(), 16u);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const double lon = static_cast<double>(i) * 0.017453292519943295;
+        EXPECT_NEAR(std::get<cmd::Move>(batch[i]).target.x, std::sin(lon), 1e-12) << i;
+        EXPECT_NEAR(std::get<cmd::Move>(batch[i]).target.z, std::cos(lon), 1e-12) << i;
+    }
+    ASSERT_TRUE(side.observations.send_replacing(obs(30)));
+    EXPECT_TRUE(next_batch(side).empty());
+    side = LlmSide{};
+    EXPECT_TRUE(capture.contains(
+        "WARNING vesk::llm_link: LLM vendor/model: ответ модели: 10000 вызовов инструментов, выполнены первые 16"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(roles_of(requests[1]), (std::vector<std::string>{"system", "user", "user"}));
+    const std::string log = side_log();
+    size_t tools = 0;
+    for (size_t at = log.find("\n  TOOL: move_to "); at != std::string::npos; at = log.find("\n  TOOL: move_to ", at + 1))
+        ++tools;
+    EXPECT_EQ(tools, 16u);
+    EXPECT_NE(log.find("\n  TOOL: move_to {\"lat\":0,\"lon\":15}\n"), std::string::npos);
+}
+
+// Answers under the size limit whose text, tool arguments, parser complaint or error message
+// runs to a megabyte: every side-log line and log line carries only an excerpt, and the
+// legitimate answer is kept whole in the history.
+TEST_F(CommanderRun, SideLogLinesCarryABoundedExcerptOfTheAnswer) {
+    const std::string big(1u << 20, 'a');
+    FakeLlmServer server;
+    server.script(CHAT, {{200, tool_answer(R"([{"id":"c1","type":"function","function":{"name":"build","arguments":"{\"kind\":\")" +
+                                               big + R"(\"}"}},{"id":"c2","type":"function","function":{"name":")" + big +
+                                               R"(","arguments":"{}"}}])",
+                                           "\"" + big + "\"")},
+                         {200, "\"" + big},  // a string that never closes: the parser quotes it back
+                         {200, R"({"error":{"message":")" + big + R"("}})"},
+                         {200, WAIT_ANSWER}});
+    log::Capture capture;
+    auto side = spawn(server.base() + "/api/v1");
+    for (uint64_t tick = 15; tick <= 60; tick += 15) {
+        ASSERT_TRUE(side.observations.send_replacing(obs(tick)));
+        next_batch(side);
+    }
+    side = LlmSide{};
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    const json second = json::parse(requests[1].body);
+    EXPECT_EQ(second["messages"][2]["content"], big);
+    const std::string log = side_log();
+    EXPECT_LT(log.size(), 64u * 1024);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 8u * 1024) << line.substr(0, 40);
+    EXPECT_NE(log.find("\n  SAY: aaaa"), std::string::npos);
+    EXPECT_NE(log.find("\n  TOOL: build {\"kind\":\"aaaa"), std::string::npos);
+    EXPECT_NE(log.find("\n  TOOL: aaaa"), std::string::npos);
+    EXPECT_NE(log.find("\n  HTTP-ERR: Network Error: Failed to read JSON: "), std::string::npos);
+    for (const auto& line : capture.lines()) EXPECT_LT(line.size(), 8u * 1024) << line.substr(0, 40);
+    EXPECT_TRUE(capture.contains("LLM vendor/model: aaaa"));
+}
+
+// A body that trickles in and never ends before the request's time-out fails like any
+// time-out; the history keeps the user message and the next observation is served.
+TEST_F(CommanderRun, ABodyThatNeverEndsWithinTheTimeoutFails) {
+    FakeAnswer trickle;
+    trickle.length = 1u << 20;
+    trickle.piece = [](size_t i) -> std::optional<std::string> { return i == 0 ? R"({"choices":[)" : " "; };
+    trickle.pause_ms = 50;
+    FakeLlmServer server;
+    server.script(CHAT, {trickle, {200, WAIT_ANSWER}});
+    auto side = spawn(server.base() + "/api/v1", false, 1.0);
+    ASSERT_TRUE(side.observations.send_replacing(obs(15)));
+    EXPECT_TRUE(next_batch(side).empty());
+    ASSERT_TRUE(side.observations.send_replacing(obs(30)));
+    EXPECT_TRUE(next_batch(side).empty());
+    side = LlmSide{};
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(roles_of(requests[1]), (std::vector<std::string>{"system", "user", "user"}));
+    const std::string log = side_log();
+    EXPECT_NE(log.find(": Network Error: "), std::string::npos) << log;
+    EXPECT_NE(log.find("timed out"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n  SAY: WAIT\n"), std::string::npos);
 }
 
 }  // namespace

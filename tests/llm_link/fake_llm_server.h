@@ -3,6 +3,8 @@
 // its own queue of responses (the last one repeats); every request is recorded with its
 // target (origin or absolute form), headers in order and body. It also serves as an HTTP proxy,
 // since absolute-form targets are matched by their path. Stopped and joined by the destructor.
+// Huge and endless bodies are streamed piece by piece, never held whole; a client that hangs
+// up ends the stream, and the bytes that went out are counted.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -32,7 +35,33 @@ struct FakeAnswer {
     std::string body;
     std::string extra_headers;  // each line ending in "\r\n"
     int delay_ms = 0;
+    // Sent as it stands in place of a formed answer (a broken status line, say).
+    std::optional<std::string> raw;
+    // A streamed body in place of `body`: piece(i) is the i-th piece, none ends it. Without a
+    // `length` no Content-Length goes out and the body runs until the connection closes.
+    std::function<std::optional<std::string>(size_t)> piece;
+    std::optional<size_t> length;
+    int pause_ms = 0;  // between pieces
 };
+
+// `total` bytes: `head`, filler bytes, then `tail` (for a JSON document of any size).
+inline std::function<std::optional<std::string>(size_t)> sized_pieces(std::string head, size_t total,
+                                                                       std::string tail, char filler = 'a') {
+    constexpr size_t PIECE = 64 * 1024;
+    return [head = std::move(head), tail = std::move(tail), total, filler](size_t i) -> std::optional<std::string> {
+        const size_t middle = total - head.size() - tail.size();
+        const size_t pieces = (middle + PIECE - 1) / PIECE;
+        if (i == 0) return head;
+        if (i <= pieces) return std::string(i < pieces ? PIECE : middle - (pieces - 1) * PIECE, filler);
+        if (i == pieces + 1) return tail;
+        return std::nullopt;
+    };
+}
+
+// The same piece for ever.
+inline std::function<std::optional<std::string>(size_t)> endless_pieces(std::string piece) {
+    return [piece = std::move(piece)](size_t) -> std::optional<std::string> { return piece; };
+}
 
 struct FakeRequest {
     std::string method;
@@ -97,6 +126,8 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // Body bytes of all streamed answers that the client took.
+    size_t streamed_bytes() const { return streamed_.load(); }
     size_t count(const std::string& path) const {
         std::lock_guard lock(mutex_);
         size_t n = 0;
@@ -177,24 +208,55 @@ private:
             }
             requests_.push_back(std::move(req));
         }
-        for (int waited = 0; waited < a.delay_ms && !stop_; waited += 10)
+        pause(a.delay_ms);
+        if (a.raw) {
+            send_all(fd, *a.raw);
+            return;
+        }
+        if (!a.piece) {
+            send_all(fd, "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " +
+                             std::to_string(a.body.size()) + "\r\nConnection: close\r\n" + a.extra_headers + "\r\n" +
+                             a.body);
+            return;
+        }
+        std::string head = "HTTP/1.1 " + std::to_string(a.status) + " X\r\n";
+        if (a.length) head += "Content-Length: " + std::to_string(*a.length) + "\r\n";
+        if (!send_all(fd, head + "Connection: close\r\n" + a.extra_headers + "\r\n")) return;
+        for (size_t i = 0; !stop_; ++i) {
+            const auto piece = a.piece(i);
+            if (!piece) return;
+            if (!send_all(fd, *piece)) return;
+            streamed_ += piece->size();
+            pause(a.pause_ms);
+        }
+    }
+
+    void pause(int ms) const {
+        for (int waited = 0; waited < ms && !stop_; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " +
-                                std::to_string(a.body.size()) + "\r\nConnection: close\r\n" + a.extra_headers + "\r\n" +
-                                a.body;
+    }
+
+    // False when the client has gone or the server stops.
+    bool send_all(int fd, const std::string& out) const {
         const char* p = out.data();
         size_t left = out.size();
         while (left > 0) {
-            ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL);
-            if (n <= 0) return;
+            if (stop_) return false;
+            pollfd w{fd, POLLOUT, 0};
+            if (::poll(&w, 1, 20) <= 0) continue;
+            ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (n <= 0) return false;
             p += n;
             left -= static_cast<size_t>(n);
         }
+        return true;
     }
 
     int listen_fd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<size_t> streamed_{0};
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<FakeAnswer>> scripts_;
     Responder responder_;

@@ -76,6 +76,67 @@ TEST(LlmHttp, StopAbortsARunningTransfer) {
     EXPECT_NE(answer.error().text.find("stopped"), std::string::npos);
 }
 
+// Replies whose status line is not HTTP's: the failure names a bad status, not the scheme.
+TEST(LlmHttp, AGarbageStatusLineIsABadStatus) {
+    for (const char* raw : {"GARBAGE\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "SSH-2.0-OpenSSH_9.2\r\n", "\r\n\r\n"}) {
+        FakeLlmServer server;
+        test::FakeAnswer a;
+        a.raw = raw;
+        server.script("/chat", {a});
+        auto answer = http_send(post(server.base() + "/chat"));
+        ASSERT_FALSE(answer) << raw;
+        EXPECT_TRUE(answer.error().text.starts_with(server.base() + "/chat: Bad Status")) << answer.error().text;
+    }
+    // A scheme the client does not speak is still an unknown scheme.
+    auto ftp = http_send(post("ftp://127.0.0.1:9/chat"));
+    ASSERT_FALSE(ftp);
+    EXPECT_NE(ftp.error().text.find("Unknown Scheme"), std::string::npos) << ftp.error().text;
+}
+
+// A 100 MB answer streamed by the stand-in: the client keeps the first bytes up to its limit,
+// marks the body cut and stops reading, so neither side moves the whole body.
+TEST(LlmHttp, ReadingStopsAtTheBodyLimit) {
+    constexpr size_t LIMIT = 1u << 20;
+    FakeLlmServer server;
+    test::FakeAnswer huge;
+    huge.piece = test::sized_pieces("", 100u << 20, "");
+    huge.length = 100u << 20;
+    test::FakeAnswer exact;
+    exact.piece = test::sized_pieces("", LIMIT, "");
+    exact.length = LIMIT;
+    server.script("/huge", {huge});
+    server.script("/exact", {exact});
+    auto r = post(server.base() + "/huge");
+    r.max_body = LIMIT;
+    auto answer = http_send(r);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(answer->body_cut);
+    EXPECT_EQ(answer->body.size(), LIMIT);
+    EXPECT_LT(server.streamed_bytes(), 64u << 20);
+    // A body of exactly the limit is whole.
+    r.url = server.base() + "/exact";
+    answer = http_send(r);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_FALSE(answer->body_cut);
+    EXPECT_EQ(answer->body.size(), LIMIT);
+    // Without a word from the caller the limit is the chat answer's.
+    EXPECT_EQ(HttpRequest{}.max_body, size_t{4} << 20);
+}
+
+// The catalogue's GET reads at most its own limit; a longer document is refused.
+TEST(LlmHttp, ACatalogueBodyPastItsLimitIsRefused) {
+    FakeLlmServer server;
+    test::FakeAnswer huge;
+    huge.piece = test::sized_pieces(R"({"data":[")", 100u << 20, R"("]})");
+    huge.length = 100u << 20;
+    server.script("/models", {huge});
+    auto got = http_get_json(server.base() + "/models", "", std::nullopt);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "ОТВЕТ НЕ JSON: ответ больше 16 МиБ");
+    EXPECT_LT(server.streamed_bytes(), 80u << 20);
+}
+
 TEST(LlmHttp, RedirectRules) {
     EXPECT_FALSE(may_follow_redirect("https://a/x", "http://a/x"));
     EXPECT_FALSE(may_follow_redirect("HTTPS://a/x", "Http://a/x"));
