@@ -129,6 +129,9 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     // Ends the game: stops and joins the simulation thread, drops the world and the per-game
     // interface state; `game_mode` is kept.
     void return_to_main_menu();
+    // The save screen's line that tells where the saves are kept: "СОХРАНЕНИЯ: {}" with forward
+    // slashes (app/interface/ui_actions_menus.cpp). Made again whenever the app returns.
+    void show_saves_folder();
     // A press at the NDC point: the first registered button there flashes and becomes a
     // UiPress (the throttle a UiValue); nothing when no button is there.
     void pointer_press(glm::vec2 ndc, const CommandOrigin& origin);
