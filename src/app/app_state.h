@@ -126,9 +126,13 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     std::optional<hud::SelectionPanel> info_panel(const WorldSnapshot& snap) const;
     // Interface presses (app/interface/ui_actions.cpp). One UiPress drained by the executor.
     void apply_ui_action(UiButton id, const CommandOrigin& origin);
-    // Ends the game: stops and joins the simulation thread, drops the world and the per-game
-    // interface state; `game_mode` is kept.
+    // Ends the game (app/interface/return_to_menu.cpp): stops and joins the simulation thread,
+    // drops the world, the network match and lobby, and the per-game interface, camera and
+    // renderer state; `game_mode`, the settings and the server and name are kept.
     void return_to_main_menu();
+    // The save screen's line that tells where the saves are kept: "СОХРАНЕНИЯ: {}" with forward
+    // slashes (app/interface/ui_actions_menus.cpp). Made again whenever the app returns.
+    void show_saves_folder();
     // A press at the NDC point: the first registered button there flashes and becomes a
     // UiPress (the throttle a UiValue); nothing when no button is there.
     void pointer_press(glm::vec2 ndc, const CommandOrigin& origin);

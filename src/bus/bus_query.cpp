@@ -88,7 +88,8 @@ Reply answer(const QuerySources& src, const Query& q) {
                 return building_near(src.frame_buildings, b.point, b.radius_m);
             },
             [&](const query::Screenshot& s) -> Reply {
-                if (src.screenshot_path) *src.screenshot_path = s.path;
+                // Every request is written: a second one in a frame adds its picture.
+                if (src.screenshot_paths) src.screenshot_paths->push_back(s.path);
                 if (src.screenshot_requested) *src.screenshot_requested = true;
                 return reply::Screenshot{s.path, true};
             },

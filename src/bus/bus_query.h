@@ -168,7 +168,7 @@ struct QuerySources {
     bool ghost_placeable = false;                    // its last placement verdict passed
     std::string_view build_status;                   // the build-mode status line
     uint8_t own_side = 0;                            // the side the player acts for
-    std::optional<std::string>* screenshot_path = nullptr;  // the pending screenshot path
+    std::vector<std::string>* screenshot_paths = nullptr;  // the pending screenshots, in request order
     bool* screenshot_requested = nullptr;
     std::span<const UiRect> ui_rects;                // this frame's registered buttons, in order
 };

@@ -21,7 +21,7 @@ struct World {
     WorldSnapshot snap;
     Camera camera;
     std::vector<Building> buildings;
-    std::optional<std::string> shot_path;
+    std::vector<std::string> shot_paths;
     bool shot_requested = false;
 
     World() { camera.focus = {0.0, 1.0, 0.0}; }
@@ -36,7 +36,7 @@ struct World {
         s.snapshot = with_world ? &snap : nullptr;
         s.frame_buildings = buildings;
         s.camera = &camera;
-        s.screenshot_path = &shot_path;
+        s.screenshot_paths = &shot_paths;
         s.screenshot_requested = &shot_requested;
         return s;
     }
@@ -135,11 +135,12 @@ TEST(BusQuery, BuildingNearNearestWithinRadiusEarlierOnTies) {
               (reply::Building{true, std::string(spec(BuildingKind::Reactor).name), false}));
 }
 
-TEST(BusQuery, ScreenshotTwiceKeepsTheSecondPath) {
+// Both replies say ok, so both pictures are asked for, in order.
+TEST(BusQuery, ScreenshotTwiceKeepsBothPaths) {
     World w;
     EXPECT_EQ(std::get<reply::Screenshot>(w.ask(query::Screenshot{"a.png"})), (reply::Screenshot{"a.png", true}));
     EXPECT_EQ(std::get<reply::Screenshot>(w.ask(query::Screenshot{"b.png"})), (reply::Screenshot{"b.png", true}));
-    EXPECT_EQ(w.shot_path, "b.png");
+    EXPECT_EQ(w.shot_paths, (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_TRUE(w.shot_requested);
 }
 
@@ -223,7 +224,7 @@ TEST(BusQuery, ApplicationWithoutAWorldAnswersEmptyAndTakesScreenshots) {
               (reply::Placement{false, "НЕТ ПРИЗРАКА"}));
     app.bus_query(query::Screenshot{"one.png"});
     app.bus_query(query::Screenshot{"two.png"});
-    EXPECT_EQ(app.screenshot_path, "two.png");
+    EXPECT_EQ(app.screenshot_paths, (std::vector<std::string>{"one.png", "two.png"}));
     EXPECT_TRUE(app.screenshot_requested);
 }
 

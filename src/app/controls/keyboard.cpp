@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/controls/front_screen.h"
 #include "app/controls/text_editors.h"
 
 namespace vesk::app {
@@ -42,6 +43,19 @@ void llm_editor(AppState& s, const KeyEvent& e) {
     } else if (e.named == NamedKey::Enter && s.llm_focus == 1) {
         // Enter in the address field asks for the model list again.
         push(s, cmd::LlmInput{1, std::move(copy)});
+    }
+}
+
+// Screens may lie over one another (the save-by-link page over the save page): only the one
+// in front takes the keys.
+void front_editor(AppState& s, const KeyEvent& e) {
+    switch (menu_screen(s)) {
+        case MenuScreen::SaveLoad:
+            if (s.save_menu_mode == 1) save_name_editor(s, e);
+            break;
+        case MenuScreen::SaveUrl: url_editor(s, e); break;
+        case MenuScreen::Picker: llm_editor(s, e); break;
+        default: break;
     }
 }
 
@@ -116,9 +130,7 @@ void on_key(AppState& s, const KeyEvent& e) {
     if (e.pressed) {
         if (e.code == KeyCode::PrintScreen || e.code == KeyCode::F2 || e.code == KeyCode::F12)
             s.screenshot_requested = true;
-        if (!s.playing && s.save_menu_mode == 1) save_name_editor(s, e);
-        if (!s.playing && s.url_screen_open) url_editor(s, e);
-        if (!s.playing && s.llm_picker_open) llm_editor(s, e);
+        if (!s.playing) front_editor(s, e);
     }
     mode_keys(s, e);
 }

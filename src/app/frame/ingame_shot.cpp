@@ -75,17 +75,19 @@ std::string shot_sidecar(uint64_t unix_ms, const ShotPlace& place, uint64_t tick
                        unix_ms, place.lon_deg, place.lat_deg, place.altitude_m, tick, width, height);
 }
 
-std::filesystem::path shot_path(std::optional<std::string>& pending, uint64_t unix_ms) {
+std::vector<std::filesystem::path> shot_paths(std::vector<std::string>& pending, uint64_t unix_ms) {
     std::error_code ec;  // a folder that cannot be made shows when the image is written
-    if (pending) {
-        std::filesystem::path path = *pending;
-        pending.reset();
+    std::vector<std::filesystem::path> out;
+    for (std::string& p : pending) {
+        std::filesystem::path path = std::move(p);
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-        return path;
+        out.push_back(std::move(path));
     }
+    pending.clear();
+    if (!out.empty()) return out;
     const std::filesystem::path folder = settings::root_dir().value_or(".") / "screenshots";
     std::filesystem::create_directories(folder, ec);
-    return folder / fmt::format("tessarin_{}.png", unix_ms);
+    return {folder / fmt::format("tessarin_{}.png", unix_ms)};
 }
 
 gpu::TextureDesc ingame_shot_desc(const gpu::Gpu& gpu) {
@@ -97,42 +99,49 @@ gpu::TextureDesc ingame_shot_desc(const gpu::Gpu& gpu) {
     return desc;
 }
 
-std::optional<std::filesystem::path> take_ingame_shot(AppState& s, uint64_t unix_ms) {
+std::vector<std::filesystem::path> take_ingame_shot(AppState& s, uint64_t unix_ms) {
     s.screenshot_requested = false;
     const uint32_t w = s.gpu.config.width;
     const uint32_t h = s.gpu.config.height;
     const gpu::TextureFormat f = s.gpu.config.format;
-    const std::filesystem::path path = shot_path(s.screenshot_path, unix_ms);
+    const std::vector<std::filesystem::path> paths = shot_paths(s.screenshot_paths, unix_ms);
     auto& lg = log::target("vesk");
 
     auto texture = s.gpu.device.create_texture(ingame_shot_desc(s.gpu));
     if (!texture) {
         lg.error("скриншот не сохранён: {}", texture.error().to_string());
-        return std::nullopt;
+        return {};
     }
-    Result<void> written{};
+    std::vector<std::filesystem::path> done;
+    Result<void> rendered{};
     if (auto view = s.gpu.device.create_view(*texture); !view) {
-        written = std::unexpected(view.error());
+        rendered = std::unexpected(view.error());
     } else {
         auto encoder = s.gpu.device.create_command_encoder("ingame-shot-enc");
         s.record_shadow_passes(encoder);
         if (s.gpu.sample_count > 1) s.main_pass(encoder, s.gpu.msaa_target.view, *view);
         else s.main_pass(encoder, *view, gpu::TextureView{});
-        if (auto commands = encoder.finish(); !commands) written = std::unexpected(commands.error());
-        else if (auto r = s.gpu.queue.submit(*commands); !r) written = r;
-        if (written) written = s.capture_screenshot(*texture, w, h, f, path_to_string(path));
+        if (auto commands = encoder.finish(); !commands) rendered = std::unexpected(commands.error());
+        else if (auto r = s.gpu.queue.submit(*commands); !r) rendered = r;
+        // One picture of the frame, written to every path asked for.
+        for (const std::filesystem::path& path : paths) {
+            if (!rendered) break;
+            if (auto written = s.capture_screenshot(*texture, w, h, f, path_to_string(path)); !written) {
+                lg.error("скриншот не сохранён: {}", written.error().to_string());
+                continue;
+            }
+            write_sidecar(path,
+                          shot_sidecar(unix_ms, shot_place(s.camera, s.terrain.get()), s.last_snapshot_tick, w, h));
+            lg.info("📷 СКРИНШОТ сохранён: {}", path_to_string(path));
+            s.shot_text = fmt::format("СКРИНШОТ: {}", path_to_string(path));
+            s.shot_left = SHOT_NOTICE_S;
+            done.push_back(path);
+        }
         s.gpu.device.release(*view);
     }
     s.gpu.device.release(*texture);
-    if (!written) {
-        lg.error("скриншот не сохранён: {}", written.error().to_string());
-        return std::nullopt;
-    }
-    write_sidecar(path, shot_sidecar(unix_ms, shot_place(s.camera, s.terrain.get()), s.last_snapshot_tick, w, h));
-    lg.info("📷 СКРИНШОТ сохранён: {}", path_to_string(path));
-    s.shot_text = fmt::format("СКРИНШОТ: {}", path_to_string(path));
-    s.shot_left = SHOT_NOTICE_S;
-    return path;
+    if (!rendered) lg.error("скриншот не сохранён: {}", rendered.error().to_string());
+    return done;
 }
 
 void ingame_screenshot_step(AppState& s, Instant now) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 
@@ -38,18 +39,18 @@ ShotPlace shot_place(const Camera& camera, const Terrain* terrain);
 // The sidecar's one line: unix_ms, lon, lat, altitude_m, tick, width, height.
 std::string shot_sidecar(uint64_t unix_ms, const ShotPlace& place, uint64_t tick, uint32_t width, uint32_t height);
 
-// The requested path (taken from `pending`, its folder made), else "screenshots/tessarin_{ms}.png"
-// in the data root.
-std::filesystem::path shot_path(std::optional<std::string>& pending, uint64_t unix_ms);
+// The requested paths in request order (taken from `pending`, their folders made), else the
+// one "screenshots/tessarin_{ms}.png" in the data root.
+std::vector<std::filesystem::path> shot_paths(std::vector<std::string>& pending, uint64_t unix_ms);
 
 // The shot's texture "ingame-shot": the window's size and surface format, whatever the render
 // scale.
 gpu::TextureDesc ingame_shot_desc(const gpu::Gpu& gpu);
 
-// Renders the view at window size into "ingame-shot", writes the PNG and its sidecar, logs
-// and shows the notice; a failed write is logged and leaves neither sidecar nor notice.
-// Returns the image path when written.
-std::optional<std::filesystem::path> take_ingame_shot(AppState& s, uint64_t unix_ms);
+// Renders the view once at window size into "ingame-shot" and writes it to every pending path
+// (or the default one): each PNG with its sidecar, its log line and the notice; a failed write
+// is logged and leaves neither sidecar nor notice. Returns the image paths written.
+std::vector<std::filesystem::path> take_ingame_shot(AppState& s, uint64_t unix_ms);
 
 // The step: the switches, then the shot when one is due.
 void ingame_screenshot_step(AppState& s, Instant now);

@@ -14,19 +14,6 @@
 
 namespace vesk::app {
 
-MenuScreen menu_screen(const AppState& s) {
-    if (s.storage_question_open) return MenuScreen::StorageQuestion;
-    if (s.lobby_open) return MenuScreen::Lobby;
-    if (s.llm_picker_open) return MenuScreen::Picker;
-    if (s.modes_open) return MenuScreen::Modes;
-    if (s.url_screen_open) return MenuScreen::SaveUrl;
-    if (s.saves_menu.place != BrowsePlace::Closed) return MenuScreen::ImportBrowser;
-    if (s.save_menu_mode == 0 || s.save_menu_mode == 1) return MenuScreen::SaveLoad;
-    if (s.settings_open) return MenuScreen::Settings;
-    if (s.terrain) return MenuScreen::Pause;
-    return MenuScreen::Main;
-}
-
 DVec3 menu_camera_focus(float menu_time) {
     const double a = 0.02 * static_cast<double>(menu_time);
     return DVec3(0.45 * std::cos(a), 0.28, 0.45 * std::sin(a)) / 0.53;

@@ -5,27 +5,13 @@
 #include <cstdint>
 
 #include "app/app_state.h"
+#include "app/controls/front_screen.h"
 #include "core/result.h"
 #include "gpu/layer.h"
 #include "sky/sky.h"
 
 namespace vesk::app {
 
-enum class MenuScreen : uint8_t {
-    StorageQuestion,
-    Lobby,
-    Picker,
-    Modes,
-    SaveUrl,
-    ImportBrowser,
-    SaveLoad,
-    Settings,
-    Pause,
-    Main
-};
-
-// The first screen whose flag is set, in order of precedence.
-MenuScreen menu_screen(const AppState& s);
 // The menu camera's focus after `menu_time` seconds: one turn of the globe in 2π/0.02 s.
 DVec3 menu_camera_focus(float menu_time);
 

@@ -12,6 +12,7 @@
 #include "app/frame/rally_routes.h"
 #include "app/render/sky_ground.h"
 #include "app/render/world_renderers.h"
+#include "app/remote/net_frame.h"
 #include "audio/cues.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -32,8 +33,6 @@ struct LapClock {
         since = now;
     }
 };
-
-bool network_match(const AppState&) { return false; }
 
 // Renderer steps that their renderers' issues fill; each records what the frame hands it.
 void unit_uniforms(AppState& s) { app::unit_uniforms_step(s); }
@@ -100,7 +99,8 @@ void AppState::build_entity_lists(const WorldSnapshot& snap) {
 
 void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
     // Step 12.
-    sky_time = app::sky_time(snap.tick, network_match(*this), time_of_day, time_scale);
+    // Both peers of a match share one sky: the local time of day and scale do not apply.
+    sky_time = app::sky_time(snap.tick, app::network_match(*this), time_of_day, time_scale);
     sun = app::sun_direction(sky_time, start_longitude);
     update_camera_ground();
     detail_window_step(*this);

@@ -15,7 +15,7 @@ void request_numbered_shot(ShotSeries& series, AppState& app, std::string_view l
     std::filesystem::create_directories(series.folder, ec);  // a failure shows when the image is written
     const std::filesystem::path path = series.folder / fmt::format("{:02}_{}.png", series.counter, label);
     series.counter = sat_add(series.counter, 1u);
-    app.screenshot_path = path_to_string(path);
+    app.screenshot_paths = {path_to_string(path)};  // in place of any pending one
     app.screenshot_requested = true;
 }
 

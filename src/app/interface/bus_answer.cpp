@@ -42,7 +42,7 @@ Reply AppState::bus_query(const Query& q) {
     src.ghost_placeable = build_ghost && build_ghost->placeable();
     src.build_status = build_status.text;
     src.own_side = own_side;
-    src.screenshot_path = &screenshot_path;
+    src.screenshot_paths = &screenshot_paths;
     src.screenshot_requested = &screenshot_requested;
     src.ui_rects = ui.buttons;
     return bus_query::answer(src, q);

@@ -18,7 +18,7 @@ void draw_save_load_screen(AppState& s) {
     const auto headers = savegame::slot_list();
     for (size_t i = 0; i < headers.size(); ++i)
         if (headers[i]) slots[i] = menu::SlotLabel{headers[i]->name, headers[i]->tick};
-    if (s.saves_menu.folder_line.empty()) show_saves_folder(s);
+    if (s.saves_menu.folder_line.empty()) s.show_saves_folder();
     const menu::SaveLoadView view{.mode = s.save_menu_mode,
                                   .slots = slots,
                                   .name = s.save_name,

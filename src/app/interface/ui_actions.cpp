@@ -8,7 +8,6 @@
 #include "app/render/effect_renderers.h"
 #include "app/interface/llm_picker_actions.h"
 #include "app/interface/lobby_actions.h"
-#include "app/remote/llm_sides.h"
 #include "app/interface/ui_actions_menus.h"
 #include "core/log.h"
 #include "world/building_frame.h"
@@ -250,57 +249,6 @@ struct Dispatch {
 }  // namespace
 
 void AppState::apply_ui_action(UiButton id, const CommandOrigin& origin) { Dispatch{*this, origin}.run(id); }
-
-void AppState::return_to_main_menu() {
-    // Stopped and joined, so no save or step of the old game outlives it.
-    if (sim_thread) {
-        sim_thread->stop();
-        sim_thread.reset();
-    }
-    sim.reset();
-    terrain.reset();
-    last_snapshot_tick = 0;
-
-    save_menu_mode = 2;
-    frame_buildings.clear();
-    frame_deposits.clear();
-    end_build_mode();
-    selected_building.reset();
-    selected_deposit.reset();
-    rally_pick.reset();
-    hopper_target_pick = false;
-
-    follow_mode = false;
-    ui.catalogue_open = false;
-    if (view_mode != ViewMode::Strategic) {
-        view_mode = ViewMode::Strategic;
-        camera.mode = OrbitMode{};
-        look_delta = glm::vec2(0.0f);
-    }
-    cockpit.reset();
-
-    rock_seed.reset();
-    build_rocks.clear();
-    app::forget_game_effects(*this);
-    match_flag = false;
-    match_end = {};
-    match_live_tick.reset();
-    // Closing the match joins its feed threads; the connection goes with it.
-    net.match.reset();
-    net.connection.reset();
-
-    playing = false;
-    lobby_open = false;
-    settings_open = false;
-    for (audio::GainCell* cell : {&audio.wind_gain, &audio.motors_gain, &audio.crowd_gain, &audio.engine_gain})
-        if (*cell) (*cell)->store(0.0f);
-    audio.wind_current = audio.wind_target = 0.0f;
-    audio.motors_current = audio.motors_target = 0.0f;
-    audio.crowd_current = audio.crowd_target = 0.0f;
-    audio.engine_current = audio.engine_target = 0.0f;
-    llm_picker_open = false;
-    app::stop_llm_sides(*this);
-}
 
 void AppState::pointer_press(glm::vec2 p, const CommandOrigin& origin) {
     const std::optional<UiButton> hit = ui.hit_button(p.x, p.y);

@@ -49,7 +49,7 @@ void save_into(AppState& app, int slot) {
     if (name.empty()) name = savegame::default_name(tick);
     app.sim_thread->request_save(static_cast<uint64_t>(slot), std::move(name), app.camera.focus,
                                  app.camera.distance);
-    show_saves_folder(app);
+    app.show_saves_folder();
     // Shown when the request is sent; the file is written later by a save thread.
     alert(app, fmt::format("ИГРА СОХРАНЕНА В СЛОТ {}", slot + 1), SAVED_ALERT_S);
     app.save_menu_mode = 2;
@@ -157,12 +157,6 @@ void show_save_results(AppState& app) {
     }
 }
 
-void show_saves_folder(AppState& app) {
-    std::string folder = savegame::saves_dir_display();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    app.saves_menu.folder_line = fmt::format("СОХРАНЕНИЯ: {}", folder);
-}
-
 bool apply_menu_screen_action(AppState& app, UiButton id) {
     using K = UiButtonKind;
     switch (id.kind) {
@@ -172,11 +166,11 @@ bool apply_menu_screen_action(AppState& app, UiButton id) {
         case K::SaveMenuOpen:
             app.save_name.clear();
             app.save_menu_mode = 1;
-            show_saves_folder(app);
+            app.show_saves_folder();
             return true;
         case K::LoadMenuOpen:
             app.save_menu_mode = 0;
-            show_saves_folder(app);
+            app.show_saves_folder();
             return true;
         case K::SaveLoadBack:
             app.save_menu_mode = 2;
@@ -211,3 +205,13 @@ bool apply_menu_screen_action(AppState& app, UiButton id) {
 }
 
 }  // namespace vesk::app
+
+namespace vesk {
+
+void AppState::show_saves_folder() {
+    std::string folder = savegame::saves_dir_display();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    saves_menu.folder_line = fmt::format("СОХРАНЕНИЯ: {}", folder);
+}
+
+}  // namespace vesk

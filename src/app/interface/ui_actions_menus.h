@@ -16,7 +16,4 @@ bool apply_settings_action(AppState& app, UiButton id);
 // after a menu save and 2.5 s after an autosave. Called every frame.
 void show_save_results(AppState& app);
 
-// The line that tells where the saves are kept: "СОХРАНЕНИЯ: {}" with forward slashes.
-void show_saves_folder(AppState& app);
-
 }  // namespace vesk::app

@@ -178,7 +178,7 @@ bool apply_settings_action(AppState& app, UiButton id) {
                 settings::set_files_access(true);
                 lg().info("СОХРАНЕНИЯ: доступ выдан из настроек, перенесено слотов: {}", 0);
             }
-            show_saves_folder(app);
+            app.show_saves_folder();
             rebuild_candidates(app);
             return true;
         default: return false;

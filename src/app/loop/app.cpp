@@ -44,6 +44,8 @@ void App::resumed(EventLoop& loop) {
         if (s.gpu.recreate_surface()) s.rebuild_blit_bind_group();
         store_surface_size(s);
         s.rendering_active = true;
+        // The saves folder may have changed while the app was away.
+        s.show_saves_folder();
         loop.request_redraw();
         lg.info("Возврат в приложение: поверхность пересоздана, рендер продолжен");
         return;

@@ -133,6 +133,10 @@ void forget_game_effects(AppState& s) {
     s.order_lines.clear();
     s.rally_lines.clear();
     s.site_grid = {};
+    if (s.site_map_renderer) {
+        s.site_map_renderer->vertices.clear();
+        s.site_map_renderer->count = 0;
+    }
 }
 
 }  // namespace vesk::app

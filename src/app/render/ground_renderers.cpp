@@ -72,6 +72,32 @@ void release_ground_renderers(AppState& s) {
     e = GroundRenderers{};
 }
 
+void forget_ground_effects(AppState& s) {
+    GroundRenderers& e = s.ground_effects;
+    if (e.rocks) {
+        // Rebuilt around the next world's camera on its first near frame.
+        scatter::RockSet fresh;
+        fresh.seed = e.rocks->set.seed;
+        fresh.capacity = e.rocks->set.capacity;
+        e.rocks->set = std::move(fresh);
+        e.rocks->count = 0;
+    }
+    if (e.dust) {
+        e.dust->pool.particles.clear();
+        e.dust->records.clear();
+        e.dust->count = 0;
+    }
+    if (e.tracks) {
+        e.tracks->ring = tracks::TrackRing{};
+        e.tracks->records.clear();
+        e.tracks->count = 0;
+    }
+    if (e.obstacles) {
+        e.obstacles->records.clear();
+        e.obstacles->count = 0;
+    }
+}
+
 void update_obstacles(AppState& s, const WorldSnapshot& snap) {
     if (!s.ground_effects.obstacles || !snap.terrain) return;
     log_failure("obstacles", s.ground_effects.obstacles->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,

@@ -23,6 +23,9 @@ Result<void> create_deposit_renderer(AppState& s);
 // A new world's cylinders with room for `capacity` obstacles (at least 1).
 void new_obstacle_renderer(AppState& s, size_t capacity);
 void release_ground_renderers(AppState& s);
+// The old world's rock set, engine dust, footprints and obstacle cylinders, dropped when the
+// game ends; the renderers themselves stay for the next world.
+void forget_ground_effects(AppState& s);
 
 // The renderers' steps in their laps.
 void update_obstacles(AppState& s, const WorldSnapshot& snap);

@@ -90,6 +90,10 @@ void globe_update(AppState& s) {
     log_failure("globe", s.globe->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun, s.terrain));
 }
 
+void forget_globe_cap(AppState& s) {
+    if (s.globe) s.globe->caps = globe::CapKeeper{};
+}
+
 void sky_update(AppState& s, const SkyBodies& bodies) {
     if (!s.sky) return;
     log_failure("sky", s.sky->update(s.gpu.queue, s.camera, s.surface_aspect(), shader_time(s),

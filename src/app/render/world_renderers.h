@@ -27,6 +27,9 @@ sky::SkyBodies sky_bodies_for_shader(const SkyBodies& b);
 
 // Cap and uniform block of the globe for the main camera and the frame's sun.
 void globe_update(AppState& s);
+// The old world's cap and a cap still being built for it, dropped when the game ends: the next
+// world's first frame builds its own.
+void forget_globe_cap(AppState& s);
 void sky_update(AppState& s, const SkyBodies& bodies);
 void night_lamps_update(AppState& s);
 // No drag state exists yet, so the rectangle stays hidden; its block is written every frame.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/state/saves_menu_state.h"
 #include "app/state/settings_screen_state.h"
@@ -45,7 +46,7 @@ struct InterfaceState {
     bool follow_mode = false;
     bool quit = false;
     bool screenshot_requested = false;
-    std::optional<std::string> screenshot_path;  // pending; the frame writes it at its end
+    std::vector<std::string> screenshot_paths;  // pending, in request order; the frame writes each at its end
 
     // Frame extras (app/frame/frame_notices.cpp, app/frame/ingame_shot.cpp, app/state/sound_cues.cpp): the
     // screenshot notice, the autosave clock, the two screenshot switches' progress and the

@@ -66,6 +66,40 @@ TEST(Keyboard, UrlEditorIgnoresSpaceAndEnterKeys) {
     EXPECT_EQ(s.import_url, "http://");
 }
 
+// Pages open over one another (the save-by-link page is opened from the save page): only the
+// page in front takes the keys, never a field hidden behind it.
+TEST(Keyboard, OnlyThePageInFrontTakesTheKeys) {
+    struct Case {
+        const char* name;
+        bool storage_question;
+        bool picker;
+        bool url_screen;
+        const char* save_name;
+        const char* url;
+        size_t picker_inputs;
+    };
+    // a, Space, b, Backspace, b: the save name takes all five, the URL drops the space, the
+    // picker sends each change of its field (its field itself is the executor's).
+    for (const Case& c : {Case{"save page", false, false, false, "A B", "", 0},
+                          Case{"save-by-link over the save page", false, false, true, "", "ab", 0},
+                          Case{"picker over both", false, true, true, "", "", 4},
+                          Case{"storage question over the save page", true, false, false, "", "", 0}}) {
+        AppState s;
+        s.save_menu_mode = 1;
+        s.storage_question_open = c.storage_question;
+        s.llm_picker_open = c.picker;
+        s.url_screen_open = c.url_screen;
+        app::on_key(s, text("a"));
+        app::on_key(s, named(NamedKey::Space, KeyCode::Space));
+        app::on_key(s, text("b"));
+        app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
+        app::on_key(s, text("b"));
+        EXPECT_EQ(s.save_name, c.save_name) << c.name;
+        EXPECT_EQ(s.import_url, c.url) << c.name;
+        EXPECT_EQ(s.bus.records.size(), c.picker_inputs) << c.name;
+    }
+}
+
 TEST(Keyboard, LlmPickerSendsItsFieldThroughTheBus) {
     AppState s;
     s.llm_picker_open = true;

@@ -211,6 +211,51 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     EXPECT_FALSE(s.net.connection);
 }
 
+bool has_button(const AppState& s, UiButtonKind kind) {
+    return std::ranges::any_of(s.ui.buttons, [&](const UiRect& r) { return r.id.kind == kind; });
+}
+
+// A match played as side 1 whose link is lost: the lost-link dialog covers the game. Leaving
+// for the menu ends all of it: the next game is a local one of side 0 without the dialog.
+TEST_F(FrameFixture, ALostMatchAsSideOneLeavesNothingInTheNextLocalGame) {
+    env::Override no_alt("VESK_ALT", std::nullopt);
+    env::Override no_seed("VESK_SEED", std::nullopt);
+    net_match::testing::FixtureServer server;
+    AppState& s = build();
+    s.net.server = server.address();
+    s.net.name = "p";
+    s.net.print = [](const std::string&) {};
+    net_match::lobby_connect(s.net, s.lobby);
+    ASSERT_TRUE(server.wait_for([&] {
+        s.frame();
+        return s.net.connection != nullptr;
+    }));
+    ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\nGO\n"));
+    ASSERT_TRUE(server.wait_for([&] {
+        s.frame();
+        return s.net.match && s.net.match->clock_started;
+    }));
+    EXPECT_EQ(s.own_side, 1);
+    server.drop(0);
+    ASSERT_TRUE(server.wait_for([&] {
+        s.frame();
+        return s.net.reconnecting;
+    }));
+    s.frame();
+    EXPECT_TRUE(has_button(s, UiButtonKind::ReconnectWait));
+
+    s.apply_ui_action(UiButton::GameQuitYes, CommandOrigin::pc());
+    s.apply_ui_action(UiButton::MenuPlay, CommandOrigin::pc());
+    ASSERT_TRUE(s.playing);
+    EXPECT_FALSE(s.net.match);
+    for (int i = 0; i < 3; ++i) s.frame();
+    EXPECT_FALSE(has_button(s, UiButtonKind::ReconnectWait));
+    EXPECT_FALSE(has_button(s, UiButtonKind::GameQuitYes));
+    EXPECT_EQ(s.own_side, 0);
+    EXPECT_FALSE(s.match_flag);
+    s.return_to_main_menu();
+}
+
 TEST_F(FrameFixture, SceneResolutionFromTheSetting) {
     AppState& s = build(200, 100);
     s.settings.render_scale = 60;

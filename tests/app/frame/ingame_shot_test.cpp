@@ -138,9 +138,9 @@ TEST_F(IngameShot, WindowSizeAndFormatAtHalfScaleAsAtFull) {
         EXPECT_EQ(desc.size.height, 64u);
         EXPECT_EQ(desc.format, s.gpu.config.format);
         const size_t live = s.gpu.device.live_objects();
-        const auto path = take_ingame_shot(s, scale == 1.0f ? 1000 : 2000);
-        ASSERT_TRUE(path.has_value());
-        EXPECT_EQ(png_size(*path), (std::pair<uint32_t, uint32_t>{96, 64}));
+        const auto paths = take_ingame_shot(s, scale == 1.0f ? 1000 : 2000);
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_EQ(png_size(paths[0]), (std::pair<uint32_t, uint32_t>{96, 64}));
         EXPECT_EQ(s.gpu.device.live_objects(), live);  // texture and view released
     }
 }
@@ -151,10 +151,9 @@ TEST_F(IngameShot, DefaultFileSidecarLineAndNotice) {
     s.camera.distance = 600.0;
     s.last_snapshot_tick = 77;
     log::Capture cap;
-    const auto path = take_ingame_shot(s, 1700000000000);
-    ASSERT_TRUE(path.has_value());
+    const auto paths = take_ingame_shot(s, 1700000000000);
     const std::filesystem::path want = shots() / "tessarin_1700000000000.png";
-    EXPECT_EQ(*path, want);
+    EXPECT_EQ(paths, std::vector<std::filesystem::path>{want});
     EXPECT_TRUE(std::filesystem::exists(want));
     EXPECT_EQ(read_text(want.string() + ".json"),
               R"({"unix_ms":1700000000000,"lon":0.00000,"lat":0.00000,"altitude_m":600.0,"tick":77,"width":96,"height":64})");
@@ -167,14 +166,14 @@ TEST_F(IngameShot, DefaultFileSidecarLineAndNotice) {
 TEST_F(IngameShot, AFailedWriteLogsAndLeavesNoSidecarNoNotice) {
     AppState& s = build();
     s.screenshot_requested = true;
-    s.screenshot_path = (data_dir / "x.xyz").string();
+    s.screenshot_paths = {(data_dir / "x.xyz").string()};
     log::Capture cap;
-    EXPECT_FALSE(take_ingame_shot(s, 5).has_value());
+    EXPECT_TRUE(take_ingame_shot(s, 5).empty());
     EXPECT_TRUE(cap.contains("скриншот не сохранён: "));
     EXPECT_FALSE(std::filesystem::exists(data_dir / "x.xyz.json"));
     EXPECT_EQ(s.shot_left, 0.0f);
     EXPECT_TRUE(s.shot_text.empty());
-    EXPECT_FALSE(s.screenshot_path.has_value());
+    EXPECT_TRUE(s.screenshot_paths.empty());
     EXPECT_FALSE(s.screenshot_requested);
 }
 
@@ -192,12 +191,32 @@ TEST_F(IngameShot, AQueryPathMakesItsFolderAndIsTakenByOneShotOfSeveralRequests)
     EXPECT_TRUE(std::filesystem::exists(dir / "01.png"));
     EXPECT_TRUE(std::filesystem::exists(dir / "01.png.json"));
     EXPECT_EQ(files_in(dir), 2u);
-    EXPECT_FALSE(s.screenshot_path.has_value());
+    EXPECT_TRUE(s.screenshot_paths.empty());
     EXPECT_EQ(files_in(shots()), 0u);
     // The path was consumed: the next request goes to the default folder.
     s.screenshot_requested = true;
     ingame_screenshot_step(s, s.started_at);
     EXPECT_EQ(files_in(shots()), 2u);
+}
+
+// Both queries were answered ok, so both pictures are written, each with its camera data.
+TEST_F(IngameShot, TwoQueriesInOneFrameWriteBothPictures) {
+    AppState& s = build();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(data_dir);
+    const Reply first = s.bus_query(query::Screenshot{"works/a/1.png"});
+    const Reply second = s.bus_query(query::Screenshot{"works/b/2.png"});
+    ingame_screenshot_step(s, s.started_at);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(std::get<reply::Screenshot>(first), (reply::Screenshot{"works/a/1.png", true}));
+    EXPECT_EQ(std::get<reply::Screenshot>(second), (reply::Screenshot{"works/b/2.png", true}));
+    for (const char* p : {"works/a/1.png", "works/b/2.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(data_dir / p)) << p;
+        EXPECT_TRUE(std::filesystem::exists(data_dir / (std::string(p) + ".json"))) << p;
+    }
+    EXPECT_FALSE(s.screenshot_requested);
+    EXPECT_EQ(files_in(shots()), 0u);
+    EXPECT_EQ(s.shot_text, "СКРИНШОТ: works/b/2.png");  // the notice names the last one
 }
 
 TEST_F(IngameShot, ARequestOfAFrameThatEndsEarlyWaitsForTheNextShotStep) {

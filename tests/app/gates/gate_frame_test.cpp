@@ -79,20 +79,20 @@ TEST(GateFrame, AllGatesOnAdvanceInTheirFixedOrder) {
     EXPECT_FLOAT_EQ(gates.fuel.pause, 0.9f);
 }
 
-TEST(GateFrame, TwoScreenshotRequestsInOneFrameKeepTheLast) {
-    std::optional<std::string> path;
+TEST(GateFrame, TwoScreenshotRequestsInOneFrameKeepBoth) {
+    std::vector<std::string> paths;
     bool requested = false;
     const Camera camera;
     QuerySources src;
     src.camera = &camera;
-    src.screenshot_path = &path;
+    src.screenshot_paths = &paths;
     src.screenshot_requested = &requested;
     const Reply first = bus_query::answer(src, query::Screenshot{"a/1.png"});
     const Reply second = bus_query::answer(src, query::Screenshot{"a/2.png"});
     EXPECT_TRUE(std::get<reply::Screenshot>(first).ok);
     EXPECT_TRUE(std::get<reply::Screenshot>(second).ok);
     EXPECT_TRUE(requested);
-    EXPECT_EQ(path, "a/2.png");
+    EXPECT_EQ(paths, (std::vector<std::string>{"a/1.png", "a/2.png"}));
 }
 
 TEST(GateWaits, WallTimeBoundsAndTheirMessages) {

@@ -70,18 +70,18 @@ TEST(NumberedShot, TwoDigitNameCountsAndReplacesThePendingPath) {
     const auto folder = std::filesystem::temp_directory_path() / "vesk_numbered_shot_test" / "deep";
     std::filesystem::remove_all(folder.parent_path());
     AppState app;
-    app.screenshot_path = "earlier.png";
+    app.screenshot_paths = {"earlier.png"};
     app::ShotSeries series{folder, 7};
     app::request_numbered_shot(series, app, "base");
     EXPECT_EQ(series.counter, 8u);
-    EXPECT_EQ(app.screenshot_path, (folder / "07_base.png").string());
+    EXPECT_EQ(app.screenshot_paths, (std::vector<std::string>{(folder / "07_base.png").string()}));
     EXPECT_TRUE(app.screenshot_requested);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 
     series.counter = 123;
     app::request_numbered_shot(series, app, "pad");
     EXPECT_EQ(series.counter, 124u);
-    EXPECT_EQ(app.screenshot_path, (folder / "123_pad.png").string());
+    EXPECT_EQ(app.screenshot_paths, (std::vector<std::string>{(folder / "123_pad.png").string()}));
     std::filesystem::remove_all(folder.parent_path());
 }
 

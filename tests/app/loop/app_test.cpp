@@ -19,6 +19,7 @@
 #include "app/loop/app.h"
 #include "app/state/placement_checks.h"
 #include "menu/main_menu.h"
+#include "savegame/slots.h"
 
 using namespace vesk;
 
@@ -150,6 +151,21 @@ TEST_F(AppFixture, MinimiseStopsDrawingAndRestoreRebuildsTheSurface) {
     EXPECT_EQ(s.platform.height, h);
     EXPECT_TRUE(loop.redraw_requested);
     EXPECT_TRUE(capture.contains("Возврат в приложение: поверхность пересоздана, рендер продолжен"));
+}
+
+// The saves folder may have moved while the app was away (storage access granted elsewhere):
+// the line the save screen shows is made again on every return.
+TEST_F(AppFixture, ReturnShowsTheSavesFolderAgain) {
+    App app;
+    EventLoop loop;
+    start(app, loop);
+    AppState& s = *app.state;
+    s.saves_menu.folder_line = "СОХРАНЕНИЯ: /where/they/were";
+    app.suspended();
+    app.resumed(loop);
+    std::string folder = savegame::saves_dir_display();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    EXPECT_EQ(s.saves_menu.folder_line, "СОХРАНЕНИЯ: " + folder);
 }
 
 TEST_F(AppFixture, RedrawKeepsGoingUntilQuitAndCloseEndsTheLoop) {

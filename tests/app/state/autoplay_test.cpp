@@ -118,6 +118,15 @@ TEST(Autoplay, NoFrameAbove1FpsRecordsNothing) {
     EXPECT_NE(last.result->find(" max=0 avg=0.0 frames=0 "), std::string::npos) << *last.result;
 }
 
+TEST(Autoplay, ARunWithoutASampleReportsZeroForItsLowestAndHighestRate) {
+    AutoplayBench b;
+    AutoplayPointer p;
+    for (float t : {0.5f, 2.0f, 3.5f}) autoplay_frame(b, p, t, 0.5f);
+    const AutoplayFrame last = autoplay_frame(b, p, 33.5f, 0.0f);
+    ASSERT_TRUE(last.result);
+    EXPECT_EQ(*last.result, "AUTOPLAY_RESULT min=0 max=0 avg=0.0 frames=0 (бой 1000x1000 + панорама + зум, 30 c)");
+}
+
 TEST(Autoplay, MarchSelectsEveryUnitAndMovesEastOfTheFocus) {
     const DVec3 focus = glm::normalize(DVec3(0.3, 0.5, 0.8));
     const auto cmds = autoplay_march(4, focus, 1.0);
