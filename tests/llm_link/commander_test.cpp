@@ -55,9 +55,10 @@ protected:
         return o;
     }
 
-    // Waits for the next batch of a side.
+    // Waits for the next batch of a side: up to a minute, since a long answer takes a while to
+    // parse under the sanitizers on a busy machine.
     static Batch next_batch(LlmSide& side) {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             if (auto b = side.batches.try_recv()) return *b;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
