@@ -329,12 +329,15 @@ TEST_F(FrameFixture, FpslogOnceASecondAlsoWhenEmptyAndNeverWithoutAWorld) {
     s.frame();
     s.fpslog_since -= 2s;
     testing::internal::CaptureStderr();
+    const auto first_started = std::chrono::steady_clock::now();
     s.frame();
     s.frame();
+    const bool within_the_second = std::chrono::steady_clock::now() - first_started < 1s;
     const std::string log = testing::internal::GetCapturedStderr();
     const size_t at = log.find("FPSLOG 50м ");
     EXPECT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find("FPSLOG", at + 1), std::string::npos) << log;
+    // On a loaded machine a frame can take over a second; then the next line is due.
+    if (within_the_second) EXPECT_EQ(log.find("FPSLOG", at + 1), std::string::npos) << log;
     EXPECT_NE(log.find(" | tps "), std::string::npos) << log;
     s.sim_thread->stop();
 }
