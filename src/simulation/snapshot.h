@@ -112,6 +112,7 @@ struct WorldSnapshot {
     std::vector<uint8_t> targeted;
     std::vector<double> ground_height;  // metres; 0 for dead units
     std::vector<Circle> pre_obstacles;
+    std::vector<Circle> obstacles;  // every circle units steer around, as the world lists them
     TerrainRef terrain;
     std::array<std::vector<uint8_t>, 2> build_site_ready;
     std::vector<SnapshotBuilding> buildings;

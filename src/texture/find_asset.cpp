@@ -20,15 +20,22 @@ std::vector<fs::path> asset_candidates(const std::string& name) {
     return out;
 }
 
-Result<std::vector<uint8_t>> find_asset(const std::string& name, size_t cap) {
-    std::vector<std::string> tried;
+Result<std::optional<std::vector<uint8_t>>> find_optional_asset(const std::string& name, size_t cap) {
     for (const fs::path& p : asset_candidates(name)) {
         auto bytes = files::read_file(p, cap);
-        if (bytes) return std::move(*bytes);
+        if (bytes) return std::optional(std::move(*bytes));
         if (bytes.error().fault != files::FileFault::Missing)
             return std::unexpected(Error(bytes.error()).context(fmt::format("asset '{}'", name)));
-        tried.push_back(p.string());
     }
+    return std::nullopt;
+}
+
+Result<std::vector<uint8_t>> find_asset(const std::string& name, size_t cap) {
+    auto found = find_optional_asset(name, cap);
+    if (!found) return std::unexpected(found.error());
+    if (*found) return std::move(**found);
+    std::vector<std::string> tried;
+    for (const fs::path& p : asset_candidates(name)) tried.push_back(p.string());
     return failf("asset '{}' not found (looked in {}). Run scripts/gen_assets (or rebuild) to create it.", name,
                  fmt::join(tried, ", "));
 }

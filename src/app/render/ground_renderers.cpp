@@ -101,7 +101,7 @@ void forget_ground_effects(AppState& s) {
 void update_obstacles(AppState& s, const WorldSnapshot& snap) {
     if (!s.ground_effects.obstacles || !snap.terrain) return;
     log_failure("obstacles", s.ground_effects.obstacles->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
-                                                         snap.pre_obstacles, *snap.terrain));
+                                                         snap.obstacles, *snap.terrain));
 }
 
 void prepare_rocks(AppState& s, const WorldSnapshot& snap) {

@@ -91,11 +91,12 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
         }
         for (const SnapshotHopper& h : snap.hoppers) {
             if (ground_distance_m(focus, h.normal) > *radius) continue;
-            if (!near) {
-                blob_step.hopper_sun(h.normal, ground.height_at(h.normal), h.alt_m);
-                continue;
-            }
-            map.push_box(relative(h.normal * (R + h.alt_m)), glm::vec3(h.normal), reference_tangent(h.normal),
+            // A hopper keeps its spot while its ground point lies outside the map's window:
+            // the map may not reach the ground under it.
+            const double g = ground.height_at(h.normal);
+            if (!near || !in_near_window(relative(h.normal * (R + g)))) blob_step.hopper_sun(h.normal, g, h.alt_m);
+            if (!near) continue;
+            map.push_box(relative(h.normal * (R + g + h.alt_m)), glm::vec3(h.normal), reference_tangent(h.normal),
                          HOPPER_CASTER_HEIGHT_M, HOPPER_CASTER_RADIUS_M);
         }
         const size_t units = std::min({snap.normal.size(), snap.state.size(), snap.ground_height.size(), positions.size()});

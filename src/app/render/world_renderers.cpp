@@ -4,12 +4,11 @@
 #include <chrono>
 #include <limits>
 
+#include "app/render/base_colour.h"
 #include "app/render/effect_renderers.h"
 #include "app/render/ground_renderers.h"
 #include "app/render/object_frame.h"
 #include "core/log.h"
-#include "texture/find_asset.h"
-#include "texture/render/equirect.h"
 #include "unit_meshes/unit_meshes.h"
 
 namespace vesk::app {
@@ -22,19 +21,6 @@ void log_failure(const char* what, const Result<void>& r) {
 // Seconds since the state was built: the shaders' running time.
 float shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }
 
-// The globe's colour map, or none (the globe then refuses to start and names the file).
-std::optional<globe::BaseColour> load_base_colour(AppState& s) {
-    auto bytes = texture::find_asset("vesk_color.jpg");
-    if (!bytes) return std::nullopt;
-    auto tex = texture::load_equirect(s.gpu.device, s.gpu.queue, *bytes, "vesk-color");
-    if (!tex) {
-        log::target("vesk").error("vesk_color.jpg: {}", tex.error().to_string());
-        return std::nullopt;
-    }
-    s.base_colour = *tex;
-    return globe::BaseColour{tex->texture, tex->view, tex->sampler};
-}
-
 }  // namespace
 
 Result<void> create_world_renderers(AppState& s) {
@@ -46,8 +32,14 @@ Result<void> create_world_renderers(AppState& s) {
     if (!lamps) return std::unexpected(lamps.error().context("night lamps"));
     s.lamps = std::move(*lamps);
     const globe::GlobeTarget globe_target{s.gpu.config.format, s.gpu.sample_count};
-    auto globe = globe::GlobeRenderer::create(device, s.gpu.queue, *s.shadows, *s.lamps, load_base_colour(s),
-                                              globe_target);
+    auto colour = load_base_colour(device, s.gpu.queue);
+    if (!colour) return std::unexpected(colour.error().context("globe"));
+    std::optional<globe::BaseColour> base;
+    if (*colour) {
+        s.base_colour = **colour;
+        base = globe::BaseColour{s.base_colour->texture, s.base_colour->view, s.base_colour->sampler};
+    }
+    auto globe = globe::GlobeRenderer::create(device, s.gpu.queue, *s.shadows, *s.lamps, base, globe_target);
     if (!globe) return std::unexpected(globe.error().context("globe"));
     s.globe = std::move(*globe);
     const sky::SkyTarget sky_target{s.gpu.config.format, s.gpu.sample_count};

@@ -285,6 +285,7 @@ WorldSnapshot Simulation::snapshot() const {
     }
 
     s.pre_obstacles = pre_obstacles;
+    s.obstacles = obstacles;
     s.terrain = terrain;
     for (size_t f = 0; f < 2; f++) s.build_site_ready[f] = factions[f].build_site_ready;
 
