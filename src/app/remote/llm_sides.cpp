@@ -66,12 +66,6 @@ void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, co
     }
 }
 
-std::optional<std::string> llm_side_label(const AppState& app, uint8_t side) {
-    for (const auto& record : app.llm_side_records)
-        if (record && record->side == side) return llm_link::side_label(record->model_id);
-    return std::nullopt;
-}
-
 bool llm_observation_due(const AppState& app, uint64_t tick) {
     return !app.llm_last_observation_tick || tick >= *app.llm_last_observation_tick + LLM_OBSERVATION_EVERY_TICKS;
 }

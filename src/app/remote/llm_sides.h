@@ -1,6 +1,7 @@
 #pragma once
-// The frame's side of the language-model commanders: starting them for a game, naming a side
-// by its model, offering observations every 15 ticks and pushing their batches on the bus.
+// The frame's side of the language-model commanders: starting them for a game, offering
+// observations every 15 ticks and pushing their batches on the bus. The HUD names a side by
+// its model in app/hud/side_labels.h.
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +26,6 @@ void llm_picker_tick(AppState& app, Instant now);
 // Starts the commanders of a picker start, replacing (stopping and joining) the old records.
 // `log_dir` holds the side logs ("works/bench" in a game).
 void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir = "works/bench");
-
-// The model name of the commander playing `side`, none without one.
-std::optional<std::string> llm_side_label(const AppState& app, uint8_t side);
 
 // Whether this snapshot's tick is an observation cycle.
 bool llm_observation_due(const AppState& app, uint64_t tick);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
 #include "llm_link/fake_llm_server.h"
 
