@@ -46,7 +46,9 @@ hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
     in.network_match = s.match_flag;
     if (s.match_flag && s.net.match) in.ping_ms = s.net.match->rtt_ms;
     in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
-    in.first_person_state = s.match_flag || snap.selected_count == 0 ? 2 : 0;
+    in.first_person_state = s.match_flag || snap.alive[side_index(own)] == 0 ? 2 : 0;
+    in.bubbles_shown = !(s.bubble_renderer && s.bubble_renderer->scene.hidden);
+    in.bars_shown = !(s.bar_renderer && s.bar_renderer->hidden);
     in.has_selection = s.selected_building || s.selected_deposit || snap.selected_count > 0;
     return in;
 }

@@ -120,6 +120,51 @@ TEST(HudHandover, ALocalSideOneInANetworkMatchIsLabelledByItsOwnModel) {
     EXPECT_EQ(in.opponent.name, "СЕТЕВОЙ ПРОТИВНИК");
 }
 
+// First person needs a live unit of the player's own side, selected or not.
+TEST(HudHandover, FirstPersonIsUnavailableWithoutALiveUnitOfThePlayer) {
+    struct Case {
+        bool network;
+        uint8_t own_side;
+        std::array<uint64_t, 2> alive;
+        uint32_t selected;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {false, 0, {4, 9}, 0, 0},  // units but nothing selected
+        {false, 0, {0, 9}, 2, 2},  // a selection of the enemy's units
+        {false, 0, {1, 0}, 0, 0},
+        {true, 1, {4, 0}, 0, 2},   // network match
+        {true, 1, {0, 4}, 0, 2},
+    };
+    for (const Case& k : cases) {
+        AppState s;
+        s.match_flag = k.network;
+        s.own_side = k.own_side;
+        WorldSnapshot snap;
+        snap.alive = k.alive;
+        snap.selected_count = k.selected;
+        EXPECT_EQ(hud_inputs(s, snap).first_person_state, k.state) << k.alive[0] << " " << k.selected;
+    }
+}
+
+// The two view toggles show whether the status windows and the production bars are hidden.
+TEST(HudHandover, ViewTogglesFollowTheHiddenRenderers) {
+    AppState s;
+    hud::HudInputs in = hud_inputs(s, WorldSnapshot{});
+    EXPECT_TRUE(in.bubbles_shown);
+    EXPECT_TRUE(in.bars_shown);
+    s.bubble_renderer.emplace();
+    s.bar_renderer.emplace();
+    for (const bool bubbles_hidden : {false, true})
+        for (const bool bars_hidden : {false, true}) {
+            s.bubble_renderer->scene.hidden = bubbles_hidden;
+            s.bar_renderer->hidden = bars_hidden;
+            in = hud_inputs(s, WorldSnapshot{});
+            EXPECT_EQ(in.bubbles_shown, !bubbles_hidden);
+            EXPECT_EQ(in.bars_shown, !bars_hidden);
+        }
+}
+
 TEST(HudHandover, StrategicHudOpensTheFramesInterface) {
     AppState s;
     s.gpu.config.width = 1280;
