@@ -154,7 +154,8 @@ bool AppState::playing_frame(Instant now, float dt) {
     if (!snap) return false;
     commanders_and_visibility(*this, *snap);
     second_drivers_and_match(*this, *snap, dt);
-    interpolation.step(snap->tick, snap->normal, snap->heading, now);
+    if (auto line = interpolation.frame_step(snap->tick, snap->normal, snap->heading, snap->state, now))
+        std::fputs(line->c_str(), stderr);
     control_and_follow(*this, *snap, dt);
 
     auto image = acquire(*this);
