@@ -73,6 +73,8 @@ struct OrderLine {
     DVec3 anchor{0.0, 1.0, 0.0};  // the group's target or the deposit's centre
     uint8_t faction = 0;          // side of the line's first unit
     std::optional<uint32_t> dashes;  // only for lines of 1000 m or more
+    uint32_t status = 0;       // 1 while a group walks it; gather lines 0
+    uint32_t remaining_s = 0;  // a walking group's time to the end of its line at walking speed
     bool operator==(const OrderLine&) const = default;
 };
 

@@ -22,6 +22,7 @@
 #include "app/loop/app.h"
 #include "app/app_fixture.h"
 #include "app/controls/keyboard.h"
+#include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
 #include "bus/bus_executor.h"
 #include "core/env.h"

@@ -38,8 +38,7 @@ void lobby_step(AppState& s) { app::menu_net_frame(s); }
 // Step 8: the hopper demo driver, the outside commanders, areas of interest and visibility.
 void commanders_and_visibility(AppState& s, const WorldSnapshot& snap) {
     app::hop_demo_frame_step(s, snap);
-    // The model's picture waits for the in-game capture; observations go without one.
-    app::offer_llm_observations(s, snap, std::nullopt);
+    app::llm_frame_observations(s, snap);
     app::drain_llm_batches(s, snap);
     app::command_ports_frame(s, &snap);
 }
@@ -154,7 +153,8 @@ bool AppState::playing_frame(Instant now, float dt) {
     if (!snap) return false;
     commanders_and_visibility(*this, *snap);
     second_drivers_and_match(*this, *snap, dt);
-    interpolation.step(snap->tick, snap->normal, snap->heading, now);
+    if (auto line = interpolation.frame_step(snap->tick, snap->normal, snap->heading, snap->state, now))
+        std::fputs(line->c_str(), stderr);
     control_and_follow(*this, *snap, dt);
 
     auto image = acquire(*this);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/hud/side_labels.h"
+
 namespace vesk::app {
 
 namespace {
@@ -37,20 +39,16 @@ hud::SideSummary side_summary(const WorldSnapshot& snap, uint8_t side, std::stri
 hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
     const uint8_t own = s.match_flag ? s.own_side : 0;
     const uint8_t other = side_index(own) == 0 ? 1 : 0;
-    std::string own_name = "ИГРОК";
-    std::string other_name = s.match_flag ? "СЕТЕВОЙ ПРОТИВНИК" : "ПРОТИВНИК";
-    if (s.game_mode == GameMode::AiVsAi) {
-        own_name = "ИИ-КОМАНДИР 1";
-        other_name = "ИИ-КОМАНДИР 2";
-    }
-    // The names of sides played by a language model join here with the model commanders.
+    SideLabels names = side_labels(s);
     hud::HudInputs in;
-    in.player = side_summary(snap, own, std::move(own_name));
-    in.opponent = side_summary(snap, other, std::move(other_name));
+    in.player = side_summary(snap, own, std::move(names.own));
+    in.opponent = side_summary(snap, other, std::move(names.other));
     in.network_match = s.match_flag;
     if (s.match_flag && s.net.match) in.ping_ms = s.net.match->rtt_ms;
     in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
-    in.first_person_state = s.match_flag || snap.selected_count == 0 ? 2 : 0;
+    in.first_person_state = s.match_flag || snap.alive[side_index(own)] == 0 ? 2 : 0;
+    in.bubbles_shown = !(s.bubble_renderer && s.bubble_renderer->scene.hidden);
+    in.bars_shown = !(s.bar_renderer && s.bar_renderer->hidden);
     in.has_selection = s.selected_building || s.selected_deposit || snap.selected_count > 0;
     return in;
 }

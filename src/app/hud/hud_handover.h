@@ -15,6 +15,8 @@ namespace vesk::app {
 // A side's totals: metal, regolith and water are at least what its operational headquarters
 // and warehouses hold (feed_a, store, feed_b, each counted from 0).
 hud::SideSummary side_summary(const WorldSnapshot& snap, uint8_t side, std::string name);
+// First person is unavailable in a network match and while the player has no live unit; the
+// status-window and bar toggles show whether their renderers are hidden.
 hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap);
 // The frame's projections as the HUD draws them: the selection marker as the reticle, a cross
 // per unpowered building, a pin per headquarters, a label per arrival time.

@@ -99,8 +99,11 @@ std::vector<EtaLabel> AppState::project_overlays(const WorldSnapshot& snap) cons
         const auto ndc = proj.ndc(at * (R + terrain->height_at(at) + LABEL_LIFT_M));
         if (ndc && on_screen(*ndc)) out.push_back({proj.pixel(*ndc), std::move(text)});
     };
-    // Route labels need the snapshot's route records with their status and remaining time;
-    // the snapshot's order lines carry neither, so only the hoppers are labelled.
+    // Walking groups first, at half their remaining line, then hoppers halfway to their target.
+    for (const OrderLine& line : snap.order_lines) {
+        if (side_index(line.faction) != side_index(side) || line.status != 1 || line.points.size() < 2) continue;
+        label(polyline_midpoint(line.points), eta_text(line.remaining_s));
+    }
     for (const SnapshotHopper& h : snap.hoppers) {
         if (side_index(h.faction) != side_index(side) || h.state != HopperState::AutoFlight) continue;
         if (auto mid = great_circle_midpoint(h.normal, h.flight_target)) label(*mid, hopper_eta_text(h.eta_s));

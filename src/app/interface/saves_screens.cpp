@@ -2,12 +2,17 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/interface/ui_actions_menus.h"
 #include "menu/choices.h"
 #include "menu/save_load.h"
 #include "menu/settings_screen.h"
+#include "menu/upper_case.h"
+#include "menu/utf8.h"
 #include "savegame/slots.h"
 #include "settings/settings.h"
 
@@ -39,7 +44,17 @@ void draw_import_browser_screen(AppState& s) {
                               s.saves_menu.status_line);
 }
 
-void draw_settings_screen(AppState& s) { draw_settings_screen_with(s, s.pack ? "ПАК ОТКРЫТ" : "ПАК НЕ ОТКРЫТ"); }
+std::string pack_status_line(const AppState& s) {
+    if (s.pack) {
+        std::string name;
+        for (size_t i = 0; i < s.pack->stem.size();) name += menu::upper(menu::next_char(s.pack->stem, i));
+        return fmt::format("ПАК ОТКРЫТ: {}", name);
+    }
+    if (!s.settings.pack_path || s.settings.pack_path->empty()) return "ВЫБЕРИ ПАПКУ ПАКА ИЗ СПИСКА";
+    return "ПАК НЕ ОТКРЫЛСЯ — ВЫБЕРИ ПАПКУ ИЗ СПИСКА";
+}
+
+void draw_settings_screen(AppState& s) { draw_settings_screen_with(s, pack_status_line(s)); }
 
 void draw_settings_screen_with(AppState& s, std::string_view status) {
     const settings::Settings& set = s.settings;

@@ -163,7 +163,6 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     s.no_interp = sw.no_interp;
     s.time_scale = sw.time_scale;
     s.time_of_day = sw.time_of_day;
-    s.interp_dbg = sw.interp_dbg;
     // The self-test gate records are built here from their own variables, in this order: SaveGate,
     // HopNetGate, LlmHopGate, HopFpGate, BuildPadGate, FactoryUiGate, BarsGate, FuelGate, IsruGate,
     // PortWatch, ColonyWatch, ShadowStress.
@@ -172,6 +171,8 @@ Result<AppState> AppState::create(gpu::WindowHandle window, std::vector<std::str
     s.frame_clock = s.fps_window_start = s.last_snapshot_at = now;
     s.started_at = s.stat_since = s.fpslog_since = now;
     s.interpolation.off = sw.no_interp;
+    s.interpolation.debug = sw.interp_dbg;
+    s.interpolation.stats.window_start = now;
     if (sw.autoplay) s.autoplay_started = now;
     s.switches = sw;
     // The command ports of VESK_CONNECT and VESK_CONNECT2; one that cannot listen is logged and left out.

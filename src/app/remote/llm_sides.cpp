@@ -7,6 +7,7 @@
 #include "app/remote/llm_observe.h"
 #include "core/log.h"
 #include "llm_link/http_client.h"
+#include "llm_link/picture.h"
 #include "llm_link/proxy.h"
 #include "llm_link/receive.h"
 
@@ -66,12 +67,6 @@ void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, co
     }
 }
 
-std::optional<std::string> llm_side_label(const AppState& app, uint8_t side) {
-    for (const auto& record : app.llm_side_records)
-        if (record && record->side == side) return llm_link::side_label(record->model_id);
-    return std::nullopt;
-}
-
 bool llm_observation_due(const AppState& app, uint64_t tick) {
     return !app.llm_last_observation_tick || tick >= *app.llm_last_observation_tick + LLM_OBSERVATION_EVERY_TICKS;
 }
@@ -79,7 +74,19 @@ bool llm_observation_due(const AppState& app, uint64_t tick) {
 bool llm_next_cycle_takes_picture(const AppState& app) {
     bool any_images = false;
     for (const auto& record : app.llm_side_records) any_images = any_images || (record && record->image_input);
-    return llm_link::cycle_takes_picture(app.llm_observation_cycles, any_images);
+    return llm_link::cycle_takes_picture(app.llm_observation_cycles + 1, any_images);
+}
+
+void llm_frame_observations(AppState& app, const WorldSnapshot& snap, const std::string& view_path) {
+    if (!app.llm_side_records[0] && !app.llm_side_records[1]) return;
+    if (!llm_observation_due(app, snap.tick)) return;
+    std::optional<std::string> picture;
+    if (llm_next_cycle_takes_picture(app)) {
+        // This frame's view is written at its end; the file read now holds the previous capture.
+        app.bus_query(query::Screenshot{view_path});
+        picture = llm_link::picture_from_file(view_path);
+    }
+    offer_llm_observations(app, snap, picture);
 }
 
 void offer_llm_observations(AppState& app, const WorldSnapshot& snap, const std::optional<std::string>& picture) {

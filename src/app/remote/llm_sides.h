@@ -1,6 +1,7 @@
 #pragma once
-// The frame's side of the language-model commanders: starting them for a game, naming a side
-// by its model, offering observations every 15 ticks and pushing their batches on the bus.
+// The frame's side of the language-model commanders: starting them for a game, offering
+// observations every 15 ticks and pushing their batches on the bus. The HUD names a side by
+// its model in app/hud/side_labels.h.
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "llm_link/picker.h"
+#include "llm_link/picture.h"
 #include "simulation/snapshot.h"
 
 namespace vesk::app {
@@ -26,14 +28,18 @@ void llm_picker_tick(AppState& app, Instant now);
 // `log_dir` holds the side logs ("works/bench" in a game).
 void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir = "works/bench");
 
-// The model name of the commander playing `side`, none without one.
-std::optional<std::string> llm_side_label(const AppState& app, uint8_t side);
-
 // Whether this snapshot's tick is an observation cycle.
 bool llm_observation_due(const AppState& app, uint64_t tick);
 
-// Whether the next observation cycle takes a picture (the frame then requests its own capture).
+// Whether the next observation cycle takes a picture: every fourth cycle, counted from 1, while
+// some side's model takes images.
 bool llm_next_cycle_takes_picture(const AppState& app);
+
+// The frame's step when an observation is due: on a picture cycle it first asks the bus for a
+// capture of this frame's view to `view_path`, then reads the picture from that file (the
+// previous capture; none before the first), then offers the observations.
+void llm_frame_observations(AppState& app, const WorldSnapshot& snap,
+                            const std::string& view_path = llm_link::LLM_VIEW_PATH);
 
 // Offers each LLM side its observation of the snapshot when due; the picture (Base64 PNG of
 // this cycle's own capture, if any) goes only to sides whose model takes images. A full

@@ -66,15 +66,15 @@ void shot_interface(AppState& s, const WorldSnapshot& snap, float fps) {
                 menu::draw_hopper_help(s.ui, w, h, large_ui(scale), scroll && !std::isnan(*scroll) ? *scroll : 0.0f);
             }
         } else {
-            hud::HudInputs in = hud_inputs(s, snap);
-            in.player.name = "ИГРОК";
-            in.opponent.name = "ПРОТИВНИК";
+            hud::HudInputs in = sample_hud_inputs(w, h);
             in.panel = sample_panel(test.scene);
             in.has_selection = true;
             HudProjections proj;
             proj.headquarters = s.project_entity_markers(snap);
             proj.eta = s.project_overlays(snap);
-            in.markers = screen_markers(proj);
+            const hud::ScreenMarkers projected = screen_markers(proj);
+            in.markers.pins = projected.pins;
+            in.markers.labels = projected.labels;
             hud::draw_game_hud(s.ui, w, h, in);
             menu::draw_toast(s.ui, w, h, STAGED_TOAST, false);
         }

@@ -102,4 +102,18 @@ hud::SelectionPanel sample_panel(UiScene scene) {
     return p;
 }
 
+hud::HudInputs sample_hud_inputs(uint32_t width, uint32_t height) {
+    hud::HudInputs in;
+    in.player = {"ИГРОК", 340.0f, 100.0f, 150.0f, 25.0f, 40.0f, 7};
+    in.opponent = {"ПРОТИВНИК", 220.0f, 60.0f, 90.0f, 0.0f, 5.0f, 3};
+    in.network_match = false;
+    in.follow_state = 2;
+    in.first_person_state = 0;
+    in.bubbles_shown = true;
+    in.bars_shown = true;
+    const float w = static_cast<float>(std::max(width, 1u)), h = static_cast<float>(std::max(height, 1u));
+    in.markers.reticle = {1, 0.5f * w, 0.5f * h, 0.05f * std::min(w, h), {0.0f, 0.9f, 1.0f, 1.0f}};
+    return in;
+}
+
 }  // namespace vesk::app

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hud/game_hud.h"
 #include "hud/selection_panel.h"
 #include "menu/cockpit.h"
 
@@ -30,6 +31,10 @@ float staged_readouts_top(uint32_t width, uint32_t height, float ui_scale);
 
 // A hopper in flight 138 m up, 1.84 km from its pad, climbing, with the help of its sample.
 menu::CockpitInputs sample_cockpit(bool large);
+// The staged HUD's fixed sides and toggles: "ИГРОК" and "ПРОТИВНИК" with sample stores, no
+// network match, follow unavailable, first person available, windows and bars shown, and the
+// reticle at the window's centre (0.05·min(W, H)). Panel and pins are the caller's.
+hud::HudInputs sample_hud_inputs(uint32_t width, uint32_t height);
 // The selected building's panel of the scene (not for the cockpit).
 hud::SelectionPanel sample_panel(UiScene scene);
 

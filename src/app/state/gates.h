@@ -18,7 +18,6 @@ struct GateState {
     bool ai_smoke = false;
     bool frame_prof = false;
     bool no_interp = false;
-    bool interp_dbg = false;
     bool menu_test_grant = false;
     std::optional<UiButton> menu_test_button;
     // The self-test gates' records, read once from the environment.

@@ -1,6 +1,7 @@
 #include "app/state/unit_interpolation.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <glm/geometric.hpp>
 
@@ -56,6 +57,22 @@ void UnitInterpolation::step(uint64_t tick, const std::vector<DVec3>& p, const s
             headings[i] = head;
         }
     }
+}
+
+std::optional<std::string> UnitInterpolation::frame_step(uint64_t tick, const std::vector<DVec3>& p,
+                                                         const std::vector<DVec3>& h, const std::vector<uint8_t>& life,
+                                                         Instant now) {
+    if (off) return std::nullopt;
+    if (!debug) {
+        step(tick, p, h, now);
+        return std::nullopt;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    step(tick, p, h, now);
+    const auto spent = std::chrono::steady_clock::now() - t0;
+    stats.cost_ns += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+    stats.sample({tick, p, life, prev_positions, cur_positions, positions});
+    return stats.report(interval, now);
 }
 
 }  // namespace vesk::app

@@ -20,6 +20,7 @@ namespace {
 constexpr float LOAD_PRESENT = 0.001f;
 constexpr double DASHED_FROM_M = 1000.0;
 constexpr double DASH_M = 5.0;
+constexpr uint32_t GROUP_UNDER_WAY = 1;
 constexpr double FACTORY_EXIT_M = 23.0;
 constexpr double WORKSHOP_PRODUCTION_CHORD = 1e-6;
 constexpr double WORKSHOP_FEED_CHORD = 1e-9;
@@ -159,6 +160,11 @@ struct Gathering {
     DVec3 sum{0.0, 0.0, 0.0};
 };
 
+// Whole seconds (rounded up, saturated) to walk length_m at speed rad/s.
+uint32_t seconds_to_walk(double length_m, double speed) {
+    return speed > 0.0 ? sat_cast<uint32_t>(std::ceil(length_m / (speed * R))) : 0;
+}
+
 void add_group_lines(const Simulation& w, std::vector<OrderLine>& out) {
     const UnitColumns& u = w.units;
     std::map<uint32_t, Gathering> groups;
@@ -192,6 +198,8 @@ void add_group_lines(const Simulation& w, std::vector<OrderLine>& out) {
             const double dist = ground_distance_m(*centre, target);
             if (dist >= DASHED_FROM_M) line.dashes = dash_count(dist);
         }
+        line.status = GROUP_UNDER_WAY;
+        line.remaining_s = seconds_to_walk(path_length_m(line.points), w.walk_speed);
         out.push_back(std::move(line));
     }
 }

@@ -49,10 +49,11 @@ TEST(HudHandover, LabelsAndToggleStates) {
     EXPECT_EQ(in.player.name, "ИГРОК");
     EXPECT_EQ(in.opponent.name, "ПРОТИВНИК");
     EXPECT_EQ(in.follow_state, 2);
-    EXPECT_EQ(in.first_person_state, 2);  // nothing selected
+    EXPECT_EQ(in.first_person_state, 2);  // no live unit
     s.camera.distance = 600.0;
     s.follow_mode = true;
     snap.selected_count = 3;
+    snap.alive = {1, 0};
     in = hud_inputs(s, snap);
     EXPECT_EQ(in.follow_state, 1);
     EXPECT_EQ(in.first_person_state, 0);
@@ -64,11 +65,104 @@ TEST(HudHandover, LabelsAndToggleStates) {
     EXPECT_EQ(in.opponent.name, "СЕТЕВОЙ ПРОТИВНИК");
     EXPECT_EQ(in.player.units, 9u);  // the local side comes first
     EXPECT_EQ(in.first_person_state, 2);
-    s.match_flag = false;
-    s.game_mode = GameMode::AiVsAi;
-    in = hud_inputs(s, snap);
-    EXPECT_EQ(in.player.name, "ИИ-КОМАНДИР 1");
-    EXPECT_EQ(in.opponent.name, "ИИ-КОМАНДИР 2");
+    EXPECT_EQ(in.player.name, "ИГРОК");
+}
+
+llm_link::LlmSide model_side(uint8_t side, std::string model_id) {
+    llm_link::LlmSide out;
+    out.side = side;
+    out.model_id = std::move(model_id);
+    return out;
+}
+
+// A side played by a language model is labelled with its model's name; the AI-against-AI
+// labels follow the observer flag, whatever mode the menu last chose.
+TEST(HudHandover, SideLabelsNameModelsAndTheObservedCommanders) {
+    struct Case {
+        const char* what;
+        bool observer;
+        GameMode mode;
+        bool network;
+        std::optional<std::pair<uint8_t, const char*>> first, second;
+        const char* player;
+        const char* opponent;
+    };
+    const Case cases[] = {
+        {"offline", false, GameMode::PlayerVsAi, false, {}, {}, "ИГРОК", "ПРОТИВНИК"},
+        {"model against the AI", false, GameMode::LlmVsAi, false, {{0, "vendor/alpha"}}, {}, "alpha", "ПРОТИВНИК"},
+        {"player against a model", false, GameMode::PlayerVsLlm, false, {{1, "beta"}}, {}, "ИГРОК", "beta"},
+        {"two models", false, GameMode::LlmVsLlm, false, {{0, "a/b/one"}}, {{1, "x/two"}}, "one", "two"},
+        {"network", false, GameMode::PlayerVsAi, true, {}, {}, "ИГРОК", "СЕТЕВОЙ ПРОТИВНИК"},
+        {"observer", true, GameMode::PlayerVsAi, false, {}, {}, "ИИ-КОМАНДИР 1", "ИИ-КОМАНДИР 2"},
+        {"observer of a model", true, GameMode::LlmVsAi, false, {{0, "m/alpha"}}, {}, "ИИ-КОМАНДИР 1", "ИИ-КОМАНДИР 2"},
+        {"mode without observer", false, GameMode::AiVsAi, false, {}, {}, "ИГРОК", "ПРОТИВНИК"},
+    };
+    for (const Case& k : cases) {
+        AppState s;
+        s.ai_vs_ai_observer = k.observer;
+        s.game_mode = k.mode;
+        s.match_flag = k.network;
+        if (k.first) s.llm_side_records[0] = model_side(k.first->first, k.first->second);
+        if (k.second) s.llm_side_records[1] = model_side(k.second->first, k.second->second);
+        const hud::HudInputs in = hud_inputs(s, WorldSnapshot{});
+        EXPECT_EQ(in.player.name, k.player) << k.what;
+        EXPECT_EQ(in.opponent.name, k.opponent) << k.what;
+    }
+}
+
+TEST(HudHandover, ALocalSideOneInANetworkMatchIsLabelledByItsOwnModel) {
+    AppState s;
+    s.match_flag = true;
+    s.own_side = 1;
+    s.llm_side_records[0] = model_side(1, "vendor/mine");
+    const hud::HudInputs in = hud_inputs(s, WorldSnapshot{});
+    EXPECT_EQ(in.player.name, "mine");
+    EXPECT_EQ(in.opponent.name, "СЕТЕВОЙ ПРОТИВНИК");
+}
+
+// First person needs a live unit of the player's own side, selected or not.
+TEST(HudHandover, FirstPersonIsUnavailableWithoutALiveUnitOfThePlayer) {
+    struct Case {
+        bool network;
+        uint8_t own_side;
+        std::array<uint64_t, 2> alive;
+        uint32_t selected;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {false, 0, {4, 9}, 0, 0},  // units but nothing selected
+        {false, 0, {0, 9}, 2, 2},  // a selection of the enemy's units
+        {false, 0, {1, 0}, 0, 0},
+        {true, 1, {4, 0}, 0, 2},   // network match
+        {true, 1, {0, 4}, 0, 2},
+    };
+    for (const Case& k : cases) {
+        AppState s;
+        s.match_flag = k.network;
+        s.own_side = k.own_side;
+        WorldSnapshot snap;
+        snap.alive = k.alive;
+        snap.selected_count = k.selected;
+        EXPECT_EQ(hud_inputs(s, snap).first_person_state, k.state) << k.alive[0] << " " << k.selected;
+    }
+}
+
+// The two view toggles show whether the status windows and the production bars are hidden.
+TEST(HudHandover, ViewTogglesFollowTheHiddenRenderers) {
+    AppState s;
+    hud::HudInputs in = hud_inputs(s, WorldSnapshot{});
+    EXPECT_TRUE(in.bubbles_shown);
+    EXPECT_TRUE(in.bars_shown);
+    s.bubble_renderer.emplace();
+    s.bar_renderer.emplace();
+    for (const bool bubbles_hidden : {false, true})
+        for (const bool bars_hidden : {false, true}) {
+            s.bubble_renderer->scene.hidden = bubbles_hidden;
+            s.bar_renderer->hidden = bars_hidden;
+            in = hud_inputs(s, WorldSnapshot{});
+            EXPECT_EQ(in.bubbles_shown, !bubbles_hidden);
+            EXPECT_EQ(in.bars_shown, !bars_hidden);
+        }
 }
 
 TEST(HudHandover, StrategicHudOpensTheFramesInterface) {

@@ -136,6 +136,48 @@ TEST(EtaLabels, HopperLabelAtTheArcMidpointOnlyForThePlayersSide) {
     EXPECT_TRUE(s.project_overlays(snap).empty());
 }
 
+OrderLine walking(std::vector<DVec3> points, uint8_t faction, uint32_t status, uint32_t remaining_s) {
+    OrderLine l;
+    l.points = std::move(points);
+    l.anchor = l.points.back();
+    l.faction = faction;
+    l.status = status;
+    l.remaining_s = remaining_s;
+    return l;
+}
+
+// A walking group is labelled at half its line with its time to arrive, before the hoppers;
+// lines of the other side, lines not walked and single points are not.
+TEST(EtaLabels, WalkingGroupsAreLabelledHalfwayBeforeHoppers) {
+    AppState s = over_site();
+    WorldSnapshot snap;
+    SnapshotHopper h;
+    h.normal = east_of(SITE, -100.0);
+    h.flight_target = east_of(SITE, 100.0);
+    h.state = HopperState::AutoFlight;
+    h.eta_s = 59.0f;
+    snap.hoppers = {h};
+    snap.order_lines = {
+        walking({east_of(SITE, -60.0), east_of(SITE, 60.0)}, 1, 1, 61),   // the other side's
+        walking({east_of(SITE, -60.0), east_of(SITE, 60.0)}, 0, 0, 61),   // a gather line
+        walking({east_of(SITE, 30.0)}, 0, 1, 61),                          // one point
+        walking({east_of(SITE, -60.0), east_of(SITE, -20.0), east_of(SITE, 60.0)}, 0, 1, 3600),
+        walking({east_of(SITE, 10.0), east_of(SITE, 30.0)}, 0, 1, 61),
+    };
+    const auto labels = s.project_overlays(snap);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].text, "1Ч 00М 00С");
+    EXPECT_NEAR(labels[0].pixel.x, 400.0f, 1.0f) << "half of 120 m from -60 m is the focus";
+    EXPECT_NEAR(labels[0].pixel.y, 300.0f, 1.0f);
+    EXPECT_EQ(labels[1].text, "1М 01С");
+    EXPECT_EQ(labels[2].text, "ХОППЕР - 59С");
+    // With side 0 played by a language model nothing is labelled.
+    llm_link::LlmSide model;
+    model.side = 0;
+    s.llm_side_records[0] = std::move(model);
+    EXPECT_TRUE(s.project_overlays(snap).empty());
+}
+
 TEST(PolylineMidpoint, HalfTheLengthAlongTheSegments) {
     const std::vector<DVec3> line{SITE, east_of(SITE, 10.0), east_of(SITE, 40.0)};
     EXPECT_LT(glm::length(polyline_midpoint(line) - east_of(SITE, 20.0)) * R, 1e-6);

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/interface/llm_picker_actions.h"
+#include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
 #include "llm_link/fake_llm_server.h"
 

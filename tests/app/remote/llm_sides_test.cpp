@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
+#include "llm_link/base64_decode.h"
 #include "llm_link/fake_llm_server.h"
+#include "texture/image_codec.h"
 
 namespace vesk {
 namespace {
@@ -91,6 +94,8 @@ TEST(LlmSides, OnlyImageModelsGetThePicture) {
     start.commanders = {{0, {server.base() + "/v1", "k", "a/text", false}}, {1, {server.base() + "/v1", "k", "b/eyes", true}}};
     app::start_llm_commanders(app, start, dir.path.string());
     EXPECT_EQ(app::llm_side_label(app, 1), "eyes");
+    EXPECT_FALSE(app::llm_next_cycle_takes_picture(app));  // the fourth cycle is the first with one
+    app.llm_observation_cycles = 3;
     EXPECT_TRUE(app::llm_next_cycle_takes_picture(app));
     app::offer_llm_observations(app, field(15), std::string("QUJD"));
     EXPECT_FALSE(app::llm_next_cycle_takes_picture(app));
@@ -103,6 +108,56 @@ TEST(LlmSides, OnlyImageModelsGetThePicture) {
         const bool eyes = body["model"] == "b/eyes";
         EXPECT_EQ(body["messages"][1]["content"].is_array(), eyes) << body["model"];
     }
+}
+
+// A side record whose observations the test receives itself.
+llm_link::Receiver<llm_link::LlmObservation> watched_side(AppState& app, size_t record, uint8_t side, bool images) {
+    auto [tx, rx] = llm_link::make_channel<llm_link::LlmObservation>(1);
+    llm_link::LlmSide s;
+    s.observations = std::move(tx);
+    s.side = side;
+    s.image_input = images;
+    s.model_id = "m";
+    app.llm_side_records[record] = std::move(s);
+    return std::move(rx);
+}
+
+// Every fourth observation cycle asks for a capture of the frame and sends the picture the
+// previous capture left in the file, fitted into 800 px, to image-taking models only.
+TEST(LlmSides, PictureCyclesAskForACaptureAndSendThePreviousOne) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path);
+    const std::string view = (dir.path / "llm_view.png").string();
+    texture::Rgba8Image img{1600, 900, std::vector<uint8_t>(size_t{1600} * 900 * 4, 128)};
+    ASSERT_TRUE(texture::write_image(view, img));
+    AppState app;
+    auto eyes = watched_side(app, 0, 0, true);
+    auto text = watched_side(app, 1, 1, false);
+    for (uint64_t cycle = 1; cycle <= 8; ++cycle) {
+        app.screenshot_paths.clear();
+        if (cycle == 8) std::filesystem::remove(view);  // a capture that never arrived
+        app::llm_frame_observations(app, field(15 * cycle), view);
+        const bool picture_cycle = cycle % 4 == 0;
+        EXPECT_EQ(app.screenshot_paths.size(), picture_cycle ? 1u : 0u) << cycle;
+        if (picture_cycle) {
+            EXPECT_EQ(app.screenshot_paths[0], view);
+        }
+        const auto seen = eyes.try_recv();
+        ASSERT_TRUE(seen) << cycle;
+        EXPECT_EQ(seen->screenshot.has_value(), cycle == 4) << cycle;
+        if (cycle == 4) {
+            const auto png = texture::decode_rgba8(test::base64_decode(*seen->screenshot));
+            ASSERT_TRUE(png);
+            EXPECT_EQ(png->width, 800u);
+            EXPECT_EQ(png->height, 450u);
+        }
+        const auto other = text.try_recv();
+        ASSERT_TRUE(other) << cycle;
+        EXPECT_FALSE(other->screenshot) << cycle;
+    }
+    // Not due: nothing asked, nothing sent.
+    app::llm_frame_observations(app, field(15 * 8 + 3), view);
+    EXPECT_FALSE(eyes.try_recv());
 }
 
 TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {

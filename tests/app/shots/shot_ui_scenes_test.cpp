@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "app/shots/shot_interface.h"
 #include "core/env.h"
@@ -151,6 +153,47 @@ TEST(ShotUiScenes, StagedScenesDrawTheirScreens) {
         EXPECT_EQ(st.s.ui.hud_collapsed, c.collapsed) << c.value;
         EXPECT_EQ(st.s.ui.catalogue_open, c.catalogue) << c.value;
     }
+}
+
+// The staged HUD shows fixed sample sides whatever the captured world holds.
+TEST(ShotUiScenes, StagedHudHasFixedSidesTogglesAndACentredReticle) {
+    const hud::HudInputs in = sample_hud_inputs(1280, 720);
+    struct Side {
+        const hud::SideSummary& got;
+        hud::SideSummary want;
+    };
+    for (const Side& k : {Side{in.player, {"ИГРОК", 340.0f, 100.0f, 150.0f, 25.0f, 40.0f, 7}},
+                          Side{in.opponent, {"ПРОТИВНИК", 220.0f, 60.0f, 90.0f, 0.0f, 5.0f, 3}}}) {
+        EXPECT_EQ(k.got.name, k.want.name);
+        EXPECT_EQ(k.got.energy, k.want.energy) << k.want.name;
+        EXPECT_EQ(k.got.metal, k.want.metal) << k.want.name;
+        EXPECT_EQ(k.got.regolith, k.want.regolith) << k.want.name;
+        EXPECT_EQ(k.got.water, k.want.water) << k.want.name;
+        EXPECT_EQ(k.got.power_balance, k.want.power_balance) << k.want.name;
+        EXPECT_EQ(k.got.units, k.want.units) << k.want.name;
+    }
+    EXPECT_FALSE(in.network_match);
+    EXPECT_EQ(in.follow_state, 2);
+    EXPECT_EQ(in.first_person_state, 0);
+    EXPECT_TRUE(in.bubbles_shown);
+    EXPECT_TRUE(in.bars_shown);
+    EXPECT_EQ(in.markers.reticle.shown, 1u);
+    EXPECT_EQ(in.markers.reticle.x, 640.0f);
+    EXPECT_EQ(in.markers.reticle.y, 360.0f);
+    EXPECT_EQ(in.markers.reticle.r, 36.0f);
+    EXPECT_EQ(in.markers.reticle.colour, (Rgba{0.0f, 0.9f, 1.0f, 1.0f}));
+    EXPECT_TRUE(in.markers.crosses.empty());
+    EXPECT_EQ(sample_hud_inputs(600, 1000).markers.reticle.r, 30.0f);
+}
+
+TEST(ShotUiScenes, StagedHudDrawsTheSampleReticle) {
+    env::Override test("VESK_UITEST", "factory"), scale("VESK_UISCALE", std::nullopt), collapsed("VESK_HUDCOLLAPSED", std::nullopt);
+    Staged st;
+    shot_interface(st.s, WorldSnapshot{}, 30.0f);
+    const auto reticle = std::ranges::find_if(st.s.ui.rects, [](const RectInstance& r) {
+        return r.color == Rgba{0.0f, 0.9f, 1.0f, 1.0f};
+    });
+    EXPECT_NE(reticle, st.s.ui.rects.end());
 }
 
 }  // namespace

@@ -187,6 +187,35 @@ TEST(Snapshot, GroupLineFollowsThePathPastTheProgress) {
     EXPECT_EQ(s.order_lines[0].points[1], path.back());
 }
 
+// A walking group's line is under way with its remaining length at 5 m/s, rounded up.
+TEST(Snapshot, GroupLinesCarryTheTimeLeftAtWalkingSpeed) {
+    Simulation w = Simulation::create(1, 7, SITE);
+    const DVec3 a = w.units.normal[0];
+    const std::vector<DVec3> path = {a, east_of(a, 100), east_of(a, 200), east_of(a, 300)};
+    w.units.has_move[0] = 1;
+    w.units.group[0] = 9;
+    w.units.group_target[0] = path.back();
+    w.group_paths[9] = path;
+    struct Case {
+        double progress_m;
+        uint32_t remaining_s;
+    };
+    for (const Case c : {Case{1.0, 60}, Case{152.0, 30}, Case{297.5, 1}}) {
+        w.group_progress[9] = c.progress_m / R;
+        const WorldSnapshot s = w.snapshot();
+        ASSERT_EQ(s.order_lines.size(), 1u);
+        EXPECT_EQ(s.order_lines[0].status, 1u);
+        EXPECT_EQ(s.order_lines[0].remaining_s, c.remaining_s) << c.progress_m;
+    }
+    // Without a path the group walks straight from its centre.
+    w.group_paths.clear();
+    w.units.group_target[0] = east_of(a, 52.0);
+    const WorldSnapshot s = w.snapshot();
+    ASSERT_EQ(s.order_lines.size(), 1u);
+    EXPECT_EQ(s.order_lines[0].status, 1u);
+    EXPECT_EQ(s.order_lines[0].remaining_s, 11u);
+}
+
 TEST(Snapshot, GatherLinesEndOnTheDepositRim) {
     Simulation w = Simulation::create(2, 7, SITE);
     const DVec3 centre = east_of(w.units.normal[0], 0.0);
@@ -206,6 +235,7 @@ TEST(Snapshot, GatherLinesEndOnTheDepositRim) {
     EXPECT_EQ(s.order_lines[0].anchor, centre);
     EXPECT_NEAR(ground_distance_m(s.order_lines[0].points[1], centre), 20.0, 1e-3);
     EXPECT_FALSE(s.order_lines[0].dashes.has_value());
+    EXPECT_EQ(s.order_lines[0].status, 0u);  // gatherers are not a walking group
     EXPECT_EQ(s.gatherer_count, 3u);
     // Inside the radius: no line.
     w.units.normal[0] = east_of(centre, 10.0);
