@@ -32,9 +32,9 @@ void warm_up(MapTestGate& g, GatePort& port) {
     g.panning = false;
 }
 
-void record_frame(MapTestGate& g, float dt) {
-    g.frame_ms.push_back(1000.0f * dt);
-    g.window_s += dt;
+void record_frame(MapTestGate& g, float secs) {
+    g.frame_ms.push_back(1000.0f * secs);
+    g.window_s += secs;
     g.window_frames += 1;
     if (g.window_s >= MAPTEST_WINDOW_S) {
         g.fps_min = std::min(g.fps_min, static_cast<float>(g.window_frames) / g.window_s);
@@ -89,7 +89,7 @@ void report(const MapTestGate& g, GatePort& port, const MapTestView& view) {
 }
 
 void fly(MapTestGate& g, GatePort& port, const MapTestView& view, float dt) {
-    record_frame(g, dt);
+    record_frame(g, view.frame_secs);
     g.point_s += dt;
     if (!g.aimed) aim(g, port);
     zoom_and_pan(g, port, dt);

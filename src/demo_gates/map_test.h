@@ -43,6 +43,7 @@ inline constexpr std::array<Landmark, 5> MAPTEST_POINTS = {{
 struct MapTestView {
     uint32_t decodes_on_render_thread = 0;  // the open pack's page reads on this thread
     uint8_t height_lod = 0;                 // the pack's finest height level; 0 without a pack
+    float frame_secs = 0.0f;                // this frame's real length, uncapped: the figures' frame time
 };
 
 DVec3 landmark_direction(const Landmark& m);

@@ -22,6 +22,7 @@ void CapKeeper::install(GlobeCap cap, double altitude, double ground) {
     altitude_ = altitude;
     ground_ = ground;
     cap_ = std::move(cap);
+    ++installs_;
 }
 
 bool CapKeeper::stale(const DVec3& focus, double altitude, double ground, double view_angle) const {

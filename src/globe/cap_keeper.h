@@ -3,6 +3,7 @@
 // on a worker when the focus, altitude or ground under the focus has moved far enough. When no
 // worker thread can be started the installed cap stays and the next update tries again.
 
+#include <cstdint>
 #include <optional>
 
 #include "camera/camera.h"
@@ -31,6 +32,8 @@ public:
     const std::optional<GlobeCap>& cap() const { return cap_; }
     bool worker_pending() const { return pending_.has_value(); }
     const DVec3& origin() const { return origin_; }
+    // Caps installed so far: a new value means new cap vertices.
+    uint64_t installs() const { return installs_; }
     double altitude_m() const { return altitude_; }
     double ground_m() const { return ground_; }
 
@@ -49,6 +52,7 @@ private:
     DVec3 focus_{0.0, 0.0, 1.0};
     double altitude_ = -1.0;
     double ground_ = 0.0;
+    uint64_t installs_ = 0;
 };
 
 }  // namespace vesk::globe

@@ -8,6 +8,7 @@
 #include "globe/globe_shader.h"
 #include "globe/noise_lut.h"
 #include "globe/normal_volume.h"
+#include "texture/render/image_anisotropy.h"
 
 namespace vesk::globe {
 namespace {
@@ -88,7 +89,7 @@ Result<GlobeRenderer> GlobeRenderer::create(const Device& device, const Queue& q
     g.micro_view = *microv;
     auto ws = device.create_sampler({.label = "globe-win-smp", .mag_filter = FilterMode::Linear,
                                      .min_filter = FilterMode::Linear, .mipmap_filter = FilterMode::Linear,
-                                     .max_anisotropy = 4});
+                                     .max_anisotropy = texture::image_anisotropy(device, 4)});
     VESK_TRY(ws);
     g.window_sampler = *ws;
 

@@ -53,6 +53,7 @@ DeviceState::~DeviceState() {
     });
     for (auto& [key, fbo] : framebuffers) glDeleteFramebuffers(1, &fbo);
     if (present_framebuffer) glDeleteFramebuffers(1, &present_framebuffer);
+    timer_release(timer);
     glDebugMessageCallback(nullptr, nullptr);
     SDL_GL_MakeCurrent(window.get(), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
@@ -97,6 +98,14 @@ void Device::release(RenderPipeline h) const {
         glDeleteProgram(p->program);
         glDeleteVertexArrays(1, &p->vao);
     }
+}
+
+void Device::set_pass_timing(PassTiming mode) const {
+    use(state_).timer.mode = mode;
+}
+
+std::vector<PassTime> Device::take_pass_times() const {
+    return timer_take(use(state_).timer);
 }
 
 void Device::poll_wait() const {

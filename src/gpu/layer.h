@@ -131,6 +131,11 @@ public:
     // Waits until every submitted command has run.
     void poll_wait() const;
 
+    // Times the passes of later submits on the device (off by default).
+    void set_pass_timing(PassTiming mode) const;
+    // The times of the stretches run since the last call, in run order; waits for the device.
+    std::vector<PassTime> take_pass_times() const;
+
     Queue queue() const;
     const Limits& limits() const;
     const AdapterInfo& adapter_info() const;

@@ -118,6 +118,7 @@ public:
     Result<void> end();
     // After an error: leave the GL state at its defaults.
     void abandon() {
+        timer_pass_end(s_.timer);
         unbind_resources();
         reset_gl_state();
         if (debug_group_) glPopDebugGroup();
@@ -246,6 +247,7 @@ Result<void> PassRunner::begin() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+    timer_pass_begin(s_.timer, d.label);
     for (size_t i = 0; i < color_count; ++i) {
         const auto& c = d.color_attachments[i];
         if (c.load_op != LoadOp::Clear) continue;
@@ -289,6 +291,7 @@ Result<void> PassRunner::set_pipeline(const CmdSetPipeline& c) {
     if (p->depth && p->depth->depth_write_enabled && depth_read_only_)
         return failf("{}: writes depth into a read-only depth attachment", at(NAME));
 
+    timer_pipeline(s_.timer, desc_.label, p->label);
     glUseProgram(p->program);
     glBindVertexArray(p->vao);
     vertex_dirty_ = index_dirty_ = true;
@@ -599,6 +602,7 @@ Result<void> PassRunner::end() {
         !depth_read_only_)
         discard[discard_count++] = depth_point(*depth_format_);
     if (discard_count > 0) glInvalidateNamedFramebufferData(fbo_, GLsizei(discard_count), discard.data());
+    timer_pass_end(s_.timer);
     unbind_resources();
     reset_gl_state();
     if (debug_group_) glPopDebugGroup();

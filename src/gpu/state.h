@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 
 #include "gpu/layer.h"
+#include "gpu/pass_timer.h"
 
 namespace vesk::gpu {
 
@@ -264,6 +265,8 @@ struct DeviceState {
     std::optional<uint32_t> last_debug_command;
     // While a submit runs: the index of its running command in the command buffer.
     std::optional<uint32_t> running_command;
+    // Timer queries around passes, when a benchmark asks for them.
+    PassTimerState timer;
 
     // Made and destroyed where the recording storage is a complete type (device.cpp).
     DeviceState();

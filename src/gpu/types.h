@@ -450,3 +450,21 @@ struct SurfaceConfiguration {
 };
 
 }  // namespace vesk::gpu
+
+namespace vesk::gpu {
+
+// How finely submitted work is timed on the device (for benchmarks and diagnosis): not at all,
+// per render pass, or per stretch of a pass that one pipeline draws. Per-pipeline timing
+// flushes the device between stretches, which costs a little but keeps them apart on
+// drivers that defer rasterisation.
+enum class PassTiming : uint8_t { Off, Passes, Pipelines };
+
+// One timed stretch: the pass's label and, with per-pipeline timing, the pipeline's label
+// (empty for the pass's clears and resolves); device milliseconds.
+struct PassTime {
+    std::string pass;
+    std::string pipeline;
+    double ms = 0.0;
+};
+
+}  // namespace vesk::gpu

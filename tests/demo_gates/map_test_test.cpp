@@ -155,6 +155,7 @@ struct MapRun {
     void frame(float dt = 0.0625f) {
         time_s += dt;
         const size_t before = port.pushed.size();
+        view.frame_secs = dt;
         if (gate_clock(gate, dt)) map_test_step(gate, port, view, dt);
         for (size_t i = before; i < port.pushed.size(); ++i)
             timeline.push_back({time_s, gate.point_s, port.pushed[i].command});

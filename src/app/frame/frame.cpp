@@ -122,11 +122,8 @@ std::optional<gpu::SurfaceTexture> acquire(AppState& s) {
 
 void AppState::frame() {
     const Instant now = Clock::now();
-    const float dt = app::frame_dt(frame_clock, now);
     run_report::record_frame(app::ms_between(frame_clock, now));
-    frame_clock = now;
-    fps_window.add(dt);
-    fps = fps_window.fps_avg;
+    const float dt = start_frame_clock(*this, now);
     fpslog_step(*this, now);
     app::ui_frame_start(*this, dt);
     app::show_save_results(*this);

@@ -16,6 +16,7 @@ namespace {
 
 demo_gates::MapTestView map_test_view(const AppState& app) {
     demo_gates::MapTestView v;
+    v.frame_secs = app.frame_secs;
     if (!app.pack) return v;
     v.decodes_on_render_thread = app.pack->main_thread_reads.load();
     v.height_lod = app.pack->layer_max_lod(LayerKind::Height);

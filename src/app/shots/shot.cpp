@@ -150,6 +150,19 @@ void warm_renderers(AppState& s, const WorldSnapshot& snap) {
     update_obstacles(s, snap);
 }
 
+// Through the warm-up the camera and the sun stand still, so the far shadow layer drawn in the
+// first frame stays right until the globe installs a new cap; only then is it drawn again.
+void record_shot_shadow_passes(AppState& s, gpu::CommandEncoder& enc, std::optional<uint64_t>& far_cap_drawn) {
+    const uint64_t cap = s.globe ? s.globe->caps.installs() : 0;
+    shadow_map::Cascades* cascades = s.shadows ? &s.shadows->cascades : nullptr;
+    if (cascades && far_cap_drawn && *far_cap_drawn != cap) cascades->far_redraw = true;
+    s.record_shadow_passes(enc);
+    if (cascades && cascades->far_redraw) {
+        far_cap_drawn = cap;
+        cascades->far_redraw = false;
+    }
+}
+
 void record_main_pass(AppState& s, gpu::CommandEncoder& enc, gpu::TextureView target) {
     if (s.gpu.sample_count > 1) s.main_pass(enc, s.gpu.msaa_target.view, target);
     else s.main_pass(enc, target, gpu::TextureView{});
@@ -176,14 +189,10 @@ Result<void> dump_shadow_layers(AppState& s, gpu::CommandEncoder& enc) {
 Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarget& target, const std::string& path) {
     const uint32_t w = s.gpu.config.width, h = s.gpu.config.height;
     const auto warm_start = Clock::now();
+    std::optional<uint64_t> far_cap_drawn;
     for (int i = 0; i < SHOT_WARMUP_FRAMES; ++i) {
         const auto frame_start = Clock::now();
-        warm_renderers(s, snap);
-        auto enc = s.gpu.device.create_command_encoder("warm");
-        s.record_shadow_passes(enc);
-        record_main_pass(s, enc, target.view);
-        VESK_TRY(submit(s, enc));
-        s.gpu.device.poll_wait();
+        VESK_TRY(shot_warmup_frame(s, snap, target.view, far_cap_drawn));
         run_report::record_frame(std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
     }
     const double warm_secs = std::chrono::duration<double>(Clock::now() - warm_start).count();
@@ -191,14 +200,27 @@ Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarg
 
     s.ui.upload(s.gpu.queue);
     auto enc = s.gpu.device.create_command_encoder("cap-enc");
-    s.record_shadow_passes(enc);
+    record_shot_shadow_passes(s, enc, far_cap_drawn);
     if (env::flag("VESK_SHADOWDUMP")) VESK_TRY(dump_shadow_layers(s, enc));
     record_main_pass(s, enc, target.view);
     VESK_TRY(submit(s, enc));
     return s.capture_screenshot(target.texture, w, h, s.gpu.config.format, path);
 }
 
-Result<void> run_world_shot(AppState& s, const std::string& path) {
+}  // namespace
+
+Result<void> shot_warmup_frame(AppState& s, const WorldSnapshot& snap, gpu::TextureView target,
+                               std::optional<uint64_t>& far_cap_drawn) {
+    warm_renderers(s, snap);
+    auto enc = s.gpu.device.create_command_encoder("warm");
+    record_shot_shadow_passes(s, enc, far_cap_drawn);
+    record_main_pass(s, enc, target);
+    VESK_TRY(submit(s, enc));
+    s.gpu.device.poll_wait();
+    return {};
+}
+
+WorldSnapshot stage_world_shot(AppState& s, uint32_t ticks) {
     const uint32_t h = s.gpu.config.height;
     s.start_world(false);
     s.playing = true;
@@ -209,6 +231,7 @@ Result<void> run_world_shot(AppState& s, const std::string& path) {
     Simulation world = std::move(*s.sim);
     s.sim.reset();
     stage_scene(s, world);
+    for (uint32_t i = 0; i < ticks; ++i) world.step(SHOT_TICK_DT);
     world.regen_deposits(s.camera.focus, regen_radius(s.camera.distance));
     s.frame_deposits = world.deposits;
     s.deposits_version = world.deposits_version;
@@ -227,7 +250,14 @@ Result<void> run_world_shot(AppState& s, const std::string& path) {
     const SkyBodies bodies = shot_sky_bodies(s);
     for (const std::string& line : sky_report(s.sky_time, bodies, s.camera)) write_stderr_line(line);
     update_shot_renderers(s, snap, bodies);
+    return snap;
+}
 
+namespace {
+
+Result<void> run_world_shot(AppState& s, const std::string& path) {
+    const uint32_t h = s.gpu.config.height;
+    const WorldSnapshot snap = stage_world_shot(s, 0);
     auto target = ShotTarget::create(s.gpu.device, "cap", s.gpu.config.width, h, s.gpu.config.format);
     if (!target) return std::unexpected(target.error());
     Result<void> result = render_world(s, snap, *target, path);

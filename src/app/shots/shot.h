@@ -5,10 +5,15 @@
 
 #include <string>
 
+#include <cstdint>
+#include <optional>
+
 #include "core/result.h"
+#include "gpu/layer.h"
 
 namespace vesk {
 struct AppState;
+struct WorldSnapshot;
 }
 
 namespace vesk::app {
@@ -19,5 +24,15 @@ inline constexpr float SHOT_FRAME_DT = 0.033f;
 
 // Renders the shot and writes it; the error is the capture's.
 Result<void> run_shot(AppState& s, const std::string& path);
+
+// A world shot's scene, staged as the shot stages it (the switches, the camera, every renderer
+// updated once), after `ticks` steps of the staged world; the snapshot the warm-up draws.
+WorldSnapshot stage_world_shot(AppState& s, uint32_t ticks);
+// One warm-up frame of a world shot into `target`: renderer updates, shadow and main passes,
+// waiting for the device. `far_cap_drawn` is the globe cap the far shadow layer was last drawn
+// from (none before the first frame): the layer is drawn again only for a new cap. The frame
+// benchmark times these frames.
+Result<void> shot_warmup_frame(AppState& s, const WorldSnapshot& snap, gpu::TextureView target,
+                               std::optional<uint64_t>& far_cap_drawn);
 
 }  // namespace vesk::app

@@ -31,6 +31,13 @@ struct FrameClocks {
     std::optional<Instant> autoplay_started;
     app::AutoplayBench autoplay_bench;  // the autoplay benchmark's figures (app/state/autoplay.h)
     float fps = 0.0f;
+    // The previous frame's real length, uncapped: what the frame-rate figures count.
+    float frame_secs = 0.0f;
 };
+
+// Starts a frame at `now`: returns its dt, capped at 0.1 s, which moves and animates
+// everything; the frame-rate window and `fps` count the real time since the previous frame,
+// so a frame of half a second reads as 2 frames a second, not 10.
+float start_frame_clock(FrameClocks& c, Instant now);
 
 }  // namespace vesk

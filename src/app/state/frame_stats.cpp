@@ -19,9 +19,9 @@ float ms_between(Instant from, Instant to) { return seconds_between(from, to) * 
 
 float frame_dt(Instant previous, Instant now) { return std::min(seconds_between(previous, now), MAX_FRAME_DT); }
 
-void FpsWindow::add(float dt) {
-    fps_now = dt > 0.0001f ? 1.0f / dt : 0.0f;
-    secs += dt;
+void FpsWindow::add(float frame_secs) {
+    fps_now = frame_secs > 0.0001f ? 1.0f / frame_secs : 0.0f;
+    secs += frame_secs;
     frames += 1;
     fps_avg = static_cast<float>(frames) / std::max(secs, 0.001f);
     if (secs >= FPS_WINDOW_SECS) {

@@ -39,7 +39,8 @@ struct FpsWindow {
     float secs = 0.0f;
     uint32_t frames = 0;
 
-    void add(float dt);
+    // Counts a frame of `secs` seconds (real time, not the capped dt).
+    void add(float secs);
 };
 
 // Appends this frame's laps to the running sums: a known name adds to its entry, a new name

@@ -1,5 +1,7 @@
 #include "texture/render/equirect.h"
 
+#include "texture/render/image_anisotropy.h"
+
 #include "texture/image_codec.h"
 
 namespace vesk::texture {
@@ -51,7 +53,7 @@ Result<EquirectTexture> upload_equirect(const gpu::Device& device, const gpu::Qu
     sd.mag_filter = sd.min_filter = sd.mipmap_filter = gpu::FilterMode::Linear;
     sd.lod_min_clamp = 0.0f;
     sd.lod_max_clamp = 32.0f;
-    sd.max_anisotropy = 16;
+    sd.max_anisotropy = image_anisotropy(device, 16);
     auto sampler = device.create_sampler(sd);
     if (!sampler) {
         out.release(device);
