@@ -66,8 +66,7 @@ std::vector<BusRecord> translate_port_commands(PortSlot& slot, std::vector<Comma
             else
                 logger().warn("CONNECT/1: stance для стороны {} отброшен — ею играет другой командир", named);
         } else if (std::holds_alternative<cmd::UiPress>(c)) {
-            // Buttons act for the local player: only a match's port or the side-0 port.
-            if (game.match_side || slot.side == 0) push(std::move(c));
+            push(std::move(c));
         }
     }
     return out;

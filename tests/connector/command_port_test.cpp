@@ -245,15 +245,19 @@ TEST(TranslatePortCommands, AJoinersPortActsForItsMatchSide) {
     EXPECT_EQ(s.resources[1], 77.0f);
 }
 
-TEST(TranslatePortCommands, ASideOnePortCannotSteerAPortPlayedSideOrPressButtons) {
+// A side-1 port in a local game: its presses pass unchanged, like any port's; a stance for a
+// side that another port plays does not.
+TEST(TranslatePortCommands, ASideOnePortPressesButtonsButCannotSteerAPortPlayedSide) {
     log::Capture cap;
     PortSlot slot{nullptr, 1, {}};
     PortGame game;
     const auto out = translate_port_commands(
         slot, {cmd::FactionStance{0, false}, cmd::UiPress{UiButton{UiButtonKind::OrderTessarin}}, cmd::FactionStance{1, false}},
         game, /*side 0 played by another port*/ 1);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(std::get<cmd::FactionStance>(out[0].command).faction, 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(std::get<cmd::UiPress>(out[0].command).id, UiButton{UiButtonKind::OrderTessarin});
+    EXPECT_EQ(out[0].origin, CommandOrigin::remote(2));
+    EXPECT_EQ(std::get<cmd::FactionStance>(out[1].command).faction, 1);
     EXPECT_TRUE(cap.contains("stance"));
     // Without another commander on side 0 the stance passes.
     EXPECT_EQ(translate_port_commands(slot, {cmd::FactionStance{0, false}}, game, 0).size(), 1u);
