@@ -169,13 +169,52 @@ TEST(PortState, MatchFogHidesFarEnemiesAndDepositsAreNearestFirst) {
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(s.deposits[i].index, 8 - i);  // nearest first, amount 1 left out
     EXPECT_EQ(s.resources[0], 5.0f);
 
+    // Without the fog: every live unit the camera shows (over the home, 7.5 km view radius).
     v.match_flag = false;
+    v.camera_focus = snap.normal[0];
+    v.camera_distance = 2000.0;
     EXPECT_EQ(build_port_state(snap, v).units.size(), 3u);
 
     WorldSnapshot lonely = snap;
     lonely.faction = {1, 1, 1, 1};
     v.side = 0;
     EXPECT_TRUE(build_port_state(lonely, v).deposits.empty());
+}
+
+// Outside match mode a module gets the units the player's camera shows, of both sides, not
+// every live unit: the view reaches clamp(2.5 d + 2500, 3000, 60000) m around the focus, or
+// the horizon when that is nearer.
+TEST(PortState, OutsideMatchModeTheUnitsAreThoseTheCameraShows) {
+    const WorldSnapshot snap = small_snapshot(30);  // units at 0, 30 m and 5 km east; one dead
+    const auto at_m = [](double east_m) { return normalize(DVec3{east_m / R, 0.0, 1.0}); };
+    const auto ids = [](const ConnectorState& s) {
+        std::vector<uint32_t> out;
+        for (const auto& u : s.units) out.push_back(u.id);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        double focus_east_m;
+        double distance_m;
+        std::vector<uint32_t> listed;
+    };
+    for (const Case& c : {Case{"near, 3 km view", 0.0, 200.0, {0, 1}},
+                          Case{"near, 7.5 km view", 0.0, 2000.0, {0, 1, 2}},
+                          Case{"over the far enemy", 5000.0, 200.0, {2}},
+                          Case{"far away", 40000.0, 200.0, {}},
+                          Case{"high above, 60 km view", 40000.0, 1.0e6, {0, 1, 2}},
+                          Case{"on the ground, 2.6 km horizon", 2700.0, 1.0, {2}}}) {
+        PortView v;
+        v.side = 0;
+        v.camera_focus = at_m(c.focus_east_m);
+        v.camera_distance = c.distance_m;
+        const ConnectorState s = build_port_state(snap, v);
+        EXPECT_EQ(ids(s), c.listed) << c.name;
+        // The deposits follow the own units that are listed.
+        const bool own_listed = std::find(c.listed.begin(), c.listed.end(), 0u) != c.listed.end();
+        EXPECT_EQ(s.deposits.empty(), !own_listed) << c.name;
+        if (!s.units.empty() && s.units[0].id == 0) EXPECT_EQ(s.units[0].status, 4) << c.name;
+    }
 }
 
 // The fog index must see exactly the cells that aoi::cells_in_radius gives around own cells.
