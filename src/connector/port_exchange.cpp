@@ -100,6 +100,14 @@ void ports_game_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, c
     }
 }
 
+std::array<bool, 2> sides_played_by_modules(const std::vector<PortSlot>& slots, bool network_match) {
+    std::array<bool, 2> played{};
+    if (network_match) return played;
+    for (const auto& slot : slots)
+        if (slot.port && slot.port->module_connected()) played[side_of(slot.side)] = true;
+    return played;
+}
+
 std::vector<PortSlot> open_ports(const std::optional<std::string>& connect, const std::optional<std::string>& connect2) {
     std::vector<PortSlot> slots;
     const std::optional<std::string>* values[2] = {&connect, &connect2};

@@ -302,6 +302,26 @@ TEST(TranslatePortCommands, ASideOnePortPressesButtonsButCannotSteerAPortPlayedS
     EXPECT_EQ(translate_port_commands(slot, {cmd::FactionStance{0, false}}, game, 0).size(), 1u);
 }
 
+// A side is a module's while one is connected on its port, in a local game only.
+TEST(CommandPort, ASideIsPlayedByAModuleWhileOneIsConnected) {
+    auto side1 = CommandPort::listen("127.0.0.1:0");
+    ASSERT_TRUE(side1);
+    std::vector<PortSlot> slots;
+    slots.push_back({nullptr, 0, {}});  // a side-0 slot without a port
+    slots.push_back({std::move(*side1), 1, {}});
+    using Sides = std::array<bool, 2>;
+    EXPECT_EQ(sides_played_by_modules(slots, false), (Sides{false, false}));
+    {
+        Module m(slots[1].port->port());
+        EXPECT_TRUE(eventually([&] { return sides_played_by_modules(slots, false) == Sides{false, true}; }));
+        EXPECT_EQ(sides_played_by_modules(slots, true), (Sides{false, false}));  // a network match
+    }
+    EXPECT_TRUE(eventually([&] {
+        slots[1].port->send_state(empty_state(1));  // the port notices the close at its next write
+        return sides_played_by_modules(slots, false) == Sides{false, false};
+    }));
+}
+
 TEST(CommandPort, ClosingWithASilentModuleJoinsTheThread) {
     auto port = CommandPort::listen("127.0.0.1:0");
     ASSERT_TRUE(port);
