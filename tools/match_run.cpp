@@ -162,7 +162,7 @@ bool start_peer(Peer& p, const Options& o, const std::string& server) {
 
 // The side-0 command port the peer logged, once it has.
 std::optional<uint16_t> command_port(Peer& p) {
-    static const std::regex LINE("CONNECT/1: порт ([0-9]+) стороны 0 слушает");
+    static const std::regex LINE("CONNECT/1: порт 0 стороны 0 — взят свободный порт ([0-9]+)");
     std::smatch m;
     const std::string text = p.err_text();
     if (!std::regex_search(text, m, LINE)) return std::nullopt;

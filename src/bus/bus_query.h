@@ -186,6 +186,8 @@ Reply answer(const QuerySources& src, const Query& q);
 reply::Unit nearest_free_unit(const WorldSnapshot* s, const DVec3& focus);
 reply::Pose unit_pose(const WorldSnapshot* s, uint32_t id);
 reply::Units visible_units(const WorldSnapshot* s, const Camera& camera, std::optional<uint8_t> faction);
+// The same for a camera given by its focus and orbit distance.
+reply::Units visible_units(const WorldSnapshot* s, const DVec3& focus, double distance, std::optional<uint8_t> faction);
 reply::AiScreen ai_screen(const WorldSnapshot* s, uint8_t faction);
 reply::Camera camera_pose(const Camera& camera, const Terrain* terrain);
 reply::Building building_near(std::span<const Building> buildings, const DVec3& point, double radius_m);

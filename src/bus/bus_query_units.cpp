@@ -36,10 +36,12 @@ reply::Pose unit_pose(const WorldSnapshot* s, uint32_t id) {
 }
 
 reply::Units visible_units(const WorldSnapshot* s, const Camera& camera, std::optional<uint8_t> faction) {
+    return visible_units(s, camera.focus, camera.distance, faction);
+}
+
+reply::Units visible_units(const WorldSnapshot* s, const DVec3& f, double d, std::optional<uint8_t> faction) {
     reply::Units out;
     if (!s) return out;
-    const DVec3 f = camera.focus;
-    const double d = camera.distance;
     const double cone = std::cos(clampf(2.5 * d + 2500.0, 3000.0, 60000.0) / R);
     const double horizon = R / (nmax(d, 1.0) + R);
     // A NaN distance makes the cone NaN; the horizon term then decides alone.

@@ -140,6 +140,11 @@ bool CommandPort::serve_module(int fd) {
     }
 }
 
+bool CommandPort::module_connected() const {
+    std::lock_guard lock(mutex_);
+    return client_fd_ >= 0;
+}
+
 void CommandPort::serve() {
     pthread_setname_np(pthread_self(), "connect-ipc");
     for (;;) {

@@ -35,6 +35,8 @@ public:
     void send_state(ConnectorState state);
     // Every command list waiting, joined in arrival order.
     std::vector<Command> drain_commands();
+    // A module is connected (from its accept to the end of its connection).
+    bool module_connected() const;
 
 private:
     CommandPort() = default;
@@ -44,7 +46,7 @@ private:
 
     int listen_fd_ = -1;
     uint16_t port_ = 0;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable state_ready_;
     std::optional<ConnectorState> slot_;
     std::deque<std::vector<Command>> batches_;

@@ -66,8 +66,7 @@ std::vector<BusRecord> translate_port_commands(PortSlot& slot, std::vector<Comma
             else
                 logger().warn("CONNECT/1: stance для стороны {} отброшен — ею играет другой командир", named);
         } else if (std::holds_alternative<cmd::UiPress>(c)) {
-            // Buttons act for the local player: only a match's port or the side-0 port.
-            if (game.match_side || slot.side == 0) push(std::move(c));
+            push(std::move(c));
         }
     }
     return out;
@@ -99,6 +98,14 @@ void ports_game_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, c
         for (auto& r : translate_port_commands(slot, slot.port->drain_commands(), game, sides_of_ports(slots, i)))
             bus.push(std::move(r.command), r.origin);
     }
+}
+
+std::array<bool, 2> sides_played_by_modules(const std::vector<PortSlot>& slots, bool network_match) {
+    std::array<bool, 2> played{};
+    if (network_match) return played;
+    for (const auto& slot : slots)
+        if (slot.port && slot.port->module_connected()) played[side_of(slot.side)] = true;
+    return played;
 }
 
 std::vector<PortSlot> open_ports(const std::optional<std::string>& connect, const std::optional<std::string>& connect2) {

@@ -53,6 +53,11 @@ void ports_menu_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, B
 // Game frame: every 15 ticks a state per slot, every frame the commands translated.
 void ports_game_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, const PortGame& game, BusQueue& bus);
 
+// Per side: a module is connected on a port of that side in a local game (never in a network
+// match, where a port acts for the player's own side). The side's built-in AI stands aside
+// meanwhile, so that the module alone commands it.
+std::array<bool, 2> sides_played_by_modules(const std::vector<PortSlot>& slots, bool network_match);
+
 // Opens the ports of VESK_CONNECT (side 0) and VESK_CONNECT2 (side 1) on 127.0.0.1; a port
 // that cannot listen is warned about and left out. Port 0 binds any free port and logs it.
 std::vector<PortSlot> open_ports(const std::optional<std::string>& connect, const std::optional<std::string>& connect2);

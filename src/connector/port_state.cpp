@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "aoi/aoi.h"
+#include "bus/bus_query.h"
 
 namespace vesk::connector {
 namespace {
@@ -109,11 +110,20 @@ ConnectorState build_port_state(const WorldSnapshot& snap, const PortView& v) {
     s.factory_metal = side.factory_metal;
     s.spawn_queue = side.spawn_queue;
 
-    s.units.reserve(snap.normal.size());
-    for (size_t i = 0; i < snap.normal.size(); ++i) {
-        if (i < snap.state.size() && snap.state[i] == DEAD) continue;
-        s.units.push_back({snap.normal[i], static_cast<uint32_t>(i), i < snap.faction.size() ? snap.faction[i] : uint8_t{0},
-                           i < snap.ustatus.size() ? snap.ustatus[i] : uint8_t{0}});
+    const auto status_of = [&](size_t i) { return i < snap.ustatus.size() ? snap.ustatus[i] : uint8_t{0}; };
+    if (v.match_flag) {
+        // Every live unit; the fog below keeps what the side may see.
+        s.units.reserve(snap.normal.size());
+        for (size_t i = 0; i < snap.normal.size(); ++i) {
+            if (i < snap.state.size() && snap.state[i] == DEAD) continue;
+            s.units.push_back({snap.normal[i], static_cast<uint32_t>(i),
+                               i < snap.faction.size() ? snap.faction[i] : uint8_t{0}, status_of(i)});
+        }
+    } else {
+        // What the player's camera shows, as the bus answers VisibleUnits, own units included.
+        for (const auto& [id, normal, lon, lat, faction] :
+             bus_query::visible_units(&snap, v.camera_focus, v.camera_distance, std::nullopt).units)
+            s.units.push_back({normal, id, faction, status_of(id)});
     }
     for (const auto& b : snap.buildings)
         s.buildings.push_back({b.kind, b.normal, static_cast<uint8_t>(b.state.is_operational() ? 1 : 0), b.faction});

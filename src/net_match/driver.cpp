@@ -140,6 +140,15 @@ void join_match(NetSession& s, uint64_t game, uint8_t side, Clock::time_point no
     if (s.connection) s.match->start_feed(*s.connection);
 }
 
+bool link_lost_shown(const NetSession& s) { return s.match && !s.result && s.reconnecting; }
+
+bool restart_reconnect_wait(NetSession& s, Clock::time_point now) {
+    if (!link_lost_shown(s)) return false;
+    s.paused_since = now;
+    logger().info("СЕТЕВОЙ МАТЧ: игрок ждёт дальше — отказ от матча через {} с", RECONNECT_GIVE_UP.count());
+    return true;
+}
+
 void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Clock::time_point now) {
     if (!s.match) return;
     MatchFeed& m = *s.match;

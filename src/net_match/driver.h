@@ -88,6 +88,14 @@ void join_match(NetSession& s, uint64_t game, uint8_t side, Clock::time_point no
 
 void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Clock::time_point now);
 
+// The lost-link dialog is up: the own link is being reconnected and no result was declared.
+bool link_lost_shown(const NetSession& s);
+
+// The player chose to wait in the lost-link dialog: the pause clock, which the give-up reads,
+// starts again now, so the match is given up only 100 s after this. Nothing while the dialog
+// is not up; true when the wait was restarted.
+bool restart_reconnect_wait(NetSession& s, Clock::time_point now);
+
 // The result text of a verdict seen from `own_side`.
 std::string verdict_text(const MatchVerdict& v, uint8_t own_side);
 

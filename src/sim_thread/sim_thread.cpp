@@ -133,6 +133,7 @@ struct Worker {
                 }
                 for (auto& b : batches) schedule.add(std::move(b));
             }
+            for (uint8_t side = 0; side < 2; ++side) sim.set_ai_standby(side, s.ai_standby[side].load());
             std::optional<Clock::time_point> lockstep_start;
             {
                 std::lock_guard lock(s.lockstep_mutex);
@@ -174,6 +175,7 @@ SimThread SimThread::spawn(Simulation sim, WorldOrigin origin, SpawnOptions opti
     h.shared_->snapshot = std::make_shared<const WorldSnapshot>(sim.snapshot());
     h.shared_->tick_limit = options.tick_limit;
     h.shared_->lockstep_start = options.lockstep_start;
+    for (size_t side = 0; side < 2; ++side) h.shared_->ai_standby[side] = sim.ai_standby[side] != 0;
     h.saves_ = std::make_shared<SaveThreads>(std::move(options.writer));
     auto worker = std::make_unique<Worker>(Worker{h.shared_, h.saves_, std::move(options.copier), std::move(options.on_step), std::move(sim),
                                                   origin, {}, {}, 0, {}, {}, 0, false});
@@ -250,6 +252,10 @@ void SimThread::set_lockstep_start(std::optional<Clock::time_point> start) {
 
 void SimThread::set_tick_limit(uint64_t limit) {
     if (shared_) shared_->tick_limit.store(limit, std::memory_order_relaxed);
+}
+
+void SimThread::set_ai_standby(uint8_t side, bool on) {
+    if (shared_) shared_->ai_standby[side != 0 ? 1 : 0].store(on);
 }
 
 std::shared_ptr<const WorldSnapshot> SimThread::snapshot_shared() const {

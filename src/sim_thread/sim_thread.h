@@ -7,6 +7,7 @@
 // newest snapshot. Stopping the handle (or destroying it) stops and joins the worker and
 // every save thread.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +68,8 @@ struct Shared {
     std::mutex snapshot_mutex;
     std::shared_ptr<const WorldSnapshot> snapshot;  // never null
     std::atomic<uint64_t> tick_limit{NO_TICK_LIMIT};
+    // Per side: the built-in commander stands aside (Simulation::ai_standby), set before each pass.
+    std::array<std::atomic<bool>, 2> ai_standby{};
     std::mutex lockstep_mutex;
     std::optional<Clock::time_point> lockstep_start;
     std::atomic<bool> stop{false};
@@ -100,6 +103,8 @@ public:
     bool paused() const;
     void set_lockstep_start(std::optional<Clock::time_point> start);
     void set_tick_limit(uint64_t limit);
+    // The side's built-in commander stands aside from the next pass on (Simulation::ai_standby).
+    void set_ai_standby(uint8_t side, bool on);
     // A copy of the newest published snapshot; waits at most for one publication.
     WorldSnapshot snapshot() const;
     // The same snapshot shared, for readers that keep it.

@@ -191,6 +191,10 @@ struct Simulation {
     std::array<uint8_t, 2> ai_look_commanded{};
     std::array<std::optional<AiWorldView>, 2> ai_views;
     std::array<std::optional<AiCommander>, 2> ai_commanders;
+    // Sides whose built-in commander stands aside for an outside program that plays the side;
+    // the commander keeps its state and takes the side back when this is cleared. Not saved or
+    // hashed: the frame sets it from the command ports.
+    std::array<uint8_t, 2> ai_standby{};
     std::array<AiDepositCache, 2> ai_deposit_caches;
 
     // --- Scripted enemy (side 1) ---
@@ -338,6 +342,9 @@ struct Simulation {
     // What side `side` (0 or 1) sees through its AI look camera. Fills the side's deposit
     // cache and adds cell scores to buildability_cache; changes nothing else.
     AiWorldView ai_screen(uint8_t side);
+    // Sets the side's standby (see ai_standby); a change is logged when the side has a
+    // built-in commander.
+    void set_ai_standby(uint8_t side, bool on);
 
     // ===== Commands and deposits =====
 

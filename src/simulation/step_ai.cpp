@@ -8,6 +8,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/log.h"
 #include "simulation/simulation.h"
 
 namespace vesk {
@@ -64,7 +65,7 @@ void Simulation::phase_ai_turns() {
         std::optional<AiCommander> commander = std::move(ai_commanders[side]);
         ai_commanders[side].reset();
         if (!commander) continue;
-        if (tick >= commander->next_think_tick) {
+        if (ai_standby[side] == 0 && tick >= commander->next_think_tick) {
             const Clock::time_point turn_start = Clock::now();
             AiWorldView view = ai_screen(side);
             const Clock::time_point view_done = Clock::now();
@@ -89,7 +90,19 @@ void Simulation::phase_ai_turns() {
 void Simulation::phase_ai_view_refresh() {
     // Sides with a built-in commander get their view during their turns instead.
     if (ai_look_commanded[0] != 0) ai_views[0] = ai_screen(0);
-    if (!ai_commanders[1] && ai_look_commanded[1] != 0) ai_views[1] = ai_screen(1);
+    if ((!ai_commanders[1] || ai_standby[1] != 0) && ai_look_commanded[1] != 0) ai_views[1] = ai_screen(1);
+}
+
+void Simulation::set_ai_standby(uint8_t side, bool on) {
+    const size_t s = side != 0 ? 1 : 0;
+    if ((ai_standby[s] != 0) == on) return;
+    ai_standby[s] = on ? 1 : 0;
+    if (!ai_commanders[s]) return;
+    auto& lg = log::target("vesk::simulation");
+    if (on)
+        lg.info("ИИ стороны {}: сторону ведёт внешний командир — встроенный ИИ ждёт (тик {})", s, tick);
+    else
+        lg.info("ИИ стороны {}: внешний командир ушёл — сторону снова ведёт встроенный ИИ (тик {})", s, tick);
 }
 
 }  // namespace vesk

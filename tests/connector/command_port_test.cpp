@@ -169,13 +169,52 @@ TEST(PortState, MatchFogHidesFarEnemiesAndDepositsAreNearestFirst) {
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(s.deposits[i].index, 8 - i);  // nearest first, amount 1 left out
     EXPECT_EQ(s.resources[0], 5.0f);
 
+    // Without the fog: every live unit the camera shows (over the home, 7.5 km view radius).
     v.match_flag = false;
+    v.camera_focus = snap.normal[0];
+    v.camera_distance = 2000.0;
     EXPECT_EQ(build_port_state(snap, v).units.size(), 3u);
 
     WorldSnapshot lonely = snap;
     lonely.faction = {1, 1, 1, 1};
     v.side = 0;
     EXPECT_TRUE(build_port_state(lonely, v).deposits.empty());
+}
+
+// Outside match mode a module gets the units the player's camera shows, of both sides, not
+// every live unit: the view reaches clamp(2.5 d + 2500, 3000, 60000) m around the focus, or
+// the horizon when that is nearer.
+TEST(PortState, OutsideMatchModeTheUnitsAreThoseTheCameraShows) {
+    const WorldSnapshot snap = small_snapshot(30);  // units at 0, 30 m and 5 km east; one dead
+    const auto at_m = [](double east_m) { return normalize(DVec3{east_m / R, 0.0, 1.0}); };
+    const auto ids = [](const ConnectorState& s) {
+        std::vector<uint32_t> out;
+        for (const auto& u : s.units) out.push_back(u.id);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        double focus_east_m;
+        double distance_m;
+        std::vector<uint32_t> listed;
+    };
+    for (const Case& c : {Case{"near, 3 km view", 0.0, 200.0, {0, 1}},
+                          Case{"near, 7.5 km view", 0.0, 2000.0, {0, 1, 2}},
+                          Case{"over the far enemy", 5000.0, 200.0, {2}},
+                          Case{"far away", 40000.0, 200.0, {}},
+                          Case{"high above, 60 km view", 40000.0, 1.0e6, {0, 1, 2}},
+                          Case{"on the ground, 2.6 km horizon", 2700.0, 1.0, {2}}}) {
+        PortView v;
+        v.side = 0;
+        v.camera_focus = at_m(c.focus_east_m);
+        v.camera_distance = c.distance_m;
+        const ConnectorState s = build_port_state(snap, v);
+        EXPECT_EQ(ids(s), c.listed) << c.name;
+        // The deposits follow the own units that are listed.
+        const bool own_listed = std::find(c.listed.begin(), c.listed.end(), 0u) != c.listed.end();
+        EXPECT_EQ(s.deposits.empty(), !own_listed) << c.name;
+        if (!s.units.empty() && s.units[0].id == 0) EXPECT_EQ(s.units[0].status, 4) << c.name;
+    }
 }
 
 // The fog index must see exactly the cells that aoi::cells_in_radius gives around own cells.
@@ -245,18 +284,42 @@ TEST(TranslatePortCommands, AJoinersPortActsForItsMatchSide) {
     EXPECT_EQ(s.resources[1], 77.0f);
 }
 
-TEST(TranslatePortCommands, ASideOnePortCannotSteerAPortPlayedSideOrPressButtons) {
+// A side-1 port in a local game: its presses pass unchanged, like any port's; a stance for a
+// side that another port plays does not.
+TEST(TranslatePortCommands, ASideOnePortPressesButtonsButCannotSteerAPortPlayedSide) {
     log::Capture cap;
     PortSlot slot{nullptr, 1, {}};
     PortGame game;
     const auto out = translate_port_commands(
         slot, {cmd::FactionStance{0, false}, cmd::UiPress{UiButton{UiButtonKind::OrderTessarin}}, cmd::FactionStance{1, false}},
         game, /*side 0 played by another port*/ 1);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(std::get<cmd::FactionStance>(out[0].command).faction, 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(std::get<cmd::UiPress>(out[0].command).id, UiButton{UiButtonKind::OrderTessarin});
+    EXPECT_EQ(out[0].origin, CommandOrigin::remote(2));
+    EXPECT_EQ(std::get<cmd::FactionStance>(out[1].command).faction, 1);
     EXPECT_TRUE(cap.contains("stance"));
     // Without another commander on side 0 the stance passes.
     EXPECT_EQ(translate_port_commands(slot, {cmd::FactionStance{0, false}}, game, 0).size(), 1u);
+}
+
+// A side is a module's while one is connected on its port, in a local game only.
+TEST(CommandPort, ASideIsPlayedByAModuleWhileOneIsConnected) {
+    auto side1 = CommandPort::listen("127.0.0.1:0");
+    ASSERT_TRUE(side1);
+    std::vector<PortSlot> slots;
+    slots.push_back({nullptr, 0, {}});  // a side-0 slot without a port
+    slots.push_back({std::move(*side1), 1, {}});
+    using Sides = std::array<bool, 2>;
+    EXPECT_EQ(sides_played_by_modules(slots, false), (Sides{false, false}));
+    {
+        Module m(slots[1].port->port());
+        EXPECT_TRUE(eventually([&] { return sides_played_by_modules(slots, false) == Sides{false, true}; }));
+        EXPECT_EQ(sides_played_by_modules(slots, true), (Sides{false, false}));  // a network match
+    }
+    EXPECT_TRUE(eventually([&] {
+        slots[1].port->send_state(empty_state(1));  // the port notices the close at its next write
+        return sides_played_by_modules(slots, false) == Sides{false, false};
+    }));
 }
 
 TEST(CommandPort, ClosingWithASilentModuleJoinsTheThread) {

@@ -303,6 +303,41 @@ TEST(NetMatchFrame, SilenceLosesTheLinkOnceAndReconnectsEveryThreeSecondsUntil10
     EXPECT_EQ(losses, 1u);
 }
 
+// ЖДАТЬ in the lost-link dialog: the give-up comes 100 s after the last press, not after the
+// loss; without the dialog (link up, peer down, result declared) the press changes nothing.
+TEST(NetMatchFrame, WaitingInTheLostLinkDialogRestartsTheHundredSeconds) {
+    testing::FixtureServer gone;
+    const std::string refused = gone.address();
+    gone.stop();
+    log::Capture cap;
+    Rig r;
+    r.s.server = refused;
+    r.go(0s);
+    EXPECT_FALSE(restart_reconnect_wait(r.s, r.t0 + 1s));  // link up: no dialog
+    EXPECT_FALSE(r.s.paused_since);
+    r.line(line::PeerDown{});
+    r.frame(2s);
+    ASSERT_TRUE(r.s.paused_since);
+    EXPECT_FALSE(restart_reconnect_wait(r.s, r.t0 + 3s));  // the peer's loss: no dialog either
+    EXPECT_EQ(*r.s.paused_since, r.t0 + 2s);
+
+    r.line(line::Disconnected{"сервер закрыл соединение (EOF)"});
+    r.frame(10s);
+    ASSERT_TRUE(link_lost_shown(r.s));
+    EXPECT_TRUE(restart_reconnect_wait(r.s, r.t0 + 90s));
+    EXPECT_TRUE(cap.contains("СЕТЕВОЙ МАТЧ: игрок ждёт дальше — отказ от матча через 100 с"));
+    r.frame(102s);  // 100 s after the pause began: still waiting
+    r.frame(189s);
+    EXPECT_TRUE(r.s.reconnecting);
+    EXPECT_TRUE(r.printed.empty());
+    r.frame(190s, FrameView{500, std::nullopt});
+    ASSERT_EQ(r.printed.size(), 1u);
+    EXPECT_EQ(r.printed[0], "NETMATCH_RESULT СОЕДИНЕНИЕ ПОТЕРЯНО (тик 500)");
+    EXPECT_FALSE(link_lost_shown(r.s));
+    EXPECT_FALSE(restart_reconnect_wait(r.s, r.t0 + 191s));  // the match is over
+    EXPECT_EQ(*r.s.paused_since, r.t0 + 90s);
+}
+
 // A server that keeps talking but stops reading: the frame never waits for it, and once not
 // one line has found room in the send queue for 30 s the link is lost like a silent one.
 TEST(NetMatchFrame, ALinkWhoseSendQueueStaysFullFor30sIsLost) {

@@ -171,6 +171,27 @@ TEST(SimThread, FiniteLimitWithoutLockstepWaitsAndLockstepStopsAtTheLimit) {
     EXPECT_EQ(t.snapshot().tick, 5u);
 }
 
+// A side's standby reaches the world on its thread: the world's own value is kept at the
+// spawn, and each change from the handle is in force from a later pass on.
+TEST(SimThread, AiStandbyFromTheHandleReachesTheWorld) {
+    std::atomic<int> seen{-1};
+    SpawnOptions options;
+    options.on_step = [&](const Simulation& sim) { seen.store(sim.ai_standby[0] * 2 + sim.ai_standby[1]); };
+    Simulation sim = small_world();
+    sim.ai_standby[1] = 1;
+    SimThread t = SimThread::spawn(std::move(sim), WorldOrigin{}, std::move(options));
+    const auto seen_is = [&](int want) {
+        const auto until = Clock::now() + 20s;
+        while (Clock::now() < until && seen.load() != want) std::this_thread::sleep_for(2ms);
+        return seen.load() == want;
+    };
+    EXPECT_TRUE(seen_is(1));
+    t.set_ai_standby(1, false);
+    EXPECT_TRUE(seen_is(0));
+    t.set_ai_standby(0, true);
+    EXPECT_TRUE(seen_is(2));
+}
+
 TEST(SimThread, StoppedHandleDropsWhatIsSentAndKeepsTheLastSnapshot) {
     SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
     t.stop();

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/env.h"
+#include "core/log.h"
 #include "simulation/simulation.h"
 
 using namespace vesk;
@@ -240,6 +241,34 @@ TEST(Step, AiTurnsThinkOnlyWhenDueAndStoreTheView) {
     w.step(DT);
     EXPECT_EQ(w.ai_commanders[1]->rng, rng_before);
     EXPECT_EQ(w.ai_views[1]->tick, 0u);
+}
+
+// A side played by an outside program: its built-in commander neither thinks nor orders while
+// it stands aside, keeps its state, and takes the side back once the standby is cleared.
+TEST(Step, AStandingAsideCommanderSkipsItsTurnsUntilItTakesTheSideBack) {
+    log::Capture cap;
+    Simulation w = Simulation::create(2, 7, SITE);
+    w.ai_commanders[1] = AiCommander::create(99, w.home_sites[1], false);
+    w.ai_commanders[1]->next_think_tick = 0;
+    w.ai_look_commanded = {0, 1};
+    w.set_ai_standby(1, true);
+    EXPECT_TRUE(cap.contains("ИИ стороны 1: сторону ведёт внешний командир — встроенный ИИ ждёт (тик 0)"));
+    const uint64_t rng_before = w.ai_commanders[1]->rng;
+    for (int i = 0; i < 600; ++i) w.step(DT);
+    ASSERT_TRUE(w.ai_commanders[1].has_value());
+    EXPECT_EQ(w.ai_commanders[1]->rng, rng_before);
+    EXPECT_EQ(w.ai_commanders[1]->next_think_tick, 0u);
+    // Meanwhile the side's view is refreshed like that of a side without a commander.
+    ASSERT_TRUE(w.ai_views[1].has_value());
+    EXPECT_EQ(w.ai_views[1]->tick, 585u);
+    w.set_ai_standby(1, false);
+    EXPECT_TRUE(cap.contains("ИИ стороны 1: внешний командир ушёл — сторону снова ведёт встроенный ИИ (тик 600)"));
+    w.step(DT);
+    EXPECT_EQ(w.ai_views[1]->tick, 600u);  // its own turn, due at once
+    EXPECT_GE(w.ai_commanders[1]->next_think_tick, 608u);
+    // A side without a commander logs nothing.
+    w.set_ai_standby(0, true);
+    EXPECT_FALSE(cap.contains("ИИ стороны 0"));
 }
 
 // The side starts below its store cap (the economy caps regolith at 230 + warehouses) and

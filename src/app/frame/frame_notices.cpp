@@ -23,7 +23,7 @@ bool good_result_title(std::string_view title) {
 NetBanner net_banner(const net_match::NetSession& net, Instant now) {
     using K = NetBanner::Kind;
     if (net.match && net.result) return {K::MatchEnd, net.status, good_result_title(net.status)};
-    if (net.reconnecting) return {K::ConnectionLost, net.status, false};
+    if (net_match::link_lost_shown(net)) return {K::ConnectionLost, net.status, false};
     if (net.peer_down_shown) return {K::Notice, "У СОПЕРНИКА ПРОПАЛА СВЯЗЬ, ПОДОЖДИТЕ…", true};
     if (net.banner_until && *net.banner_until > now) return {K::Notice, "СВЯЗЬ ВОССТАНОВЛЕНА", true};
     if (net.match && !net.match->clock_started) return {K::Notice, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…", true};

@@ -3,6 +3,7 @@
 #include "app/remote/net_frame.h"
 #include "llm_link/picker.h"
 #include "net_match/connection.h"
+#include "net_match/driver.h"
 
 namespace vesk::app {
 
@@ -73,6 +74,7 @@ bool apply_lobby_action(AppState& app, UiButton id) {
         case K::NetBack:
             if (!network_match(app)) leave_lobby(app);
             return true;
+        case K::ReconnectWait: net_match::restart_reconnect_wait(app.net, net_match::Clock::now()); return true;
         default: return false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Presses of the network lobby: choosing the server, hosting, refreshing and joining a listed
-// game, and leaving. The server's answers are the lobby step's (net_frame.cpp).
+// game, and leaving; and the lost-link dialog's ЖДАТЬ, which restarts the reconnect wait. The
+// server's answers are the lobby step's (net_frame.cpp).
 
 #include "app/app_state.h"
 

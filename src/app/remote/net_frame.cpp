@@ -22,8 +22,19 @@ bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks) {
     return started;
 }
 
+void module_sides_step(AppState& app) {
+    const std::array<bool, 2> played = connector::sides_played_by_modules(app.command_ports, network_match(app));
+    for (uint8_t side = 0; side < 2; ++side) {
+        if (app.sim_thread)
+            app.sim_thread->set_ai_standby(side, played[side]);
+        else if (app.sim)
+            app.sim->set_ai_standby(side, played[side]);
+    }
+}
+
 void command_ports_frame(AppState& app, const WorldSnapshot* snapshot) {
     if (app.command_ports.empty()) return;
+    module_sides_step(app);
     if (!snapshot) {
         connector::ports_menu_frame(app.command_ports, app.port_state_tick, app.bus);
         return;

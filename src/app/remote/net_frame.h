@@ -16,8 +16,13 @@ void open_command_ports(AppState& app);
 // game. True when a match started in this frame (it continues as a playing frame).
 bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks);
 
-// Menu frame: `snapshot` none. Game frame: the newest snapshot.
+// Menu frame: `snapshot` none. Game frame: the newest snapshot. Both first hand the sides that
+// modules play to the world (module_sides_step).
 void command_ports_frame(AppState& app, const WorldSnapshot* snapshot);
+
+// Outside a network match, a side whose port has a module connected is the module's: the
+// side's built-in AI stands aside in the world (on its thread or in-process) until it leaves.
+void module_sides_step(AppState& app);
 
 // The match driver's step with the newest snapshot (tick 0 and no verdict in the menu). Ends
 // the program when VESK_NETTEST asks for it: 1 after a lost connection, 0 after other results.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include <glm/geometric.hpp>
 
@@ -91,6 +93,23 @@ TEST(LobbyActions, WithoutAConnectionNothingIsSent) {
     for (UiButton id : {UiButton::NetHost, UiButton::NetRefresh, UiButton::NetJoin0}) press(app, id);
     EXPECT_FALSE(app.lobby.hosting);
     EXPECT_TRUE(app.lobby.status.empty());
+}
+
+// ЖДАТЬ of the lost-link dialog, pressed like any button: the pause clock that the give-up
+// reads starts again at the press; with the link up it stays.
+TEST(LobbyActions, ReconnectWaitRestartsThePauseClockOnlyWhileTheLinkIsLost) {
+    AppState app;
+    const auto long_ago = net_match::Clock::now() - std::chrono::seconds(95);
+    app.net.match = std::make_unique<net_match::MatchFeed>(77, 0, long_ago);
+    app.net.paused_since = long_ago;
+    press(app, UiButton::ReconnectWait);
+    EXPECT_EQ(app.net.paused_since, long_ago);  // the peer's loss: no dialog
+
+    app.net.reconnecting = true;
+    const auto before = net_match::Clock::now();
+    press(app, UiButton::ReconnectWait);
+    ASSERT_TRUE(app.net.paused_since);
+    EXPECT_GE(*app.net.paused_since, before);
 }
 
 }  // namespace

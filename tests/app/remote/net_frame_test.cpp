@@ -3,7 +3,15 @@
 // playing frame of a match.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -181,6 +189,54 @@ TEST(MatchPlayingStart, NoDepositRequestInAMatchAndTheThreadKeepsToTheMatchClock
     EXPECT_EQ(tick_after(waiting, 0ms), 0u);
     EXPECT_GT(tick_after(single, 0ms), 8u);  // the same wait runs a free world further
     for (AppState* s : {&single, &waiting, &running}) s->sim_thread->stop();
+}
+
+// A module connected on side 1's port in a local game takes the side from the built-in AI,
+// in the world the frame holds and in the one on the simulation thread; the AI takes it back
+// when the module leaves. In a network match a port acts for the player and nothing stands aside.
+TEST(ModuleSides, SideOnesAiStandsAsideWhileAModuleIsConnectedOnItsPort) {
+    using namespace std::chrono_literals;
+    AppState s;
+    s.command_ports = connector::open_ports(std::nullopt, std::string("0"));
+    ASSERT_EQ(s.command_ports.size(), 1u);
+    s.sim = Simulation::create(2, 7, glm::vec3(0.0f, 0.0f, 1.0f));
+    const auto step_until = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            module_sides_step(s);
+            s.command_ports[0].port->send_state(connector::empty_state(1));  // lets the port see a close
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+    module_sides_step(s);
+    EXPECT_EQ(s.sim->ai_standby, (std::array<uint8_t, 2>{0, 0}));
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(s.command_ports[0].port->port());
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_TRUE(step_until([&] { return s.sim->ai_standby[1] == 1; }));
+    EXPECT_EQ(s.sim->ai_standby[0], 0);
+
+    join(s, 5, 1);
+    module_sides_step(s);
+    EXPECT_EQ(s.sim->ai_standby[1], 0) << "a network match's port acts for the player";
+    s.net.match.reset();
+
+    // On the thread: the world's side-1 standby as its steps see it.
+    std::atomic<int> standby{-1};
+    sim_thread::SpawnOptions options;
+    options.on_step = [&](const Simulation& w) { standby.store(w.ai_standby[1]); };
+    s.sim->ai_standby[1] = 0;
+    s.sim_thread = sim_thread::SimThread::spawn(std::move(*s.sim), sim_thread::WorldOrigin{}, std::move(options));
+    s.sim.reset();
+    EXPECT_TRUE(step_until([&] { return standby.load() == 1; }));
+    ::close(fd);
+    EXPECT_TRUE(step_until([&] { return standby.load() == 0; })) << "the module left: the AI takes the side back";
+    s.sim_thread->stop();
 }
 
 }  // namespace
