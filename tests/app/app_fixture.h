@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -52,7 +53,8 @@ protected:
         SDL_Window* win = SDL_CreateWindow(name_.c_str(), 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         EXPECT_NE(win, nullptr) << SDL_GetError();
         auto made = AppState::create(gpu::share_window(win));
-        EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().to_string());
+        // A state that could not start (no generated assets, say) ends the test with its reason.
+        if (!made) throw std::runtime_error("AppState::create: " + made.error().to_string());
         state.emplace(std::move(*made));
         return *state;
     }
