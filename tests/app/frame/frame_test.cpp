@@ -34,6 +34,18 @@ protected:
     FrameFixture() : HiddenWindowState("frame_test") {}
 
     AppState& build(int w = 96, int h = 64) { return HiddenWindowState::build(w, h); }
+
+    // The lobby connected to the fixture server, menu frames running until the link is up.
+    static bool connect_lobby(AppState& s, net_match::testing::FixtureServer& server) {
+        s.net.server = server.address();
+        s.net.name = "p";
+        s.net.print = [](const std::string&) {};
+        net_match::lobby_connect(s.net, s.lobby);
+        return server.wait_for([&] {
+            s.frame();
+            return s.net.connection != nullptr;
+        });
+    }
 };
 
 // The labels of the passes a command buffer holds, shadow passes left out.
@@ -169,14 +181,7 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     env::Override no_seed("VESK_SEED", std::nullopt);
     net_match::testing::FixtureServer server;
     AppState& s = build();
-    s.net.server = server.address();
-    s.net.name = "p";
-    s.net.print = [](const std::string&) {};
-    net_match::lobby_connect(s.net, s.lobby);
-    ASSERT_TRUE(server.wait_for([&] {
-        s.frame();
-        return s.net.connection != nullptr;
-    }));
+    ASSERT_TRUE(connect_lobby(s, server));
     EXPECT_FALSE(s.playing);
     const size_t threads_before = threads_named("tessarin-sim");
     ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\n"));
@@ -222,14 +227,7 @@ TEST_F(FrameFixture, ALostMatchAsSideOneLeavesNothingInTheNextLocalGame) {
     env::Override no_seed("VESK_SEED", std::nullopt);
     net_match::testing::FixtureServer server;
     AppState& s = build();
-    s.net.server = server.address();
-    s.net.name = "p";
-    s.net.print = [](const std::string&) {};
-    net_match::lobby_connect(s.net, s.lobby);
-    ASSERT_TRUE(server.wait_for([&] {
-        s.frame();
-        return s.net.connection != nullptr;
-    }));
+    ASSERT_TRUE(connect_lobby(s, server));
     ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\nGO\n"));
     ASSERT_TRUE(server.wait_for([&] {
         s.frame();
