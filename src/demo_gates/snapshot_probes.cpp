@@ -18,7 +18,7 @@ bool unit_alive(const WorldSnapshot& s, size_t i) {
 bool tanker_in(const WorldSnapshot& s) {
     const size_t n = std::min(s.faction.size(), s.ustatus.size());
     for (size_t i = 0; i < n; ++i)
-        if (s.faction[i] == 0 && s.ustatus[i] == STATUS_CARRYING_FUEL) return true;
+        if (unit_alive(s, i) && s.faction[i] == 0 && s.ustatus[i] == STATUS_CARRYING_FUEL) return true;
     return false;
 }
 

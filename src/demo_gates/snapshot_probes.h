@@ -19,7 +19,7 @@ inline uint8_t side_of(uint8_t faction) { return faction != 0 ? 1 : 0; }
 uint8_t column_byte(const std::vector<uint8_t>& column, size_t i);
 // The unit exists in every column it is read by and is not dead.
 bool unit_alive(const WorldSnapshot& s, size_t i);
-// A unit of side 0 carrying a cryo tank.
+// A live unit of side 0 carrying a cryo tank (a wreck keeps its last status).
 bool tanker_in(const WorldSnapshot& s);
 // Ground distance between two directions: 2·R·asin(min(|p − n| / 2, 1)).
 double ground_distance_from(const DVec3& p, const DVec3& n);
