@@ -11,28 +11,28 @@
 namespace vesk::app {
 
 void fuel_gate_frame(AppState& app, float) {
-    const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+    const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
     demo_gates::fuel_step(app.gates.fuel, port, *snap);
 }
 
 void isru_gate_frame(AppState& app, float) {
-    const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+    const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
     demo_gates::isru_step(app.gates.isru, port, *snap, demo_gates::IsruModes::from_env());
 }
 
 void port_watch_frame(AppState& app, float dt) {
-    const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+    const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
     demo_gates::port_watch_step(app.gates.port_watch, port, *snap, dt);
 }
 
 void colony_watch_frame(AppState& app, float dt) {
-    const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+    const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
     demo_gates::colony_watch_step(app.gates.colony_watch, port, *snap, dt);
@@ -40,7 +40,7 @@ void colony_watch_frame(AppState& app, float dt) {
 
 // The shadow step's counts of this frame: blob spots, shadow-map casters, completeness.
 void shadow_stress_frame(AppState& app, float dt) {
-    const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+    const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     demo_gates::ShadowFrame f;
     f.focus = app.camera.focus;

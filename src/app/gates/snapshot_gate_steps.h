@@ -1,6 +1,7 @@
 #pragma once
-// The frame's steps of the gates that watch the world itself: each takes the newest snapshot
-// (and what else the frame alone knows) and hands it to its gate's machine with the port.
+// The frame's steps of the gates that watch the world itself: each takes the snapshot the frame
+// lends its third gate block (one copy for all of them, not one each) and what else the frame
+// alone knows, and hands them to its gate's machine with the port.
 
 namespace vesk {
 struct AppState;
