@@ -491,10 +491,6 @@ DVec3 march_target(const DVec3& focus) {
     return offset_on_sphere(focus, b.east, b.north, 300.0 / PLANET_RADIUS_M, 0.0);
 }
 
-DVec3 camera_focus(const reply::Camera& cam) {
-    return direction_of_lonlat(cam.lon, cam.lat);
-}
-
 std::string bustest_result_line(bool quit) {
     return fmt::format("BUSTEST_RESULT {}: сценарий (Play→найти тессарину→камера 100м→скрин→выделить→ШТАБ→зелёное "
                        "место→постройка→готово→ТУР ЗАЛЕЖЕЙ→кнопка +1000→Query::State→Move отряда→серия кадров "

@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "demo_gates/camera_aim.h"
 #include "demo_gates/gate_port.h"
 #include "demo_gates/gate_records.h"
 #include "geo/sphere.h"
@@ -39,8 +40,6 @@ DVec3 placement_candidate(const DVec3& unit, uint64_t tries);
 DVec3 far_focus(const DVec3& focus);
 // 300 m from the focus along its first tangent axis.
 DVec3 march_target(const DVec3& focus);
-// The camera's focus direction from its reply (degrees).
-DVec3 camera_focus(const reply::Camera& cam);
 // The final line, by whether the exit press set the quit flag.
 std::string bustest_result_line(bool quit);
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/numeric.h"
+#include "demo_gates/camera_aim.h"
 #include "demo_gates/colony_checks.h"
 #include "demo_gates/gate_files.h"
 #include "demo_gates/snapshot_probes.h"
@@ -17,15 +18,26 @@ DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Fuel, message)); }
 
-// Camera over the building, then the picture; the path becomes pending. False when refused.
-bool take_shot(FuelGate& g, GatePort& port, const Vec3& normal, std::string_view name) {
-    port.push(cmd::CameraFocus{dvec(normal)}, CommandOrigin::replay());
-    port.push(cmd::CameraSetAltitude{FUEL_SHOT_ALTITUDE_M}, CommandOrigin::replay());
+// Picture `index` (0 the plant, 1 the pad): the camera is sent over the building first, and
+// the picture is asked once it shows that view; the path becomes pending. `step` counts the
+// camera moves sent.
+void picture_phase(FuelGate& g, GatePort& port, uint32_t index, const Vec3& normal, std::string_view name,
+                   FuelPhase waiting) {
+    const CameraView view{dvec(normal), FUEL_SHOT_ALTITUDE_M};
+    if (g.step <= index) {
+        send_camera(g, port, view);
+        g.step = index + 1;
+        return;
+    }
+    if (!camera_shows(port, view)) return;
     const std::string path = (std::filesystem::path(g.dir) / name).string();
-    if (!screenshot(port, path)) return false;
+    if (!screenshot(port, path)) {
+        fail(port, "Query::Screenshot не принял событийный кадр");
+        return;
+    }
     g.pending_shot = path;
     g.shot_wait.clear();
-    return true;
+    g.phase = waiting;
 }
 
 void wait_infrastructure(FuelGate& g, GatePort& port, const Json& state, uint64_t tick) {
@@ -140,16 +152,10 @@ void fuel_step(FuelGate& g, GatePort& port, const WorldSnapshot& snap) {
             }
             return;
         case FuelPhase::ShotPlant:
-            if (!take_shot(g, port, g.plant_normal, "01_криозавод_танкер.png"))
-                fail(port, "Query::Screenshot не принял событийный кадр");
-            else
-                g.phase = FuelPhase::WaitPlantShot;
+            picture_phase(g, port, 0, g.plant_normal, "01_криозавод_танкер.png", FuelPhase::WaitPlantShot);
             return;
         case FuelPhase::ShotPad:
-            if (!take_shot(g, port, g.pad_normal, "02_пад_слив_топлива.png"))
-                fail(port, "Query::Screenshot не принял событийный кадр");
-            else
-                g.phase = FuelPhase::WaitPadShot;
+            picture_phase(g, port, 1, g.pad_normal, "02_пад_слив_топлива.png", FuelPhase::WaitPadShot);
             return;
         case FuelPhase::WaitPlantShot:
         case FuelPhase::WaitPadShot: return;

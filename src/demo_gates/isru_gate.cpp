@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/numeric.h"
+#include "demo_gates/camera_aim.h"
 #include "demo_gates/fuel_gate.h"
 #include "demo_gates/gate_files.h"
 #include "demo_gates/snapshot_probes.h"
@@ -70,14 +71,22 @@ std::string ok_line(const IsruGate& g) {
 void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Isru, message)); }
 
 // The next of the two chain pictures: the plant from 140 m, then the Sabatier reactor from 45 m.
+// The camera is sent first and the picture asked once it shows that view; without the building
+// the camera stays where it is and the picture is asked at once. `step` counts the camera
+// moves sent.
 void chain_picture(IsruGate& g, GatePort& port, const Chain& c) {
-    (void)make_folder(g.dir);
     const bool first = g.shots_taken == 0;
     const std::optional<PortProbe>& subject = first ? c.plant : c.sabatier;
     if (subject) {
-        port.push(cmd::CameraFocus{dvec(subject->normal)}, CommandOrigin::replay());
-        port.push(cmd::CameraSetAltitude{first ? 140.0 : 45.0}, CommandOrigin::replay());
+        const CameraView view{dvec(subject->normal), first ? 140.0 : 45.0};
+        if (g.step <= g.shots_taken) {
+            send_camera(g, port, view);
+            g.step = static_cast<uint32_t>(g.shots_taken + 1);
+            return;
+        }
+        if (!camera_shows(port, view)) return;
     }
+    (void)make_folder(g.dir);
     const std::string path = (std::filesystem::path(g.dir) / (first ? "isru_complex.png" : "isru_node.png")).string();
     if (!screenshot(port, path)) {
         fail(port, "Query::Screenshot не принял кадр цепочки");

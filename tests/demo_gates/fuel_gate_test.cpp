@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#include "demo_gates/camera_aim.h"
+#include "demo_gates/gate_records.h"
+
+#include "camera_frames.h"
 #include "fake_port.h"
 #include "gate_states.h"
 
@@ -11,6 +15,8 @@ namespace vesk::demo_gates {
 namespace {
 
 using testing::plant_colony_state;
+using testing::camera_over;
+using testing::CameraFrames;
 using testing::entry_of;
 using testing::FakePort;
 using testing::tanker_snapshot;
@@ -18,16 +24,24 @@ using testing::tanker_snapshot;
 const WorldSnapshot NO_TANKER = tanker_snapshot(false);
 const WorldSnapshot TANKER = tanker_snapshot(true);
 
+// Each frame runs the camera commands of the frames before it, then the gate's step.
 struct FuelRun {
     FuelGate g;
     FakePort port;
+    CameraFrames camera{port};
     FuelRun() {
         g.enabled = true;
         g.dir = (std::filesystem::path(::testing::TempDir()) / "fueltest").string();
+        port.camera = camera_over(DVec3(0.6, 0.0, 0.8), 300.0);  // far from the colony
     }
     void frame(Json state, const WorldSnapshot& snap = NO_TANKER) {
         port.state = std::move(state);
-        fuel_step(g, port, snap);
+        camera.execute();
+        if (gate_clock(g, 0.1f)) fuel_step(g, port, snap);
+    }
+    // The frames of the gate's pause (after a camera move), up to its next step.
+    void settle(const Json& state) {
+        for (int i = 0; i < 100 && g.pause > 0.0f; ++i) frame(state);
     }
     std::string end_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
 };
@@ -205,24 +219,29 @@ TEST(FuelGate, PicturesThenTheDeliveredAmounts) {
         entry_of(s, "LandingPad")["store"] = 12.5;
         entry_of(s, "FuelPlant")["store"] = 40.25;
         run.frame(s, TANKER);  // -> ShotPlant
-        run.frame(s);          // camera over the plant, the first picture
-        ASSERT_EQ(run.port.shots.size(), 1u) << c.name;
-        const std::string plant_shot = (std::filesystem::path(run.g.dir) / "01_криозавод_танкер.png").string();
-        EXPECT_EQ(run.port.shots[0], plant_shot);
+        run.frame(s);          // the camera is sent over the plant
+        EXPECT_TRUE(run.port.shots.empty()) << c.name << ": the picture waits for the camera";
         const auto focus = run.port.pushed_of<cmd::CameraFocus>();
         ASSERT_EQ(focus.size(), 1u);
         EXPECT_NEAR(focus[0].normal.x, std::sin(55.0 / PLANET_RADIUS_M), 1e-15) << "the plant, 55 m from the pad";
         EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 45.0);
+        run.settle(s);
+        run.frame(s);  // the camera shows the plant: the first picture
+        ASSERT_EQ(run.port.shots.size(), 1u) << c.name;
+        const std::string plant_shot = (std::filesystem::path(run.g.dir) / "01_криозавод_танкер.png").string();
+        EXPECT_EQ(run.port.shots[0], plant_shot);
 
         run.frame(s);
         EXPECT_EQ(run.port.shots.size(), 1u) << "the file is still missing: nothing else happens";
         EXPECT_EQ(run.g.phase, FuelPhase::WaitPlantShot);
         run.port.files.insert(plant_shot);
         run.frame(s);  // -> ShotPad
+        run.frame(s);  // the camera is sent over the pad
+        EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(1).normal.x, 0.0, 1e-15) << "the pad";
+        run.settle(s);
         run.frame(s);  // the pad's picture
         ASSERT_EQ(run.port.shots.size(), 2u);
         EXPECT_EQ(run.port.shots[1], (std::filesystem::path(run.g.dir) / "02_пад_слив_топлива.png").string());
-        EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(1).normal.x, 0.0, 1e-15) << "the pad";
         run.port.files.insert(run.port.shots[1]);
         run.frame(s);  // -> Verify
         if (!c.hopper) s["hoppers"] = Json::array();
@@ -243,12 +262,16 @@ TEST(FuelGate, RefusedOrNeverWrittenPictureFails) {
     entry_of(s, "LandingPad")["store"] = 5.0;
     refused.frame(s, TANKER);
     refused.frame(s);
+    refused.settle(s);
+    refused.frame(s);
     EXPECT_EQ(refused.end_line(), failure("Query::Screenshot не принял событийный кадр"));
 
     FuelRun lost;
     lost.port.shots_written = false;
     lost.frame(s);
     lost.frame(s, TANKER);
+    lost.frame(s);
+    lost.settle(s);
     lost.frame(s);
     ASSERT_EQ(lost.port.shots.size(), 1u);
     lost.frame(s);  // the wait starts
@@ -258,6 +281,27 @@ TEST(FuelGate, RefusedOrNeverWrittenPictureFails) {
     lost.port.clock += std::chrono::seconds(1);
     lost.frame(s);
     EXPECT_EQ(lost.end_line(), failure("кадр не записан за 60 с: " + lost.port.shots[0]));
+}
+
+// Each picture is asked only once the camera shows the view its move asked for: the moves run
+// with the next frame's executor, so a picture asked with them would show the view before.
+TEST(FuelGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {
+    FuelRun run;
+    Json s = plant_colony_state(300);
+    entry_of(s, "LandingPad")["store"] = 12.5;
+    for (uint64_t tick = 300; tick < 2000 && !run.port.ended; tick += 7) {
+        s["tick"] = tick;
+        run.frame(s, TANKER);
+    }
+    ASSERT_TRUE(run.port.ended);
+    EXPECT_EQ(run.port.ended->code, 0) << run.end_line();
+    ASSERT_EQ(run.camera.shown.size(), 2u);
+    const DVec3 plant(std::sin(55.0 / PLANET_RADIUS_M), 0.0, std::cos(55.0 / PLANET_RADIUS_M));
+    const DVec3 pad(0.0, 0.0, 1.0);
+    EXPECT_LT(vesk::ground_distance_m(camera_focus(run.camera.shown[0]), plant), 0.01) << "01: the plant";
+    EXPECT_EQ(run.camera.shown[0].altitude_m, 45.0);
+    EXPECT_LT(vesk::ground_distance_m(camera_focus(run.camera.shown[1]), pad), 0.01) << "02: the pad";
+    EXPECT_EQ(run.camera.shown[1].altitude_m, 45.0);
 }
 
 }  // namespace

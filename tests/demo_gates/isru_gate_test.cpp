@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#include "demo_gates/camera_aim.h"
+#include "demo_gates/gate_records.h"
+
+#include "camera_frames.h"
 #include "fake_port.h"
 #include "gate_states.h"
 
@@ -11,6 +15,8 @@ namespace vesk::demo_gates {
 namespace {
 
 using testing::plant_colony_state;
+using testing::camera_over;
+using testing::CameraFrames;
 using testing::entry_of;
 using testing::FakePort;
 using testing::tanker_snapshot;
@@ -18,17 +24,25 @@ using testing::tanker_snapshot;
 const WorldSnapshot NO_TANKER = tanker_snapshot(false);
 const WorldSnapshot TANKER = tanker_snapshot(true);
 
+// Each frame runs the camera commands of the frames before it, then the gate's step.
 struct IsruRun {
     IsruGate g;
     FakePort port;
+    CameraFrames camera{port};
     IsruModes modes;
     IsruRun() {
         g.enabled = true;
         g.dir = (std::filesystem::path(::testing::TempDir()) / "isrutest").string();
+        port.camera = camera_over(DVec3(0.6, 0.0, 0.8), 300.0);  // far from the colony
     }
     void frame(Json state, const WorldSnapshot& snap = NO_TANKER) {
         port.state = std::move(state);
-        isru_step(g, port, snap, modes);
+        camera.execute();
+        if (gate_clock(g, 0.1f)) isru_step(g, port, snap, modes);
+    }
+    // The frames of the gate's pause (after a camera move), up to its next step.
+    void settle(const Json& state) {
+        for (int i = 0; i < 100 && g.pause > 0.0f; ++i) frame(state);
     }
     std::string end_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
 };
@@ -62,7 +76,8 @@ TEST(IsruGate, DeliveredNeedsATripAndFuelAboveTheThresholds) {
     for (const Case& c : cases) {
         IsruRun run;
         run.frame(chain_state(10, c.plant_kg, c.pad_kg), c.tanker ? TANKER : NO_TANKER);
-        EXPECT_EQ(run.port.shots.size(), c.delivered ? 1u : 0u) << c.name;
+        EXPECT_EQ(run.port.pushed_of<cmd::CameraFocus>().size(), c.delivered ? 1u : 0u)
+            << c.name << ": the camera goes to the first picture's view";
         EXPECT_FALSE(run.port.ended) << c.name;
     }
 }
@@ -155,43 +170,83 @@ TEST(IsruGate, TwoPicturesThenTheResult) {
     IsruRun run;
     run.port.shots_written = false;
     run.frame(delivered_state(10), TANKER);
-    ASSERT_EQ(run.port.shots.size(), 1u);
-    EXPECT_EQ(run.port.shots[0], (std::filesystem::path(run.g.dir) / "isru_complex.png").string());
+    EXPECT_TRUE(run.port.shots.empty()) << "the picture waits for the camera";
     EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 140.0);
     EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(0).normal.x, std::sin(55.0 / PLANET_RADIUS_M), 1e-15);
-    EXPECT_EQ(run.port.runs, 0u) << "the frame runs the bus before the picture is drawn";
+    EXPECT_EQ(run.port.runs, 0u) << "the frame's executor moves the camera";
+    EXPECT_EQ(run.g.pause, CAMERA_SETTLE_S) << "a second of frames first";
+    run.settle(delivered_state(11));
+    EXPECT_TRUE(run.port.shots.empty());
+    run.frame(delivered_state(40));
+    ASSERT_EQ(run.port.shots.size(), 1u);
+    EXPECT_EQ(run.port.shots[0], (std::filesystem::path(run.g.dir) / "isru_complex.png").string());
     EXPECT_TRUE(std::filesystem::is_directory(run.g.dir));
 
-    run.frame(delivered_state(11));
+    run.frame(delivered_state(41));
     EXPECT_EQ(run.port.shots.size(), 1u) << "waiting for the file";
     run.port.files.insert(run.port.shots[0]);
-    run.frame(delivered_state(12));  // the file is there: forgotten, nothing else
+    run.frame(delivered_state(42));  // the file is there: forgotten, nothing else
     EXPECT_EQ(run.port.shots.size(), 1u);
-    run.frame(delivered_state(13));
-    ASSERT_EQ(run.port.shots.size(), 2u);
-    EXPECT_EQ(run.port.shots[1], (std::filesystem::path(run.g.dir) / "isru_node.png").string());
+    run.frame(delivered_state(43));  // the camera goes to the Sabatier reactor
     EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(1).meters, 45.0);
     EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(1).normal.x, std::sin(170.0 / PLANET_RADIUS_M), 1e-15);
+    run.settle(delivered_state(44));
+    run.frame(delivered_state(73));
+    ASSERT_EQ(run.port.shots.size(), 2u);
+    EXPECT_EQ(run.port.shots[1], (std::filesystem::path(run.g.dir) / "isru_node.png").string());
     run.port.files.insert(run.port.shots[1]);
-    run.frame(delivered_state(14));
-    run.frame(delivered_state(15));
+    run.frame(delivered_state(80));
+    run.frame(delivered_state(81));
     ASSERT_TRUE(run.port.ended);
     EXPECT_EQ(run.port.ended->stream, ResultStream::StdOut);
     EXPECT_EQ(run.port.ended->code, 0);
     EXPECT_EQ(run.end_line(), OK_LINE);
 }
 
+TEST(IsruGate, WithoutItsBuildingAPictureIsTakenWhereTheCameraIs) {
+    IsruRun run;
+    Json s = delivered_state(10);
+    testing::drop_kind(s, "Sabatier");
+    run.frame(s, TANKER);  // the camera goes to the plant
+    run.settle(s);
+    run.frame(s);  // the plant's picture
+    run.frame(s);  // on disk
+    run.frame(s);  // no Sabatier: the second picture at once
+    ASSERT_EQ(run.port.shots.size(), 2u);
+    EXPECT_EQ(run.port.pushed_of<cmd::CameraFocus>().size(), 1u);
+    EXPECT_EQ(run.camera.shown[1], run.camera.shown[0]) << "the camera stayed over the plant";
+}
+
+// Each picture is asked only once the camera shows the view its move asked for: the moves run
+// with the next frame's executor, so a picture asked with them would show the view before.
+TEST(IsruGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {
+    IsruRun run;
+    for (uint64_t tick = 10; tick < 1000 && !run.port.ended; tick += 7) run.frame(delivered_state(tick), TANKER);
+    ASSERT_TRUE(run.port.ended);
+    EXPECT_EQ(run.port.ended->code, 0) << run.end_line();
+    ASSERT_EQ(run.camera.shown.size(), 2u);
+    const auto at_m = [](double m) { return DVec3(std::sin(m / PLANET_RADIUS_M), 0.0, std::cos(m / PLANET_RADIUS_M)); };
+    EXPECT_LT(vesk::ground_distance_m(camera_focus(run.camera.shown[0]), at_m(55.0)), 0.01) << "the fuel plant";
+    EXPECT_EQ(run.camera.shown[0].altitude_m, 140.0);
+    EXPECT_LT(vesk::ground_distance_m(camera_focus(run.camera.shown[1]), at_m(170.0)), 0.01) << "the Sabatier unit";
+    EXPECT_EQ(run.camera.shown[1].altitude_m, 45.0);
+}
+
 TEST(IsruGate, RefusedOrLostChainPictureFails) {
     IsruRun refused;
     refused.port.accept_shots = false;
     refused.frame(delivered_state(10), TANKER);
+    refused.settle(delivered_state(11));
+    refused.frame(delivered_state(40));
     EXPECT_EQ(refused.end_line(),
               "ISRUTEST_RESULT FAIL: Query::Screenshot не принял кадр цепочки; BUS_ONLY=1 SCREENSHOTS_MAX=2");
 
     IsruRun lost;
     lost.port.shots_written = false;
     lost.frame(delivered_state(10), TANKER);
-    lost.frame(delivered_state(11));
+    lost.settle(delivered_state(11));
+    lost.frame(delivered_state(40));
+    lost.frame(delivered_state(41));
     lost.port.clock += std::chrono::seconds(61);
     lost.frame(delivered_state(12));
     EXPECT_EQ(lost.end_line(), "ISRUTEST_RESULT FAIL: кадр не записан за 60 с: " + lost.port.shots[0] +
@@ -224,12 +279,17 @@ struct SoakFolder : ::testing::Test {
 TEST_F(SoakFolder, SoakPrintsTheResultOnceAndPhotographsEveryHalfHour) {
     IsruRun run;
     run.modes = {false, true};
-    run.frame(delivered_state(0), TANKER);
-    run.frame(delivered_state(1));
-    run.frame(delivered_state(2));
+    run.frame(delivered_state(0), TANKER);  // camera to the plant
+    run.settle(delivered_state(1));
+    run.frame(delivered_state(30));  // its picture
+    run.frame(delivered_state(31));  // on disk
+    run.frame(delivered_state(32));  // camera to the Sabatier reactor
+    run.settle(delivered_state(33));
+    run.frame(delivered_state(62));  // its picture
     ASSERT_EQ(run.port.shots.size(), 2u) << "no soak picture at tick 0";
-    run.frame(delivered_state(3));
-    run.frame(delivered_state(4));
+    run.frame(delivered_state(63));
+    run.frame(delivered_state(64));
+    run.frame(delivered_state(65));
     EXPECT_EQ(run.port.out, std::vector<std::string>{OK_LINE}) << "printed once";
     EXPECT_FALSE(run.port.ended) << "the soak goes on";
 

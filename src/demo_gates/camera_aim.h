@@ -1,0 +1,30 @@
+#pragma once
+// A picture after a camera move waits for the move. A gate's camera commands run with the
+// frame's next executor, after the frame that pushed them was drawn, so a picture asked in that
+// frame would show the view before the move. The gate sends the camera, pauses its step for a
+// second of frame time (the ground and the detail window follow the camera over a few frames)
+// and asks for the picture once the camera reports the view it was sent to.
+
+#include "bus/bus_query.h"
+#include "demo_gates/gate_port.h"
+#include "demo_gates/gate_records.h"
+#include "geo/sphere.h"
+
+namespace vesk::demo_gates {
+
+inline constexpr float CAMERA_SETTLE_S = 1.0f;
+inline constexpr double CAMERA_VIEW_TOLERANCE_M = 1.0;
+
+struct CameraView {
+    DVec3 focus{0.0, 0.0, 1.0};
+    double altitude_m = 0.0;
+};
+
+// The camera's focus direction from its reply (degrees).
+DVec3 camera_focus(const reply::Camera& cam);
+// Pushes `CameraFocus` and `CameraSetAltitude` with origin `Replay` and pauses the gate's step.
+void send_camera(GateCommon& g, GatePort& port, const CameraView& view);
+// `Query::CameraPose` reports the view's focus and height.
+bool camera_shows(GatePort& port, const CameraView& view);
+
+}  // namespace vesk::demo_gates
