@@ -19,7 +19,6 @@ bool picture(BarsGate& g, GatePort& port, std::string_view name, std::string_vie
         return false;
     }
     g.pending_shot = path;
-    g.shot_wait.clear();
     return true;
 }
 
@@ -57,7 +56,7 @@ void bars_off(BarsGate& g, GatePort& port, const InterfaceView& v) {
 
 void bars_step(BarsGate& g, GatePort& port, const InterfaceView& view) {
     if (!g.enabled || !port.screen().playing) return;
-    if (!click_gate_prologue(g.pending_shot, g.shot_wait, g.deadline, port, view.tick, FailingGate::Bars,
+    if (!click_gate_prologue(g.pending_shot, g.deadline, port, view.tick, FailingGate::Bars,
                              "за 120 с не удалось довести сценарий кнопки прогрессбаров"))
         return;
     if (view.tick < g.wait_until) return;

@@ -96,10 +96,7 @@ struct Rect {
 
 void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::BuildPad, message)); }
 
-void go(BuildPadGate& g, uint32_t phase) {
-    g.step = phase;
-    g.phase_wait.clear();
-}
+void go(BuildPadGate& g, uint32_t phase) { g.step = phase; }
 
 void push_all(GatePort& port, std::initializer_list<Command> commands) {
     for (const Command& c : commands) port.push(c, CommandOrigin::system());
@@ -206,7 +203,6 @@ void catalogue_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
     const std::string path = (std::filesystem::path(g.dir) / "01_build_catalog.png").string();
     if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял событийный кадр");
     g.pending_shot = path;
-    g.shot_wait.clear();
     g.give_up_at = later(tick, 300);
     go(g, 3);
     port.print_err(fmt::format("BUILDPAD 2: UiList=8, сетка {}, ширина {}px, CameraPose=({:.3f},{:.3f},{}м); запрошен кадр каталога",
@@ -214,17 +210,13 @@ void catalogue_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
 }
 
 // True once the pending picture and its description are on disk; fails the gate at the
-// tick deadline or when the frame never wrote it.
+// tick deadline.
 bool picture_written(BuildPadGate& g, GatePort& port, uint64_t tick, std::string_view late_message) {
     if (g.pending_shot && shot_on_disk(port, *g.pending_shot)) {
         g.pending_shot.reset();
-        g.shot_wait.clear();
         return true;
     }
-    if (g.pending_shot && g.shot_wait.over(port.now(), PICTURE_WAIT))
-        fail(port, picture_missing_message(*g.pending_shot));
-    else if (tick >= g.give_up_at)
-        fail(port, late_message);
+    if (tick >= g.give_up_at) fail(port, late_message);
     return false;
 }
 
@@ -358,7 +350,6 @@ void pad_picture_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
     const std::string path = (std::filesystem::path(g.dir) / "02_landing_pad_built.png").string();
     if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял событийный кадр");
     g.pending_shot = path;
-    g.shot_wait.clear();
     g.give_up_at = later(tick, 300);
     go(g, 12);
     port.print_err(fmt::format("BUILDPAD 8: CameraPose=({:.3f},{:.3f},{}м), запрошен кадр готового пада", cam->lon,
@@ -473,7 +464,6 @@ void build_pad_step(BuildPadGate& g, GatePort& port, const PadScreen& screen) {
     const auto tick_value = unsigned_of(field(*st, "tick"));
     if (phase == 0 && !tick_value) return fail(port, "Query::State не вернул tick");
     const uint64_t tick = tick_value.value_or(0);
-    if (g.phase_wait.over(port.now(), STEP_WAIT)) return fail(port, step_wait_message(phase));
 
     const bool paced = phase == 2 || phase == 5 || phase == 7 || phase == 8 || phase == 10 || phase == 11;
     if (paced && tick < g.wait_until) return;

@@ -65,7 +65,6 @@ void take_picture(ColonyWatch& g, GatePort& port, const WorldSnapshot& s, const 
     const Reply r = port.query(query::Screenshot{path});
     if (std::holds_alternative<reply::Screenshot>(r)) {
         g.pending_shot = path;
-        g.shot_wait.clear();
     }
 }
 
@@ -134,11 +133,7 @@ std::string colony_shot_name(uint32_t cycle, const ColonyShot& shot) {
 
 void colony_watch_step(ColonyWatch& g, GatePort& port, const WorldSnapshot& s, float dt) {
     if (g.pending_shot) {
-        // A picture that never reaches the disk is dropped after the bound; the watch goes on.
-        if (port.file_exists(*g.pending_shot) || g.shot_wait.over(port.now(), PICTURE_WAIT)) {
-            g.pending_shot.reset();
-            g.shot_wait.clear();
-        }
+        if (port.file_exists(*g.pending_shot)) g.pending_shot.reset();
         return;
     }
     g.since_last += dt;

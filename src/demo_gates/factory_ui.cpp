@@ -24,7 +24,6 @@ bool picture(FactoryUiGate& g, GatePort& port, std::string_view name, std::strin
         return false;
     }
     g.pending_shot = path;
-    g.shot_wait.clear();
     return true;
 }
 
@@ -112,7 +111,7 @@ void store_panel(FactoryUiGate& g, GatePort& port, const InterfaceView& v) {
 
 void factory_ui_step(FactoryUiGate& g, GatePort& port, const InterfaceView& view) {
     if (!g.enabled || !port.screen().playing) return;
-    if (!click_gate_prologue(g.pending_shot, g.shot_wait, g.deadline, port, view.tick, FailingGate::FactoryUi,
+    if (!click_gate_prologue(g.pending_shot, g.deadline, port, view.tick, FailingGate::FactoryUi,
                              "за 120 с не удалось довести сценарий панели фабрики"))
         return;
     switch (g.step) {

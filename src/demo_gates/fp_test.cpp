@@ -125,14 +125,7 @@ void run(FpTestGate& g, GatePort& port, AvatarView avatar) {
 void fp_test_step(FpTestGate& g, GatePort& port, float dt, AvatarView avatar) {
     if (!g.enabled || g.step >= FPTEST_OFF) return;
     if (!gate_clock(g, dt)) return;
-    const uint32_t before = g.step;
     run(g, port, avatar);
-    if (g.step != before || g.step >= FPTEST_OFF) {
-        g.wall.clear();
-        return;
-    }
-    // Waits without a frame-time limit (the game's start, a flight in or out) get a wall bound.
-    if (g.wall.over(port.now(), STEP_WAIT)) fail(port, fmt::format("FPTEST_RESULT FAIL: {}", step_wait_message(g.step)));
 }
 
 }  // namespace vesk::demo_gates

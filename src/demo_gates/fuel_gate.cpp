@@ -36,7 +36,6 @@ void picture_phase(FuelGate& g, GatePort& port, uint32_t index, const Vec3& norm
         return;
     }
     g.pending_shot = path;
-    g.shot_wait.clear();
     g.phase = waiting;
 }
 
@@ -121,10 +120,7 @@ void fuel_step(FuelGate& g, GatePort& port, const WorldSnapshot& snap) {
     if (g.pending_shot) {
         if (port.file_exists(*g.pending_shot)) {
             g.pending_shot.reset();
-            g.shot_wait.clear();
             g.phase = g.phase == FuelPhase::WaitPlantShot ? FuelPhase::ShotPad : FuelPhase::Verify;
-        } else if (g.shot_wait.over(port.now(), PICTURE_WAIT)) {
-            fail(port, picture_missing_message(*g.pending_shot));
         }
         return;
     }

@@ -43,9 +43,6 @@ constexpr std::array<std::string_view, 13> OLD_OUTPUTS = {
 // The controls the F4 cockpit must show, checked in this order.
 constexpr std::array<std::string_view, 3> F4_CONTROLS = {"HopperThrottle", "HopperAutoTrim", "FpExit"};
 
-// The steps that wait for a requested picture to reach the disk.
-bool waits_for_picture(uint32_t step) { return step == 3 || step == 8 || step == 10 || step == 13; }
-
 void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::HopFp, message)); }
 
 void finish(HopFpGate& g, GatePort& port, const std::string& line) {
@@ -61,7 +58,6 @@ void finish(HopFpGate& g, GatePort& port, const std::string& line) {
 void go(HopFpGate& g, uint32_t next) {
     g.step = next;
     g.elapsed = 0.0f;
-    g.wall.clear();
 }
 
 bool in_cockpit_on_ground(const HopperProbe& h, double below_m) {
@@ -362,7 +358,6 @@ void hop_fp_step(HopFpGate& g, GatePort& port, float /*dt*/, float engine_gain) 
     if (!g.enabled || !port.screen().playing) return;
     g.max_engine_gain = std::max(g.max_engine_gain, engine_gain);
 
-    const uint32_t step_before = g.step;
     if (g.step == 0) {
         start(g, port);
     } else if (const auto l = look_hopper(port); !l) {
@@ -385,11 +380,6 @@ void hop_fp_step(HopFpGate& g, GatePort& port, float /*dt*/, float engine_gain) 
             default: return;
         }
     }
-    // A step that did not move on waits; its wall clock bounds what frame time cannot.
-    if (g.step != step_before) return;
-    const bool picture_wait = waits_for_picture(g.step) && g.picture;
-    if (picture_wait && g.wall.over(port.now(), PICTURE_WAIT)) return fail(port, picture_missing_message(*g.picture));
-    if (!picture_wait && g.wall.over(port.now(), STEP_WAIT)) fail(port, step_wait_message(g.step));
 }
 
 }  // namespace vesk::demo_gates

@@ -17,17 +17,7 @@ DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::HopNet, message)); }
 
-// A wait that lasts beyond the wall-time bound fails the gate; true when it did.
-bool waited_too_long(HopNetGate& g, GatePort& port) {
-    if (!g.wait.over(port.now(), STEP_WAIT)) return false;
-    fail(port, step_wait_message(g.step));
-    return true;
-}
-
-void advance(HopNetGate& g, uint32_t step) {
-    g.step = step;
-    g.wait.clear();
-}
+void advance(HopNetGate& g, uint32_t step) { g.step = step; }
 
 // Which of the interface list's answers: none for a reply of another kind.
 std::optional<std::string> ui_text(GatePort& port) {
@@ -46,7 +36,6 @@ void wait_for_colony(HopNetGate& g, GatePort& port) {
     if (std::holds_alternative<NotYet>(outcome)) {
         if (*tick >= g.deadline)
             return fail(port, "предусловие кадра не выполнено: нет 9 зданий, 40 тессарин или готового хоппера");
-        (void)waited_too_long(g, port);
         return;
     }
     if (const auto* f = std::get_if<Failed>(&outcome)) return fail(port, fmt::format("предусловие кадра: {}", f->message));
@@ -64,10 +53,7 @@ void wait_for_colony(HopNetGate& g, GatePort& port) {
 void send_blocked_commands(HopNetGate& g, GatePort& port) {
     const auto reading = hopper_of(port);
     if (!reading) return fail(port, "Query::State потерял хоппер перед сетевым блоком");
-    if (reading->tick < g.deadline) {
-        (void)waited_too_long(g, port);
-        return;
-    }
+    if (reading->tick < g.deadline) return;
     const auto ui = ui_text(port);
     if (!ui) return fail(port, "Query::UiList вернул неверный тип ответа");
     if (!pad_buttons_hidden(*ui)) return fail(port, "в сетевом матче видна хотя бы одна кнопка хоппера");
@@ -92,10 +78,7 @@ void check_nothing_changed(HopNetGate& g, GatePort& port) {
     if (const auto* f = std::get_if<Failed>(&outcome))
         return fail(port, fmt::format("после hopper-команд: {}", f->message));
     const auto& now = std::get<FullColonyReport>(outcome);
-    if (now.tick < g.deadline) {
-        (void)waited_too_long(g, port);
-        return;
-    }
+    if (now.tick < g.deadline) return;
     if (!g.report) return fail(port, "нет исходного BUS-состояния хоппера");
     if (!HopperProbe::same_as(g.report->hopper, now.hopper))
         return fail(port, "локальный sim изменился от заблокированной hopper-команды");
@@ -112,10 +95,7 @@ void check_nothing_changed(HopNetGate& g, GatePort& port) {
 
 void finish_on_picture(HopNetGate& g, GatePort& port) {
     if (!g.shot) return fail(port, "путь кадра потерян");
-    if (!port.file_exists(*g.shot)) {
-        if (g.wait.over(port.now(), PICTURE_WAIT)) fail(port, picture_missing_message(*g.shot));
-        return;
-    }
+    if (!port.file_exists(*g.shot)) return;
     GateEnd end;
     end.line = hop_net_ok_line(*g.shot);
     end.stream = ResultStream::StdErr;

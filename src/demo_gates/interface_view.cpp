@@ -36,15 +36,10 @@ std::optional<std::string> check_panel_stocks(const InterfaceView& v) {
     return std::nullopt;
 }
 
-bool click_gate_prologue(std::optional<std::string>& pending_shot, WallWait& shot_wait, uint64_t& deadline,
-                         GatePort& port, uint64_t tick, FailingGate gate, std::string_view late_message) {
+bool click_gate_prologue(std::optional<std::string>& pending_shot, uint64_t& deadline, GatePort& port, uint64_t tick,
+                         FailingGate gate, std::string_view late_message) {
     if (pending_shot) {
-        if (port.file_exists(*pending_shot)) {
-            pending_shot.reset();
-            shot_wait.clear();
-        } else if (shot_wait.over(port.now(), PICTURE_WAIT)) {
-            port.end(failure_end(gate, picture_missing_message(*pending_shot)));
-        }
+        if (port.file_exists(*pending_shot)) pending_shot.reset();
         return false;
     }
     if (deadline == 0) {

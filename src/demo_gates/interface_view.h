@@ -50,10 +50,10 @@ std::optional<size_t> first_own_finished(const InterfaceView& v, BuildingKind ki
 std::optional<std::string> check_panel_stocks(const InterfaceView& v);
 
 // The frame's prologue of both click gates: a pending picture holds the gate until its file
-// exists (a picture never written fails it after 60 s); the first active frame fixes the
-// deadline, a later tick past it fails the gate with `late_message`. True when the step runs.
-bool click_gate_prologue(std::optional<std::string>& pending_shot, WallWait& shot_wait, uint64_t& deadline,
-                         GatePort& port, uint64_t tick, FailingGate gate, std::string_view late_message);
+// exists; the first active frame fixes the deadline, a later tick past it fails the gate with
+// `late_message`. True when the step runs.
+bool click_gate_prologue(std::optional<std::string>& pending_shot, uint64_t& deadline, GatePort& port, uint64_t tick,
+                         FailingGate gate, std::string_view late_message);
 
 // The successful end of a click gate: its OK line on standard output, exit code 0.
 GateEnd click_gate_ok(std::string line);

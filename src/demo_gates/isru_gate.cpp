@@ -93,7 +93,6 @@ void chain_picture(IsruGate& g, GatePort& port, const Chain& c) {
         return;
     }
     g.pending_shot = path;
-    g.shot_wait.clear();
     ++g.shots_taken;
 }
 
@@ -105,12 +104,7 @@ std::string isru_soak_name(uint64_t tick) { return fmt::format("soak_{:03}min.pn
 
 void isru_step(IsruGate& g, GatePort& port, const WorldSnapshot& snap, IsruModes modes) {
     if (g.pending_shot) {
-        if (port.file_exists(*g.pending_shot)) {
-            g.pending_shot.reset();
-            g.shot_wait.clear();
-        } else if (g.shot_wait.over(port.now(), PICTURE_WAIT)) {
-            fail(port, picture_missing_message(*g.pending_shot));
-        }
+        if (port.file_exists(*g.pending_shot)) g.pending_shot.reset();
         return;
     }
     const std::optional<Json> state = state_of(port);

@@ -19,20 +19,7 @@ DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::LlmHop, message)); }
 
-void advance(LlmHopGate& g, uint32_t step) {
-    g.step = step;
-    g.wait.clear();
-}
-
-// Waits with no limit of their own end after 600 s of wall time.
-void bound_wait(LlmHopGate& g, GatePort& port) {
-    if (g.wait.over(port.now(), STEP_WAIT)) fail(port, step_wait_message(g.step));
-}
-
-// A wait for a picture ends after 60 s of wall time.
-void bound_picture(LlmHopGate& g, GatePort& port) {
-    if (g.wait.over(port.now(), PICTURE_WAIT)) fail(port, picture_missing_message(*g.shot));
-}
+void advance(LlmHopGate& g, uint32_t step) { g.step = step; }
 
 std::string in_folder(const LlmHopGate& g, const char* name) { return (std::filesystem::path(g.dir) / name).string(); }
 
@@ -49,7 +36,7 @@ void wait_for_colony(LlmHopGate& g, GatePort& port) {
     const auto state = state_of(port);
     if (!state) return fail(port, "Query::State не видит колонию модели");
     const auto outcome = check_full_colony(*state);
-    if (std::holds_alternative<NotYet>(outcome)) return bound_wait(g, port);
+    if (std::holds_alternative<NotYet>(outcome)) return;
     if (const auto* f = std::get_if<Failed>(&outcome)) return fail(port, fmt::format("инфраструктурный гейт: {}", f->message));
     const auto& report = std::get<FullColonyReport>(outcome);
     if (auto made = make_folder(g.dir); !made)
@@ -86,10 +73,10 @@ void wait_for_boarding(LlmHopGate& g, GatePort& port) {
 void shoot_boarded(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
     if (!r) return fail(port, "хоппер исчез перед кадром погрузки");
-    if (r->tick < g.wait_tick) return bound_wait(g, port);
+    if (r->tick < g.wait_tick) return;
     if (r->hopper.passengers == 0 || r->hopper.state != PARKED)
         return fail(port, "модель запустила корабль до доказательного кадра погрузки");
-    if (!camera_within(port, LLMHOP_BASE_ALT_M, LLMHOP_BASE_TOLERANCE_M)) return bound_wait(g, port);
+    if (!camera_within(port, LLMHOP_BASE_ALT_M, LLMHOP_BASE_TOLERANCE_M)) return;
     const std::string path = in_folder(g, LLMHOP_BOARDED_PICTURE);
     if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял кадр");
     g.shot = path;
@@ -98,7 +85,7 @@ void shoot_boarded(LlmHopGate& g, GatePort& port) {
 
 void wait_boarded_picture(LlmHopGate& g, GatePort& port) {
     if (!g.shot) return;
-    if (!port.file_exists(*g.shot)) return bound_picture(g, port);
+    if (!port.file_exists(*g.shot)) return;
     const auto r = hopper_of(port);
     if (!r) return fail(port, "хоппер исчез после кадра погрузки");
     g.model_deadline = sat_add(r->tick, LLMHOP_MODEL_TICKS);
@@ -123,7 +110,7 @@ void wait_for_launch(LlmHopGate& g, GatePort& port) {
 void refocus_on_flight(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
     if (!r) return fail(port, "хоппер исчез при наведении на полёт");
-    if (r->tick < g.wait_tick) return bound_wait(g, port);
+    if (r->tick < g.wait_tick) return;
     port.push(cmd::CameraFocus{dvec(r->hopper.normal)});
     g.wait_tick = sat_add(r->tick, LLMHOP_REFOCUS_TICKS);
     advance(g, 6);
@@ -132,9 +119,9 @@ void refocus_on_flight(LlmHopGate& g, GatePort& port) {
 void shoot_flight(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
     if (!r) return fail(port, "хоппер исчез перед кадром полёта");
-    if (r->tick < g.wait_tick) return bound_wait(g, port);
+    if (r->tick < g.wait_tick) return;
     if (!flying_with_crew(r->hopper)) return fail(port, "полёт закончился до доказательного кадра");
-    if (!camera_within(port, LLMHOP_FLIGHT_ALT_M, LLMHOP_FLIGHT_TOLERANCE_M)) return bound_wait(g, port);
+    if (!camera_within(port, LLMHOP_FLIGHT_ALT_M, LLMHOP_FLIGHT_TOLERANCE_M)) return;
     const std::string path = in_folder(g, LLMHOP_FLIGHT_PICTURE);
     if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял кадр");
     g.shot = path;
@@ -143,7 +130,7 @@ void shoot_flight(LlmHopGate& g, GatePort& port) {
 
 void finish_on_flight_picture(LlmHopGate& g, GatePort& port) {
     if (!g.shot) return fail(port, "потерян путь кадра полёта");
-    if (!port.file_exists(*g.shot)) return bound_picture(g, port);
+    if (!port.file_exists(*g.shot)) return;
     const auto r = hopper_of(port);
     if (!r) return fail(port, "хоппер исчез после кадра полёта");
     GateEnd end;

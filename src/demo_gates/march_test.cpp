@@ -15,17 +15,12 @@ namespace {
 void advance(MarchGate& g, uint32_t step) {
     g.step = step;
     g.elapsed = 0.0f;
-    g.wait.clear();
 }
 
 void fail(GatePort& port, std::string_view why) {
     GateEnd end;
     end.line = result_line("MARCHTEST_RESULT", Verdict::Fail, why);
     port.end(end);
-}
-
-void bound_wait(MarchGate& g, GatePort& port, std::chrono::seconds limit, const std::string& why) {
-    if (g.wait.over(port.now(), limit)) fail(port, why);
 }
 
 void start_game(MarchGate& g, GatePort& port) {
@@ -36,14 +31,14 @@ void start_game(MarchGate& g, GatePort& port) {
 }
 
 void aim_camera(MarchGate& g, GatePort& port, const ArmyView& view) {
-    if (!port.screen().playing) return bound_wait(g, port, STEP_WAIT, step_wait_message(g.step));
+    if (!port.screen().playing) return;
     // The system's own words for the cause: the folder is named once, by the line.
     std::error_code ec;
     std::filesystem::create_directories(g.dir, ec);
     if (ec) return fail(port, fmt::format("папка кадров {}: {}", g.dir, ec.message()));
     if (g.base && !view.enemy_base) return fail(port, "вражеской базы нет (убери VESK_NOENEMY)");
     const auto cam = camera_of(port);
-    if (!cam) return bound_wait(g, port, STEP_WAIT, step_wait_message(g.step));
+    if (!cam) return;
     const MarchPoints points = march_points(g.base, camera_focus(*cam), view.enemy_base);
     port.push(cmd::CameraFocus{points.camera});
     port.push(cmd::CameraSetAltitude{MARCH_SPAWN_ALT_M});
@@ -56,11 +51,10 @@ void aim_camera(MarchGate& g, GatePort& port, const ArmyView& view) {
 void spawn_clicks(MarchGate& g, GatePort& port, const ArmyView& view) {
     switch (spawn_click(g.spawn, port, g.elapsed, view.live_units, "MARCHTEST")) {
         case SpawnClick::NotDue: return;
-        case SpawnClick::NotDrawn: return bound_wait(g, port, STEP_WAIT, step_wait_message(g.step));
+        case SpawnClick::NotDrawn: return;
         case SpawnClick::Clicked: break;
     }
     g.elapsed = 0.0f;
-    g.wait.clear();
     if (g.spawn.clicks >= MARCH_CLICKS) advance(g, 3);
 }
 
@@ -86,9 +80,7 @@ void film(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
     g.total_s += dt;
     if (g.elapsed < MARCH_FRAME_EVERY_S) return;
     // Each picture waits for the one before it, so the result line vouches for the whole series.
-    if (g.picture && !port.file_exists(*g.picture))
-        return bound_wait(g, port, PICTURE_WAIT, picture_missing_message(*g.picture));
-    g.wait.clear();
+    if (g.picture && !port.file_exists(*g.picture)) return;
     g.picture.reset();
     if (g.frames >= (g.base ? MARCH_BASE_FRAMES : MARCH_OPEN_FRAMES)) {
         GateEnd end;
@@ -103,8 +95,7 @@ void film(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
         port.run_bus();
     }
     const std::string path = fmt::format("{}/{}", g.dir, march_picture_name(g.base, g.frames));
-    if (!screenshot(port, path)) return bound_wait(g, port, PICTURE_WAIT, picture_missing_message(path));
-    g.wait.clear();
+    if (!screenshot(port, path)) return;  // asked again next frame
     g.picture = path;
     g.frames += 1;
     g.elapsed = 0.0f;

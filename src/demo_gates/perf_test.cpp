@@ -13,14 +13,6 @@ namespace {
 void advance(PerfGate& g, uint32_t step) {
     g.step = step;
     g.elapsed = 0.0f;
-    g.wait.clear();
-}
-
-void bound_wait(PerfGate& g, GatePort& port) {
-    if (!g.wait.over(port.now(), STEP_WAIT)) return;
-    GateEnd end;
-    end.line = result_line("PERFTEST_RESULT", Verdict::Fail, step_wait_message(g.step));
-    port.end(end);
 }
 
 void start_game(PerfGate& g, GatePort& port) {
@@ -31,7 +23,7 @@ void start_game(PerfGate& g, GatePort& port) {
 }
 
 void aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
-    if (!port.screen().playing) return bound_wait(g, port);
+    if (!port.screen().playing) return;
     if (!view.enemy_base) {
         GateEnd end;
         end.line = "PERFTEST_RESULT FAIL: вражеской базы нет (VESK_NOENEMY выключи)";
@@ -48,11 +40,10 @@ void aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
 void spawn_clicks(PerfGate& g, GatePort& port, const PerfView& view) {
     switch (spawn_click(g.spawn, port, g.elapsed, view.live_units, "PERFTEST")) {
         case SpawnClick::NotDue: return;
-        case SpawnClick::NotDrawn: return bound_wait(g, port);
+        case SpawnClick::NotDrawn: return;
         case SpawnClick::Clicked: break;
     }
     g.elapsed = 0.0f;
-    g.wait.clear();
     if (g.spawn.clicks >= PERF_CLICKS) advance(g, 3);
 }
 

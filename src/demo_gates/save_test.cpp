@@ -387,17 +387,7 @@ bool check_restored_flight(SaveGate& g, GatePort& port) {
 
 void save_test_step(SaveGate& g, GatePort& port, const SaveTestView& view) {
     if (!g.enabled) return;
-    const uint32_t step_before = g.step;
-    const uint32_t h_before = g.h_step;
     run_phase(g, port, view);
-    if (g.step != step_before || g.h_step != h_before) {
-        g.wall.clear();
-        return;
-    }
-    // A picture the frame never writes, or any wait frame time would stretch, ends the run.
-    const bool picture_wait = (g.h_step == 5 || g.h_step == 9 || g.h_step == 12) && g.picture;
-    if (picture_wait && g.wall.over(port.now(), PICTURE_WAIT)) return fail(port, picture_missing_message(*g.picture));
-    if (!picture_wait && g.wall.over(port.now(), STEP_WAIT)) fail(port, step_wait_message(g.step));
 }
 
 }  // namespace vesk::demo_gates

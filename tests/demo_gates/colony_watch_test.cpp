@@ -201,7 +201,9 @@ TEST(ColonyWatch, ViewFocusLiesNinetyMetresAway) {
     EXPECT_LT(glm::dot(west - base, t.east), 0.0);
 }
 
-TEST(ColonyWatch, LostPictureIsDroppedAndTheTourGoesOn) {
+// No wall-time bound of its own: a picture not yet on disk holds the tour however long it takes
+// (the watchdog ends a stuck run), and the tour goes on once it is there.
+TEST(ColonyWatch, PictureHoldsTheTourUntilItsFileExists) {
     Watch w;
     w.port.shots_written = false;
     const WorldSnapshot s = two_colonies();
@@ -210,11 +212,15 @@ TEST(ColonyWatch, LostPictureIsDroppedAndTheTourGoesOn) {
     w.frame(s, 2.2f);
     ASSERT_EQ(w.port.shots.size(), 1u);
     w.frame(s, 0.1f);
-    w.port.clock += std::chrono::seconds(61);
+    w.port.clock += std::chrono::hours(2);
+    w.frame(s, 0.1f);
+    w.frame(s, 0.2f);
+    EXPECT_EQ(w.port.pushed_of<cmd::CameraFocus>().size(), 1u) << "still the first view";
+    EXPECT_FALSE(w.port.ended);
+    w.port.files.insert(w.port.shots[0]);
     w.frame(s, 0.1f);
     w.frame(s, 0.2f);
     EXPECT_EQ(w.port.pushed_of<cmd::CameraFocus>().size(), 2u) << "the next view";
-    EXPECT_FALSE(w.port.ended);
 }
 
 }  // namespace

@@ -243,7 +243,9 @@ TEST(FactoryUi, ClicksRepeatUntilBothFindTheButton) {
     EXPECT_EQ(run.port.clicks.size(), 2u);
 }
 
-TEST(FactoryUi, APictureNeverWrittenEndsTheRun) {
+// No wall-time bound of its own: a picture not yet on disk holds the gate however long it takes
+// (the watchdog ends a stuck run).
+TEST(FactoryUi, APictureNotYetWrittenHoldsTheGateWithoutEndingIt) {
     FactoryRun run;
     run.port.shots_written = false;
     run.until(2);
@@ -252,9 +254,10 @@ TEST(FactoryUi, APictureNeverWrittenEndsTheRun) {
     ASSERT_EQ(run.gate.step, 3u);
     run.frame();
     EXPECT_EQ(run.gate.step, 3u) << "the picture holds the gate";
-    run.port.clock += std::chrono::seconds(61);
+    run.port.clock += std::chrono::hours(2);
     run.frame();
-    EXPECT_EQ(run.end_line(), fail_line("кадр не записан за 60 с: " + (run.dir / "01_plus.png").string()));
+    EXPECT_FALSE(run.port.ended) << run.end_line();
+    EXPECT_EQ(run.gate.step, 3u);
 }
 
 }  // namespace

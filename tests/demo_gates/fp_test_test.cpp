@@ -214,13 +214,15 @@ TEST(FpTest, FiveSecondTimeOuts) {
     EXPECT_EQ(leave.port.shots.size(), 2u) << "no exit picture";
 }
 
-TEST(FpTest, GameThatNeverStartsIsBoundedByWallTime) {
+// No wall-time bound of its own: the watchdog ends a game that never starts.
+TEST(FpTest, WaitForTheGameHasNoWallTimeBound) {
     FirstPerson f("fptest_wall");
     f.frame();
     f.frame();
-    f.port.clock += std::chrono::seconds(601);
+    f.port.clock += std::chrono::hours(2);
     f.frame();
-    EXPECT_EQ(f.ended_line(), "FPTEST_RESULT FAIL: шаг 1 ждёт дольше 600 с");
+    EXPECT_FALSE(f.port.ended) << f.ended_line();
+    EXPECT_EQ(f.g.step, 1u);
 }
 
 TEST(FpTest, OffRecordDoesNothing) {

@@ -254,7 +254,9 @@ TEST(FuelGate, PicturesThenTheDeliveredAmounts) {
     }
 }
 
-TEST(FuelGate, RefusedOrNeverWrittenPictureFails) {
+// A refused picture fails; one not yet on disk holds the gate however long it takes (no
+// wall-time bound of its own: the watchdog ends a stuck run).
+TEST(FuelGate, RefusedPictureFailsAndAMissingOneHoldsTheGate) {
     FuelRun refused;
     refused.port.accept_shots = false;
     Json s = plant_colony_state(300);
@@ -274,13 +276,11 @@ TEST(FuelGate, RefusedOrNeverWrittenPictureFails) {
     lost.settle(s);
     lost.frame(s);
     ASSERT_EQ(lost.port.shots.size(), 1u);
-    lost.frame(s);  // the wait starts
-    lost.port.clock += std::chrono::seconds(60);
     lost.frame(s);
-    EXPECT_FALSE(lost.port.ended) << "60 s are allowed";
-    lost.port.clock += std::chrono::seconds(1);
+    lost.port.clock += std::chrono::hours(2);
     lost.frame(s);
-    EXPECT_EQ(lost.end_line(), failure("кадр не записан за 60 с: " + lost.port.shots[0]));
+    EXPECT_FALSE(lost.port.ended) << lost.end_line();
+    EXPECT_EQ(lost.g.phase, FuelPhase::WaitPlantShot);
 }
 
 // Each picture is asked only once the camera shows the view its move asked for: the moves run

@@ -602,25 +602,26 @@ TEST(HopFp, LostHopperEndsTheRunWithTheStepsMessage) {
     EXPECT_EQ(k.ended_line(), "HOPFP_RESULT FAIL: Query::State потерял хоппер при входе; FULL_COLONY=0 BUS_ONLY=1");
 }
 
-TEST(HopFp, WallClockBoundsThePictureAndTheColonyWaits) {
+// No wall-time bounds of its own: the picture and the colony waits last however long they take
+// (the watchdog ends a stuck run).
+TEST(HopFp, PictureAndColonyWaitsHaveNoWallTimeBound) {
     Cockpit shot(V::Plain, "hopfp_wall_shot");
     shot.port.shots_written = false;
     shot.grounded_picture(8.0);
     shot.frame();
-    shot.port.clock += std::chrono::seconds(60);
+    const uint32_t waiting = shot.g.step;
+    shot.port.clock += std::chrono::hours(2);
     shot.frame();
-    EXPECT_FALSE(shot.port.ended);
-    shot.port.clock += std::chrono::seconds(1);
-    shot.frame();
-    EXPECT_EQ(shot.ended_line(), "HOPFP_RESULT FAIL: кадр не записан за 60 с: " + shot.shot("01_cockpit_grounded.png") +
-                                     "; FULL_COLONY=0 BUS_ONLY=1");
+    EXPECT_FALSE(shot.port.ended) << shot.ended_line();
+    EXPECT_EQ(shot.g.step, waiting);
 
     Cockpit colony(V::Plain, "hopfp_wall_colony");
     colony.state["alive_own"] = 12;
     colony.frame();
-    colony.port.clock += std::chrono::seconds(601);
+    colony.port.clock += std::chrono::hours(2);
     colony.frame();
-    EXPECT_EQ(colony.ended_line(), "HOPFP_RESULT FAIL: шаг 0 ждёт дольше 600 с; FULL_COLONY=0 BUS_ONLY=1");
+    EXPECT_FALSE(colony.port.ended) << colony.ended_line();
+    EXPECT_EQ(colony.g.step, 0u);
 }
 
 TEST(HopFp, NothingRunsOutsideThePlayingView) {

@@ -221,7 +221,9 @@ TEST(HopNetGate, BrokenOrMissingStatesFailWithTheirStepsMessages) {
               colony_lost.fail_line("после hopper-команд разрушилось предусловие полной колонии"));
 }
 
-TEST(HopNetGate, APictureNeverWrittenEndsTheGateAfter60Seconds) {
+// No wall-time bounds of its own: the picture and the settling waits last however long they
+// take (the watchdog ends a stuck run).
+TEST(HopNetGate, PictureAndSettlingWaitsHaveNoWallTimeBound) {
     NetRun run;
     run.port.shots_written = false;
     run.frame();
@@ -229,21 +231,20 @@ TEST(HopNetGate, APictureNeverWrittenEndsTheGateAfter60Seconds) {
     run.at_tick(145);
     ASSERT_EQ(run.port.shots.size(), 1u);
     run.at_tick(146);
-    run.port.clock += std::chrono::seconds(60);
+    run.port.clock += std::chrono::hours(2);
     run.at_tick(147);
-    EXPECT_FALSE(run.port.ended) << "60 s are allowed";
-    run.port.clock += std::chrono::seconds(1);
+    EXPECT_FALSE(run.port.ended) << run.end_line();
+    run.port.files.insert(run.port.shots[0]);
     run.at_tick(148);
-    EXPECT_EQ(run.end_line(), run.fail_line("кадр не записан за 60 с: " + run.port.shots[0]));
-}
+    ASSERT_TRUE(run.port.ended) << "the picture on disk ends the gate";
+    EXPECT_EQ(run.port.ended->code, 0);
 
-TEST(HopNetGate, ASettlingWaitBeyond600SecondsOfWallTimeFails) {
-    NetRun run;
-    run.frame();
-    run.at_tick(110);
-    run.port.clock += std::chrono::seconds(601);
-    run.at_tick(110);
-    EXPECT_EQ(run.end_line(), run.fail_line("шаг 1 ждёт дольше 600 с"));
+    NetRun settling;
+    settling.frame();
+    settling.at_tick(110);
+    settling.port.clock += std::chrono::hours(2);
+    settling.at_tick(110);
+    EXPECT_FALSE(settling.port.ended) << settling.end_line();
 }
 
 }  // namespace

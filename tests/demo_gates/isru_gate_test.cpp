@@ -232,7 +232,9 @@ TEST(IsruGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {
     EXPECT_EQ(run.camera.shown[1].altitude_m, 45.0);
 }
 
-TEST(IsruGate, RefusedOrLostChainPictureFails) {
+// A refused picture fails; one not yet on disk holds the gate however long it takes (no
+// wall-time bound of its own: the watchdog ends a stuck run).
+TEST(IsruGate, RefusedChainPictureFailsAndAMissingOneHoldsTheGate) {
     IsruRun refused;
     refused.port.accept_shots = false;
     refused.frame(delivered_state(10), TANKER);
@@ -247,10 +249,10 @@ TEST(IsruGate, RefusedOrLostChainPictureFails) {
     lost.settle(delivered_state(11));
     lost.frame(delivered_state(40));
     lost.frame(delivered_state(41));
-    lost.port.clock += std::chrono::seconds(61);
-    lost.frame(delivered_state(12));
-    EXPECT_EQ(lost.end_line(), "ISRUTEST_RESULT FAIL: кадр не записан за 60 с: " + lost.port.shots[0] +
-                                   "; BUS_ONLY=1 SCREENSHOTS_MAX=2");
+    lost.port.clock += std::chrono::hours(2);
+    lost.frame(delivered_state(42));
+    EXPECT_FALSE(lost.port.ended) << lost.end_line();
+    EXPECT_EQ(lost.port.shots.size(), 1u);
 }
 
 TEST(IsruGate, WatchModeOnlyPrints) {

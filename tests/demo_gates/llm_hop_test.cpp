@@ -247,20 +247,25 @@ TEST(LlmHopGate, MissingAnswersFailWithTheirStepsMessages) {
     EXPECT_EQ(refused.end_line(), LlmRun::fail_line("Query::Screenshot не принял кадр"));
 }
 
-TEST(LlmHopGate, WaitsWithoutTheirOwnLimitEndOnTheWallClock) {
+// No wall-time bounds of their own: waits without a tick limit last however long they take (the
+// watchdog ends a stuck run).
+TEST(LlmHopGate, WaitsWithoutTheirOwnLimitHaveNoWallTimeBound) {
     LlmRun colony;
     colony.state["alive_own"] = 12;
     colony.frame();
-    colony.port.clock += std::chrono::seconds(601);
+    colony.port.clock += std::chrono::hours(2);
     colony.frame();
-    EXPECT_EQ(colony.end_line(), LlmRun::fail_line("шаг 0 ждёт дольше 600 с"));
+    EXPECT_FALSE(colony.port.ended) << colony.end_line();
+    EXPECT_EQ(colony.gate.step, 0u);
 
     LlmRun picture;
     picture.port.shots_written = false;
     picture.boarded_and_shot();
-    picture.port.clock += std::chrono::seconds(61);
+    const uint32_t waiting = picture.gate.step;
+    picture.port.clock += std::chrono::hours(2);
     picture.at_tick(302);
-    EXPECT_EQ(picture.end_line(), LlmRun::fail_line("кадр не записан за 60 с: " + picture.picture("01_model_boarded.png")));
+    EXPECT_FALSE(picture.port.ended) << picture.end_line();
+    EXPECT_EQ(picture.gate.step, waiting);
 }
 
 TEST(LlmHopGate, NothingRunsOutsideThePlayingView) {

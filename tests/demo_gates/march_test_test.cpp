@@ -245,7 +245,9 @@ TEST(MarchTest, ItFailsRightAfterTheGameStartsWithoutItsFolderOrItsBase) {
     EXPECT_EQ(run.port.err.back(), "MARCHTEST: режим ОТКРЫТАЯ МЕСТНОСТЬ, камера на точку спавна");
 }
 
-TEST(MarchTest, APictureThatNeverReachesTheDiskEndsTheRunAfterAMinute) {
+// No wall-time bound of its own: the series waits for its picture however long it takes (the
+// watchdog ends a stuck run).
+TEST(MarchTest, APictureNotYetOnDiskHoldsTheSeriesWithoutEndingIt) {
     MarchRun run(false, fresh_folder("missing"));
     run.port.shots_written = false;
     run.view.own_alive = {1};
@@ -255,11 +257,13 @@ TEST(MarchTest, APictureThatNeverReachesTheDiskEndsTheRunAfterAMinute) {
     run.frames_until(40.0f);
     EXPECT_EQ(run.port.shots.size(), 1u) << "the next picture waits for the last one";
     EXPECT_FALSE(run.port.ended);
-    run.port.clock += std::chrono::seconds(61);
+    run.port.clock += std::chrono::hours(2);
     run.frame();
-    ASSERT_TRUE(run.port.ended);
-    EXPECT_EQ(run.port.ended->line, "MARCHTEST_RESULT FAIL: " + picture_missing_message(run.port.shots[0]));
-    EXPECT_EQ(run.port.ended->code, EXIT_FAIL);
+    EXPECT_FALSE(run.port.ended) << run.port.ended->line;
+    EXPECT_EQ(run.port.shots.size(), 1u);
+    run.port.files.insert(run.port.shots[0]);
+    run.frames_until(45.0f);
+    EXPECT_EQ(run.port.shots.size(), 2u) << "the series goes on once the picture is there";
 }
 
 }  // namespace

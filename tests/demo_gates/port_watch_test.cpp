@@ -250,16 +250,18 @@ TEST(PortWatch, NoDataWhenNothingHappensBeforeTheDeadline) {
     }
 }
 
-TEST(PortWatch, PictureNeverWrittenEndsAfterTheBound) {
+// No wall-time bound of its own: a picture not yet on disk holds the watch however long it takes
+// (the watchdog ends a stuck run).
+TEST(PortWatch, PictureNotYetWrittenHoldsTheWatchWithoutEndingIt) {
     Watch w(false, 12);
     w.port.accept_shots = false;  // a refused picture is never written either
     w.frame(port_scene(10, true, 1, 0));
     ASSERT_EQ(w.port.shots.size(), 1u) << "the acceptance is not looked at";
     w.frame(port_scene(11, true, 1, 0));
-    w.port.clock += std::chrono::seconds(61);
+    w.port.clock += std::chrono::hours(2);
     w.frame(port_scene(12, true, 1, 0));
-    EXPECT_EQ(w.end_line(), "PORTWATCH_RESULT FAIL: кадр не записан за 60 с: " + w.port.shots[0]);
-    EXPECT_EQ(w.port.ended->code, 1);
+    EXPECT_FALSE(w.port.ended) << w.end_line();
+    EXPECT_EQ(w.port.shots.size(), 1u);
 }
 
 TEST(PortWatch, ForeignReplyFails) {

@@ -320,7 +320,9 @@ TEST(SaveTest, ColonyCheckFailuresArePrefixed) {
               "SAVETEST_RESULT FAIL: инфраструктурный гейт: хоппер не готов на паде: state=0, fuel=0.0; BUS_ONLY=1");
 }
 
-TEST(SaveTest, PictureNeverWrittenEndsTheRun) {
+// No wall-time bound of its own: a picture not yet on disk holds the run however long it takes
+// (the watchdog ends a stuck run).
+TEST(SaveTest, PictureNotYetWrittenHoldsTheRunWithoutEndingIt) {
     SaveRun s("savetest_wall");
     s.port.shots_written = false;
     s.to_crew_walk();
@@ -334,9 +336,10 @@ TEST(SaveTest, PictureNeverWrittenEndsTheRun) {
     s.frame();
     ASSERT_EQ(s.g.h_step, 5u);
     s.frame();
-    s.port.clock += std::chrono::seconds(61);
+    s.port.clock += std::chrono::hours(2);
     s.frame();
-    EXPECT_EQ(s.ended_line(), "SAVETEST_RESULT FAIL: кадр не записан за 60 с: " + s.shot("01_boarded.png") + "; BUS_ONLY=1");
+    EXPECT_FALSE(s.port.ended) << s.ended_line();
+    EXPECT_EQ(s.g.h_step, 5u);
 }
 
 }  // namespace
