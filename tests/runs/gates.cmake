@@ -245,3 +245,12 @@ vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0
   EXPECT_LINES "PANTEST_RESULT worst_step=" " м (порог срыва 2608.0 м); суммарный сдвиг "
                " м (порог живости 978.0 м); ground " " alt 326.0"
   EXPECT_NO_LINES "PANTEST: ПАНОРАМА НЕ ДВИГАЕТ КАМЕРУ" "WATCHDOG_EXIT" " error vesk")
+# The hopper demo to its verdict: out to the far pad and back, then the hopper refuelled on the
+# home pad by the colony's tankers while the colony uses water. The demo never ends by itself:
+# the run stops at the result line.
+vesk_run_test(NAME gate_hopdemo EXIT_AFTER 540
+  ENV VESK_SEED=${VESK_GATE_SEED} VESK_HOPDEMO=fly
+  STOP_AFTER_LINES "^HOPDEMO_RESULT ok "
+  EXPECT_LINES "HOPDEMO 4: возврат, бак="
+               "HOPDEMO_RESULT ok BUS_ONLY=1 OUT_AND_BACK=1 REFUEL=1 fuel_before="
+  EXPECT_NO_LINES " error vesk" "WATCHDOG_EXIT")

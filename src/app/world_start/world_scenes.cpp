@@ -29,6 +29,7 @@ constexpr float SIDE_FOV = 0.5235988f;   // 30°
 constexpr float CLOSE_FOV = 0.5934119f;  // 34°
 constexpr double DEFAULT_HOP_PITCH = 0.7;
 constexpr double DEFAULT_WRECK_S = 0.3;
+constexpr uint32_t FLY_CREW = 12;
 
 // The point a m east and b m north of x, in x's own tangent frame.
 DVec3 moved(const DVec3& x, double east_m, double north_m) {
@@ -105,6 +106,18 @@ void building_showcase(AppState& s, Simulation& w) {
     }
 }
 
+// The out-and-back demo ends on the hopper refuelled at home while water is used: the plant
+// needs a colony around the home pad. Stores take the demo's water, an electrolyser uses it
+// steadily, a second reactor powers both, and a crew carries water to the plants and
+// propellant to the pad.
+void fly_colony(Simulation& w, const DVec3& focus, const DVec3& east) {
+    add_finished(w, BuildingKind::MainBase, moved(focus, 0.0, 60.0), east);
+    add_finished(w, BuildingKind::Warehouse, moved(focus, -50.0, 55.0), east);
+    add_finished(w, BuildingKind::Electrolyzer, moved(focus, 50.0, 50.0), east);
+    add_finished(w, BuildingKind::Reactor, moved(focus, -75.0, -45.0), east);
+    w.debug_spawn(moved(focus, 20.0, -45.0), FLY_CREW, 0, "HOPDEMO: экипаж колонии пада");
+}
+
 void hopper_scene(AppState& s, Simulation& w, const std::string& value) {
     const DVec3 focus = s.camera.focus;
     const TangentBasis t = tangent_basis(focus);
@@ -152,6 +165,7 @@ void hopper_scene(AppState& s, Simulation& w, const std::string& value) {
         add_finished(w, BuildingKind::LandingPad, far, t.east);
         add_finished(w, BuildingKind::FuelPlant, moved(focus, 55.0, 0.0), t.east);
         add_finished(w, BuildingKind::Reactor, moved(focus, -75.0, 0.0), t.east);
+        fly_colony(w, focus, t.east);
         // The hopper demo flies home → far → home once the delay has passed.
         s.gates.hop_demo.delay_s = HOP_DEMO_DELAY_S;
         s.gates.hop_demo.home = demo_gates::Vec3{focus.x, focus.y, focus.z};

@@ -75,10 +75,12 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
     {
         Fresh f;
         stage_world_scenes(f.s);
-        ASSERT_EQ(f.buildings().size(), 4u);
-        const BuildingKind kinds[] = {BuildingKind::LandingPad, BuildingKind::LandingPad, BuildingKind::FuelPlant,
-                                      BuildingKind::Reactor};
-        for (size_t i = 0; i < 4; ++i) {
+        // The pads, the plant and the reactor, then the colony that refuels the hopper at home.
+        ASSERT_EQ(f.buildings().size(), 8u);
+        const BuildingKind kinds[] = {BuildingKind::LandingPad, BuildingKind::LandingPad,  BuildingKind::FuelPlant,
+                                      BuildingKind::Reactor,    BuildingKind::MainBase,    BuildingKind::Warehouse,
+                                      BuildingKind::Electrolyzer, BuildingKind::Reactor};
+        for (size_t i = 0; i < 8; ++i) {
             EXPECT_EQ(f.buildings()[i].kind, kinds[i]) << i;
             EXPECT_TRUE(f.buildings()[i].state.is_operational()) << i;
         }
@@ -101,6 +103,36 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
     EXPECT_TRUE(f.buildings().empty()) << "no hopper scene beside the pilot gate";
     EXPECT_FALSE(f.s.gates.hop_demo.delay_s);
     EXPECT_EQ(f.s.camera.distance, 50.0);
+}
+
+// The demo's verdict needs its world to refuel the hopper at home while water is used: after
+// the demo's water grant and the time of the two flights, a hopper back on the home pad with
+// the flights' fuel spent gains 200 kg while drawing from the pad, and the water falls, before
+// its tank is full.
+TEST(WorldScenes, FlyWorldRefuelsTheReturnedHopperWhileUsingWater) {
+    Quiet q;
+    env::Override fly("VESK_HOPDEMO", "fly");
+    Fresh f;
+    stage_world_scenes(f.s);
+    Simulation& w = *f.s.sim;
+    ASSERT_FALSE(w.hoppers.empty());
+    constexpr float TICK_S = 1.0f / 30.0f;
+    w.apply(std::vector<Command>{cmd::GrantResources{0, 0.0f, 0.0f, 2000.0f}});
+    for (int i = 0; i < 90 * 30; ++i) w.step(TICK_S);  // the flights out and back
+
+    Hopper& h = w.hoppers.front();
+    ASSERT_EQ(h.state, HopperState::Parked);
+    ASSERT_LT(ground_m(h.normal, FOCUS), 30.0) << "on the home pad";
+    h.fuel_kg = 7600.0f - 2.0f * 1044.0f;  // two launches over 200 km
+    const float fuel_before = h.fuel_kg;
+    const float water_before = w.factions[0].resources.water;
+    bool verdict = false;
+    for (int i = 0; i < 600 * 30 && !verdict && h.fuel_kg < 7599.0f; ++i) {
+        w.step(TICK_S);
+        verdict = h.refuel_kg_s > 0.0f && h.fuel_kg >= fuel_before + 200.0f && water_before > w.factions[0].resources.water;
+    }
+    EXPECT_TRUE(verdict) << "fuel " << fuel_before << " -> " << h.fuel_kg << ", water " << water_before << " -> "
+                         << w.factions[0].resources.water << ", tick " << w.tick;
 }
 
 TEST(WorldScenes, ShowcaseRowWithAndWithoutTheReactor) {
