@@ -30,6 +30,7 @@ constexpr float CLOSE_FOV = 0.5934119f;  // 34°
 constexpr double DEFAULT_HOP_PITCH = 0.7;
 constexpr double DEFAULT_WRECK_S = 0.3;
 constexpr uint32_t FLY_CREW = 12;
+constexpr float FLY_STOCK = 4000.0f;  // more than the demo colony's stores hold
 
 // The point a m east and b m north of x, in x's own tangent frame.
 DVec3 moved(const DVec3& x, double east_m, double north_m) {
@@ -107,15 +108,21 @@ void building_showcase(AppState& s, Simulation& w) {
 }
 
 // The out-and-back demo ends on the hopper refuelled at home while water is used: the plant
-// needs a colony around the home pad. Stores take the demo's water, an electrolyser uses it
-// steadily, a second reactor powers both, and a crew carries water to the plants and
-// propellant to the pad.
+// needs a colony around the home pad. An electrolyser uses water steadily, a second reactor
+// powers it, and a crew carries water to the plants and propellant to the pad. The stores
+// start full: with regolith wanting, or water below half of what the stores hold, the crew
+// would go mining the deposits around instead (and ice would bring the water back up).
 void fly_colony(Simulation& w, const DVec3& focus, const DVec3& east) {
     add_finished(w, BuildingKind::MainBase, moved(focus, 0.0, 60.0), east);
-    add_finished(w, BuildingKind::Warehouse, moved(focus, -50.0, 55.0), east);
+    for (const auto& [e, n] : {std::pair{-50.0, 55.0}, std::pair{-50.0, 95.0}, std::pair{-95.0, 55.0}})
+        add_finished(w, BuildingKind::Warehouse, moved(focus, e, n), east);
     add_finished(w, BuildingKind::Electrolyzer, moved(focus, 50.0, 50.0), east);
     add_finished(w, BuildingKind::Reactor, moved(focus, -75.0, -45.0), east);
     w.debug_spawn(moved(focus, 20.0, -45.0), FLY_CREW, 0, "HOPDEMO: экипаж колонии пада");
+    Resources& stock = w.factions[0].resources;
+    stock.metal += FLY_STOCK;
+    stock.regolith += FLY_STOCK;
+    stock.water += FLY_STOCK;
 }
 
 void hopper_scene(AppState& s, Simulation& w, const std::string& value) {

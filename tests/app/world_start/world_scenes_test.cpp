@@ -76,11 +76,12 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
         Fresh f;
         stage_world_scenes(f.s);
         // The pads, the plant and the reactor, then the colony that refuels the hopper at home.
-        ASSERT_EQ(f.buildings().size(), 8u);
-        const BuildingKind kinds[] = {BuildingKind::LandingPad, BuildingKind::LandingPad,  BuildingKind::FuelPlant,
-                                      BuildingKind::Reactor,    BuildingKind::MainBase,    BuildingKind::Warehouse,
-                                      BuildingKind::Electrolyzer, BuildingKind::Reactor};
-        for (size_t i = 0; i < 8; ++i) {
+        const BuildingKind kinds[] = {BuildingKind::LandingPad, BuildingKind::LandingPad,   BuildingKind::FuelPlant,
+                                      BuildingKind::Reactor,    BuildingKind::MainBase,     BuildingKind::Warehouse,
+                                      BuildingKind::Warehouse,  BuildingKind::Warehouse,    BuildingKind::Electrolyzer,
+                                      BuildingKind::Reactor};
+        ASSERT_EQ(f.buildings().size(), std::size(kinds));
+        for (size_t i = 0; i < std::size(kinds); ++i) {
             EXPECT_EQ(f.buildings()[i].kind, kinds[i]) << i;
             EXPECT_TRUE(f.buildings()[i].state.is_operational()) << i;
         }
@@ -108,7 +109,7 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
 // The demo's verdict needs its world to refuel the hopper at home while water is used: after
 // the demo's water grant and the time of the two flights, a hopper back on the home pad with
 // the flights' fuel spent gains 200 kg while drawing from the pad, and the water falls, before
-// its tank is full.
+// its tank is full. Deposits lie around, as the game's field puts them near the camera.
 TEST(WorldScenes, FlyWorldRefuelsTheReturnedHopperWhileUsingWater) {
     Quiet q;
     env::Override fly("VESK_HOPDEMO", "fly");
@@ -117,7 +118,13 @@ TEST(WorldScenes, FlyWorldRefuelsTheReturnedHopperWhileUsingWater) {
     Simulation& w = *f.s.sim;
     ASSERT_FALSE(w.hoppers.empty());
     constexpr float TICK_S = 1.0f / 30.0f;
-    w.apply(std::vector<Command>{cmd::GrantResources{0, 0.0f, 0.0f, 2000.0f}});
+    const TangentBasis t = tangent_basis(FOCUS);
+    const DVec3 rocks = glm::normalize(FOCUS + (140.0 / R) * t.north);
+    const DVec3 ice = glm::normalize(FOCUS - (140.0 / R) * t.north);
+    w.apply(std::vector<Command>{
+        cmd::SetDeposits{{Deposit{rocks, 20.0, DepositKind::Regolith, 2000.0f, 2000.0f, {9201, 9202}},
+                          Deposit{ice, 20.0, DepositKind::Ice, 2000.0f, 2000.0f, {9203, 9204}}}},
+        cmd::GrantResources{0, 0.0f, 0.0f, 2000.0f}});
     for (int i = 0; i < 90 * 30; ++i) w.step(TICK_S);  // the flights out and back
 
     Hopper& h = w.hoppers.front();
