@@ -193,7 +193,10 @@ if(PROBE)
   # A reference match also reads the run's output (the renderer it names) and may take the
   # readouts' top.
   if(check STREQUAL "match")
-    list(SUBLIST probe 3 -1 extra)
+    set(extra "")
+    if(probe_len GREATER 3)
+      list(SUBLIST probe 3 -1 extra)
+    endif()
     list(APPEND other ${RUN_DIR}/output.txt ${extra})
   endif()
   execute_process(COMMAND ${PROBE_TOOL} ${RUN_DIR}/work/${file} ${check} ${other}

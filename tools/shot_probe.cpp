@@ -9,10 +9,11 @@
 //   amber   some pixels are amber (much more red than blue), as a warning line is drawn.
 //   same    the other image has the same size and differs by at most one colour step in every
 //           channel outside the HUD readouts' block in the upper-left corner.
-//   match   <png> match <reference png> <run output> [<readouts top>]: the image matches its
-//           reference (at most 0.1 % of the pixels off by more than two colour steps in some
-//           channel), the two frame-rate lines of the readouts left out (their top in pixels,
-//           default the corner's). When not, the difference picture is written beside the
+//   match   <png> match <reference png> <run output> [top=<y>] [mask=<x>,<y>,<w>,<h>...]: the
+//           image matches its reference (at most 0.1 % of the pixels off by more than two colour
+//           steps in some channel), leaving out the two frame-rate lines of the readouts (their
+//           top in pixels, default the corner's) and each mask rectangle (other figures that
+//           follow the wall clock). When not, the difference picture is written beside the
 //           image as "<image>_diff.png". The renderer and GL version the references were made
 //           with stand in "renderer.txt" beside the reference; when the run's "Adapter:" log
 //           line names others, one line says so and the exit code is 77 (skipped).
@@ -254,8 +255,34 @@ std::optional<double> parse_number(const char* text) {
     return v;
 }
 
+// What a match leaves out: the readouts' top and further rectangles.
+struct LeftOut {
+    double readouts_top = 0.0;
+    std::vector<vesk::texture::PixelRect> masks;
+};
+
+std::optional<LeftOut> left_out(int argc, char** argv, int first) {
+    LeftOut out;
+    for (int i = first; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("top=")) {
+            const auto top = parse_number(arg.c_str() + 4);
+            if (!top) return std::nullopt;
+            out.readouts_top = *top;
+            continue;
+        }
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        int used = 0;
+        if (!arg.starts_with("mask=") || std::sscanf(arg.c_str() + 5, "%u,%u,%u,%u%n", &x, &y, &w, &h, &used) != 4 ||
+            arg.size() != 5 + static_cast<size_t>(used))
+            return std::nullopt;
+        out.masks.push_back({x, y, w, h});
+    }
+    return out;
+}
+
 int check_match(const std::string& image_path, const Rgba8Image& img, const std::string& reference_path,
-                const std::string& output_path, double readouts_top) {
+                const std::string& output_path, const LeftOut& left) {
     const auto log = read_text(output_path);
     if (!log) return 1;
     const auto made_with = read_text((std::filesystem::path(reference_path).parent_path() / "renderer.txt").string());
@@ -272,16 +299,19 @@ int check_match(const std::string& image_path, const Rgba8Image& img, const std:
     }
     const auto reference = load(reference_path.c_str());
     if (!reference) return 1;
-    const vesk::texture::PixelRect mask = frame_rate_lines(img.height, readouts_top);
-    const vesk::texture::ImageDifference d = vesk::texture::compare_images(img, *reference, {&mask, 1});
+    std::vector<vesk::texture::PixelRect> masks = left.masks;
+    const vesk::texture::PixelRect mask = frame_rate_lines(img.height, left.readouts_top);
+    masks.push_back(mask);
+    const vesk::texture::ImageDifference d = vesk::texture::compare_images(img, *reference, masks);
     if (!d.same_size) {
         std::printf("FAILED: size %ux%u, the reference's %ux%u\n", img.width, img.height, reference->width,
                     reference->height);
         return 1;
     }
-    std::printf("largest step %d, pixels beyond two steps %llu of %llu (frame-rate lines %ux%u at %u,%u left out)\n",
+    std::printf("largest step %d, pixels beyond two steps %llu of %llu (frame-rate lines %ux%u at %u,%u and %zu "
+                "more rectangles left out)\n",
                 d.largest_step, static_cast<unsigned long long>(d.off), static_cast<unsigned long long>(d.compared),
-                mask.width, mask.height, mask.x, mask.y);
+                mask.width, mask.height, mask.x, mask.y, left.masks.size());
     if (vesk::texture::images_match(d)) return 0;
     std::printf("differing pixels within x %u..%u, y %u..%u\n", d.off_box.x, d.off_box.x + d.off_box.width - 1,
                 d.off_box.y, d.off_box.y + d.off_box.height - 1);
@@ -300,22 +330,22 @@ int main(int argc, char** argv) {
     const std::string check = argc >= 3 ? argv[2] : "";
     const bool pair = check == "same";
     const bool match = check == "match";
-    const bool args_fit = match ? argc == 5 || argc == 6 : argc == (pair ? 4 : 3);
+    const bool args_fit = match ? argc >= 5 : argc == (pair ? 4 : 3);
     if (!args_fit || (check != "globe" && check != "reddish" && check != "amber" && check != "renderer" && !pair && !match)) {
         std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber, <png> same <other png>, "
-                             "<png> match <reference png> <run output> [<readouts top>], or <run output> renderer\n");
+                             "<png> match <reference png> <run output> [top=<y>] [mask=<x>,<y>,<w>,<h>...], "
+                             "or <run output> renderer\n");
         return 2;
     }
     if (check == "renderer") return print_renderer(argv[1]);
-    std::optional<double> readouts_top = 0.0;
-    if (argc == 6) readouts_top = parse_number(argv[5]);
-    if (!readouts_top) {
-        std::fprintf(stderr, "readouts top is not a number: %s\n", argv[5]);
+    const std::optional<LeftOut> left = match ? left_out(argc, argv, 5) : LeftOut{};
+    if (!left) {
+        std::fprintf(stderr, "expected top=<y> or mask=<x>,<y>,<w>,<h> after the run output\n");
         return 2;
     }
     const auto img = load(argv[1]);
     if (!img) return 1;
-    if (match) return check_match(argv[1], *img, argv[3], argv[4], *readouts_top);
+    if (match) return check_match(argv[1], *img, argv[3], argv[4], *left);
     if (check == "globe") return check_globe(*img);
     if (check == "reddish") return check_reddish(*img);
     if (check == "amber") return check_amber(*img);
