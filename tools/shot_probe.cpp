@@ -215,11 +215,11 @@ std::optional<std::string> read_text(const std::string& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::string one_line(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (char& c : text)
-        if (c == '\n') c = ',';
-    return text;
+std::string one_line(const std::string& text) {
+    std::string line;
+    for (char c : text) line += c == '\n' ? std::string(", ") : std::string(1, c);
+    while (line.ends_with(", ")) line.resize(line.size() - 2);
+    return line;
 }
 
 int print_renderer(const char* output_path) {

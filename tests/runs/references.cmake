@@ -57,7 +57,7 @@ vesk_reference_shot(main_menu 640 400 ENV VESK_MENU=main)
 vesk_reference_shot(settings 640 400 ENV VESK_MENU=settings)
 
 # The check itself, on the stored pictures: a run's log naming another renderer than the
-# references' gives the one skip line; a picture compared with another scene's reference fails
+# references' gives the one skip line (no ";" in the expression: CMake would split it there); a picture compared with another scene's reference fails
 # and leaves its difference picture beside it.
 set(check_dir ${CMAKE_BINARY_DIR}/runs/reference_check)
 file(WRITE ${check_dir}/other_renderer.txt
@@ -66,7 +66,7 @@ add_test(NAME reference_check_skips_another_renderer
   COMMAND vesk_shot_probe ${VESK_REFERENCES}/start_view.png match ${VESK_REFERENCES}/start_view.png
     ${check_dir}/other_renderer.txt)
 set_tests_properties(reference_check_skips_another_renderer PROPERTIES
-  PASS_REGULAR_EXPRESSION "^SKIPPED: the reference was made with GL_RENDERER: [^\n]*; this run has GL_RENDERER: Other GPU, GL_VERSION: 4.6 Other 1.0\n$")
+  PASS_REGULAR_EXPRESSION "^SKIPPED: the reference was made with GL_RENDERER: [^\n]*. this run has GL_RENDERER: Other GPU, GL_VERSION: 4.6 Other 1.0\n$")
 if(EXISTS ${VESK_REFERENCES}/renderer.txt)
   file(STRINGS ${VESK_REFERENCES}/renderer.txt made_with)
   list(GET made_with 0 gl_renderer)
