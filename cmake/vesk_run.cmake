@@ -17,7 +17,11 @@
 #               [EXPECT_PNG file width height...] one triple per image
 #               [EXPECT_DATA_PNG glob width height] exactly one image in the data folder matches,
 #                                                   with its "<image>.json" beside it
-#               [PROBE file check [other]]  vesk_shot_probe <file> <check> [<other>] must pass
+#               [PROBE file check [other [extra...]]]  vesk_shot_probe <file> <check> [<other>] must
+#                                         pass (a relative other is in the working folder); for the
+#                                         check "match" other is the reference, the run's output
+#                                         and the extras follow, and a run on another renderer
+#                                         than the reference's is reported skipped
 #               [DATA_FILES src dest...]  copies each file src into the run's fresh data folder as
 #                                         dest (relative), before the run (e.g. a save slot)
 #               [WORK_FILES src dest...]  the same into the run's working folder (e.g. a key file)
@@ -60,4 +64,11 @@ function(vesk_run_test)
   # renderer busy, and the gates' clocks follow frame time, so each counts two processors.
   math(EXPR cost "5000 + ${RUN_EXIT_AFTER}")
   set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 2)
+  list(LENGTH RUN_PROBE probe_len)
+  if(probe_len GREATER 1)
+    list(GET RUN_PROBE 1 check)
+    if(check STREQUAL "match")
+      set_tests_properties(run.${RUN_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "picture check SKIPPED: ")
+    endif()
+  endif()
 endfunction()

@@ -9,16 +9,27 @@
 //   amber   some pixels are amber (much more red than blue), as a warning line is drawn.
 //   same    the other image has the same size and differs by at most one colour step in every
 //           channel outside the HUD readouts' block in the upper-left corner.
+//   match   <png> match <reference png> <run output> [top=<y>] [mask=<x>,<y>,<w>,<h>...]: the
+//           image matches its reference (at most 0.1 % of the pixels off by more than two colour
+//           steps in some channel), leaving out the two frame-rate lines of the readouts (their
+//           top in pixels, default the corner's) and each mask rectangle (other figures that
+//           follow the wall clock). When not, the difference picture is written beside the
+//           image as "<image>_diff.png". The renderer and GL version the references were made
+//           with stand in "renderer.txt" beside the reference; when the run's "Adapter:" log
+//           line names others, one line says so and the exit code is 77 (skipped).
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/file_read.h"
 #include "texture/image_codec.h"
+#include "texture/image_compare.h"
 
 namespace {
 
@@ -174,17 +185,167 @@ std::optional<Rgba8Image> load(const char* path) {
     return std::move(*img);
 }
 
+// The renderer and GL version in a run's "Adapter:" log line, as "renderer.txt" holds them.
+constexpr int SKIPPED = 77;
+
+std::optional<std::string> quoted_field(const std::string& line, const std::string& key) {
+    const size_t at = line.find(key + ": \"");
+    if (at == std::string::npos) return std::nullopt;
+    const size_t start = at + key.size() + 3;
+    const size_t end = line.find('"', start);
+    if (end == std::string::npos) return std::nullopt;
+    return line.substr(start, end - start);
+}
+
+std::optional<std::string> renderer_record(const std::string& log) {
+    const size_t at = log.find("Adapter: AdapterInfo {");
+    if (at == std::string::npos) return std::nullopt;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    const auto name = quoted_field(line, "name"), version = quoted_field(line, "driver_info");
+    if (!name || !version) return std::nullopt;
+    return "GL_RENDERER: " + *name + "\nGL_VERSION: " + *version + "\n";
+}
+
+std::optional<std::string> read_text(const std::string& path) {
+    auto bytes = vesk::files::read_file(path, size_t{1} << 26);
+    if (!bytes) {
+        std::printf("FAILED: %s\n", bytes.error().to_string().c_str());
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::string one_line(const std::string& text) {
+    std::string line;
+    for (char c : text) line += c == '\n' ? std::string(", ") : std::string(1, c);
+    while (line.ends_with(", ")) line.resize(line.size() - 2);
+    return line;
+}
+
+int print_renderer(const char* output_path) {
+    const auto log = read_text(output_path);
+    if (!log) return 1;
+    const auto record = renderer_record(*log);
+    if (!record) {
+        std::printf("FAILED: no \"Adapter:\" line in %s\n", output_path);
+        return 1;
+    }
+    std::fputs(record->c_str(), stdout);
+    return 0;
+}
+
+// The two frame-rate lines of the readouts, five digits wide, with a pixel of slack around.
+vesk::texture::PixelRect frame_rate_lines(uint32_t height, double top) {
+    const double d = std::max(std::round(height / 240.0), 2.0);
+    const double y0 = std::max(4.0 * d, top);
+    const auto y = static_cast<uint32_t>(std::max(std::floor(y0) - 1.0, 0.0));
+    return {static_cast<uint32_t>(4.0 * d) - 1, y, static_cast<uint32_t>(20.0 * d) + 2,
+            static_cast<uint32_t>(std::ceil(y0 + 11.0 * d)) + 1 - y};
+}
+
+std::string diff_path(const std::string& image) {
+    std::filesystem::path p(image);
+    return (p.parent_path() / (p.stem().string() + "_diff.png")).string();
+}
+
+std::optional<double> parse_number(const char* text) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// What a match leaves out: the readouts' top and further rectangles.
+struct LeftOut {
+    double readouts_top = 0.0;
+    std::vector<vesk::texture::PixelRect> masks;
+};
+
+std::optional<LeftOut> left_out(int argc, char** argv, int first) {
+    LeftOut out;
+    for (int i = first; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("top=")) {
+            const auto top = parse_number(arg.c_str() + 4);
+            if (!top) return std::nullopt;
+            out.readouts_top = *top;
+            continue;
+        }
+        unsigned x = 0, y = 0, w = 0, h = 0;
+        int used = 0;
+        if (!arg.starts_with("mask=") || std::sscanf(arg.c_str() + 5, "%u,%u,%u,%u%n", &x, &y, &w, &h, &used) != 4 ||
+            arg.size() != 5 + static_cast<size_t>(used))
+            return std::nullopt;
+        out.masks.push_back({x, y, w, h});
+    }
+    return out;
+}
+
+int check_match(const std::string& image_path, const Rgba8Image& img, const std::string& reference_path,
+                const std::string& output_path, const LeftOut& left) {
+    const auto log = read_text(output_path);
+    if (!log) return 1;
+    const auto made_with = read_text((std::filesystem::path(reference_path).parent_path() / "renderer.txt").string());
+    if (!made_with) return 1;
+    const auto run_with = renderer_record(*log);
+    if (!run_with) {
+        std::printf("FAILED: no \"Adapter:\" line in the run's output\n");
+        return 1;
+    }
+    if (*run_with != *made_with) {
+        std::printf("SKIPPED: the reference was made with %s; this run has %s\n", one_line(*made_with).c_str(),
+                    one_line(*run_with).c_str());
+        return SKIPPED;
+    }
+    const auto reference = load(reference_path.c_str());
+    if (!reference) return 1;
+    std::vector<vesk::texture::PixelRect> masks = left.masks;
+    const vesk::texture::PixelRect mask = frame_rate_lines(img.height, left.readouts_top);
+    masks.push_back(mask);
+    const vesk::texture::ImageDifference d = vesk::texture::compare_images(img, *reference, masks);
+    if (!d.same_size) {
+        std::printf("FAILED: size %ux%u, the reference's %ux%u\n", img.width, img.height, reference->width,
+                    reference->height);
+        return 1;
+    }
+    std::printf("largest step %d, pixels beyond two steps %llu of %llu (frame-rate lines %ux%u at %u,%u and %zu "
+                "more rectangles left out)\n",
+                d.largest_step, static_cast<unsigned long long>(d.off), static_cast<unsigned long long>(d.compared),
+                mask.width, mask.height, mask.x, mask.y, left.masks.size());
+    if (vesk::texture::images_match(d)) return 0;
+    std::printf("differing pixels within x %u..%u, y %u..%u\n", d.off_box.x, d.off_box.x + d.off_box.width - 1,
+                d.off_box.y, d.off_box.y + d.off_box.height - 1);
+    const std::string out = diff_path(image_path);
+    if (auto written = vesk::texture::write_image(out, d.picture); written)
+        std::printf("difference picture: %s\n", out.c_str());
+    else
+        std::printf("difference picture not written: %s\n", written.error().to_string().c_str());
+    std::printf("FAILED: more than 0.1 %% of the pixels differ from %s\n", reference_path.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string check = argc >= 3 ? argv[2] : "";
     const bool pair = check == "same";
-    if (argc != (pair ? 4 : 3) || (check != "globe" && check != "reddish" && check != "amber" && !pair)) {
-        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber, or <png> same <other png>\n");
+    const bool match = check == "match";
+    const bool args_fit = match ? argc >= 5 : argc == (pair ? 4 : 3);
+    if (!args_fit || (check != "globe" && check != "reddish" && check != "amber" && check != "renderer" && !pair && !match)) {
+        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber, <png> same <other png>, "
+                             "<png> match <reference png> <run output> [top=<y>] [mask=<x>,<y>,<w>,<h>...], "
+                             "or <run output> renderer\n");
+        return 2;
+    }
+    if (check == "renderer") return print_renderer(argv[1]);
+    const std::optional<LeftOut> left = match ? left_out(argc, argv, 5) : LeftOut{};
+    if (!left) {
+        std::fprintf(stderr, "expected top=<y> or mask=<x>,<y>,<w>,<h> after the run output\n");
         return 2;
     }
     const auto img = load(argv[1]);
     if (!img) return 1;
+    if (match) return check_match(argv[1], *img, argv[3], argv[4], *left);
     if (check == "globe") return check_globe(*img);
     if (check == "reddish") return check_reddish(*img);
     if (check == "amber") return check_amber(*img);

@@ -86,10 +86,11 @@ void forget_globe_cap(AppState& s) {
     if (s.globe) s.globe->caps = globe::CapKeeper{};
 }
 
-void sky_update(AppState& s, const SkyBodies& bodies) {
+void sky_update(AppState& s, const SkyBodies& bodies) { sky_update_at(s, bodies, shader_time(s)); }
+
+void sky_update_at(AppState& s, const SkyBodies& bodies, float time_s) {
     if (!s.sky) return;
-    log_failure("sky", s.sky->update(s.gpu.queue, s.camera, s.surface_aspect(), shader_time(s),
-                                     sky_bodies_for_shader(bodies)));
+    log_failure("sky", s.sky->update(s.gpu.queue, s.camera, s.surface_aspect(), time_s, sky_bodies_for_shader(bodies)));
 }
 
 void night_lamps_update(AppState& s) {

@@ -30,7 +30,9 @@ void globe_update(AppState& s);
 // The old world's cap and a cap still being built for it, dropped when the game ends: the next
 // world's first frame builds its own.
 void forget_globe_cap(AppState& s);
+// The main camera's sky at the time since start (the stars twinkle with it), or at a given time.
 void sky_update(AppState& s, const SkyBodies& bodies);
+void sky_update_at(AppState& s, const SkyBodies& bodies, float time_s);
 void night_lamps_update(AppState& s);
 // No drag state exists yet, so the rectangle stays hidden; its block is written every frame.
 void overlay_update(AppState& s);

@@ -119,7 +119,7 @@ void site_demo(AppState& s) {
 
 // Every renderer's update once, in the playing frame's order and with its arguments.
 void update_shot_renderers(AppState& s, const WorldSnapshot& snap, const SkyBodies& bodies) {
-    sky_update(s, bodies);
+    sky_update_at(s, bodies, SHOT_SKY_TIME);
     unit_uniforms_step(s);
     walkable_surfaces_step(s);
     units_step(s, snap, snap.normal, snap.heading);

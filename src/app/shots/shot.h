@@ -21,6 +21,8 @@ namespace vesk::app {
 inline constexpr int SHOT_WARMUP_FRAMES = 90;
 // Every renderer's dust and status-window clocks advance by this much per update of the shot.
 inline constexpr float SHOT_FRAME_DT = 0.033f;
+// The sky's time in a shot: a fixed second, so the stars twinkle the same in every shot.
+inline constexpr float SHOT_SKY_TIME = 1.0f;
 
 // Renders the shot and writes it; the error is the capture's.
 Result<void> run_shot(AppState& s, const std::string& path);
