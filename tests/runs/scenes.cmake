@@ -1,0 +1,44 @@
+# Whole-game runs of the `--shot` scene switches that no other run stages. Switches that do not
+# undo each other share one process: each prints its line (where it has one) and the picture
+# is written. The scenes already run elsewhere: VESK_TESSDEMO, VESK_BSHOT's side view,
+# VESK_SKYCAM with VESK_SHADOWDUMP, VESK_UITEST=hopper, VESK_SCALECMP, VESK_PAN
+# (frame_and_shots.cmake).
+# Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
+
+# The group walk of every player unit, aged 20 ticks, under the factory panel at UI scale 1.5.
+vesk_run_test(NAME shot_scene_legs ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_LEGS=1 VESK_PRESTEPS=20 VESK_UITEST=factory VESK_UISCALE=1.5
+  EXPECT_LINES "Saved screenshot to x.png" "SKY_DBG Солнце: высота"
+  EXPECT_NO_LINES " error vesk" "capture failed"
+  EXPECT_PNG x.png 320 200)
+# The trajectory test of the first forty units toward a far angle, seen at a given focus, under
+# the electrolyzer panel with the HUD collapsed.
+vesk_run_test(NAME shot_scene_trajectory ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_TEST=1 VESK_TRAJFAR=0.01 VESK_FOCUS=19.98,15.0 VESK_UITEST=bars
+      VESK_HUDCOLLAPSED=1
+  EXPECT_LINES "Saved screenshot to x.png"
+  EXPECT_NO_LINES " error vesk" "capture failed"
+  EXPECT_PNG x.png 320 200)
+# The enemy commander woken next to the camera until the first beam, under the workshop panel
+# with the build catalogue open.
+vesk_run_test(NAME shot_scene_laser ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_LASERDEMO=1 VESK_UITEST=build
+  EXPECT_LINES "Saved screenshot to x.png" "LASERDEMO: тик "
+  EXPECT_NO_LINES " error vesk" "capture failed"
+  EXPECT_PNG x.png 320 200)
+# The person-height view beside the headquarters' gate with the hero on its ramp, under the
+# hopper cockpit with its help overlay scrolled.
+vesk_run_test(NAME shot_scene_gate ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_GATEFP=1 VESK_GATEKIND=hq VESK_GATEONRAMP=2 VESK_GATESIDE=6
+      VESK_UITEST=hopper VESK_HOPHELP=1 VESK_HOPHELPSCROLL=40
+  EXPECT_LINES "Saved screenshot to x.png" "GATEFP: MainBase "
+  EXPECT_NO_LINES " error vesk" "capture failed"
+  EXPECT_PNG x.png 320 200)
+# A half-built fuel plant of the other side from above, then the camera on the nearest ice
+# deposit; the reactor's build grid evaluated; no pre-step tick; the default (workshop) panel.
+vesk_run_test(NAME shot_scene_building ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_BSHOT=fuelplant,top,80 VESK_BSHOT_PROGRESS=0.5 VESK_BSHOT_FACTION=1
+      VESK_DEPDBG=1 VESK_DEPKIND=ice VESK_SITEDEMO=1 VESK_PRESTEPS=0 VESK_UITEST=workshop
+  EXPECT_LINES "Saved screenshot to x.png" "VESK_BSHOT: FuelPlant top alt=80 м" "VESK_DEPDBG: " "SITEDEMO_RESULT pts="
+  EXPECT_NO_LINES " error vesk" "capture failed"
+  EXPECT_PNG x.png 320 200)
