@@ -14,3 +14,10 @@ foreach(mode IN ITEMS open base)
     EXPECT_LINES "MARCHTEST_RESULT OK: "
     EXPECT_NO_LINES "MARCHTEST_RESULT FAIL" " error vesk")
 endforeach()
+# MAPTEST's verdict against its own figures, over both fly-overs' output (gates.cmake).
+foreach(terrain IN ITEMS pack legacy)
+  add_test(NAME run.maptest_${terrain}_verdict
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CMAKE_BINARY_DIR}/runs/maptest_${terrain}/output.txt
+      -P ${CMAKE_SOURCE_DIR}/tests/runs/maptest_verdict.cmake)
+  set_tests_properties(run.maptest_${terrain}_verdict PROPERTIES FIXTURES_REQUIRED maptest_${terrain}_output LABELS vesk_run)
+endforeach()
