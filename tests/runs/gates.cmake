@@ -25,6 +25,7 @@ vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 EXPECT_EXIT 0
 # The port watch films builders from its cycling heights. At a building of a watched kind it
 # films the units at its ports: with a unit in a gate under an open door the verdict is OK, under
 # closed doors FAIL; a watch that never saw a unit in a gate is NODATA, which fails these runs.
+# The ISRU chain watch runs beside it in the same colony: status lines only, never a verdict.
 vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=build VESK_PORTWATCHN=3
   EXPECT_LINES "PORTWATCH-СТРОЙКА кадр 02: " "PORTWATCH_RESULT OK: снято 3 кадров стройки, папка works/screenshots/portwatch"
@@ -32,8 +33,9 @@ vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
 foreach(kind IN ITEMS Warehouse)
   string(TOLOWER ${kind} name)
   vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 420 EXPECT_EXIT 0
-    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${name}
+    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${name} VESK_ISRUTEST=1 VESK_ISRUWATCH=1
     EXPECT_LINES "PORTWATCH кадр 11: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 12 (робот в воротах при ОТКРЫТОЙ створке "
+    EXPECT_NO_LINES "ISRUTEST_RESULT"
     EXPECT_PNG works/screenshots/portwatch/port_${name}_11.png 1280 800)
 endforeach()
 # The watchers start no world and press no Play: a fresh world from the missing slot. The
@@ -234,15 +236,15 @@ vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 EXPECT_EXIT 0
     ${stand_dir}/top_00.png ${stand_dir}/top_01.png ${stand_dir}/top_02.png ${stand_dir}/top_03.png
     ${stand_dir}/top_04.png ${stand_dir}/top_05.png ${stand_dir}/top_06.png
     ${stand_dir}/fp_00.png ${stand_dir}/fp_01.png ${stand_dir}/fp_02.png ${stand_dir}/fp_03.png ${stand_dir}/fp_04.png)
-# The same site watched while the seeded colony's carriers come and go (the ISRU chain watch
-# seeds the full colony and only prints its status): every gate with a unit under it open, no
-# gate open over nobody; a watch that analysed no picture (NODATA) fails the run. The chain
-# watch never gives a verdict of its own.
+# The same site watched while the seeded colony's carriers come and go: every gate with a unit
+# under it open, no gate open over nobody; a watch that analysed no picture (NODATA) fails the
+# run. The colony is the propellant chain's, seeded for ISRUTEST in its soak mode: its result
+# line does not end the process, so both result lines are printed.
 vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540 EXPECT_EXIT 0
-  ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1 VESK_ISRUTEST=1 VESK_ISRUWATCH=1
+  ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1 VESK_ISRUTEST=1 VESK_ISRUSOAK=1
   EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS" "GATEWATCH: слежу за носильщиком #"
-               "GATEWATCH_RESULT OK: серий "
-  EXPECT_NO_LINES "GATEWATCH_RESULT FAIL" "GATEWATCH_RESULT NODATA" "GATESTAND_RESULT" "ISRUTEST_RESULT")
+               "GATEWATCH_RESULT OK: серий " "ISRUTEST_RESULT OK: "
+  EXPECT_NO_LINES "GATEWATCH_RESULT FAIL" "GATEWATCH_RESULT NODATA" "GATESTAND_RESULT" "ISRUTEST_RESULT FAIL")
 # Sixty scripted mouse pans over the default spot at 326 m: no step above 2608 m, at least
 # 978 m in all. The gestures take 1020 frames of the game: about 240 s under the sanitizers.
 vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0

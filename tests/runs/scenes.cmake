@@ -34,11 +34,22 @@ vesk_run_test(NAME shot_scene_gate ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 
   EXPECT_LINES "Saved screenshot to x.png" "GATEFP: MainBase "
   EXPECT_NO_LINES " error vesk" "capture failed"
   EXPECT_PNG x.png 320 200)
-# A half-built fuel plant of the other side from above, then the camera on the nearest ice
+# Over the written map pack (gates.cmake's fixture, so the shot builds its detail window): a
+# half-built fuel plant of the other side from above, then the camera on the nearest ice
 # deposit; the reactor's build grid evaluated; no pre-step tick; the default (workshop) panel.
 vesk_run_test(NAME shot_scene_building ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
-  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_BSHOT=fuelplant,top,80 VESK_BSHOT_PROGRESS=0.5 VESK_BSHOT_FACTION=1
-      VESK_DEPDBG=1 VESK_DEPKIND=ice VESK_SITEDEMO=1 VESK_PRESTEPS=0 VESK_UITEST=workshop
-  EXPECT_LINES "Saved screenshot to x.png" "VESK_BSHOT: FuelPlant top alt=80 м" "VESK_DEPDBG: " "SITEDEMO_RESULT pts="
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_TERRAIN_BACKEND=pack VESK_PACK_PATH=${maptest_pack}
+      VESK_BSHOT=fuelplant,top,80 VESK_BSHOT_PROGRESS=0.5 VESK_BSHOT_FACTION=1 VESK_DEPDBG=1 VESK_DEPKIND=ice
+      VESK_SITEDEMO=1 VESK_PRESTEPS=0 VESK_UITEST=workshop
+  EXPECT_LINES "Saved screenshot to x.png" "детальное окно (--shot): px " "VESK_BSHOT: FuelPlant top alt=80 м"
+               "VESK_DEPDBG: " "SITEDEMO_RESULT pts="
   EXPECT_NO_LINES " error vesk" "capture failed"
   EXPECT_PNG x.png 320 200)
+set_tests_properties(run.shot_scene_building PROPERTIES FIXTURES_REQUIRED maptest_pack_files)
+# VESK_NOWIN: the same pack without the detail window.
+vesk_run_test(NAME shot_scene_pack_nowin ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_TERRAIN_BACKEND=pack VESK_PACK_PATH=${maptest_pack} VESK_NOWIN=1
+  EXPECT_LINES "Saved screenshot to x.png" "Рельеф: VeskPack «mars»"
+  EXPECT_NO_LINES " error vesk" "capture failed" "детальное окно (--shot)"
+  EXPECT_PNG x.png 320 200)
+set_tests_properties(run.shot_scene_pack_nowin PROPERTIES FIXTURES_REQUIRED maptest_pack_files)
