@@ -19,36 +19,36 @@ vesk_run_test(NAME shot_scene_trajectory ARGS --shot x.png EXIT_AFTER 240 EXPECT
   EXPECT_LINES "Saved screenshot to x.png"
   EXPECT_NO_LINES " error vesk" "capture failed"
   EXPECT_PNG x.png 320 200)
-# The enemy commander woken next to the camera until the first beam, under the workshop panel
-# with the build catalogue open.
-vesk_run_test(NAME shot_scene_laser ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
-  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_LASERDEMO=1 VESK_UITEST=build
-  EXPECT_LINES "Saved screenshot to x.png" "LASERDEMO: тик "
-  EXPECT_NO_LINES " error vesk" "capture failed"
-  EXPECT_PNG x.png 320 200)
-# The person-height view beside the headquarters' gate with the hero on its ramp, under the
-# hopper cockpit with its help overlay scrolled.
+# Beside the scripted enemy base's headquarters (the laser demo's world): one unit put near it
+# stands on its gate ramp and is seen from 6 m aside; then the enemy commander is woken until
+# its first beam; the hopper cockpit with its help overlay scrolled. The single-unit demo's
+# camera comes last and shows the unit on the ramp.
 vesk_run_test(NAME shot_scene_gate ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
-  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_GATEFP=1 VESK_GATEKIND=hq VESK_GATEONRAMP=2 VESK_GATESIDE=6
-      VESK_UITEST=hopper VESK_HOPHELP=1 VESK_HOPHELPSCROLL=40
-  EXPECT_LINES "Saved screenshot to x.png" "GATEFP: MainBase "
-  EXPECT_NO_LINES " error vesk" "capture failed"
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_LASERDEMO=1 VESK_FOCUS=19.98032,15.01003 VESK_TESSDEMO=stand
+      VESK_GATEFP=1 VESK_GATEKIND=hq VESK_GATEONRAMP=2 VESK_GATESIDE=6 VESK_UITEST=hopper VESK_HOPHELP=1
+      VESK_HOPHELPSCROLL=40
+  EXPECT_LINES "Saved screenshot to x.png" "GATEFP: MainBase найден; герой-тессарина в " "LASERDEMO: тик "
+               "TESSDEMO view=stand "
+  EXPECT_NO_LINES " error vesk" "capture failed" "герой-тессарина в -1.0 м"
   EXPECT_PNG x.png 320 200)
 # Over the written map pack (gates.cmake's fixture, so the shot builds its detail window): a
-# half-built fuel plant of the other side from above, then the camera on the nearest ice
-# deposit; the reactor's build grid evaluated; no pre-step tick; the default (workshop) panel.
+# building showcase with a reactor being placed (its build grid evaluated), a half-built fuel
+# plant of the other side from above, then the camera on the nearest ice deposit; no pre-step
+# tick; the default (workshop) panel.
 vesk_run_test(NAME shot_scene_building ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
   ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_TERRAIN_BACKEND=pack VESK_PACK_PATH=${maptest_pack}
       VESK_BSHOT=fuelplant,top,80 VESK_BSHOT_PROGRESS=0.5 VESK_BSHOT_FACTION=1 VESK_DEPDBG=1 VESK_DEPKIND=ice
-      VESK_SITEDEMO=1 VESK_PRESTEPS=0 VESK_UITEST=workshop
+      VESK_BCAM=1 VESK_SITEDEMO=1 VESK_PRESTEPS=0 VESK_UITEST=workshop
   EXPECT_LINES "Saved screenshot to x.png" "детальное окно (--shot): px " "VESK_BSHOT: FuelPlant top alt=80 м"
                "VESK_DEPDBG: " "SITEDEMO_RESULT pts="
   EXPECT_NO_LINES " error vesk" "capture failed"
   EXPECT_PNG x.png 320 200)
 set_tests_properties(run.shot_scene_building PROPERTIES FIXTURES_REQUIRED maptest_pack_files)
-# VESK_NOWIN: the same pack without the detail window.
+# VESK_NOWIN: the same pack without the detail window; the workshop panel with the build
+# catalogue open.
 vesk_run_test(NAME shot_scene_pack_nowin ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
   ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_TERRAIN_BACKEND=pack VESK_PACK_PATH=${maptest_pack} VESK_NOWIN=1
+      VESK_UITEST=build
   EXPECT_LINES "Saved screenshot to x.png" "Рельеф: VeskPack «mars»"
   EXPECT_NO_LINES " error vesk" "capture failed" "детальное окно (--shot)"
   EXPECT_PNG x.png 320 200)
