@@ -30,14 +30,23 @@ vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=build VESK_PORTWATCHN=3
   EXPECT_LINES "PORTWATCH-СТРОЙКА кадр 02: " "PORTWATCH_RESULT OK: снято 3 кадров стройки, папка works/screenshots/portwatch"
   EXPECT_PNG works/screenshots/portwatch/build_00.png 1280 800 works/screenshots/portwatch/build_02.png 1280 800)
-foreach(kind IN ITEMS Warehouse)
+# Each kind under one of the names the switch accepts for it.
+foreach(pair IN ITEMS hq:MainBase fabricator:Fabricator factory:TessFactory landingpad:LandingPad plant:FuelPlant
+                      compressor:Compressor electrolyzer:Electrolyzer sabatier:Sabatier)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 value)
+  list(GET pair 1 kind)
   string(TOLOWER ${kind} name)
   vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 420 EXPECT_EXIT 0
-    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${name} VESK_ISRUTEST=1 VESK_ISRUWATCH=1
+    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value}
     EXPECT_LINES "PORTWATCH кадр 11: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 12 (робот в воротах при ОТКРЫТОЙ створке "
-    EXPECT_NO_LINES "ISRUTEST_RESULT"
     EXPECT_PNG works/screenshots/portwatch/port_${name}_11.png 1280 800)
 endforeach()
+vesk_run_test(NAME gate_portwatch_warehouse EXIT_AFTER 420 EXPECT_EXIT 0
+  ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=warehouse VESK_ISRUTEST=1 VESK_ISRUWATCH=1
+  EXPECT_LINES "PORTWATCH кадр 11: Warehouse " "PORTWATCH_RESULT OK: Warehouse кадров 12 (робот в воротах при ОТКРЫТОЙ створке "
+  EXPECT_NO_LINES "ISRUTEST_RESULT"
+  EXPECT_PNG works/screenshots/portwatch/port_warehouse_11.png 1280 800)
 # The watchers start no world and press no Play: a fresh world from the missing slot. The
 # colony watch never ends by itself; the watchdog stops it after its first tour.
 # The gates' clocks gather at most 0.1 s a frame: the 10 s period and the five views of the
