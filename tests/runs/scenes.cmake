@@ -19,12 +19,13 @@ vesk_run_test(NAME shot_scene_trajectory ARGS --shot x.png EXIT_AFTER 240 EXPECT
   EXPECT_LINES "Saved screenshot to x.png"
   EXPECT_NO_LINES " error vesk" "capture failed"
   EXPECT_PNG x.png 320 200)
-# Beside the scripted enemy base's headquarters (the laser demo's world): one unit put near it
+# Beside the scripted enemy base's headquarters (the laser demo's world, 420 m east and 160 m
+# north of the start, where the camera is panned): one unit put near it
 # stands on its gate ramp and is seen from 6 m aside; then the enemy commander is woken until
 # its first beam; the hopper cockpit with its help overlay scrolled. The single-unit demo's
 # camera comes last and shows the unit on the ramp.
 vesk_run_test(NAME shot_scene_gate ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
-  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_LASERDEMO=1 VESK_FOCUS=19.98032,15.01003 VESK_TESSDEMO=stand
+  ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_LASERDEMO=1 VESK_PAN=420,160 VESK_TESSDEMO=stand
       VESK_GATEFP=1 VESK_GATEKIND=hq VESK_GATEONRAMP=2 VESK_GATESIDE=6 VESK_UITEST=hopper VESK_HOPHELP=1
       VESK_HOPHELPSCROLL=40
   EXPECT_LINES "Saved screenshot to x.png" "GATEFP: MainBase найден; герой-тессарина в " "LASERDEMO: тик "
