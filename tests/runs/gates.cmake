@@ -25,28 +25,28 @@ vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 EXPECT_EXIT 0
 # The port watch films builders from its cycling heights. At a building of a watched kind it
 # films the units at its ports: with a unit in a gate under an open door the verdict is OK, under
 # closed doors FAIL; a watch that never saw a unit in a gate is NODATA, which fails these runs.
-# The ISRU chain watch runs beside it in the same colony: status lines only, never a verdict.
+# A carrier's visit gives about one picture in six inside the gate, so 24 pictures.
 vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=build VESK_PORTWATCHN=3
   EXPECT_LINES "PORTWATCH-СТРОЙКА кадр 02: " "PORTWATCH_RESULT OK: снято 3 кадров стройки, папка works/screenshots/portwatch"
   EXPECT_PNG works/screenshots/portwatch/build_00.png 1280 800 works/screenshots/portwatch/build_02.png 1280 800)
-# Each kind under one of the names the switch accepts for it.
-foreach(pair IN ITEMS hq:MainBase fabricator:Fabricator factory:TessFactory landingpad:LandingPad plant:FuelPlant
-                      compressor:Compressor electrolyzer:Electrolyzer sabatier:Sabatier)
-  string(REPLACE ":" ";" pair "${pair}")
-  list(GET pair 0 value)
-  list(GET pair 1 kind)
+# The kinds whose ports the seeded colony's carriers enter (docs/gates.md says why the others
+# have no run), each under one of the names the switch accepts for it. At the warehouse the
+# ISRU chain watch runs beside it in the same colony: status lines only, never a verdict.
+foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "compressor:Compressor:"
+                     "electrolyzer:Electrolyzer:" "sabatier:Sabatier:")
+  string(REPLACE ":" "|" row "${row}")
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 value)
+  list(GET fields 1 kind)
+  list(SUBLIST fields 2 -1 extra)
   string(TOLOWER ${kind} name)
-  vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 420 EXPECT_EXIT 0
-    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value}
-    EXPECT_LINES "PORTWATCH кадр 11: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 12 (робот в воротах при ОТКРЫТОЙ створке "
-    EXPECT_PNG works/screenshots/portwatch/port_${name}_11.png 1280 800)
+  vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 480 EXPECT_EXIT 0
+    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value} VESK_PORTWATCHN=24 ${extra}
+    EXPECT_LINES "PORTWATCH кадр 23: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 24 (робот в воротах при ОТКРЫТОЙ створке "
+    EXPECT_NO_LINES "ISRUTEST_RESULT"
+    EXPECT_PNG works/screenshots/portwatch/port_${name}_23.png 1280 800)
 endforeach()
-vesk_run_test(NAME gate_portwatch_warehouse EXIT_AFTER 420 EXPECT_EXIT 0
-  ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=warehouse VESK_ISRUTEST=1 VESK_ISRUWATCH=1
-  EXPECT_LINES "PORTWATCH кадр 11: Warehouse " "PORTWATCH_RESULT OK: Warehouse кадров 12 (робот в воротах при ОТКРЫТОЙ створке "
-  EXPECT_NO_LINES "ISRUTEST_RESULT"
-  EXPECT_PNG works/screenshots/portwatch/port_warehouse_11.png 1280 800)
 # The watchers start no world and press no Play: a fresh world from the missing slot. The
 # colony watch never ends by itself; the watchdog stops it after its first tour.
 # The gates' clocks gather at most 0.1 s a frame: the 10 s period and the five views of the
