@@ -1,5 +1,5 @@
 # Whole-game runs of the switches that only watch or photograph a running game: the periodic
-# in-game screenshot and the soak modes that keep a game running after a verdict.
+# in-game screenshot and SHADOWSTRESS's soak mode, which keeps the game running after its verdict.
 # Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
 
 # F12_EVERY with a 10 s period in a fresh world: its first picture lands in the data root's
