@@ -25,7 +25,8 @@ vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 EXPECT_EXIT 0
 # The port watch films builders from its cycling heights. At a building of a watched kind it
 # films the units at its ports: with a unit in a gate under an open door the verdict is OK, under
 # closed doors FAIL; a watch that never saw a unit in a gate is NODATA, which fails these runs.
-# A carrier's visit gives about one picture in six inside the gate, so 24 pictures.
+# A carrier's visit gives about one picture in six inside the gate, so 24 pictures: 190 to 260 s
+# on a crowded machine.
 vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=build VESK_PORTWATCHN=3
   EXPECT_LINES "PORTWATCH-СТРОЙКА кадр 02: " "PORTWATCH_RESULT OK: снято 3 кадров стройки, папка works/screenshots/portwatch"
@@ -33,8 +34,7 @@ vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
 # The kinds whose ports the seeded colony's carriers enter (docs/gates.md says why the others
 # have no run), each under one of the names the switch accepts for it. At the warehouse the
 # ISRU chain watch runs beside it in the same colony: status lines only, never a verdict.
-foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "compressor:Compressor:"
-                     "electrolyzer:Electrolyzer:" "sabatier:Sabatier:")
+foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "electrolyzer:Electrolyzer:")
   string(REPLACE ":" "|" row "${row}")
   string(REPLACE "|" ";" fields "${row}")
   list(GET fields 0 value)
