@@ -22,17 +22,31 @@ vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 EXPECT_EXIT 0
   EXPECT_NO_LINES "ISRUTEST_RESULT FAIL"
   EXPECT_PNG works/screenshots/isrutest/isru_complex.png 1280 800
              works/screenshots/isrutest/isru_node.png 1280 800)
-# The port watch films builders from its cycling heights; at the warehouse no unit may ever
-# stand under a closed door (the verdict may be OK or, without a unit in a gate, NODATA).
+# The port watch films builders from its cycling heights. At a building of a watched kind it
+# films the units at its ports: with a unit in a gate under an open door the verdict is OK, under
+# closed doors FAIL; a watch that never saw a unit in a gate is NODATA, which fails these runs.
+# A carrier's visit gives about one picture in six inside the gate, so 24 pictures: 190 to 260 s
+# on a crowded machine.
 vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=build VESK_PORTWATCHN=3
   EXPECT_LINES "PORTWATCH-СТРОЙКА кадр 02: " "PORTWATCH_RESULT OK: снято 3 кадров стройки, папка works/screenshots/portwatch"
   EXPECT_PNG works/screenshots/portwatch/build_00.png 1280 800 works/screenshots/portwatch/build_02.png 1280 800)
-vesk_run_test(NAME gate_portwatch_warehouse EXIT_AFTER 420 EXPECT_EXIT 0
-  ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=warehouse
-  EXPECT_LINES "PORTWATCH кадр 11: Warehouse " "PORTWATCH_RESULT " " кадров 12 (робот в воротах при ОТКРЫТОЙ створке "
-  EXPECT_NO_LINES "PORTWATCH_RESULT FAIL"
-  EXPECT_PNG works/screenshots/portwatch/port_warehouse_11.png 1280 800)
+# The kinds whose ports the seeded colony's carriers enter (docs/gates.md says why the others
+# have no run), each under one of the names the switch accepts for it. At the warehouse the
+# ISRU chain watch runs beside it in the same colony: status lines only, never a verdict.
+foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "electrolyzer:Electrolyzer:")
+  string(REPLACE ":" "|" row "${row}")
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 value)
+  list(GET fields 1 kind)
+  list(SUBLIST fields 2 -1 extra)
+  string(TOLOWER ${kind} name)
+  vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 480 EXPECT_EXIT 0
+    ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value} VESK_PORTWATCHN=24 ${extra}
+    EXPECT_LINES "PORTWATCH кадр 23: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 24 (робот в воротах при ОТКРЫТОЙ створке "
+    EXPECT_NO_LINES "ISRUTEST_RESULT"
+    EXPECT_PNG works/screenshots/portwatch/port_${name}_23.png 1280 800)
+endforeach()
 # The watchers start no world and press no Play: a fresh world from the missing slot. The
 # colony watch never ends by itself; the watchdog stops it after its first tour.
 # The gates' clocks gather at most 0.1 s a frame: the 10 s period and the five views of the
@@ -231,13 +245,15 @@ vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 EXPECT_EXIT 0
     ${stand_dir}/top_00.png ${stand_dir}/top_01.png ${stand_dir}/top_02.png ${stand_dir}/top_03.png
     ${stand_dir}/top_04.png ${stand_dir}/top_05.png ${stand_dir}/top_06.png
     ${stand_dir}/fp_00.png ${stand_dir}/fp_01.png ${stand_dir}/fp_02.png ${stand_dir}/fp_03.png ${stand_dir}/fp_04.png)
-# The same site watched: carriers at the warehouse gates; OK, or NODATA when no picture was
-# analysed, never a gate open over nobody or shut over a unit. 300 s at 0.38 s a frame,
-# 410 s at 0.57 s.
-vesk_run_test(NAME gate_gatewatch EXIT_AFTER 480 EXPECT_EXIT 0
-  ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1
-  EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS" "GATEWATCH_RESULT "
-  EXPECT_NO_LINES "GATEWATCH_RESULT FAIL" "GATESTAND_RESULT")
+# The same site watched while the seeded colony's carriers come and go: every gate with a unit
+# under it open, no gate open over nobody; a watch that analysed no picture (NODATA) fails the
+# run. The colony is the propellant chain's, seeded for ISRUTEST in its soak mode: its result
+# line does not end the process, so both result lines are printed.
+vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540 EXPECT_EXIT 0
+  ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1 VESK_ISRUTEST=1 VESK_ISRUSOAK=1
+  EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS" "GATEWATCH: слежу за носильщиком #"
+               "GATEWATCH_RESULT OK: серий " "ISRUTEST_RESULT OK: "
+  EXPECT_NO_LINES "GATEWATCH_RESULT FAIL" "GATEWATCH_RESULT NODATA" "GATESTAND_RESULT" "ISRUTEST_RESULT FAIL")
 # Sixty scripted mouse pans over the default spot at 326 m: no step above 2608 m, at least
 # 978 m in all. The gestures take 1020 frames of the game: about 240 s under the sanitizers.
 vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0

@@ -1,0 +1,17 @@
+# Whole-game runs of the switches that only watch or photograph a running game: the periodic
+# in-game screenshot and SHADOWSTRESS's soak mode, which keeps the game running after its verdict.
+# Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
+
+# F12_EVERY with a 10 s period in a fresh world: its first picture lands in the data root's
+# screenshots; the run stops there, 10 s before the next one would come.
+vesk_run_test(NAME f12_every_period EXIT_AFTER 120
+  ENV VESK_LOADSLOT=x VESK_F12_EVERY=10
+  STOP_AFTER_LINES "📷 СКРИНШОТ сохранён: "
+  EXPECT_NO_LINES "скриншот не сохранён"
+  EXPECT_DATA_PNG screenshots/tessarin_*.png 1280 800)
+# SHADOWSTRESS with SHADOWSOAK: the verdict is printed and the game goes on with the ordered
+# units until the watchdog ends it.
+vesk_run_test(NAME gate_shadowsoak EXIT_AFTER 240 EXPECT_EXIT 2
+  ENV VESK_LOADSLOT=x VESK_SHADOWSTRESS=1000 VESK_SHADOWSOAK=1
+  EXPECT_LINES "SHADOWSTRESS полнота (худший кадр): " "SHADOWSTRESS_RESULT OK" "WATCHDOG_EXIT: VESK_EXIT_AFTER=240"
+  EXPECT_NO_LINES "SHADOWSTRESS_RESULT FAIL")
