@@ -179,16 +179,6 @@ vesk_run_test(NAME workshoptest EXIT_AFTER 420 EXPECT_EXIT 0
     works/screenshots/workshoptest/05_02_Warehouse.png works/screenshots/workshoptest/05_03_Extractor.png
     works/screenshots/workshoptest/05_04_TessFactory.png works/screenshots/workshoptest/05_05_Reactor.png
     works/screenshots/workshoptest/05_06_Fabricator.png)
-# The hopper demo flies to the far pad and back; it never ends by itself, so the run stops
-# once the hopper is parked at home again. Its refuelling verdict is not awaited: the demo
-# world's fuel plant has no propellant chain feeding it, so the home pad holds no fuel. The
-# follow camera acts on every 30th frame, too seldom at software-GL frame rates to be checked.
-vesk_run_test(NAME hopdemo_fly EXIT_AFTER 540
-  ENV VESK_SEED=${VESK_GATE_SEED} VESK_HOPDEMO=fly
-  STOP_AFTER_LINES "^HOPDEMO 4: возврат, бак=[0-9]+\\.[0-9] вода=[0-9]+\\.[0-9]$"
-  EXPECT_LINES "HOPDEMO 1: вода и камера исходного пада — через BUS" "HOPDEMO 2: старт к дальнему паду через BUS"
-               "HOPDEMO 3: дальний пад, возврат через BUS"
-  EXPECT_NO_LINES " error vesk" "WATCHDOG_EXIT")
 # MAPTEST over a small written pack and over the legacy terrain: the fly-over and its report.
 # Software GL fails the frame-rate limits, so the verdict is FAIL (exit 1); the report's form,
 # the render thread's decodes and the seam are checked after each run. The fly-over takes
@@ -263,10 +253,12 @@ vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0
   EXPECT_NO_LINES "PANTEST: ПАНОРАМА НЕ ДВИГАЕТ КАМЕРУ" "WATCHDOG_EXIT" " error vesk")
 # The hopper demo to its verdict: out to the far pad and back, then the hopper refuelled on the
 # home pad by the colony's tankers while the colony uses water. The demo never ends by itself:
-# the run stops at the result line.
+# the run stops at the result line. The follow camera acts on every 30th frame, too seldom at
+# software-GL frame rates to be checked.
 vesk_run_test(NAME gate_hopdemo EXIT_AFTER 540
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_HOPDEMO=fly
   STOP_AFTER_LINES "^HOPDEMO_RESULT ok "
-  EXPECT_LINES "HOPDEMO 4: возврат, бак="
+  EXPECT_LINES "HOPDEMO 1: вода и камера исходного пада — через BUS" "HOPDEMO 2: старт к дальнему паду через BUS"
+               "HOPDEMO 3: дальний пад, возврат через BUS" "HOPDEMO 4: возврат, бак="
                "HOPDEMO_RESULT ok BUS_ONLY=1 OUT_AND_BACK=1 REFUEL=1 fuel_before="
   EXPECT_NO_LINES " error vesk" "WATCHDOG_EXIT")
