@@ -1,12 +1,13 @@
 # Whole-game runs of LLMTEST: the menus start a game against a language model (the tests'
 # scripted chat provider), once per game mode; the driver never ends the process, so each run
-# stops at its result line.
+# stops at its result line. Mode 2's start is checked by the LLMHOPTEST run (model_sides.cmake),
+# which starts its game the same way.
 # Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
 
 set(llm_start_key ${CMAKE_BINARY_DIR}/runs/llm_start.key)
 file(WRITE ${llm_start_key} "sk-or-v1-not-a-key-the-provider-is-scripted\n")
 # Mode, then the models of side 0 and side 1 the result line names.
-foreach(row IN ITEMS "2:vendor/commander:" "3::vendor/commander" "4:vendor/commander:vendor/commander")
+foreach(row IN ITEMS "3::vendor/commander" "4:vendor/commander:vendor/commander")
   string(REPLACE ":" ";" row "${row}")
   list(GET row 0 mode)
   list(GET row 1 llm)

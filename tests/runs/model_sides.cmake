@@ -10,6 +10,7 @@ vesk_run_test(NAME llmhoptest EXIT_AFTER 540 EXPECT_EXIT 0
   SERVICE VESK_LLM_BASE_URL $<TARGET_FILE:vesk_fake_llm_pilot> --model vendor/commander
     --launch-after works/screenshots/llmhoptest/01_model_boarded.png
   EXPECT_LINES "РЕЖИМ LLM: модель vendor/commander играет стороной 0"
+               "LLMTEST_RESULT OK: режим 2 стартовал (llm=vendor/commander, llm2=)"
                "LLMHOPTEST MODEL_TOOL: hopper_board принят из ответа модели"
                "LLMHOPTEST MODEL_TOOL: hopper_launch принят из ответа модели"
                "LLMHOPTEST_RESULT OK: FULL_COLONY=1 MODEL_TOOLS=2 BOARD=1 LAUNCH=1 PASSENGERS=3 FUEL="
