@@ -14,7 +14,7 @@
 #include "command/origin.h"
 #include "command/ui_button.h"
 #include "demo_gates/gate_result.h"
-#include "demo_gates/gate_waits.h"
+#include "demo_gates/wall_clock.h"
 #include "demo_gates/state_probes.h"
 #include "platform/platform.h"
 

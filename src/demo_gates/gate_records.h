@@ -15,7 +15,7 @@
 #include "demo_gates/hop_demo.h"
 #include "demo_gates/map_test_report.h"
 #include "demo_gates/colony_checks.h"
-#include "demo_gates/gate_waits.h"
+#include "demo_gates/wall_clock.h"
 #include "demo_gates/state_probes.h"
 
 namespace vesk::demo_gates {
@@ -57,7 +57,6 @@ struct HopFpGate : GateCommon {
     double max_pad_distance = 0.0;
     float max_engine_gain = 0.0f;
     std::optional<std::string> picture;
-    WallWait wall;
     static HopFpGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -66,7 +65,6 @@ struct HopNetGate : GateCommon {
     uint64_t deadline = 0;  // tick; 0 = not set yet
     std::optional<FullColonyReport> report;
     std::optional<std::string> shot;
-    WallWait wait;
     static HopNetGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -79,7 +77,6 @@ struct LlmHopGate : GateCommon {
     uint64_t model_deadline = 0;
     uint64_t wait_tick = 0;
     std::optional<std::string> shot;
-    WallWait wait;
     static LlmHopGate from_env();
     // The frame hands over every command an outside commander sent, with that commander's side:
     // the model's hopper commands for side 0 are noted and reported.
@@ -97,7 +94,6 @@ struct SaveGate : GateCommon {
     std::optional<std::string> picture;
     uint64_t saved_tick = 0;
     uint64_t saved_alive = 0;
-    WallWait wall;
     static SaveGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -113,8 +109,6 @@ struct BuildPadGate : GateCommon {
     uint64_t candidate = 0;
     double catalogue_width = 0.0;
     uint8_t panel_retries = 0;
-    WallWait phase_wait;  // wall-time bound of the current phase
-    WallWait shot_wait;   // wall-time bound of the pending picture
     static BuildPadGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -126,7 +120,6 @@ struct FactoryUiGate : GateCommon {
     uint64_t wait_until = 0;
     uint32_t queue_after_plus = 0;
     std::string ok_line;  // printed when the run ends well
-    WallWait shot_wait;
     static FactoryUiGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -136,7 +129,6 @@ struct BarsGate : GateCommon {
     uint64_t wait_until = 0;
     uint32_t bars_before = 0;
     std::string ok_line;
-    WallWait shot_wait;
     static BarsGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -152,7 +144,6 @@ struct FuelGate : GateCommon {
     float peak_pad_fuel = 0.0f;
     bool tanker_seen = false;
     std::optional<std::string> pending_shot;
-    WallWait shot_wait;
     static FuelGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -167,7 +158,6 @@ struct IsruGate : GateCommon {
     bool tanker_seen = false;
     bool ok_printed = false;
     std::optional<std::string> pending_shot;
-    WallWait shot_wait;
     static IsruGate from_env();
     [[noreturn]] static void fail(std::string_view message);
 };
@@ -189,7 +179,6 @@ struct PortWatch : GateCommon {
     uint64_t deadline = 0;
     float since_last = 0.0f;
     std::optional<std::string> pending_shot;
-    WallWait shot_wait;
     static PortWatch from_env();
 };
 
@@ -209,7 +198,6 @@ struct ColonyWatch : GateCommon {
     float since_last = 0.0f;
     uint32_t cycle = 0;
     std::optional<std::string> pending_shot;
-    WallWait shot_wait;
     static ColonyWatch from_env();
 };
 
@@ -272,7 +260,6 @@ struct FpTestGate : GateCommon {
     std::optional<std::array<double, 3>> start;  // unit #0 where the drive began
     bool drive_sent = false;
     bool quit = false;  // the OK line asks the application to close the ordinary way
-    WallWait wall;
     static FpTestGate from_env();
 };
 
@@ -285,7 +272,6 @@ struct PerfGate : GateCommon {
     float tps_min = 0.0f;
     float step_max_ms = 0.0f;
     float snapshot_max_ms = 0.0f;
-    WallWait wait;
     static PerfGate from_env();
 };
 
@@ -349,7 +335,6 @@ struct MarchGate : GateCommon {
     float total_s = 0.0f;         // time since the march began
     uint32_t frames = 0;          // pictures asked for
     std::optional<std::string> picture;  // the last one, until it is on disk
-    WallWait wait;
     static MarchGate from_env();
 };
 

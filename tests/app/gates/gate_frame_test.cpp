@@ -7,7 +7,6 @@
 #include "bus/bus_query.h"
 #include "camera/camera.h"
 #include "core/env.h"
-#include "demo_gates/gate_waits.h"
 
 using namespace vesk;
 using namespace vesk::app;
@@ -93,17 +92,4 @@ TEST(GateFrame, TwoScreenshotRequestsInOneFrameKeepBoth) {
     EXPECT_TRUE(std::get<reply::Screenshot>(second).ok);
     EXPECT_TRUE(requested);
     EXPECT_EQ(paths, (std::vector<std::string>{"a/1.png", "a/2.png"}));
-}
-
-TEST(GateWaits, WallTimeBoundsAndTheirMessages) {
-    using namespace std::chrono_literals;
-    demo_gates::WallWait w;
-    const auto t0 = demo_gates::WallClock::now();
-    EXPECT_FALSE(w.over(t0, demo_gates::PICTURE_WAIT));
-    EXPECT_FALSE(w.over(t0 + 60s, demo_gates::PICTURE_WAIT));
-    EXPECT_TRUE(w.over(t0 + 61s, demo_gates::PICTURE_WAIT));
-    w.clear();
-    EXPECT_FALSE(w.over(t0 + 599s, demo_gates::STEP_WAIT)) << "a cleared wait starts anew";
-    EXPECT_EQ(demo_gates::picture_missing_message("out/01_pad.png"), "кадр не записан за 60 с: out/01_pad.png");
-    EXPECT_EQ(demo_gates::step_wait_message(4), "шаг 4 ждёт дольше 600 с");
 }
