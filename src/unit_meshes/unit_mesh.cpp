@@ -2,6 +2,7 @@
 
 #include "core/env.h"
 #include "mesh/primitives.h"
+#include "unit_meshes/unit_facing.h"
 #include "unit_meshes/unit_meshes.h"
 
 namespace vesk::mesh {
@@ -173,6 +174,7 @@ Mesh unit_mesh() {
     arm(m, -1.0f, 20.0f);
     arm(m, 1.0f, 21.0f);
     if (!env::flag("VESK_NOCARGO")) cargo_variants(m);
+    face_outward_as_drawn(m);
     return m;
 }
 
@@ -188,6 +190,7 @@ Mesh unit_mesh_low() {
         push_limb_ring(m, l, 1.0f, 4, {0, 0, 1}, {0.31f, 0.55f, 0.54f});
         push_corner_box(m, {0, 0, 0}, {0.075f, 0.025f, 0.115f}, {0.045f, 0.055f, 0.055f}, {l, 2.0f, 0.0f, 0.0f});
     }
+    face_outward_as_drawn(m);
     return m;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The walking unit (full and reduced) and the rock: fixed meshes built once by their renderers.
+// The unit meshes' triangles wind counter-clockwise seen from outside as the unit shader places
+// them (its frame is mirrored, so clockwise in the mesh's own coordinates for the rigid parts).
 
 #include "mesh/mesh.h"
 
