@@ -124,6 +124,12 @@ TEST(UnitMeshes, ReducedMesh) {
         for (size_t i = first; i < first + 20; i++) EXPECT_EQ(m.vertices[i].anim.x, static_cast<float>(l));
         EXPECT_EQ(m.vertices[first + 20].anim, glm::vec4(l, 2, 0, 0));
     }
+    // The closed boxes' triangles first, the open tubes' after them.
+    for (size_t i = 0; i < m.indices.size(); i++) {
+        const glm::vec4 anim = m.vertices[m.indices[i]].anim;
+        const bool tube = anim.x >= 0.0f && anim.y < 1.5f;
+        EXPECT_EQ(tube, i >= mesh::UNIT_LOW_CLOSED_INDICES) << "index " << i;
+    }
 }
 
 TEST(UnitMeshes, RockIsFixedDomeOnTheGround) {
