@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <array>
 
 #include "core/env.h"
 #include "mesh/primitives.h"
+#include "unit_meshes/unit_facing.h"
 #include "unit_meshes/unit_meshes.h"
 
 namespace vesk::mesh {
@@ -125,6 +127,19 @@ void arm(Mesh& m, float side, float marker) {
     }
 }
 
+// Moves the triangles of the open leg tubes behind all others, keeping both groups' order.
+void tubes_last(Mesh& m) {
+    using Triangle = std::array<uint32_t, 3>;
+    std::vector<Triangle> tris;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) tris.push_back({m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+    std::stable_partition(tris.begin(), tris.end(), [&](const Triangle& t) {
+        const glm::vec4& anim = m.vertices[t[0]].anim;
+        return !(anim.x >= 0.0f && anim.y < 1.5f);
+    });
+    m.indices.clear();
+    for (const Triangle& t : tris) m.indices.insert(m.indices.end(), t.begin(), t.end());
+}
+
 void tag_cargo(Mesh& m, size_t first, float code) {
     for (size_t i = first; i < m.vertices.size(); i++) m.vertices[i].anim = {-1.0f, 10.0f + code, 0.0f, 0.0f};
 }
@@ -173,6 +188,7 @@ Mesh unit_mesh() {
     arm(m, -1.0f, 20.0f);
     arm(m, 1.0f, 21.0f);
     if (!env::flag("VESK_NOCARGO")) cargo_variants(m);
+    face_outward_as_drawn(m);
     return m;
 }
 
@@ -188,6 +204,8 @@ Mesh unit_mesh_low() {
         push_limb_ring(m, l, 1.0f, 4, {0, 0, 1}, {0.31f, 0.55f, 0.54f});
         push_corner_box(m, {0, 0, 0}, {0.075f, 0.025f, 0.115f}, {0.045f, 0.055f, 0.055f}, {l, 2.0f, 0.0f, 0.0f});
     }
+    face_outward_as_drawn(m);
+    tubes_last(m);
     return m;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -10,6 +12,61 @@
 #include "unit_meshes/unit_meshes.h"
 
 using namespace vesk;
+
+namespace {
+
+// A vertex as the unit shader draws a standing unit facing +z on flat ground, in world axes:
+// the unit's frame (right = forward × up), the leg tubes' frame around a bone pointing down and
+// outward, the foot's frame (right = forward × up again). `out` is where the surface faces.
+struct Drawn {
+    glm::vec3 pos;
+    glm::vec3 out;
+};
+
+glm::vec3 to_world(glm::vec3 local) {
+    const glm::vec3 up(0, 1, 0), fwd(0, 0, 1), right = glm::cross(fwd, up);
+    return right * local.x + up * local.y + fwd * local.z;
+}
+
+Drawn drawn(const MeshVertex& v) {
+    if (v.anim.x < 0.0f) return {to_world(v.pos), to_world(v.normal)};
+    if (v.anim.y < 1.5f) {
+        const glm::vec3 dir = glm::normalize(glm::vec3(0.3f, -1.0f, -0.2f));
+        const glm::vec3 reference = std::abs(dir.y) > 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        const glm::vec3 bu = glm::normalize(glm::cross(reference, dir));
+        const glm::vec3 bv = glm::cross(dir, bu);
+        const glm::vec3 base = dir * (v.anim.z * 0.3f);
+        if (v.pos.z < -0.5f) {  // plate: its side is its offset from the bone
+            const glm::vec3 side = bu * v.pos.y + bv * v.pos.x;
+            return {to_world(base + side), to_world(side)};
+        }
+        const glm::vec3 radial = bu * std::cos(v.anim.w) + bv * std::sin(v.anim.w);
+        const glm::vec3 centre = base + bu * v.pos.x + bv * v.pos.y;
+        return {to_world(centre + radial * 0.052f * std::max(v.pos.z, 0.05f)), to_world(radial)};
+    }
+    if (v.anim.y < 2.5f) {
+        const glm::vec3 up(0, 1, 0), fwd(0, 0, 1), right = glm::cross(fwd, up);
+        const auto foot = [&](glm::vec3 p) { return right * p.x + up * p.y + fwd * p.z; };
+        return {to_world(foot(v.pos)), to_world(foot(v.normal))};
+    }
+    return {to_world(v.pos * 0.08f), to_world(v.normal)};
+}
+
+// Triangles (by first index) that wind clockwise seen from the side their vertices face.
+std::vector<size_t> drawn_inward(const Mesh& m) {
+    std::vector<size_t> inward;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const Drawn a = drawn(m.vertices[m.indices[t]]);
+        const Drawn b = drawn(m.vertices[m.indices[t + 1]]);
+        const Drawn c = drawn(m.vertices[m.indices[t + 2]]);
+        const glm::vec3 face = glm::cross(b.pos - a.pos, c.pos - a.pos);
+        if (glm::length(face) < 1e-9f) continue;  // collapsed: never rasterised
+        if (glm::dot(face, a.out + b.out + c.out) <= 0.0f) inward.push_back(t);
+    }
+    return inward;
+}
+
+}  // namespace
 
 TEST(UnitMeshes, FullMeshCountsWithAndWithoutCargo) {
     {
@@ -67,6 +124,12 @@ TEST(UnitMeshes, ReducedMesh) {
         for (size_t i = first; i < first + 20; i++) EXPECT_EQ(m.vertices[i].anim.x, static_cast<float>(l));
         EXPECT_EQ(m.vertices[first + 20].anim, glm::vec4(l, 2, 0, 0));
     }
+    // The closed boxes' triangles first, the open tubes' after them.
+    for (size_t i = 0; i < m.indices.size(); i++) {
+        const glm::vec4 anim = m.vertices[m.indices[i]].anim;
+        const bool tube = anim.x >= 0.0f && anim.y < 1.5f;
+        EXPECT_EQ(tube, i >= mesh::UNIT_LOW_CLOSED_INDICES) << "index " << i;
+    }
 }
 
 TEST(UnitMeshes, RockIsFixedDomeOnTheGround) {
@@ -89,5 +152,19 @@ TEST(UnitMeshes, RockIsFixedDomeOnTheGround) {
     for (size_t ring = 0; ring < 6; ring++) {
         EXPECT_NEAR(glm::distance(a.vertices[ring * 9].pos, a.vertices[ring * 9 + 8].pos), 0.0f, 1e-5);
         EXPECT_EQ(a.vertices[ring * 9].normal, a.vertices[ring * 9 + 8].normal);
+    }
+}
+
+TEST(UnitMeshes, EveryTriangleWindsCounterClockwiseSeenFromOutsideAsDrawn) {
+    env::Override cargo("VESK_NOCARGO", std::nullopt);
+    const struct {
+        const char* name;
+        Mesh mesh;
+    } meshes[] = {{"full", mesh::unit_mesh()}, {"low", mesh::unit_mesh_low()}};
+    for (const auto& [name, m] : meshes) {
+        SCOPED_TRACE(name);
+        const std::vector<size_t> inward = drawn_inward(m);
+        EXPECT_TRUE(inward.empty()) << inward.size() << " of " << m.indices.size() / 3 << " triangles face inward, first at index "
+                                    << inward.front();
     }
 }

@@ -69,17 +69,24 @@ Result<UnitRenderer> UnitRenderer::create(const Device& device, BindGroupLayout 
     VertexBufferLayout instance_layout{.array_stride = sizeof(UnitInstance), .step_mode = VertexStepMode::Instance};
     const uint32_t locations[6] = {3, 4, 5, 6, 8, 9};
     for (uint32_t i = 0; i < 6; ++i) instance_layout.attributes.push_back({VertexFormat::Float32x4, 16u * i, locations[i]});
-    auto pipe = device.create_render_pipeline(
-        {.label = "unit-pipeline",
-         .layout = r.pipeline_layout,
-         .vertex = {.module = r.shader, .buffers = {mesh_layout, instance_layout}},
-         .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
-                                            .depth_write_enabled = true,
-                                            .depth_compare = CompareFunction::Less},
-         .multisample = {.count = target.sample_count},
-         .fragment = FragmentState{.module = r.shader, .targets = {{.format = target.color_format}}}});
+    const auto make_pipeline = [&](const char* label, CullMode cull) {
+        return device.create_render_pipeline(
+            {.label = label,
+             .layout = r.pipeline_layout,
+             .vertex = {.module = r.shader, .buffers = {mesh_layout, instance_layout}},
+             .primitive = {.front_face = FrontFace::Ccw, .cull_mode = cull},
+             .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
+                                                .depth_write_enabled = true,
+                                                .depth_compare = CompareFunction::Less},
+             .multisample = {.count = target.sample_count},
+             .fragment = FragmentState{.module = r.shader, .targets = {{.format = target.color_format}}}});
+    };
+    auto pipe = make_pipeline("unit-pipeline", CullMode::None);
     VESK_TRY(pipe);
     r.pipeline = *pipe;
+    auto culled = make_pipeline("unit-pipeline-culled", CullMode::Back);
+    VESK_TRY(culled);
+    r.culled_pipeline = *culled;
     return r;
 }
 
@@ -130,14 +137,25 @@ void UnitRenderer::draw(RenderPass& pass, BindGroup lamps) const {
         pass.draw_indexed(full_index_count, near_count);
     }
     if (far_count > 0) {
+        // Thousands of far units are mostly triangle set-up on a software device. The reduced
+        // mesh's boxes are closed, so culling their back faces leaves the picture as it was; the
+        // open leg tubes after them keep both sides.
         pass.set_vertex_buffer(0, low_vertices);
         pass.set_vertex_buffer(1, instances, uint64_t{near_count} * sizeof(UnitInstance));
         pass.set_index_buffer(low_indices, IndexFormat::Uint32);
-        pass.draw_indexed(low_index_count, far_count);
+        pass.set_pipeline(culled_pipeline);
+        pass.set_bind_group(0, bind_group);
+        pass.set_bind_group(1, lamps);
+        pass.draw_indexed(mesh::UNIT_LOW_CLOSED_INDICES, far_count);
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, bind_group);
+        pass.set_bind_group(1, lamps);
+        pass.draw_indexed(low_index_count - mesh::UNIT_LOW_CLOSED_INDICES, far_count, mesh::UNIT_LOW_CLOSED_INDICES);
     }
 }
 
 void UnitRenderer::release(const Device& device) {
+    device.release(culled_pipeline);
     device.release(pipeline);
     device.release(shader);
     device.release(pipeline_layout);

@@ -29,7 +29,8 @@ struct UnitRenderer {
     gpu::BindGroup bind_group{};
     gpu::PipelineLayout pipeline_layout{};
     gpu::ShaderModule shader{};
-    gpu::RenderPipeline pipeline{};
+    gpu::RenderPipeline pipeline{};         // "unit-pipeline": no culling
+    gpu::RenderPipeline culled_pipeline{};  // "unit-pipeline-culled": back faces culled, for the far mesh
     UnitBatch batch;
     uint32_t near_count = 0;
     uint32_t far_count = 0;

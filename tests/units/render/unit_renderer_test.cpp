@@ -1,8 +1,10 @@
 // The unit pipeline on the GPU: it builds, draws a near and a far unit at the screen's centre
-// (the hull over black), draws nothing without units, and makes no GPU object per frame.
+// (the hull over black), draws nothing without units, makes no GPU object per frame, and culling
+// back faces leaves the picture of a unit the same from every side.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include <glm/ext/matrix_clip_space.hpp>
@@ -65,6 +67,60 @@ TEST_F(UnitDraw, NearAndFarUnitsAreDrawnAndAnEmptyFrameDrawsNothing) {
     renderer.batch.far.clear();
     ASSERT_TRUE(renderer.upload(queue));
     EXPECT_TRUE(gpu::test::near(gpu::test::pixel(draw(), 32, 32), {0, 0, 0, 255}));
+}
+
+// A unit 3.5 m from the eye seen from `azimuth` and `elevation` (degrees), standing or walking.
+UnitUnif view_of(float azimuth, float elevation, float time) {
+    const float a = glm::radians(azimuth), e = glm::radians(elevation);
+    const glm::vec3 toward(-std::cos(e) * std::sin(a), -std::sin(e), -std::cos(e) * std::cos(a));
+    const glm::vec3 up = elevation > 80.0f ? glm::vec3(0.0f, 0.0f, -1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::mat4 view_proj = glm::perspectiveRH_ZO(glm::radians(40.0f), 1.0f, 0.1f, 20.0f) *
+                                glm::lookAt(glm::vec3(0.0f), toward, up);
+    return {view_proj, glm::vec4(glm::normalize(glm::vec3(0.4f, 0.8f, 0.3f)), 0.0f), {time, GAIT_RATE, 0.0f, 0.0f}};
+}
+
+TEST_F(UnitDraw, CullingBackFacesKeepsTheUnitsPictureFromEverySide) {
+    gpu::test::SmallTarget big(160);
+    UnitRenderer unculled = renderer;  // the same objects, drawn without culling
+    unculled.culled_pipeline = unculled.pipeline;
+    const struct {
+        float azimuth, elevation;
+    } views[] = {{0, 10}, {45, 35}, {90, 10}, {135, 35}, {180, 10}, {225, 35}, {270, 10}, {315, 60}, {0, 89}};
+    const struct {
+        float motion, cargo;  // standing, walking with crates, building with the wide load
+    } poses[] = {{0.0f, 0.0f}, {1.0f, 2.0f}, {-1.0f, 1.0f}};
+    for (bool near : {true, false}) {
+        for (const auto& pose : poses) {
+            for (const auto& view : views) {
+                SCOPED_TRACE(testing::Message() << (near ? "near" : "far") << " motion " << pose.motion << " from "
+                                                << view.azimuth << "/" << view.elevation);
+                const float a = glm::radians(view.azimuth), e = glm::radians(view.elevation);
+                const glm::vec3 eye_offset(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a));
+                UnitInstance u = unit_at(-3.5f * eye_offset - glm::vec3(0.0f, 0.6f, 0.0f), renderer.scale());
+                u.fwd_in.w = pose.motion;
+                u.up_in.w = 0.7f;
+                u.cargo_in.x = pose.cargo;
+                renderer.batch.near.assign(near ? 1 : 0, u);
+                renderer.batch.far.assign(near ? 0 : 1, u);
+                ASSERT_TRUE(renderer.upload(queue));
+                ASSERT_TRUE(renderer.write_uniform_block(queue, view_of(view.azimuth, view.elevation, 1.3f)));
+                unculled.near_count = renderer.near_count;
+                unculled.far_count = renderer.far_count;
+                const Image culled = big.render([&](RenderPass& pass) { renderer.draw(pass, lamps.bind_group); });
+                const Image plain = big.render([&](RenderPass& pass) { unculled.draw(pass, lamps.bind_group); });
+                int lit = 0, differ = 0;
+                for (uint32_t y = 0; y < big.size; ++y) {
+                    for (uint32_t x = 0; x < big.size; ++x) {
+                        const gpu::test::Rgba p = gpu::test::pixel(plain, x, y);
+                        if (p[0] + p[1] + p[2] > 0) lit++;
+                        if (!gpu::test::near(gpu::test::pixel(culled, x, y), p)) differ++;
+                    }
+                }
+                EXPECT_GT(lit, 1000);  // the unit fills a good part of the image
+                EXPECT_EQ(differ, 0);
+            }
+        }
+    }
 }
 
 TEST_F(UnitDraw, UpdatesMakeNoGpuObjects) {
