@@ -10,8 +10,9 @@ vesk_run_test(NAME f12_every_period EXIT_AFTER 120
   EXPECT_NO_LINES "скриншот не сохранён"
   EXPECT_DATA_PNG screenshots/tessarin_*.png 1280 800)
 # SHADOWSTRESS with SHADOWSOAK: the verdict is printed and the game goes on with the ordered
-# units until the watchdog ends it.
-vesk_run_test(NAME gate_shadowsoak EXIT_AFTER 240 EXPECT_EXIT 2
+# units until the watchdog ends it. The verdict comes about 40 s after start under the
+# sanitizers; the bound leaves room for a slower machine.
+vesk_run_test(NAME gate_shadowsoak EXIT_AFTER 150 EXPECT_EXIT 2
   ENV VESK_LOADSLOT=x VESK_SHADOWSTRESS=1000 VESK_SHADOWSOAK=1
-  EXPECT_LINES "SHADOWSTRESS полнота (худший кадр): " "SHADOWSTRESS_RESULT OK" "WATCHDOG_EXIT: VESK_EXIT_AFTER=240"
+  EXPECT_LINES "SHADOWSTRESS полнота (худший кадр): " "SHADOWSTRESS_RESULT OK" "WATCHDOG_EXIT: VESK_EXIT_AFTER=150"
   EXPECT_NO_LINES "SHADOWSTRESS_RESULT FAIL")
