@@ -145,28 +145,18 @@ int check_same(const Rgba8Image& a, const Rgba8Image& b) {
         return 1;
     }
     const Block block = readouts_block(a.height);
-    int worst = 0;
-    size_t differing = 0;
-    uint32_t x0 = a.width, y0 = a.height, x1 = 0, y1 = 0;
-    for (uint32_t y = 0; y < a.height; ++y)
-        for (uint32_t x = 0; x < a.width; ++x) {
-            if (x < block.right && y < block.bottom) continue;
-            const size_t at = (static_cast<size_t>(y) * a.width + x) * 4;
-            int step = 0;
-            for (int c = 0; c < 4; ++c) step = std::max(step, std::abs(int(a.pixels[at + c]) - int(b.pixels[at + c])));
-            if (step > SAME_MAX_STEP) {
-                ++differing;
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-            worst = std::max(worst, step);
-        }
-    std::printf("largest step %d, pixels beyond one step %zu (readouts block %ux%u left out)\n", worst, differing,
-                block.right, block.bottom);
-    if (worst <= SAME_MAX_STEP) return 0;
-    std::printf("differing pixels within x %u..%u, y %u..%u\n", x0, x1, y0, y1);
+    const vesk::texture::PixelRect readouts{0, 0, block.right, block.bottom};
+    const vesk::texture::ImageDifference d =
+        vesk::texture::compare_images(a, b, {&readouts, 1}, {.max_step = SAME_MAX_STEP});
+    if (!d.same_size) {
+        std::printf("FAILED: the images' pixel data do not match their sizes\n");
+        return 1;
+    }
+    std::printf("largest step %d, pixels beyond one step %llu (readouts block %ux%u left out)\n", d.largest_step,
+                static_cast<unsigned long long>(d.off), block.right, block.bottom);
+    if (d.off == 0) return 0;
+    std::printf("differing pixels within x %u..%u, y %u..%u\n", d.off_box.x, d.off_box.x + d.off_box.width - 1,
+                d.off_box.y, d.off_box.y + d.off_box.height - 1);
     std::printf("FAILED: the images differ by more than one colour step\n");
     return 1;
 }
