@@ -18,4 +18,13 @@ bool camera_shows(GatePort& port, const CameraView& view) {
            vesk::ground_distance_m(camera_focus(*cam), view.focus) < CAMERA_VIEW_TOLERANCE_M;
 }
 
+bool camera_moved_to(GateCommon& g, GatePort& port, uint32_t move, const CameraView& view) {
+    if (g.step <= move) {
+        send_camera(g, port, view);
+        g.step = move + 1;
+        return false;
+    }
+    return camera_shows(port, view);
+}
+
 }  // namespace vesk::demo_gates

@@ -26,5 +26,8 @@ DVec3 camera_focus(const reply::Camera& cam);
 void send_camera(GateCommon& g, GatePort& port, const CameraView& view);
 // `Query::CameraPose` reports the view's focus and height.
 bool camera_shows(GatePort& port, const CameraView& view);
+// The gate's camera move number `move` (the gate's `step` counts the moves sent): sends the
+// view the first time and is true once the camera shows it.
+bool camera_moved_to(GateCommon& g, GatePort& port, uint32_t move, const CameraView& view);
 
 }  // namespace vesk::demo_gates

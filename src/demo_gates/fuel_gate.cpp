@@ -23,13 +23,7 @@ void fail(GatePort& port, std::string_view message) { port.end(failure_end(Faili
 // camera moves sent.
 void picture_phase(FuelGate& g, GatePort& port, uint32_t index, const Vec3& normal, std::string_view name,
                    FuelPhase waiting) {
-    const CameraView view{dvec(normal), FUEL_SHOT_ALTITUDE_M};
-    if (g.step <= index) {
-        send_camera(g, port, view);
-        g.step = index + 1;
-        return;
-    }
-    if (!camera_shows(port, view)) return;
+    if (!camera_moved_to(g, port, index, {dvec(normal), FUEL_SHOT_ALTITUDE_M})) return;
     const std::string path = (std::filesystem::path(g.dir) / name).string();
     if (!screenshot(port, path)) {
         fail(port, "Query::Screenshot не принял событийный кадр");

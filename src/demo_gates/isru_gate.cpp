@@ -77,15 +77,9 @@ void fail(GatePort& port, std::string_view message) { port.end(failure_end(Faili
 void chain_picture(IsruGate& g, GatePort& port, const Chain& c) {
     const bool first = g.shots_taken == 0;
     const std::optional<PortProbe>& subject = first ? c.plant : c.sabatier;
-    if (subject) {
-        const CameraView view{dvec(subject->normal), first ? 140.0 : 45.0};
-        if (g.step <= g.shots_taken) {
-            send_camera(g, port, view);
-            g.step = static_cast<uint32_t>(g.shots_taken + 1);
-            return;
-        }
-        if (!camera_shows(port, view)) return;
-    }
+    if (subject && !camera_moved_to(g, port, static_cast<uint32_t>(g.shots_taken),
+                                    {dvec(subject->normal), first ? 140.0 : 45.0}))
+        return;
     (void)make_folder(g.dir);
     const std::string path = (std::filesystem::path(g.dir) / (first ? "isru_complex.png" : "isru_node.png")).string();
     if (!screenshot(port, path)) {
