@@ -60,10 +60,11 @@ function(vesk_run_test)
       "-DDATA_FILES=${data_files}" "-DWORK_FILES=${work_files}" "-DSERVICE=${service}" "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
-  # Longest bounds start first: most of a run is its wait. A run keeps a game thread and the
-  # renderer busy, and the gates' clocks follow frame time, so each counts two processors.
+  # Longest bounds start first: most of a run is its wait. A run renders with one rasteriser
+  # thread while the game thread mostly waits for it: measured, a run keeps about 1.1 cores
+  # busy, so each counts one processor.
   math(EXPR cost "5000 + ${RUN_EXIT_AFTER}")
-  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 2)
+  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 1)
   list(LENGTH RUN_PROBE probe_len)
   if(probe_len GREATER 1)
     list(GET RUN_PROBE 1 check)

@@ -76,9 +76,10 @@ vesk_run_test(NAME shot_uitest_hopper ARGS --shot x.png EXIT_AFTER 240 EXPECT_EX
   EXPECT_NO_LINES " error vesk" "capture failed"
   EXPECT_PNG x.png 320 200)
 # The AI smoke spectator for a minute of play: the director's reports every 300 ticks with a
-# picture each, the statistics at tick 1800; the watchdog ends the run.
-vesk_run_test(NAME aismoke_director_shots EXIT_AFTER 100 EXPECT_EXIT 2
+# picture each, the statistics at tick 1800; the run stops at the statistics.
+vesk_run_test(NAME aismoke_director_shots EXIT_AFTER 100
   ENV VESK_AISMOKE=1 VESK_DIRSHOTS=shots
+  STOP_AFTER_LINES "^AISMOKE_STAT tick=18"
   EXPECT_LINES "DIRECTOR сцена=" " события: стройки=" "AISMOKE_STAT tick=18" " | P1: юн="
   EXPECT_NO_LINES " error vesk" "скриншот не сохранён"
   EXPECT_PNG shots/dir_000003.png 1280 800)
@@ -89,12 +90,14 @@ vesk_run_test(NAME autoplay_result EXIT_AFTER 120 EXPECT_EXIT 0
   EXPECT_LINES "AUTOPLAY_RESULT min=" " frames=" " (бой 1000x1000 + панорама + зум, 30 c)"
   EXPECT_NO_LINES " error vesk" "WATCHDOG_EXIT")
 # VESK_SAVESHOT: a file that is no save leaves the freshly seeded world; "+3" names slot 3
-# (none in a fresh data folder). Both runs end by the watchdog.
-vesk_run_test(NAME saveshot_not_a_save EXIT_AFTER 60 EXPECT_EXIT 2
+# (none in a fresh data folder). Both runs stop once the seeded world's frames are counted.
+vesk_run_test(NAME saveshot_not_a_save EXIT_AFTER 60
   ENV VESK_SAVESHOT=${CMAKE_SOURCE_DIR}/README.md
+  STOP_AFTER_LINES "FPS: "
   EXPECT_LINES "SAVESHOT: сейв «${CMAKE_SOURCE_DIR}/README.md» не прочитан: битый файл" "WORLD_SEED=" "FPS:")
-vesk_run_test(NAME saveshot_slot_plus_3 EXIT_AFTER 60 EXPECT_EXIT 2
+vesk_run_test(NAME saveshot_slot_plus_3 EXIT_AFTER 60
   ENV VESK_SAVESHOT=+3
+  STOP_AFTER_LINES "FPS: "
   EXPECT_LINES "SAVESHOT: сейв «3» не прочитан:" "WORLD_SEED=" "FPS:")
 # A real slot 3, written by the game's save writer, is loaded instead of the seeded world; the
 # run stops once the load is reported.

@@ -48,11 +48,12 @@ foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "ele
     EXPECT_PNG works/screenshots/portwatch/port_${name}_23.png 1280 800)
 endforeach()
 # The watchers start no world and press no Play: a fresh world from the missing slot. The
-# colony watch never ends by itself; the watchdog stops it after its first tour.
+# colony watch never ends by itself; the run stops at its first tour's last picture.
 # The gates' clocks gather at most 0.1 s a frame: the 10 s period and the five views of the
 # one colony (the opponent starts without a main base) take about 170 frames.
-vesk_run_test(NAME gate_colonywatch EXIT_AFTER 360 EXPECT_EXIT 2
+vesk_run_test(NAME gate_colonywatch EXIT_AFTER 360
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_LOADSLOT=x VESK_COLONYWATCH=1 VESK_COLONYWATCH_PERIOD=10 VESK_CEXDEMO=1
+  STOP_AFTER_LINES "Saved screenshot to works/screenshots/colonywatch/cw_r001_f0_c00_w\\.png"
   EXPECT_LINES "COLONYWATCH сторона 0: юнитов " "COLONYWATCH сторона 1: юнитов "
                "COLONYWATCH цикл 1: колоний в облёте 1 (кадров 5)" "COLONYWATCH f=0 c=00 жителей "
   EXPECT_PNG works/screenshots/colonywatch/cw_r001_f0_c00_top.png 1280 800
