@@ -30,6 +30,23 @@ BindGroupLayoutEntry sampler_entry(uint32_t binding, BindingType type) {
     return {.binding = binding, .visibility = ShaderStage::Fragment, .type = type};
 }
 
+Result<RenderPipeline> make_pipeline(const Device& device, PipelineLayout layout, ShaderModule shader,
+                                     const GlobeTarget& target) {
+    return device.create_render_pipeline(
+        {.label = "globe-pipeline",
+         .layout = layout,
+         .vertex = {.module = shader,
+                    .buffers = {{.array_stride = sizeof(CapVertex),
+                                 .attributes = {{VertexFormat::Float32x3, 0, 0},
+                                                {VertexFormat::Float32x3, 12, 1},
+                                                {VertexFormat::Float32x2, 24, 2}}}}},
+         .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
+                                            .depth_write_enabled = true,
+                                            .depth_compare = CompareFunction::Less},
+         .multisample = {.count = target.sample_count},
+         .fragment = FragmentState{.module = shader, .targets = {{.format = target.color_format}}}});
+}
+
 }  // namespace
 
 Result<GlobeRenderer> GlobeRenderer::create(const Device& device, const Queue& queue,
@@ -144,21 +161,12 @@ Result<GlobeRenderer> GlobeRenderer::create(const Device& device, const Queue& q
     auto pl = device.create_pipeline_layout({.label = "globe-pl", .bind_group_layouts = {g.layout, lamps.layout}});
     VESK_TRY(pl);
     g.pipeline_layout = *pl;
-    auto pipe = device.create_render_pipeline(
-        {.label = "globe-pipeline",
-         .layout = g.pipeline_layout,
-         .vertex = {.module = g.shader,
-                    .buffers = {{.array_stride = sizeof(CapVertex),
-                                 .attributes = {{VertexFormat::Float32x3, 0, 0},
-                                                {VertexFormat::Float32x3, 12, 1},
-                                                {VertexFormat::Float32x2, 24, 2}}}}},
-         .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
-                                            .depth_write_enabled = true,
-                                            .depth_compare = CompareFunction::Less},
-         .multisample = {.count = target.sample_count},
-         .fragment = FragmentState{.module = g.shader, .targets = {{.format = target.color_format}}}});
+    auto pipe = make_pipeline(device, g.pipeline_layout, g.shader, target);
     VESK_TRY(pipe);
     g.pipeline = *pipe;
+    g.drawn = g.pipeline;
+    g.device = device;
+    g.target = target;
     return g;
 }
 
@@ -203,25 +211,65 @@ Result<void> GlobeRenderer::update(const Queue& queue, const Camera& camera, flo
     in.win_weight = win_weight;
     in.micro_weight = micro_weight;
     globals.written = make_globals(in, globals.shadow);
+    pick_shader(*globals.written);
     return queue.write_buffer(uniform, 0, bytes(*globals.written));
 }
 
 Result<void> GlobeRenderer::set_object_shadow(const Queue& queue, const glm::mat4& view_proj, float strength, float step,
                                               float depth_scale, float bias_scale) {
-    if (auto block = globals.set_object_shadow(view_proj, strength, step, depth_scale, bias_scale))
+    if (auto block = globals.set_object_shadow(view_proj, strength, step, depth_scale, bias_scale)) {
+        pick_shader(*block);
         return queue.write_buffer(uniform, 0, bytes(*block));
+    }
     return {};
 }
 
 Result<void> GlobeRenderer::set_terrain_shadow(const Queue& queue, const glm::mat4& view_proj, float strength, float step,
                                                float depth_scale, float texel_m) {
-    if (auto block = globals.set_terrain_shadow(view_proj, strength, step, depth_scale, texel_m))
+    if (auto block = globals.set_terrain_shadow(view_proj, strength, step, depth_scale, texel_m)) {
+        pick_shader(*block);
         return queue.write_buffer(uniform, 0, bytes(*block));
+    }
     return {};
 }
 
+void GlobeRenderer::pick_shader(const Globals& block) {
+    const ShaderSwitches want = shader_switches(block);
+    drawn = pipeline;
+    if (general_shader || want == ALL_SWITCHES) return;
+    // Most recently used last; a new variant past the limit replaces the least recently used.
+    for (auto it = variants.begin(); it != variants.end(); ++it)
+        if (it->switches == want) {
+            std::rotate(it, it + 1, variants.end());
+            drawn = variants.back().pipeline;
+            return;
+        }
+    if (variants.size() >= MAX_VARIANTS) {
+        if (variants.front().pipeline != pipeline) {
+            device.release(variants.front().pipeline);
+            device.release(variants.front().shader);
+        }
+        variants.erase(variants.begin());
+    }
+    auto sh = device.create_shader_module({.label = "globe-shader", .code = globe_shader_text(switch_defines(want))});
+    if (!sh) {
+        log::target("vesk::globe").warn("{}", sh.error().to_string());
+        variants.push_back({want, {}, pipeline});  // not tried again
+        return;
+    }
+    auto pipe = make_pipeline(device, pipeline_layout, *sh, target);
+    if (!pipe) {
+        log::target("vesk::globe").warn("{}", pipe.error().to_string());
+        device.release(*sh);
+        variants.push_back({want, {}, pipeline});
+        return;
+    }
+    variants.push_back({want, *sh, *pipe});
+    drawn = *pipe;
+}
+
 void GlobeRenderer::draw(RenderPass& pass, BindGroup lamps_bind_group) const {
-    pass.set_pipeline(pipeline);
+    pass.set_pipeline(drawn);
     pass.set_bind_group(0, bind_group);
     pass.set_bind_group(1, lamps_bind_group);
     pass.set_vertex_buffer(0, vertices);
@@ -260,6 +308,11 @@ std::optional<double> GlobeRenderer::cap_height_at(const DVec3& direction) const
 }
 
 void GlobeRenderer::release(const Device& device) {
+    for (const Variant& v : variants)
+        if (v.pipeline != pipeline) {
+            device.release(v.pipeline);
+            device.release(v.shader);
+        }
     device.release(pipeline);
     device.release(pipeline_layout);
     device.release(shader);

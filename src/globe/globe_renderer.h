@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "globe/cap_keeper.h"
 #include "globe/globals.h"
+#include "globe/shader_switches.h"
 #include "gpu/layer.h"
 #include "lights/night_lamps.h"
 #include "shadow_map/shadow_map.h"
@@ -59,7 +60,21 @@ struct GlobeRenderer {
     gpu::BindGroup bind_group{};
     gpu::ShaderModule shader{};
     gpu::PipelineLayout pipeline_layout{};
-    gpu::RenderPipeline pipeline{};
+    gpu::RenderPipeline pipeline{};  // the general shader: every optional block
+
+    // Shader variants by the blocks they keep, made as the uniform block's states first need
+    // them; each writer of the block picks the one the draw uses.
+    struct Variant {
+        ShaderSwitches switches{};
+        gpu::ShaderModule shader{};
+        gpu::RenderPipeline pipeline{};
+    };
+    static constexpr size_t MAX_VARIANTS = 16;  // most recently used kept
+    std::vector<Variant> variants{};
+    gpu::RenderPipeline drawn{};
+    bool general_shader = false;  // draw with the general shader whatever the block (tests)
+    gpu::Device device{};
+    GlobeTarget target{};
 
     CapKeeper caps{};
     GlobalsKeeper globals{};
@@ -84,6 +99,8 @@ struct GlobeRenderer {
     Result<void> set_terrain_shadow(const gpu::Queue& queue, const glm::mat4& view_proj, float strength, float step,
                                     float depth_scale, float texel_m);
     void draw(gpu::RenderPass& pass, gpu::BindGroup lamps_bind_group) const;
+    // The variant for this block, made when it is new; the general shader when it cannot be.
+    void pick_shader(const Globals& block);
 
     // A new base colour in bindings 1 and 2 (the map pack's surface image).
     Result<void> rebuild_bind_group(const gpu::Device& device, const BaseColour& colour);

@@ -35,6 +35,27 @@ layout(binding = 8) uniform sampler3D normal_a_tex;
 layout(binding = 9) uniform sampler3D normal_b_tex;
 layout(binding = 10) uniform sampler2DArrayShadow shadow_tex;
 
+// Optional blocks: a variant compiled for one state of the uniform block leaves out the blocks
+// that state switches off (llvmpipe runs both sides of every branch). Every block keeps its own
+// test, so the general shader (all on) and a variant shade alike.
+#ifndef SW_NEAR_SHADOW
+#define SW_NEAR_SHADOW 1
+#define SW_NEAR_PCF 1
+#define SW_FAR_SHADOW 1
+#define SW_FAR_PCF 1
+#define SW_WINDOW 1
+#define SW_MICRO 1
+#define SW_DETAIL 1
+#define SW_BAKED 1
+#define SW_NOBAKE 1
+#define SW_OCTAVES 511
+#define SW_MIDDLE 1
+#define SW_FAR_LAYER 1
+#define SW_GRAIN 1
+#define SW_NEAR_LIGHT 1
+#endif
+#define SW_OCTAVE(k) ((SW_OCTAVES >> (k)) & 1)
+
 const float WIN_SIZE = 2048.0;
 const float BUMP_STRENGTH = 0.22;
 const float NBAKE_A_MAX = 3.4;
@@ -151,25 +172,49 @@ vec3 procedural_octave(vec3 rel, vec4 anchor, float cell, float px) {
 vec3 surf_slope3(vec3 rel, vec3 n, float px, vec4 e_fine, vec3 e_coarse) {
     vec3 g = vec3(0.0);
     if (G.params.z < 0.5) {
+#if SW_BAKED
         g += (texture(normal_a_tex, (rel + G.nbake_a.xyz) / NBAKE_TILE_A).rgb - 0.5) * 2.0 * NBAKE_A_MAX * NBAKE_AMP;
         g += (texture(normal_b_tex, (rel + G.nbake_b.xyz) / NBAKE_TILE_B).rgb - 0.5) * 2.0 * NBAKE_B_MAX * NBAKE_AMP;
+#if SW_OCTAVE(4)
         g += procedural_octave(rel, e_fine, 24.0, px);
+#endif
+#endif
     } else {
+#if SW_NOBAKE
+#if SW_OCTAVE(0)
         g += procedural_octave(rel, e_fine, 0.09375, px);
+#endif
+#if SW_OCTAVE(1)
         g += procedural_octave(rel, e_fine, 0.375, px);
+#endif
+#if SW_OCTAVE(2)
         g += procedural_octave(rel, e_fine, 1.5, px);
+#endif
+#if SW_OCTAVE(3)
         g += procedural_octave(rel, e_fine, 6.0, px);
+#endif
+#if SW_OCTAVE(4)
         g += procedural_octave(rel, e_fine, 24.0, px);
+#endif
+#endif
     }
     vec4 coarse = vec4(e_coarse, 393216.0);
+#if SW_OCTAVE(5)
     g += procedural_octave(rel, coarse, 96.0, px);
+#endif
+#if SW_OCTAVE(6)
     g += procedural_octave(rel, coarse, 384.0, px);
+#endif
+#if SW_OCTAVE(7)
     g += procedural_octave(rel, coarse, 1536.0, px);
+#endif
+#if SW_OCTAVE(8)
     g += procedural_octave(rel, coarse, 6144.0, px);
+#endif
     return g - n * dot(g, n);
 }
 
-float cascade_light(mat4 m, float layer, vec4 p, vec3 rel, vec3 normal, float ndl) {
+float cascade_light(mat4 m, float layer, vec4 p, vec3 rel, vec3 normal, float ndl, bool pcf) {
     float strength = abs(p.x);
     if (strength <= 0.001) return 1.0;
     float grazing = 1.0 / max(ndl, 0.12);
@@ -182,7 +227,7 @@ float cascade_light(mat4 m, float layer, vec4 p, vec3 rel, vec3 normal, float nd
     float bias = max(0.02, p.w * (1.0 + 3.0 * grazing));
     float d = ndc.z - bias * p.z;
     float lit = texture(shadow_tex, vec4(uv, layer, d));
-    if (p.y > 0.0) {
+    if (pcf && p.y > 0.0) {
         lit += texture(shadow_tex, vec4(uv + vec2(p.y, 0.0), layer, d));
         lit += texture(shadow_tex, vec4(uv - vec2(p.y, 0.0), layer, d));
         lit += texture(shadow_tex, vec4(uv + vec2(0.0, p.y), layer, d));
@@ -195,8 +240,15 @@ float cascade_light(mat4 m, float layer, vec4 p, vec3 rel, vec3 normal, float nd
 }
 
 float shadow_light(vec3 rel, vec3 normal, float ndl) {
-    return min(cascade_light(G.sun_view_proj, 0.0, G.shadow_p, rel, normal, ndl),
-               cascade_light(G.terrain_view_proj, 1.0, G.terrain_p, rel, normal, ndl));
+    float lit_near = 1.0;
+    float lit_far = 1.0;
+#if SW_NEAR_SHADOW
+    lit_near = cascade_light(G.sun_view_proj, 0.0, G.shadow_p, rel, normal, ndl, SW_NEAR_PCF != 0);
+#endif
+#if SW_FAR_SHADOW
+    lit_far = cascade_light(G.terrain_view_proj, 1.0, G.terrain_p, rel, normal, ndl, SW_FAR_PCF != 0);
+#endif
+    return min(lit_near, lit_far);
 }
 
 void fs_main() {
@@ -218,6 +270,7 @@ void fs_main() {
     vec3 albedo = textureGrad(surf_tex, uv, gx, gy).rgb;
     float mw = 0.0;
 
+#if SW_WINDOW
     if (G.win_p.x > 0.001) {
         float du = fract(uv.x - G.win.x) * G.win.z;
         float dv = (uv.y - G.win.y) * G.win.w;
@@ -230,6 +283,7 @@ void fs_main() {
             float mag = 1.0 - step_between(0.25, 0.5, texels);
             if (mag > 0.01) det = mix(det, win_bicubic(vec2(du, dv)).rgb, mag);
             float w = step_between(0.0, 0.10, min(min(du, 1.0 - du), min(dv, 1.0 - dv))) * G.win_p.x;
+#if SW_MICRO
             if (G.win_p.y > 0.001 && G.params.x > 0.001) {
                 vec2 cuv = vec2(uv.x * 8338.0, uv.y * 4169.0);
                 vec2 cell = floor(cuv);
@@ -243,18 +297,23 @@ void fs_main() {
                 mw = G.params.x * w * G.win_p.y;
                 det = det * (1.0 + r * 0.9 * mw);
             }
+#endif
             albedo = mix(albedo, det, w);
         }
     }
+#endif
 
     float c = G.params.x;
     float px = G.params.y;
     vec3 N = baseN;
+#if SW_DETAIL
     if (c > 0.001) {
         vec3 slope = surf_slope3(rel, baseN, px, G.east, vec3(G.sun_dir.w, G.focus_rel.w, G.eye_world.w));
         N = normalize(baseN - slope * (c * BUMP_STRENGTH * (1.0 - 0.65 * mw)));
         bool albedo_layers = G.win_p.w <= 0.5;
-        float m = albedo_layers ? (1.0 - step_between(1.0, 5.0, px)) * c * (1.0 - mw) : 0.0;
+        float m;
+#if SW_MIDDLE
+        m = albedo_layers ? (1.0 - step_between(1.0, 5.0, px)) * c * (1.0 - mw) : 0.0;
         if (m > 0.003) {
             float slope_k = step_between(0.03, 0.30, 1.0 - dot(baseN, dir));
             albedo = mix(albedo * 1.06, albedo * vec3(0.62, 0.55, 0.55), slope_k * 0.75 * m);
@@ -262,6 +321,8 @@ void fs_main() {
             vec4 t1 = texture(noise_tex, st);
             albedo = albedo * (1.0 + ((t1.g - 0.5) * 0.30 - t1.a * 0.26) * m);
         }
+#endif
+#if SW_FAR_LAYER
         m = albedo_layers ? step_between(0.4, 2.0, px) * c * (1.0 - mw) : 0.0;
         if (m > 0.003) {
             vec2 sg = vec2(rel.x + 0.37 * rel.z + G.north.x, rel.y + 0.71 * rel.z + G.north.y) / G.north.z;
@@ -269,6 +330,8 @@ void fs_main() {
             float g41 = texture(noise_tex, sg * 41.0).g;
             albedo = albedo * (1.0 + ((g8 - 0.5) * 0.22 + (g41 - 0.5) * 0.16) * m);
         }
+#endif
+#if SW_GRAIN
         m = albedo_layers ? (1.0 - step_between(0.10, 0.42, px)) * c * (1.0 - mw) : 0.0;
         if (m > 0.003) {
             vec3 vf = rel + G.emod_fine.xyz;
@@ -276,13 +339,17 @@ void fs_main() {
             float r = texture(noise_tex, sf).r;
             albedo = albedo * (1.0 + (r - 0.5) * 0.22 * m);
         }
+#endif
     }
+#endif
 
     float ndl = dot(N, L);
     float day = clamp((ndl + 0.12) / 1.12, 0.0, 1.0);
     float diffuse = day * day * (3.0 - 2.0 * day);
     float k = (1.0 - step_between(1.0, 5.0, px)) * c;
+#if SW_NEAR_LIGHT
     if (k > 0.003) diffuse = mix(diffuse, diffuse * diffuse * (1.9 - 0.9 * diffuse), 0.4 * k);
+#endif
 
     float lit = shadow_light(v_rel_pos, N, max(ndl, 0.0));
     diffuse = diffuse * lit;
@@ -307,6 +374,8 @@ void fs_main() {
 )";
 }
 
-std::string globe_shader_text() { return std::string(lights::lamp_chunk()) + std::string(globe_surface_shader()); }
+std::string globe_shader_text(std::string_view defines) {
+    return std::string(defines) + std::string(lights::lamp_chunk()) + std::string(globe_surface_shader());
+}
 
 }  // namespace vesk::globe

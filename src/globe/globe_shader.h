@@ -7,7 +7,8 @@
 namespace vesk::globe {
 
 std::string_view globe_surface_shader();
-// The lamp chunk followed by the surface shader.
-std::string globe_shader_text();
+// The lamp chunk followed by the surface shader, after the variant's #define lines (none: the
+// general shader).
+std::string globe_shader_text(std::string_view defines = {});
 
 }  // namespace vesk::globe

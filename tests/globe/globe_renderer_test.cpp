@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/env.h"
 #include "globe/globe_renderer.h"
 #include "gpu/support.h"
 #include "sky/sky.h"
@@ -117,7 +118,8 @@ struct GlobeGpu : ::testing::Test {
     }
 
     // The frame's shadow step, reduced to one optional box at the focus.
-    void shadow_step(const glm::vec3& sun_dir, bool box, float near_strength = 0.85f) {
+    void shadow_step(const glm::vec3& sun_dir, bool box, float near_strength = 0.85f, float far_strength = 0.0f,
+                     float far_step = 0.0f) {
         shadows.update_cascades(cam, {.sun_dir = sun_dir, .full = true});
         const glm::vec3 focus_rel(-cam.distance * cam.focus);
         if (box) shadows.push_box(focus_rel, glm::vec3(cam.focus), glm::vec3(0, 1, 0), 20.0f, 6.0f);
@@ -126,7 +128,7 @@ struct GlobeGpu : ::testing::Test {
         ASSERT_TRUE(globe.set_object_shadow(queue, shadows.cascades.near_view_proj,
                                             shadows.cascades.near_active ? near_strength : 0.0f, 1.0f / 2048,
                                             1.0f / 1800, 0.03f));
-        ASSERT_TRUE(globe.set_terrain_shadow(queue, shadows.cascades.far_view_proj, 0.0f, 0.0f, 1.0f / 240'000,
+        ASSERT_TRUE(globe.set_terrain_shadow(queue, shadows.cascades.far_view_proj, far_strength, far_step, 1.0f / 240'000,
                                              shadows.cascades.far_extent_m / 2048));
     }
 };
@@ -254,6 +256,113 @@ TEST_F(GlobeGpu, AllEighteenMicroLayersSwitchTheAtlasOn) {
     ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun(0.5), flat));
     EXPECT_EQ(globe.globals.written->win_p.y, 1.0f);
     globe.micro_weight = 0.0f;  // the suite's other cases start without an atlas
+}
+
+}  // namespace
+}  // namespace vesk::globe
+
+namespace vesk::globe {
+namespace {
+
+// A detail window around the focus: bands of colour, the biome in alpha, every level.
+std::vector<std::vector<uint8_t>> window_levels() {
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t side = WINDOW_SIDE; side >= 1; side /= 2) {
+        std::vector<uint8_t> px(size_t(side) * side * 4);
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                uint8_t* p = &px[(size_t(y) * side + x) * 4];
+                p[0] = uint8_t(120 + (x * 7 + y * 3) % 60);
+                p[1] = uint8_t(80 + (x / 3 + y) % 40);
+                p[2] = uint8_t(50 + (y * 5) % 30);
+                p[3] = uint8_t(((x / 16 + y / 16) % 3) * 127);
+            }
+        levels.push_back(std::move(px));
+    }
+    return levels;
+}
+
+std::vector<std::vector<std::vector<uint8_t>>> micro_layers() {
+    std::vector<std::vector<std::vector<uint8_t>>> layers(MICRO_LAYERS);
+    for (uint32_t i = 0; i < MICRO_LAYERS; ++i)
+        for (uint32_t side = MICRO_SIDE; side >= 1; side /= 2) {
+            std::vector<uint8_t> px(size_t(side) * side);
+            for (size_t k = 0; k < px.size(); ++k) px[k] = uint8_t(60 + (k * (i + 3)) % 140);
+            layers[i].push_back(std::move(px));
+        }
+    return layers;
+}
+
+// Each state of the uniform block drawn with the variant made for it and with the general
+// shader: the same picture within one colour step.
+TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
+    struct Case {
+        const char* name;
+        double distance;  // metres: closeness and metres per pixel follow
+        float near_strength = 0.0f;
+        float far_strength = 0.0f;
+        float far_step = 0.0f;
+        bool window = false;
+        bool micro = false;
+        bool no_bake = false;
+        bool only_bump = false;
+    } cases[] = {
+        {"orbit: no detail, no shadows", 2'000'000.0},
+        {"ground: near shadow with its taps", 50.0, 0.85f},
+        {"shadow mask", 50.0, -0.85f},
+        {"battle height: no shadows", 2'500.0},
+        {"far layer, one sample", 600.0, 0.0f, 0.5f},
+        {"both layers, far with taps", 600.0, 0.85f, 0.5f, 1.0f / 2048},
+        {"detail window", 300.0, 0.85f, 0.0f, 0.0f, true},
+        {"detail window with the micro atlas", 120.0, 0.85f, 0.0f, 0.0f, true, true},
+        {"procedural fine octaves", 40.0, 0.85f, 0.0f, 0.0f, false, false, true},
+        {"only the bump", 150.0, 0.0f, 0.0f, 0.0f, false, false, false, true},
+    };
+    const glm::vec3 sun_dir = sun(0.5);
+    const DVec3 f = cam.focus;
+    const float u = float(std::atan2(f.x, f.z) / (2.0 * M_PI) + 0.5), v = float(std::acos(f.y) / M_PI);
+    const auto levels = window_levels();
+    const auto layers = micro_layers();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam.distance = cam.target_distance = c.distance;
+        globe.caps = CapKeeper{};  // built in place for this height
+        globe.no_bake = c.no_bake;
+        if (c.window) {
+            const float span = float(c.distance / 3'389'500.0 / M_PI);  // about two distances of ground
+            ASSERT_TRUE(globe.upload_detail_window(queue, levels, u - span / 2, v - span / 2, span, span));
+        }
+        if (c.micro) {
+            ASSERT_TRUE(globe.upload_micro_atlas(queue, layers).value());
+        }
+        std::optional<env::Override> only_bump;
+        if (c.only_bump) only_bump.emplace("VESK_ONLYBUMP", "1");
+        ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+        shadow_step(sun_dir, c.near_strength != 0.0f, c.near_strength, c.far_strength, c.far_step);
+        EXPECT_NE(shader_switches(*globe.globals.written), ALL_SWITCHES);
+        EXPECT_NE(globe.drawn, globe.pipeline);
+        Image variant = draw_globe();
+        globe.general_shader = true;
+        globe.pick_shader(*globe.globals.written);
+        EXPECT_EQ(globe.drawn, globe.pipeline);
+        Image general = draw_globe();
+        globe.general_shader = false;
+        size_t off = 0, lit = 0;
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x) {
+                off += !gpu::test::near(gpu::test::pixel(variant, x, y), gpu::test::pixel(general, x, y), 1);
+                lit += gpu::test::pixel(general, x, y)[0] > 20;
+            }
+        EXPECT_EQ(off, 0u);
+        EXPECT_GT(lit, size_t(W) * H / 2);  // the ground was drawn, not only the clear colour
+        globe.win_weight = 0.0f;
+        globe.micro_weight = 0.0f;
+        globe.win = {0.0f, 0.0f, 1.0f, 1.0f};
+    }
+    globe.no_bake = false;
+    cam = Camera{};
+    cam.focus = glm::normalize(cam.focus);
+    globe.caps = CapKeeper{};
 }
 
 }  // namespace
