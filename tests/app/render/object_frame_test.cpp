@@ -167,7 +167,7 @@ TEST_F(ObjectFrameFixture, PlayingFramesUpdateAndDrawUnitsBuildingsAndAHopperWit
     auto buffer = enc.finish();
     ASSERT_TRUE(buffer.has_value());
     const std::vector<gpu::RenderPipeline> set = main_pass_pipelines(*buffer);
-    const ptrdiff_t globe = position_of(set, s.globe->pipeline);
+    const ptrdiff_t globe = position_of(set, s.globe->drawn);
     const ptrdiff_t units = position_of(set, objects.units.pipeline);
     const ptrdiff_t structures = position_of(set, objects.structures.pipeline);
     const ptrdiff_t rings = position_of(set, objects.structures.ring_pipeline);
