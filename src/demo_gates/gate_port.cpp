@@ -1,4 +1,5 @@
 #include "demo_gates/gate_port.h"
+#include <nlohmann/json.hpp>
 
 namespace vesk::demo_gates {
 namespace {

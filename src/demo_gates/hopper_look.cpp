@@ -1,4 +1,5 @@
 #include "demo_gates/hopper_look.h"
+#include <nlohmann/json.hpp>
 
 namespace vesk::demo_gates {
 

@@ -1,6 +1,7 @@
 #include "demo_gates/port_hopper.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "core/numeric.h"
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
 
 #include "core/numeric.h"
 #include "demo_gates/colony_checks.h"

@@ -5,6 +5,7 @@
 
 #include "map_layers/row_workers.h"
 #include "map_layers/sampling.h"
+#include "map_pack/pack.h"
 
 namespace vesk::map_layers {
 

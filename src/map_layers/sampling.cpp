@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "map_pack/pack.h"
 
 namespace vesk::map_layers {
 

@@ -9,7 +9,7 @@
 #include "geo/sphere.h"
 #include "tile_cache/tile_cache.h"
 #include "map_layers/masks.h"
-#include "map_pack/pack.h"
+#include "map_pack/pack_ref.h"
 
 namespace vesk::map_layers {
 

@@ -7,6 +7,7 @@
 
 #include "map_layers/sampling.h"
 #include "planet_lod/low_priority.h"
+#include "map_pack/pack.h"
 
 namespace vesk::planet_lod {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geo/sphere.h"
-#include "map_pack/pack.h"
+#include "map_pack/pack_ref.h"
 #include "tile_cache/tile_cache.h"
 
 namespace vesk::planet_lod {

@@ -1,6 +1,7 @@
 #include "planet_lod/micro_dictionary.h"
 
 #include "planet_lod/detail_window.h"
+#include "map_pack/pack.h"
 
 namespace vesk::planet_lod {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "map_pack/pack.h"
+#include "map_pack/pack_ref.h"
 
 namespace vesk::planet_lod {
 

@@ -6,6 +6,7 @@
 #include "terrain/terrain.h"
 #include "map_layers/row_workers.h"
 #include "map_layers/sampling.h"
+#include "map_pack/pack.h"
 
 namespace vesk {
 

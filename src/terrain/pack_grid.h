@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "map_pack/pack.h"
+#include "map_pack/pack_ref.h"
 
 namespace vesk::terrain {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "map_pack/pack.h"
+#include "map_pack/pack_ref.h"
 
 namespace vesk {
 

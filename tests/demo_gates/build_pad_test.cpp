@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "fake_port.h"
 #include "geo/sphere.h"

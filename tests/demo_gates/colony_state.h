@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "demo_gates/state_probes.h"
 
 namespace vesk::demo_gates::testing {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bus/bus_queue.h"
 #include "demo_gates/gate_port.h"
 

@@ -1,6 +1,7 @@
 #include "demo_gates/gate_port.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "fake_port.h"
 

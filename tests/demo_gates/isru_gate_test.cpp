@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "demo_gates/camera_aim.h"
 #include "demo_gates/gate_records.h"

@@ -10,6 +10,7 @@
 #include "app/state/frame_stats.h"
 #include "demo_gates/map_test.h"
 #include "map_layers/sampling.h"
+#include "map_pack/pack.h"
 
 namespace vesk::app {
 namespace {

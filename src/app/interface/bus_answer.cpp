@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/lookups/frame_helpers.h"
 #include "map_layers/sampling.h"
+#include "map_pack/pack.h"
 
 namespace vesk {
 

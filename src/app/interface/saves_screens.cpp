@@ -15,6 +15,7 @@
 #include "menu/utf8.h"
 #include "savegame/slots.h"
 #include "settings/settings.h"
+#include "map_pack/pack.h"
 
 namespace vesk::app {
 

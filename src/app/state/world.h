@@ -12,7 +12,7 @@
 #include "app/state/build_mode.h"
 #include "bus/bus_executor.h"
 #include "bus/bus_queue.h"
-#include "map_pack/pack.h"
+#include "map_pack/pack_ref.h"
 #include "planet_lod/detail_window_worker.h"
 #include "scatter/rocks.h"
 #include "sim_thread/sim_thread.h"

@@ -24,6 +24,7 @@
 #include "menu/loading_screen.h"
 #include "map_layers/sampling.h"
 #include "planet_lod/micro_dictionary.h"
+#include "map_pack/pack.h"
 
 namespace vesk {
 namespace {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "map_pack/pack.h"
+
 namespace vesk::app {
 namespace {
 
