@@ -9,12 +9,12 @@ namespace vesk {
 
 namespace {
 
-constexpr uint8_t index_of(BuildingKind k) { return static_cast<uint8_t>(k); }
+constexpr uint8_t build_order_index_of(BuildingKind k) { return static_cast<uint8_t>(k); }
 
 // Kinds 8, 9 and 10 share the skip bits of 0, 1 and 2.
-bool skipped(uint8_t mask, BuildingKind k) { return (mask & (1u << (index_of(k) % 8))) != 0; }
+bool build_order_skipped(uint8_t mask, BuildingKind k) { return (mask & (1u << (build_order_index_of(k) % 8))) != 0; }
 
-size_t count_of(const std::vector<AiVisibleBuilding>& list, BuildingKind k) {
+size_t build_order_count_of(const std::vector<AiVisibleBuilding>& list, BuildingKind k) {
     return static_cast<size_t>(
         std::count_if(list.begin(), list.end(), [k](const AiVisibleBuilding& b) { return b.kind == k; }));
 }
@@ -28,7 +28,7 @@ uint8_t economy_build_kind(const AiWorldView& view, const std::vector<AiVisibleB
     const float cap = std::max(view.regolith_capacity, 1.0f);
     const float regolith = view.resources.regolith;
     const float metal = view.resources.metal;
-    const auto free_to_build = [&](K k) { return !skipped(skipped_kinds, k); };
+    const auto free_to_build = [&](K k) { return !build_order_skipped(skipped_kinds, k); };
 
     // One construction site at a time.
     if (std::any_of(l.begin(), l.end(), [](const AiVisibleBuilding& b) { return b.state.is_construction(); })) {
@@ -44,50 +44,50 @@ uint8_t economy_build_kind(const AiWorldView& view, const std::vector<AiVisibleB
         all_full = all_full && b.store_frac >= 0.9f;
     }
     if (((any_store && all_full) || regolith > 0.92f * cap) && free_to_build(K::Warehouse) &&
-        count_of(l, K::Warehouse) < 8) {
-        return index_of(K::Warehouse);
+        build_order_count_of(l, K::Warehouse) < 8) {
+        return build_order_index_of(K::Warehouse);
     }
 
     const bool unpowered = std::any_of(l.begin(), l.end(), [](const AiVisibleBuilding& b) {
         return !b.powered && b.kind != K::Extractor && b.kind != K::LandingPad;
     });
-    if (unpowered && free_to_build(K::Reactor) && count_of(l, K::Reactor) < 5) return index_of(K::Reactor);
+    if (unpowered && free_to_build(K::Reactor) && build_order_count_of(l, K::Reactor) < 5) return build_order_index_of(K::Reactor);
 
     std::vector<const AiVisibleDeposit*> rich;
     for (const AiVisibleDeposit& d : view.deposits) {
         if (d.amount > 50.0f && ground_distance_m(d.normal, colony_site) <= AI_COLONY_RADIUS_M) rich.push_back(&d);
     }
-    const size_t extractors = count_of(l, K::Extractor);
-    if (!rich.empty() && free_to_build(K::Extractor) && extractors == 0) return index_of(K::Extractor);
+    const size_t extractors = build_order_count_of(l, K::Extractor);
+    if (!rich.empty() && free_to_build(K::Extractor) && extractors == 0) return build_order_index_of(K::Extractor);
     const size_t untapped = static_cast<size_t>(std::count_if(rich.begin(), rich.end(), [&](const AiVisibleDeposit* d) {
         return std::none_of(l.begin(), l.end(), [&](const AiVisibleBuilding& b) {
             return b.kind == K::Extractor && ground_distance_m(b.normal, d->normal) <= 45.0;
         });
     }));
     if (free_to_build(K::Extractor) && workforce >= 10 && untapped > 0 && extractors <= 2) {
-        return index_of(K::Extractor);
+        return build_order_index_of(K::Extractor);
     }
 
-    const size_t fabricators = count_of(l, K::Fabricator);
-    if (free_to_build(K::Fabricator) && workforce >= 2 && fabricators == 0) return index_of(K::Fabricator);
+    const size_t fabricators = build_order_count_of(l, K::Fabricator);
+    if (free_to_build(K::Fabricator) && workforce >= 2 && fabricators == 0) return build_order_index_of(K::Fabricator);
 
-    if (free_to_build(K::Reactor) && view.power_balance < 220.0f && count_of(l, K::Reactor) < 5) {
-        return index_of(K::Reactor);
+    if (free_to_build(K::Reactor) && view.power_balance < 220.0f && build_order_count_of(l, K::Reactor) < 5) {
+        return build_order_index_of(K::Reactor);
     }
 
     if (regolith > std::min(0.7f * cap, 500.0f) && free_to_build(K::Fabricator) &&
         fabricators <= std::min<uint64_t>(workforce / 6, 3)) {
-        return index_of(K::Fabricator);
+        return build_order_index_of(K::Fabricator);
     }
 
     if (metal > 0.8f * (20.0f + cap) && free_to_build(K::TessFactory)) {
-        const size_t factories = count_of(l, K::TessFactory);
-        if (workforce < 8 ? factories == 0 : factories < 3) return index_of(K::TessFactory);
+        const size_t factories = build_order_count_of(l, K::TessFactory);
+        if (workforce < 8 ? factories == 0 : factories < 3) return build_order_index_of(K::TessFactory);
     }
 
     if (free_to_build(K::Warehouse) && regolith > 0.6f * cap && metal > 0.6f * (20.0f + cap) &&
-        count_of(l, K::Warehouse) < 3) {
-        return index_of(K::Warehouse);
+        build_order_count_of(l, K::Warehouse) < 3) {
+        return build_order_index_of(K::Warehouse);
     }
     return NO_BUILD_KIND;
 }

@@ -14,11 +14,11 @@ namespace vesk {
 
 namespace {
 
-constexpr double GOLDEN_ANGLE = 2.399963229728653;
+constexpr double EXPEDITIONS_GOLDEN_ANGLE = 2.399963229728653;
 constexpr double SPACING_M = 700.0;
 constexpr double WALK_LIMIT_M = 1500.0;
-constexpr double SEARCH_ALTITUDE_M = 14000.0;
-constexpr double COLONY_ALTITUDE_M = 1300.0;
+constexpr double EXPEDITIONS_SEARCH_ALTITUDE_M = 14000.0;
+constexpr double EXPEDITIONS_COLONY_ALTITUDE_M = 1300.0;
 
 bool rich(const AiVisibleDeposit& d) { return d.kind != DepositKind::Ice && d.amount > 100.0f && d.buildable; }
 
@@ -71,7 +71,7 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
     mission = AiMission{AiMission::Kind::Expansion, 0};
     const auto back_to_colony = [&] { mission = AiMission{AiMission::Kind::Colony, colony_index}; };
 
-    if (view.camera.target_altitude_m < 13999.0) return look_at(view, s, SEARCH_ALTITUDE_M);
+    if (view.camera.target_altitude_m < 13999.0) return look_at(view, s, EXPEDITIONS_SEARCH_ALTITUDE_M);
     if (!ai::settled(view.camera, tick)) return std::nullopt;
 
     const double radius = expansion_retries < std::max<size_t>(n, 1)
@@ -147,14 +147,14 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
             }
             if (target == nullptr || better(e, *target)) target = &e;
         }
-        if (target != nullptr) return look_at(view, target->deposit.normal, SEARCH_ALTITUDE_M);
+        if (target != nullptr) return look_at(view, target->deposit.normal, EXPEDITIONS_SEARCH_ALTITUDE_M);
 
         if (tick < next_camera_tick) return std::nullopt;
         const uint64_t j = 17 * static_cast<uint64_t>(n) + camera_search_step;
-        const double theta = static_cast<double>(j) * GOLDEN_ANGLE;
+        const double theta = static_cast<double>(j) * EXPEDITIONS_GOLDEN_ANGLE;
         const double r = static_cast<double>(j % 40) * 3600.0 + 2400.0;
         std::optional<Command> look = look_at(view, ai::tangent_offset(s, r * std::cos(theta), r * std::sin(theta)),
-                                              SEARCH_ALTITUDE_M);
+                                              EXPEDITIONS_SEARCH_ALTITUDE_M);
         if (look) camera_search_step += 1;
         return look;
     }
@@ -168,7 +168,7 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
     const std::vector<uint32_t> free = free_units_near(view, expeditions, s);
     if (free.empty()) {
         back_to_colony();
-        return look_at(view, s, COLONY_ALTITUDE_M);
+        return look_at(view, s, EXPEDITIONS_COLONY_ALTITUDE_M);
     }
     const uint32_t u = free.front();
     last_ordered_unit = u;

@@ -11,7 +11,7 @@ namespace vesk {
 namespace {
 constexpr uint64_t COLONY_HELP_AGE_TICKS = 5401;
 constexpr double COLONY_RADIUS_M = 260.0;
-constexpr uint16_t bit(BuildingKind k) { return static_cast<uint16_t>(1u << static_cast<unsigned>(k)); }
+constexpr uint16_t reorder_help_bit(BuildingKind k) { return static_cast<uint16_t>(1u << static_cast<unsigned>(k)); }
 }  // namespace
 
 std::optional<Command> AiCommander::reorder_tessarin(const AiWorldView& view) const {
@@ -65,12 +65,12 @@ std::optional<Command> AiCommander::reorder_tessarin(const AiWorldView& view) co
 }
 
 std::optional<Command> AiCommander::help_unfinished_colony(const AiWorldView& view, const AiColony& current) const {
-    const uint16_t basics = bit(BuildingKind::Reactor) | bit(BuildingKind::Fabricator) | bit(BuildingKind::Warehouse);
+    const uint16_t basics = reorder_help_bit(BuildingKind::Reactor) | reorder_help_bit(BuildingKind::Fabricator) | reorder_help_bit(BuildingKind::Warehouse);
     std::optional<size_t> chosen;
     for (size_t i = 0; i < colonies.size(); i++) {
         const AiColony& c = colonies[i];
         const bool candidate = sat_sub(view.tick, c.founded_tick) >= COLONY_HELP_AGE_TICKS &&
-                               (c.built_kinds & bit(BuildingKind::MainBase)) != 0 &&
+                               (c.built_kinds & reorder_help_bit(BuildingKind::MainBase)) != 0 &&
                                (c.built_kinds & basics) != basics;
         if (candidate && (!chosen || c.inspected_tick < colonies[*chosen].inspected_tick)) chosen = i;
     }

@@ -15,7 +15,7 @@ spdlog::logger& logger() { return vesk::log::target("vesk::simulation::ai_comman
 
 namespace {
 
-constexpr double COLONY_RADIUS_M = 260.0;
+constexpr double THINK_COLONY_RADIUS_M = 260.0;
 
 size_t free_own_units(const AiWorldView& view) {
     size_t n = 0;
@@ -114,21 +114,21 @@ bool AiCommander::development_wish(const AiWorldView& view) const {
     const AiColony& c = colonies[std::min(colony_index, colonies.size() - 1)];
     std::vector<AiVisibleBuilding> remembered;
     for (const auto& [index, e] : seen_buildings) {
-        if (e.building.faction == view.faction && ground_distance_m(e.building.normal, c.site) <= COLONY_RADIUS_M) {
+        if (e.building.faction == view.faction && ground_distance_m(e.building.normal, c.site) <= THINK_COLONY_RADIUS_M) {
             remembered.push_back(e.building);
         }
     }
     uint64_t workers = 0;
     for (const auto& [id, e] : seen_units) {
         if (e.unit.faction == view.faction && e.unit.role < UnitActivity::Fighting &&
-            ground_distance_m(e.unit.normal, c.site) <= COLONY_RADIUS_M) {
+            ground_distance_m(e.unit.normal, c.site) <= THINK_COLONY_RADIUS_M) {
             workers++;
         }
     }
     if (next_build_kind(remembered, workers, 0) != NO_BUILD_KIND) return true;
     for (const AiVisibleUnit& u : view.units) {
         if (u.faction == view.faction && u.role == UnitActivity::Free &&
-            ground_distance_m(u.normal, c.site) <= COLONY_RADIUS_M) {
+            ground_distance_m(u.normal, c.site) <= THINK_COLONY_RADIUS_M) {
             return true;
         }
     }

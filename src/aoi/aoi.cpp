@@ -26,7 +26,7 @@ DVec3 face_point(uint8_t face, double u, double v) {
     }
 }
 
-uint64_t index_of(double s, uint8_t level) {
+uint64_t aoi_index_of(double s, uint8_t level) {
     const auto size = static_cast<int64_t>(1) << level;
     const int64_t i = sat_cast<int64_t>(std::floor(s * static_cast<double>(size)));
     return static_cast<uint64_t>(std::clamp<int64_t>(i, 0, size - 1));
@@ -50,7 +50,7 @@ AoiCellId cell_of_point(const DVec3& n, uint8_t level) {
         u = n.x / az;
         v = n.y / az;
     }
-    return make_cell(face, level, index_of(uv_to_st(u), level), index_of(uv_to_st(v), level));
+    return make_cell(face, level, aoi_index_of(uv_to_st(u), level), aoi_index_of(uv_to_st(v), level));
 }
 
 }  // namespace

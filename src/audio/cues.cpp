@@ -11,7 +11,7 @@ namespace vesk::audio {
 namespace {
 
 constexpr double NO_SOURCE = std::numeric_limits<double>::infinity();
-constexpr std::uint32_t CROWD_THRESHOLD = 8;
+constexpr std::uint32_t CUES_CROWD_THRESHOLD = 8;
 
 // Ground distance of a unit direction from the focus by the angle between them.
 double angle_distance_m(const DVec3& p, const DVec3& focus) {
@@ -126,7 +126,7 @@ void cue_units(AudioSystem& audio, std::span<const UnitCueInput> units, const Li
     if (g > 0.0f) {
         const float level = std::clamp(std::log2(static_cast<float>(count)) / 10.0f, 0.0f, 1.0f);
         audio.motors_target = audio.steps_volume * g * (0.1f + 0.9f * level);
-        if (count >= CROWD_THRESHOLD) {
+        if (count >= CUES_CROWD_THRESHOLD) {
             audio.crowd_on = true;
             audio.crowd_target = audio.steps_volume * g * level;
         } else {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace gpu;
 
-constexpr const char* SHADER = R"(// Status windows: billboard boxes with a neon frame, a pointer arrow and the status text.
+constexpr const char* BUBBLE_RENDERER_SHADER = R"(// Status windows: billboard boxes with a neon frame, a pointer arrow and the status text.
 layout(std140, binding = 0) uniform Unif {
     mat4 view_proj;
     vec4 right;
@@ -166,7 +166,7 @@ Result<BubbleRenderer> BubbleRenderer::create(const Device& device, const Queue&
     r.sampler = *smp;
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "bubble",
-                 .shader = SHADER,
+                 .shader = BUBBLE_RENDERER_SHADER,
                  .uniform_size = sizeof(BubbleUnif),
                  .group = {.entries = {{.binding = 1,
                                         .visibility = ShaderStage::Fragment,

@@ -18,7 +18,7 @@ constexpr float FADE_OUT_S = 0.3f;
 constexpr float GONE_S = 0.65f;
 constexpr double ANCHOR_LIFT_M = 1.9;
 
-double smooth(double x) { return (3.0 - 2.0 * x) * x * x; }
+double bubble_windows_smooth(double x) { return (3.0 - 2.0 * x) * x * x; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void BubbleScene::step(const BubbleInput& in) {
         const double dist = glm::length(rel);
         if (dist > 85.0) continue;
         const double o = std::clamp((dist - 55.0) / 30.0, 0.0, 1.0);
-        alpha *= 1.0 - smooth(o);
+        alpha *= 1.0 - bubble_windows_smooth(o);
         if (alpha <= 0.02) continue;
         const float fac = i < in.faction.size() ? float(in.faction[i]) : 0.0f;
         instances.push_back({glm::vec3(rel),

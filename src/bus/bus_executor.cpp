@@ -7,7 +7,7 @@
 namespace vesk {
 
 namespace {
-spdlog::logger& lg() { return log::target("vesk"); }
+spdlog::logger& bus_executor_lg() { return log::target("vesk"); }
 }  // namespace
 
 std::vector<TimedCommand> route_records(std::vector<BusRecord> records, uint64_t tick, bool world,
@@ -19,10 +19,10 @@ std::vector<TimedCommand> route_records(std::vector<BusRecord> records, uint64_t
             continue;
         }
         if (!world) {
-            lg().warn("BUS→sim {} от {} — ОТКАЗ: {}", debug_text(r.command), debug_text(r.origin), bus_text::NO_WORLD);
+            bus_executor_lg().warn("BUS→sim {} от {} — ОТКАЗ: {}", debug_text(r.command), debug_text(r.origin), bus_text::NO_WORLD);
             continue;
         }
-        lg().trace("BUS→sim {} от {} на тик {}", debug_text(r.command), debug_text(r.origin), tick);
+        bus_executor_lg().trace("BUS→sim {} от {} на тик {}", debug_text(r.command), debug_text(r.origin), tick);
         batch.push_back(TimedCommand{std::move(r.command), tick, r.origin});
     }
     return batch;

@@ -20,7 +20,7 @@ constexpr size_t READ_BUFFER = 8192;
 // A module line longer than this ends the connection rather than growing without bound.
 constexpr size_t MAX_COMMAND_LINE = 1 << 20;
 
-spdlog::logger& logger() { return log::target("vesk::connector"); }
+spdlog::logger& command_port_logger() { return log::target("vesk::connector"); }
 
 bool send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -164,7 +164,7 @@ void CommandPort::serve() {
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        logger().info("CONNECT/1: модуль подключился");
+        command_port_logger().info("CONNECT/1: модуль подключился");
         const bool go_on = serve_module(fd);
         {
             std::lock_guard lock(mutex_);
@@ -172,7 +172,7 @@ void CommandPort::serve() {
         }
         ::close(fd);
         if (!go_on) return;
-        logger().info("CONNECT/1: модуль отключился — жду следующего");
+        command_port_logger().info("CONNECT/1: модуль отключился — жду следующего");
     }
 }
 

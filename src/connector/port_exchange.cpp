@@ -7,22 +7,22 @@
 namespace vesk::connector {
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::connector"); }
+spdlog::logger& port_exchange_logger() { return log::target("vesk::connector"); }
 
-uint8_t side_of(uint8_t faction) { return faction != 0 ? 1 : 0; }
+uint8_t port_exchange_side_of(uint8_t faction) { return faction != 0 ? 1 : 0; }
 
 std::vector<uint32_t> own_units(const std::vector<uint32_t>& ids, const WorldSnapshot* snap, uint8_t side) {
     std::vector<uint32_t> kept;
     if (!snap) return kept;
     for (const uint32_t id : ids)
-        if (id < snap->faction.size() && side_of(snap->faction[id]) == side) kept.push_back(id);
+        if (id < snap->faction.size() && port_exchange_side_of(snap->faction[id]) == side) kept.push_back(id);
     return kept;
 }
 
 uint8_t sides_of_ports(const std::vector<PortSlot>& slots, size_t except) {
     uint8_t mask = 0;
     for (size_t i = 0; i < slots.size(); ++i)
-        if (i != except) mask |= static_cast<uint8_t>(1u << side_of(slots[i].side));
+        if (i != except) mask |= static_cast<uint8_t>(1u << port_exchange_side_of(slots[i].side));
     return mask;
 }
 
@@ -60,11 +60,11 @@ std::vector<BusRecord> translate_port_commands(PortSlot& slot, std::vector<Comma
             b->faction = f;
             push(std::move(*b));
         } else if (auto* st = std::get_if<cmd::FactionStance>(&c)) {
-            const uint8_t named = side_of(st->faction);
+            const uint8_t named = port_exchange_side_of(st->faction);
             if (named == f || !(taken & (1u << named)))
                 push(std::move(*st));
             else
-                logger().warn("CONNECT/1: stance для стороны {} отброшен — ею играет другой командир", named);
+                port_exchange_logger().warn("CONNECT/1: stance для стороны {} отброшен — ею играет другой командир", named);
         } else if (std::holds_alternative<cmd::UiPress>(c)) {
             push(std::move(c));
         }
@@ -88,7 +88,7 @@ void ports_game_frame(std::vector<PortSlot>& slots, uint64_t& port_state_tick, c
         for (auto& slot : slots) {
             if (!slot.port) continue;
             const uint8_t f = acting_side(slot, game);
-            PortView view{f, game.match_flag, game.camera_focus, game.camera_distance, game.last_refusal[side_of(f)]};
+            PortView view{f, game.match_flag, game.camera_focus, game.camera_distance, game.last_refusal[port_exchange_side_of(f)]};
             slot.port->send_state(build_port_state(*game.snapshot, view));
         }
     }
@@ -104,7 +104,7 @@ std::array<bool, 2> sides_played_by_modules(const std::vector<PortSlot>& slots, 
     std::array<bool, 2> played{};
     if (network_match) return played;
     for (const auto& slot : slots)
-        if (slot.port && slot.port->module_connected()) played[side_of(slot.side)] = true;
+        if (slot.port && slot.port->module_connected()) played[port_exchange_side_of(slot.side)] = true;
     return played;
 }
 
@@ -123,7 +123,7 @@ std::vector<PortSlot> open_ports(const std::optional<std::string>& connect, cons
         log::target("vesk").info("CONNECT/1: слушаю командира стороны {} на {}", side, address);
         // Port 0 leaves the choice to the system; the address above does not show it.
         if (std::to_string((*port)->port()) != **values[side])
-            logger().info("CONNECT/1: порт {} стороны {} — взят свободный порт {}", **values[side], side, (*port)->port());
+            port_exchange_logger().info("CONNECT/1: порт {} стороны {} — взят свободный порт {}", **values[side], side, (*port)->port());
         slots.push_back({std::move(*port), side, {}});
     }
     return slots;

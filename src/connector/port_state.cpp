@@ -14,9 +14,9 @@
 namespace vesk::connector {
 namespace {
 
-constexpr uint8_t DEAD = 3;
+constexpr uint8_t PORT_STATE_DEAD = 3;
 
-bool same_side(uint8_t faction, uint8_t side) { return (faction != 0) == (side != 0); }
+bool port_state_same_side(uint8_t faction, uint8_t side) { return (faction != 0) == (side != 0); }
 
 // Match fog: an object of the other side is seen when its level-15 cell lies within 700 m
 // (centre to centre, as aoi::cells_in_radius measures) of a cell holding an own unit or
@@ -28,9 +28,9 @@ public:
     FogIndex(const ConnectorState& s, const WorldSnapshot& snap, uint8_t side) {
         std::vector<aoi::AoiCellId> own;
         for (const auto& u : s.units)
-            if (same_side(u.faction, side)) own.push_back(aoi::cell_of_direction(u.normal, FOG_LEVEL));
+            if (port_state_same_side(u.faction, side)) own.push_back(aoi::cell_of_direction(u.normal, FOG_LEVEL));
         for (const auto& b : snap.buildings)
-            if (same_side(b.faction, side)) own.push_back(aoi::cell_of_direction(b.normal, FOG_LEVEL));
+            if (port_state_same_side(b.faction, side)) own.push_back(aoi::cell_of_direction(b.normal, FOG_LEVEL));
         std::sort(own.begin(), own.end());
         own.erase(std::unique(own.begin(), own.end()), own.end());
         own_ = own;
@@ -115,7 +115,7 @@ ConnectorState build_port_state(const WorldSnapshot& snap, const PortView& v) {
         // Every live unit; the fog below keeps what the side may see.
         s.units.reserve(snap.normal.size());
         for (size_t i = 0; i < snap.normal.size(); ++i) {
-            if (i < snap.state.size() && snap.state[i] == DEAD) continue;
+            if (i < snap.state.size() && snap.state[i] == PORT_STATE_DEAD) continue;
             s.units.push_back({snap.normal[i], static_cast<uint32_t>(i),
                                i < snap.faction.size() ? snap.faction[i] : uint8_t{0}, status_of(i)});
         }
@@ -133,14 +133,14 @@ ConnectorState build_port_state(const WorldSnapshot& snap, const PortView& v) {
 
     if (v.match_flag) {
         FogIndex fog(s, snap, v.side);
-        const auto visible = [&](uint8_t faction, const DVec3& n) { return same_side(faction, v.side) || fog.sees(n); };
+        const auto visible = [&](uint8_t faction, const DVec3& n) { return port_state_same_side(faction, v.side) || fog.sees(n); };
         std::erase_if(s.units, [&](const PortUnit& u) { return !visible(u.faction, u.normal); });
         std::erase_if(s.buildings, [&](const PortBuilding& b) { return !visible(b.faction, b.normal); });
         std::erase_if(s.hoppers, [&](const PortHopper& h) { return !visible(h.faction, h.normal); });
     } else {
         std::vector<PortHopper> kept;
         for (size_t i = 0; i < snap.hoppers.size(); ++i)
-            if (same_side(snap.hoppers[i].faction, v.side) || hopper_in_camera_cone(snap.hoppers[i], v))
+            if (port_state_same_side(snap.hoppers[i].faction, v.side) || hopper_in_camera_cone(snap.hoppers[i], v))
                 kept.push_back(s.hoppers[i]);
         s.hoppers = std::move(kept);
     }
@@ -148,7 +148,7 @@ ConnectorState build_port_state(const WorldSnapshot& snap, const PortView& v) {
     DVec3 sum{0.0};
     bool any_own = false;
     for (const auto& u : s.units)
-        if (same_side(u.faction, v.side)) {
+        if (port_state_same_side(u.faction, v.side)) {
             sum += u.normal;
             any_own = true;
         }

@@ -16,8 +16,8 @@
 namespace vesk::demo_gates {
 namespace {
 
-constexpr double R = PLANET_RADIUS_M;
-constexpr double GOLDEN_ANGLE = 2.399963229728653;
+constexpr double BUILD_PAD_R = PLANET_RADIUS_M;
+constexpr double BUILD_PAD_GOLDEN_ANGLE = 2.399963229728653;
 constexpr double NDC_LIMIT_X = 0.82;
 constexpr double NDC_LIMIT_Y = 0.72;
 constexpr double GRID_SLACK_PX = 2.0;
@@ -44,8 +44,8 @@ constexpr std::array<std::string_view, 5> OLD_FILES = {
     "02_landing_pad_built.png.json", "buildpad_result.txt",
 };
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
-Vec3 arr(const DVec3& v) { return {v.x, v.y, v.z}; }
+DVec3 build_pad_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+Vec3 build_pad_arr(const DVec3& v) { return {v.x, v.y, v.z}; }
 
 uint64_t later(uint64_t tick, uint64_t n) { return sat_add(tick, n); }
 
@@ -95,7 +95,7 @@ struct Rect {
     double x0, y0, x1, y1;
 };
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::BuildPad, message)); }
+void build_pad_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::BuildPad, message)); }
 
 void go(BuildPadGate& g, uint32_t phase) { g.step = phase; }
 
@@ -123,13 +123,13 @@ void colony_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t tick
     if (g.give_up_at == 0) g.give_up_at = later(tick, 3600);
     const auto outcome = check_buildpad_colony(st);
     if (std::holds_alternative<NotYet>(outcome)) {
-        if (tick >= g.give_up_at) fail(port, "за 120 с не построены 8 зданий-предпосылок и 40 тессарин");
+        if (tick >= g.give_up_at) build_pad_fail(port, "за 120 с не построены 8 зданий-предпосылок и 40 тессарин");
         return;
     }
-    if (const auto* f = std::get_if<Failed>(&outcome)) return fail(port, "инфраструктурный гейт: " + f->message);
+    if (const auto* f = std::get_if<Failed>(&outcome)) return build_pad_fail(port, "инфраструктурный гейт: " + f->message);
     const PadColonyReport& r = std::get<PadColonyReport>(outcome);
     if (auto made = make_folder(g.dir); !made)
-        return fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
+        return build_pad_fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
     const auto grant = pad_price_top_up(r.metal, r.regolith);
     if (grant) push_all(port, {*grant});
     for (std::string_view name : OLD_FILES) (void)remove_file(std::filesystem::path(g.dir) / name);
@@ -146,9 +146,9 @@ void colony_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t tick
 }
 
 void open_catalogue_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
-    if (!g.hq_normal) return fail(port, "не сохранена позиция штаба");
+    if (!g.hq_normal) return build_pad_fail(port, "не сохранена позиция штаба");
     push_all(port, {cmd::ClearSelection{}, cmd::SelectBuilding{std::nullopt}, cmd::UiPress{UiButton::StatusBubblesToggle},
-                    cmd::CameraFocus{dvec(*g.hq_normal)}, cmd::CameraSetAltitude{300.0},
+                    cmd::CameraFocus{build_pad_dvec(*g.hq_normal)}, cmd::CameraSetAltitude{300.0},
                     cmd::UiPress{UiButton::BuildPanelToggle}});
     g.wait_until = later(tick, 45);
     g.panel_retries = 1;
@@ -158,19 +158,19 @@ void open_catalogue_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
 
 void catalogue_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t tick) {
     const auto cam = camera_of(port);
-    if (!cam) return fail(port, "Query::CameraPose вернул неверный ответ");
+    if (!cam) return build_pad_fail(port, "Query::CameraPose вернул неверный ответ");
     if (std::fabs(cam->altitude_m - 300.0) > 8.0) {
-        if (tick >= g.give_up_at) fail(port, "камера не установилась на 300 м перед кадром каталога");
+        if (tick >= g.give_up_at) build_pad_fail(port, "камера не установилась на 300 м перед кадром каталога");
         return;
     }
     const auto metal = state_f32(st, "metal");
     const auto regolith = state_f32(st, "regolith");
     if (!metal || !regolith || *metal + 0.01f < PAD_PRICE_METAL || *regolith + 0.01f < PAD_PRICE_REGOLITH) {
-        if (tick >= g.give_up_at) fail(port, "BUS-дозачисление цены пада не дошло до SIM");
+        if (tick >= g.give_up_at) build_pad_fail(port, "BUS-дозачисление цены пада не дошло до SIM");
         return;
     }
     const auto list = ui_list_of(port);
-    if (!list || !list->is_array()) return fail(port, "Query::UiList не вернул массив кнопок");
+    if (!list || !list->is_array()) return build_pad_fail(port, "Query::UiList не вернул массив кнопок");
     std::vector<Json> cards;
     std::vector<std::string> visible;
     for (const Json& e : *list) {
@@ -195,14 +195,14 @@ void catalogue_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
                                  }) == 1;
     if (!each_once) {
         const std::vector<std::string_view> ids(CATALOGUE_IDS.begin(), CATALOGUE_IDS.end());
-        return fail(port, fmt::format("в UiList нет полного уникального каталога: ожидали {}, видны {}",
+        return build_pad_fail(port, fmt::format("в UiList нет полного уникального каталога: ожидали {}, видны {}",
                                       list_text(ids, quoted), list_text(visible, quoted)));
     }
     const auto grid = check_catalogue_grid(cards, port.screen().platform.width);
-    if (const auto* m = std::get_if<std::string>(&grid)) return fail(port, *m);
+    if (const auto* m = std::get_if<std::string>(&grid)) return build_pad_fail(port, *m);
     g.catalogue_width = std::get<double>(grid);
     const std::string path = (std::filesystem::path(g.dir) / "01_build_catalog.png").string();
-    if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял событийный кадр");
+    if (!screenshot(port, path)) return build_pad_fail(port, "Query::Screenshot не принял событийный кадр");
     g.pending_shot = path;
     g.give_up_at = later(tick, 300);
     go(g, 3);
@@ -217,7 +217,7 @@ bool picture_written(BuildPadGate& g, GatePort& port, uint64_t tick, std::string
         g.pending_shot.reset();
         return true;
     }
-    if (tick >= g.give_up_at) fail(port, late_message);
+    if (tick >= g.give_up_at) build_pad_fail(port, late_message);
     return false;
 }
 
@@ -230,9 +230,9 @@ void raise_camera_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
 
 void camera_up_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
     const auto cam = camera_of(port);
-    if (!cam) return fail(port, "Query::CameraPose не подтвердил камеру размещения");
+    if (!cam) return build_pad_fail(port, "Query::CameraPose не подтвердил камеру размещения");
     if (cam->altitude_m < 600.0) {
-        if (tick >= g.give_up_at) fail(port, "камера не поднялась до обзорной высоты размещения");
+        if (tick >= g.give_up_at) build_pad_fail(port, "камера не поднялась до обзорной высоты размещения");
         return;
     }
     go(g, 6);
@@ -248,10 +248,10 @@ void press_pad_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
 }
 
 void find_candidate_phase(BuildPadGate& g, GatePort& port, const PadScreen& screen, uint64_t tick) {
-    if (!g.plant_normal) return fail(port, "нет позиции FuelPlant для размещения пада");
-    if (!screen.height_at) return fail(port, "рельеф не загружен");
+    if (!g.plant_normal) return build_pad_fail(port, "нет позиции FuelPlant для размещения пада");
+    if (!screen.height_at) return build_pad_fail(port, "рельеф не загружен");
     for (;;) {
-        if (g.candidate >= PAD_CANDIDATES) return fail(port, "за 240 BUS-кандидатов не найдено видимое место для пада");
+        if (g.candidate >= PAD_CANDIDATES) return build_pad_fail(port, "за 240 BUS-кандидатов не найдено видимое место для пада");
         const uint64_t k = g.candidate++;
         if (const auto ndc = candidate_on_screen(pad_candidate(*g.plant_normal, k), screen)) {
             push_all(port, {cmd::BuildMove{*ndc}});
@@ -265,7 +265,7 @@ void find_candidate_phase(BuildPadGate& g, GatePort& port, const PadScreen& scre
 void validate_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
     const Reply r = port.query(query::PlacementValid{});
     const auto* placement = std::get_if<reply::Placement>(&r);
-    if (!placement) return fail(port, "Query::PlacementValid вернул неверный ответ");
+    if (!placement) return build_pad_fail(port, "Query::PlacementValid вернул неверный ответ");
     if (placement->valid) {
         push_all(port, {cmd::BuildConfirm{}});
         g.give_up_at = later(tick, 2400);
@@ -283,47 +283,47 @@ void pad_ready_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
     const Json* own = field(st, "own_buildings");
     const Json* pad = (own && own->is_array()) ? find_landing_pad_entry(own->get_ref<const Json::array_t&>()) : nullptr;
     if (!pad) {
-        if (tick >= g.give_up_at) fail(port, "BuildConfirm не создал LandingPad");
+        if (tick >= g.give_up_at) build_pad_fail(port, "BuildConfirm не создал LandingPad");
         return;
     }
     const auto idx = unsigned_of(field(*pad, "idx"));
-    if (!idx) return fail(port, "новый пад без BUS-индекса");
+    if (!idx) return build_pad_fail(port, "новый пад без BUS-индекса");
     const Json* normal_json = field(*pad, "normal");
     const auto normal = normal_json ? json_unit_vector(*normal_json) : std::nullopt;
-    if (!normal) return fail(port, "новый пад без нормали");
+    if (!normal) return build_pad_fail(port, "новый пад без нормали");
     g.pad_idx = idx;
     g.pad_normal = normal;
     if (!is_true(*pad, "operational")) {
-        if (tick >= g.give_up_at) fail(port, "пад не достроился за 80 с");
+        if (tick >= g.give_up_at) build_pad_fail(port, "пад не достроился за 80 с");
         return;
     }
     const bool powered = is_true(*pad, "powered");
     const bool enabled = is_true(*pad, "enabled");
     const double balance = number_of(field(st, "power_balance")).value_or(-1.0);
     if (!powered || !enabled || !(balance > 0.0))
-        return fail(port, fmt::format("готовый пад красный: powered={}, enabled={}, balance={}", powered, enabled,
+        return build_pad_fail(port, fmt::format("готовый пад красный: powered={}, enabled={}, balance={}", powered, enabled,
                                       shortest(balance)));
-    if (!g.plant_normal) return fail(port, "потеряна позиция FuelPlant");
+    if (!g.plant_normal) return build_pad_fail(port, "потеряна позиция FuelPlant");
     const double reach = ground_distance_m(*normal, *g.plant_normal);
-    if (reach > PLANT_REACH_M) return fail(port, fmt::format("готовый пад вне радиуса FuelPlant: {:.1f} м", reach));
+    if (reach > PLANT_REACH_M) return build_pad_fail(port, fmt::format("готовый пад вне радиуса FuelPlant: {:.1f} м", reach));
     const auto hopper = HopperProbe::from_state(st);
     if (!hopper) {
-        if (tick >= g.give_up_at) fail(port, "на готовый пад не прибыл хоппер");
+        if (tick >= g.give_up_at) build_pad_fail(port, "на готовый пад не прибыл хоппер");
         return;
     }
     if (hopper->pad_idx != g.pad_idx || hopper->state != 0)
-        return fail(port, fmt::format("хоппер не привязан к готовому паду: pad={}, state={}",
+        return build_pad_fail(port, fmt::format("хоппер не привязан к готовому паду: pad={}, state={}",
                                       hopper->pad_idx ? fmt::format("Some({})", *hopper->pad_idx) : "None",
                                       hopper->state));
-    const Reply near = port.query(query::BuildingNear{dvec(*normal), 24.0});
+    const Reply near = port.query(query::BuildingNear{build_pad_dvec(*normal), 24.0});
     const auto* b = std::get_if<reply::Building>(&near);
     const std::string unconfirmed = fmt::format("Query::BuildingNear не подтвердил готовый LandingPad: {}", debug_text(near));
-    if (!b) return fail(port, unconfirmed);
+    if (!b) return build_pad_fail(port, unconfirmed);
     if (!b->present || !b->operational) {
-        if (tick >= g.give_up_at) fail(port, unconfirmed);
+        if (tick >= g.give_up_at) build_pad_fail(port, unconfirmed);
         return;
     }
-    if (b->kind != "Посадочный пад") return fail(port, unconfirmed);
+    if (b->kind != "Посадочный пад") return build_pad_fail(port, unconfirmed);
     g.wait_until = later(tick, 3);
     g.give_up_at = later(tick, 900);
     go(g, 10);
@@ -332,10 +332,10 @@ void pad_ready_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
 }
 
 void final_view_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
-    if (!g.pad_idx) return fail(port, "нет индекса готового пада");
-    if (!g.pad_normal) return fail(port, "нет позиции готового пада");
+    if (!g.pad_idx) return build_pad_fail(port, "нет индекса готового пада");
+    if (!g.pad_normal) return build_pad_fail(port, "нет позиции готового пада");
     push_all(port, {cmd::UiPress{UiButton::BuildPanelToggle}, cmd::SelectBuilding{g.pad_idx},
-                    cmd::CameraFocus{dvec(*g.pad_normal)}, cmd::CameraSetAltitude{120.0}});
+                    cmd::CameraFocus{build_pad_dvec(*g.pad_normal)}, cmd::CameraSetAltitude{120.0}});
     g.wait_until = later(tick, 45);
     go(g, 11);
     port.print_err("BUILDPAD 7: каталог закрыт, новый пад выбран, камера 120 м — BUS");
@@ -343,13 +343,13 @@ void final_view_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
 
 void pad_picture_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
     const auto cam = camera_of(port);
-    if (!cam) return fail(port, "Query::CameraPose не подтвердил финальный ракурс");
+    if (!cam) return build_pad_fail(port, "Query::CameraPose не подтвердил финальный ракурс");
     if (std::fabs(cam->altitude_m - 120.0) > 6.0) {
-        if (tick >= g.give_up_at) fail(port, "камера не установилась на 120 м у нового пада");
+        if (tick >= g.give_up_at) build_pad_fail(port, "камера не установилась на 120 м у нового пада");
         return;
     }
     const std::string path = (std::filesystem::path(g.dir) / "02_landing_pad_built.png").string();
-    if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял событийный кадр");
+    if (!screenshot(port, path)) return build_pad_fail(port, "Query::Screenshot не принял событийный кадр");
     g.pending_shot = path;
     g.give_up_at = later(tick, 300);
     go(g, 12);
@@ -439,16 +439,16 @@ std::variant<double, std::string> check_catalogue_grid(std::span<const Json> car
 
 Vec3 pad_candidate(const Vec3& plant_normal, uint64_t k) {
     const double r = 45.0 + 5.0 * static_cast<double>(k / 24);
-    const double theta = static_cast<double>(k) * GOLDEN_ANGLE;
-    const DVec3 plant = dvec(plant_normal);
+    const double theta = static_cast<double>(k) * BUILD_PAD_GOLDEN_ANGLE;
+    const DVec3 plant = build_pad_dvec(plant_normal);
     const TangentBasis t = tangent_basis(plant);
-    return arr(glm::normalize(plant + t.east * (std::cos(theta) * r / R) + t.north * (std::sin(theta) * r / R)));
+    return build_pad_arr(glm::normalize(plant + t.east * (std::cos(theta) * r / BUILD_PAD_R) + t.north * (std::sin(theta) * r / BUILD_PAD_R)));
 }
 
 std::optional<glm::vec2> candidate_on_screen(const Vec3& point, const PadScreen& screen) {
-    const DVec3 p = dvec(point);
+    const DVec3 p = build_pad_dvec(point);
     const double height = screen.height_at ? screen.height_at(point) : 0.0;
-    const glm::vec3 rel(p * (R + height) - dvec(screen.eye));
+    const glm::vec3 rel(p * (BUILD_PAD_R + height) - build_pad_dvec(screen.eye));
     const glm::vec4 clip = screen.view_proj * glm::vec4(rel, 1.0f);
     if (!(clip.w > 0.0f)) return std::nullopt;
     const glm::vec2 ndc(clip.x / clip.w, clip.y / clip.w);
@@ -461,9 +461,9 @@ void build_pad_step(BuildPadGate& g, GatePort& port, const PadScreen& screen) {
     const uint32_t phase = g.step;
     if (phase >= STATE_MISSING.size()) return;
     const auto st = state_of(port);
-    if (!st) return fail(port, STATE_MISSING[phase]);
+    if (!st) return build_pad_fail(port, STATE_MISSING[phase]);
     const auto tick_value = unsigned_of(field(*st, "tick"));
-    if (phase == 0 && !tick_value) return fail(port, "Query::State не вернул tick");
+    if (phase == 0 && !tick_value) return build_pad_fail(port, "Query::State не вернул tick");
     const uint64_t tick = tick_value.value_or(0);
 
     const bool paced = phase == 2 || phase == 5 || phase == 7 || phase == 8 || phase == 10 || phase == 11;

@@ -22,17 +22,17 @@ constexpr double MARCH_MIN_M = 13.0;
 constexpr double HQPERF_REST_S = 20.0;
 constexpr double HQPERF_COUNT_S = 30.0;
 
-double seconds_since(WallClock::time_point since, WallClock::time_point now) {
+double bustest_seconds_since(WallClock::time_point since, WallClock::time_point now) {
     return std::chrono::duration<double>(now - since).count();
 }
 
 std::string path_in(const BusTestGate& g, std::string_view name) { return fmt::format("{}/{}", g.dir, name); }
 
-void fail(GatePort& port, std::string_view why) {
+void bustest_fail(GatePort& port, std::string_view why) {
     port.end({fmt::format("BUSTEST_RESULT FAIL: {}", why), ResultStream::StdErr, std::nullopt, std::nullopt, EXIT_FAIL});
 }
 
-void go(BusTestGate& g, uint32_t step, float pause = 0.0f, bool reset_clock = false) {
+void bustest_go(BusTestGate& g, uint32_t step, float pause = 0.0f, bool reset_clock = false) {
     g.step = step;
     g.pause = pause;
     if (reset_clock) g.elapsed = 0.0f;
@@ -76,9 +76,9 @@ void headquarters_pictures(BusTestGate& g, GatePort& port) {
         port.print_err(fmt::format("HQPERF {}: штаб подтверждён через BUS; начинаю 20 с покоя перед замером", *g.hq_perf));
         g.hq_clock = port.now();
         g.frames = 0;
-        go(g, 24);
+        bustest_go(g, 24);
     } else {
-        go(g, 29, 2.0f);
+        bustest_go(g, 29, 2.0f);
     }
 }
 
@@ -86,31 +86,31 @@ void hq_perf_steps(BusTestGate& g, GatePort& port) {
     const std::string label = g.hq_perf.value_or(std::string{});
     switch (g.step) {
         case 24:
-            if (seconds_since(g.hq_clock, port.now()) >= HQPERF_REST_S) {
+            if (bustest_seconds_since(g.hq_clock, port.now()) >= HQPERF_REST_S) {
                 port.print_err(fmt::format("HQPERF {}: прогрев 20 с завершён; начинаю замер 30 с", label));
                 g.hq_clock = port.now();
                 g.frames = 0;
-                go(g, 25);
+                bustest_go(g, 25);
             }
             return;
         case 25: {
             g.frames += 1;
-            const double secs = seconds_since(g.hq_clock, port.now());
+            const double secs = bustest_seconds_since(g.hq_clock, port.now());
             if (secs >= HQPERF_COUNT_S) {
                 const double avg = g.frames / std::max(secs, 0.001);
                 port.print_err(fmt::format("HQPERF_RESULT label={} avg={:.1f} frames={} elapsed={:.3f} BUS_ONLY=1", label,
                                            avg, g.frames, secs));
-                go(g, 26);
+                bustest_go(g, 26);
             }
             return;
         }
         case 26:
             port.push(cmd::UiPress{UiButton::MenuOpen});
             port.print_err("HQPERF: гамбургер MenuOpen нажат через BUS");
-            go(g, 27);
+            bustest_go(g, 27);
             return;
         case 27:
-            if (!port.screen().playing) go(g, 28);
+            if (!port.screen().playing) bustest_go(g, 28);
             return;
         case 28: {
             port.push(cmd::UiPress{UiButton::MenuExit});
@@ -132,7 +132,7 @@ void deposit_tour(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.push(cmd::CameraSetAltitude{6000.0});
             port.run_bus();
             port.print_err("BUSTEST 9: камера отъехала на 6000 м через шину (проверка видимости залежей при зуме)");
-            go(g, 30, 1.5f, true);
+            bustest_go(g, 30, 1.5f, true);
             return;
         case 30: {
             screenshot(port, path_in(g, "03_deposits_zoomout.png"));
@@ -140,7 +140,7 @@ void deposit_tour(BusTestGate& g, GatePort& port, const BusTestView& view) {
             const size_t near = cam && view.deposits_near ? view.deposits_near(camera_focus(*cam)) : 0;
             port.print_err(fmt::format(
                 "BUSTEST: скрин залежей при отъезде (03_deposits_zoomout.png); залежей в поле у фокуса: {}", near));
-            go(g, 31, 1.0f);
+            bustest_go(g, 31, 1.0f);
             return;
         }
         case 31: {
@@ -152,18 +152,18 @@ void deposit_tour(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.run_bus();
             port.print_err("BUSTEST 10: камера уведена на ДРУГУЮ часть планеты через шину (там ДОЛЖНЫ быть залежи — "
                            "планетарное поле)");
-            go(g, 32, 2.5f, true);
+            bustest_go(g, 32, 2.5f, true);
             return;
         }
         case 32: {
             screenshot(port, path_in(g, "04_deposits_faraway.png"));
             const size_t near = view.deposits_near && g.far_focus ? view.deposits_near(*g.far_focus) : 0;
-            if (view.deposit_field == 0) return fail(port, "поле залежей на новом фокусе ПУСТОЕ");
-            if (near == 0) return fail(port, "на ДРУГОЙ части планеты НЕТ залежей (ресурсы не по всей планете)");
+            if (view.deposit_field == 0) return bustest_fail(port, "поле залежей на новом фокусе ПУСТОЕ");
+            if (near == 0) return bustest_fail(port, "на ДРУГОЙ части планеты НЕТ залежей (ресурсы не по всей планете)");
             port.print_err(fmt::format(
                 "BUSTEST: на ДРУГОЙ части планеты залежи ЕСТЬ ({} у фокуса; поле {} шт.) — ресурсы по всей планете", near,
                 view.deposit_field));
-            go(g, 33, 1.0f);
+            bustest_go(g, 33, 1.0f);
             return;
         }
         default: return;
@@ -185,9 +185,9 @@ void spawn_and_march(BusTestGate& g, GatePort& port, const BusTestView& view) {
             const std::optional<uint64_t> count = state ? unit_count(*state) : std::nullopt;
             if (!count) return;  // no world answer this frame
             g.before = *count;
-            if (!port.click(UiButton::DebugSpawn)) return fail(port, "кнопки «+1000» нет в реестре UI (UiList)");
+            if (!port.click(UiButton::DebugSpawn)) return bustest_fail(port, "кнопки «+1000» нет в реестре UI (UiList)");
             port.print_err(fmt::format("BUSTEST 11: кнопка «+1000» нажата кликом (юнитов было {})", g.before));
-            go(g, 34, 1.5f, true);
+            bustest_go(g, 34, 1.5f, true);
             return;
         }
         case 34: {
@@ -197,7 +197,7 @@ void spawn_and_march(BusTestGate& g, GatePort& port, const BusTestView& view) {
             const Json state = Json::parse(st->json, nullptr, false);
             const uint64_t now = state.is_discarded() ? 0 : unit_count(state).value_or(0);
             if (now < g.before + 1000)
-                return fail(port, fmt::format("после «+1000» юнитов {} (было {}); State={}", now, g.before, st->json));
+                return bustest_fail(port, fmt::format("после «+1000» юнитов {} (было {}); State={}", now, g.before, st->json));
             screenshot(port, path_in(g, "05_spawn_1000.png"));
             port.print_err(fmt::format("BUSTEST: отряд +1000 подтверждён через Query::State ({}→{}); скрин 05_spawn_1000.png",
                                        g.before, now));
@@ -210,7 +210,7 @@ void spawn_and_march(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.print_err("BUSTEST 12: отряду 1000 дан приказ Move на 300 м (через шину)");
             g.march_unit = static_cast<uint32_t>(g.before);
             g.k = 0;
-            go(g, 35, 2.0f, true);
+            bustest_go(g, 35, 2.0f, true);
             return;
         }
         case 35: {
@@ -225,26 +225,26 @@ void spawn_and_march(BusTestGate& g, GatePort& port, const BusTestView& view) {
             }
             if (g.k + 1 < MARCH_PICTURES) {
                 g.k += 1;
-                go(g, 35, 2.0f, true);
+                bustest_go(g, 35, 2.0f, true);
                 return;
             }
             const double walked = pose && g.march_start ? vesk::ground_distance_m(*g.march_start, *pose) : 0.0;
             if (!(walked >= MARCH_MIN_M))
-                return fail(port, fmt::format("отряд НЕ марширует — юнит #{} прошёл {:.1f} м за ~4 с (ждали ≥13 при 5 м/с)",
+                return bustest_fail(port, fmt::format("отряд НЕ марширует — юнит #{} прошёл {:.1f} м за ~4 с (ждали ≥13 при 5 м/с)",
                                               id, walked));
             port.print_err(fmt::format("BUSTEST: марш подтверждён Query::UnitPose — юнит #{} прошёл {:.1f} м", id, walked));
-            go(g, 36, 1.0f);
+            bustest_go(g, 36, 1.0f);
             return;
         }
         case 36:
             port.push(cmd::UiPress{UiButton::MenuOpen});
             port.print_err("BUSTEST 13: гамбургер (MenuOpen) через шину");
-            go(g, 37);
+            bustest_go(g, 37);
             return;
         case 37:
             if (port.screen().playing) return;
             port.print_err("BUSTEST: вернулись в меню");
-            go(g, 38);
+            bustest_go(g, 38);
             return;
         case 38: {
             port.push(cmd::UiPress{UiButton::MenuExit});
@@ -268,13 +268,13 @@ void opening(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.print_err(fmt::format("BUSTEST 1: Play через шину (платформа: {}, {}x{})",
                                        p.orientation == Orientation::Portrait ? "Portrait" : "Landscape", p.width,
                                        p.height));
-            go(g, 1);
+            bustest_go(g, 1);
             return;
         }
         case 1:
             if (!port.screen().playing || !view.terrain) return;
             port.print_err("BUSTEST: игра запущена (фаза Playing)");
-            go(g, 2, 0.0f, true);
+            bustest_go(g, 2, 0.0f, true);
             return;
         case 2: {
             const Reply r = port.query(query::NearestFreeUnit{});
@@ -284,9 +284,9 @@ void opening(BusTestGate& g, GatePort& port, const BusTestView& view) {
                 g.unit_pose = u->normal;
                 port.print_err(fmt::format("BUSTEST 2: свободная тессарина #{} найдена через Query (lon {:.4f}, lat {:.4f})",
                                            *u->id, u->lon, u->lat));
-                go(g, 3);
+                bustest_go(g, 3);
             } else if (g.elapsed > 5.0f) {
-                fail(port, "Query::NearestFreeUnit не вернул тессарину (нет раздачи?)");
+                bustest_fail(port, "Query::NearestFreeUnit не вернул тессарину (нет раздачи?)");
             }
             return;
         }
@@ -295,7 +295,7 @@ void opening(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.push(cmd::CameraSetAltitude{100.0});
             port.run_bus();
             port.print_err("BUSTEST 3: камера центрирована на тессарину, высота 100 м (через шину)");
-            go(g, 4, 1.0f, true);
+            bustest_go(g, 4, 1.0f, true);
             return;
         case 4: {
             const auto cam = camera_of(port);
@@ -310,21 +310,21 @@ void opening(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.print_err(fmt::format("BUSTEST: MapSample через шину (ok={}): высота {} м, уклон {:.2f}, стройка {:.2f}, "
                                        "лёд {:.2f}, геология «{}»",
                                        m.ok, m.height_m, m.slope, m.buildability, m.ice_probability, m.material_name));
-            go(g, 5);
+            bustest_go(g, 5);
             return;
         }
         case 5: {
             const std::string path = path_in(g, "01_unit.png");
             const bool ok = screenshot(port, path);
             port.print_err(fmt::format("BUSTEST 4: скриншот тессарины через шину: {} (ok={})", path, ok));
-            go(g, 6, 1.0f);
+            bustest_go(g, 6, 1.0f);
             return;
         }
         case 6:
             port.push(cmd::Select{{*g.unit}, false});
             port.run_bus();
             port.print_err(fmt::format("BUSTEST 5: тессарина #{} выделена через шину", *g.unit));
-            go(g, 7, 1.0f, true);
+            bustest_go(g, 7, 1.0f, true);
             return;
         case 7:
             if (!view.build_panel_open) {
@@ -332,13 +332,13 @@ void opening(BusTestGate& g, GatePort& port, const BusTestView& view) {
                 port.run_bus();
                 port.print_err("BUSTEST 5.5: панель строительства раскрыта через UiPress(BuildPanelToggle)");
             }
-            go(g, 8, 1.0f);
+            bustest_go(g, 8, 1.0f);
             return;
         case 8:
             if (!port.click(UiButton::BuildMainBase)) return;  // not drawn yet
             port.print_err("BUSTEST 6: нажата кнопка ШТАБ через шину (режим размещения)");
             g.tries = 0;
-            go(g, 9, 1.0f);
+            bustest_go(g, 9, 1.0f);
             return;
         default: return;
     }
@@ -355,17 +355,17 @@ void headquarters(BusTestGate& g, GatePort& port, const BusTestView& view) {
                 port.run_bus();
                 port.print_err(fmt::format("BUSTEST 7: место #{} ЗЕЛЁНОЕ (Query::PlacementValid) → BuildConfirm через шину",
                                            g.tries));
-                go(g, 11, 1.0f, true);
+                bustest_go(g, 11, 1.0f, true);
                 return;
             }
             if (p) {
                 port.print_err(fmt::format("BUSTEST: место #{} невалидно ({}) — пробуем дальше", g.tries, p->message));
                 g.tries += 1;
-                go(g, 9, 0.4f);
+                bustest_go(g, 9, 0.4f);
                 return;
             }
             g.tries += 1;
-            go(g, 9);
+            bustest_go(g, 9);
             return;
         }
         case 11: {
@@ -378,9 +378,9 @@ void headquarters(BusTestGate& g, GatePort& port, const BusTestView& view) {
                 port.print_err(fmt::format("BUSTEST 8: здание ГОТОВО через Query::BuildingNear ({}); расстояние "
                                            "тессарина→здание {:.1f} м",
                                            kind_debug(b->kind), distance));
-                go(g, 12);
+                bustest_go(g, 12);
             } else if (g.elapsed > 150.0f) {
-                fail(port, "здание не построилось за 150 c");
+                bustest_fail(port, "здание не построилось за 150 c");
             }
             return;
         }
@@ -391,13 +391,13 @@ void headquarters(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.push(cmd::CameraSetAltitude{38.0});
             port.run_bus();
             port.print_err("BUSTEST 8.1: через BUS убраны панели и камера наведена на штаб с 38 м");
-            go(g, 13, 1.0f);
+            bustest_go(g, 13, 1.0f);
             return;
         case 13: {
             const std::string path = path_in(g, "02_hq_close.png");
             screenshot(port, path);
             port.print_err(fmt::format("BUSTEST 8.2: крупный план штаба получен через Query::Screenshot: {}", path));
-            go(g, 14);
+            bustest_go(g, 14);
             return;
         }
         case 14:
@@ -405,58 +405,58 @@ void headquarters(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.run_bus();
             port.print_err(fmt::format(
                 "BUSTEST 8.25: ближайшая тессарина #{} снова выделена через BUS для бокового осмотра", *g.unit));
-            go(g, 15, 1.0f);
+            bustest_go(g, 15, 1.0f);
             return;
         case 15:
             port.push(cmd::UiPress{UiButton::FirstPersonToggle});
             port.run_bus();
             port.print_err("BUSTEST 8.26: режим от первого лица включён кнопкой BUS");
             g.k = 0;
-            go(g, 16, 1.5f, true);
+            bustest_go(g, 16, 1.5f, true);
             return;
         case 16:
             if (g.k >= FP_PICTURES) {
-                go(g, 18);
+                bustest_go(g, 18);
                 return;
             }
             if (!view.first_person) {
-                if (g.elapsed > 5.0f) fail(port, "режим от первого лица не включился через BUS");
+                if (g.elapsed > 5.0f) bustest_fail(port, "режим от первого лица не включился через BUS");
                 return;
             }
             port.push(cmd::AvatarCtl{*g.unit, 0, 0, g.k == 0 ? 0.0f : QUARTER_TURN_RAD, g.k == 0 ? 0.42f : 0.0f});
             port.run_bus();
-            go(g, 17, 0.55f);
+            bustest_go(g, 17, 0.55f);
             return;
         case 17:
             screenshot(port, path_in(g, fmt::format("02_hq_fp_{}.png", g.k)));
             g.k += 1;
-            go(g, 16);
+            bustest_go(g, 16);
             return;
         case 18:
             port.push(cmd::UiPress{UiButton::FirstPersonToggle});
             port.run_bus();
             port.print_err("BUSTEST 8.27: круговой осмотр завершён, выход из FP нажат через BUS");
-            go(g, 19, 0.0f, true);
+            bustest_go(g, 19, 0.0f, true);
             return;
         case 19:
             if (!view.first_person) {
                 port.print_err("BUSTEST 8.28: выход из FP подтверждён; получено 8 боковых BUS-кадров");
-                go(g, 20);
+                bustest_go(g, 20);
             } else if (g.elapsed > 5.0f) {
-                fail(port, "режим от первого лица не завершился через BUS");
+                bustest_fail(port, "режим от первого лица не завершился через BUS");
             }
             return;
         case 20:
             port.push(cmd::CameraSetAltitude{650.0});
             port.run_bus();
             port.print_err("BUSTEST 8.3: камера поднята через BUS на 650 м для полного радиуса 250 м");
-            go(g, 21, 1.0f);
+            bustest_go(g, 21, 1.0f);
             return;
         case 21: {
             const std::string path = path_in(g, "02_hq_zone.png");
             screenshot(port, path);
             port.print_err(fmt::format("BUSTEST 8.4: полный кадр территории получен через Query::Screenshot: {}", path));
-            go(g, 22);
+            bustest_go(g, 22);
             return;
         }
         case 22:
@@ -466,7 +466,7 @@ void headquarters(BusTestGate& g, GatePort& port, const BusTestView& view) {
             port.push(cmd::CameraSetAltitude{100.0});
             port.run_bus();
             g.built_shot = false;
-            go(g, 23, 1.0f);
+            bustest_go(g, 23, 1.0f);
             return;
         default: return;
     }
@@ -512,7 +512,7 @@ void bustest_step(BusTestGate& g, GatePort& port, const BusTestView& view) {
 void bustest_placement_step(BusTestGate& g, GatePort& port, const BusTestView& view) {
     if (!g.enabled || g.step != 9 || g.pause > 0.0f) return;
     if (g.tries >= PLACEMENT_TRIES)
-        return fail(port, fmt::format("не нашёл валидное (зелёное) место у тессарины за {} проб", g.tries));
+        return bustest_fail(port, fmt::format("не нашёл валидное (зелёное) место у тессарины за {} проб", g.tries));
     const DVec3 candidate = placement_candidate(*g.unit_pose, g.tries);
     g.site = candidate;
     if (view.project)
@@ -520,7 +520,7 @@ void bustest_placement_step(BusTestGate& g, GatePort& port, const BusTestView& v
             port.push(cmd::BuildMove{*ndc});
             port.run_bus();
         }
-    go(g, 10, 0.5f);
+    bustest_go(g, 10, 0.5f);
 }
 
 }  // namespace vesk::demo_gates

@@ -42,21 +42,21 @@ bool composition_short(std::span<const Json> entries, bool before_pad) {
     return false;
 }
 
-bool is_true(const Json& e, std::string_view key) {
+bool colony_checks_is_true(const Json& e, std::string_view key) {
     const Json* v = field(e, key);
     return v && v->is_boolean() && v->get<bool>();
 }
 
 bool any_not_operational(std::span<const Json> entries) {
     for (const Json& e : entries)
-        if (!e.is_object() || !is_true(e, "operational")) return true;
+        if (!e.is_object() || !colony_checks_is_true(e, "operational")) return true;
     return false;
 }
 
 // The first building that is not powered and enabled, named in the debug form of an optional text.
 std::optional<std::string> unpowered_message(std::span<const Json> entries) {
     for (const Json& e : entries) {
-        if (e.is_object() && is_true(e, "powered") && is_true(e, "enabled")) continue;
+        if (e.is_object() && colony_checks_is_true(e, "powered") && colony_checks_is_true(e, "enabled")) continue;
         const Json* k = field(e, "kind");
         const std::string name = (k && k->is_string()) ? fmt::format("Some(\"{}\")", k->get_ref<const std::string&>()) : "None";
         return fmt::format("готовое здание {} не запитано или выключено", name);

@@ -41,7 +41,7 @@ constexpr std::array<std::string_view, 11> KIND_WORDS = {
     "штаб", "реактор", "экстрактор", "цех", "фабрика", "склад", "пад", "криозавод", "компрессор", "электролизёр", "сабатье",
 };
 
-DVec3 dvec(const std::array<double, 3>& v) { return {v[0], v[1], v[2]}; }
+DVec3 colony_watch_dvec(const std::array<double, 3>& v) { return {v[0], v[1], v[2]}; }
 
 std::deque<ColonyShot> tour_of(const WorldSnapshot& s) {
     std::deque<ColonyShot> tour;
@@ -59,7 +59,7 @@ std::deque<ColonyShot> tour_of(const WorldSnapshot& s) {
 
 void take_picture(ColonyWatch& g, GatePort& port, const WorldSnapshot& s, const ColonyShot& shot) {
     if (shot.view == 0)
-        port.print_err(colony_line(shot.faction, shot.colony, count_colony(s, shot.faction, dvec(shot.normal))));
+        port.print_err(colony_line(shot.faction, shot.colony, count_colony(s, shot.faction, colony_watch_dvec(shot.normal))));
     (void)make_folder(g.dir);
     const std::string path = (std::filesystem::path(g.dir) / colony_shot_name(g.cycle, shot)).string();
     const Reply r = port.query(query::Screenshot{path});
@@ -121,7 +121,7 @@ std::string side_line(const WorldSnapshot& s, uint8_t side) {
 
 DVec3 view_focus(const ColonyShot& shot) {
     const View& v = VIEWS[shot.view % COLONY_VIEWS];
-    const DVec3 n = dvec(shot.normal);
+    const DVec3 n = colony_watch_dvec(shot.normal);
     const TangentBasis t = tangent_basis(n);
     return offset_on_sphere(n, t.east, t.north, v.east_m / R, v.north_m / R);
 }

@@ -10,17 +10,17 @@
 namespace vesk::demo_gates {
 namespace {
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::FactoryUi, message)); }
+void factory_ui_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::FactoryUi, message)); }
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 factory_ui_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 uint32_t shown_queue(const InterfaceView& v, size_t i) { return i < v.panel.size() ? v.panel[i].queue : 0; }
 
 // Requests the picture; false (the gate failed) when the frame refused it.
-bool picture(FactoryUiGate& g, GatePort& port, std::string_view name, std::string_view refused) {
+bool factory_ui_picture(FactoryUiGate& g, GatePort& port, std::string_view name, std::string_view refused) {
     const std::string path = (std::filesystem::path(g.dir) / name).string();
     if (!screenshot(port, path)) {
-        fail(port, refused);
+        factory_ui_fail(port, refused);
         return false;
     }
     g.pending_shot = path;
@@ -29,7 +29,7 @@ bool picture(FactoryUiGate& g, GatePort& port, std::string_view name, std::strin
 
 bool stocks_agree(GatePort& port, const InterfaceView& v) {
     if (auto m = check_panel_stocks(v)) {
-        fail(port, *m);
+        factory_ui_fail(port, *m);
         return false;
     }
     return true;
@@ -40,7 +40,7 @@ void select_factory(FactoryUiGate& g, GatePort& port, const InterfaceView& v) {
     if (!i) return;
     const WorldBuilding& f = v.world[*i];
     port.push(cmd::SelectBuilding{*i}, CommandOrigin::system());
-    port.push(cmd::CameraFocus{dvec(f.normal)}, CommandOrigin::system());
+    port.push(cmd::CameraFocus{factory_ui_dvec(f.normal)}, CommandOrigin::system());
     port.push(cmd::CameraSetAltitude{120.0}, CommandOrigin::system());
     port.run_bus();
     g.selected = *i;
@@ -55,11 +55,11 @@ void after_plus(FactoryUiGate& g, GatePort& port, const InterfaceView& v) {
     if (q < 2) return;
     g.queue_after_plus = q;
     const uint32_t shown = shown_queue(v, i);
-    if (shown != q) return fail(port, fmt::format("панель показывает очередь {}, а в sim {} — регулятор врёт игроку", shown, q));
+    if (shown != q) return factory_ui_fail(port, fmt::format("панель показывает очередь {}, а в sim {} — регулятор врёт игроку", shown, q));
     if (!stocks_agree(port, v)) return;
     port.print_err(fmt::format("FACTORYUI 2: после двух «+» очередь фабрики = {}, панель показывает {}", q, shown));
     (void)make_folder(g.dir);
-    if (!picture(g, port, "01_plus.png", "Query::Screenshot не принял кадр после «+»")) return;
+    if (!factory_ui_picture(g, port, "01_plus.png", "Query::Screenshot не принял кадр после «+»")) return;
     g.step = 3;
 }
 
@@ -69,12 +69,12 @@ void after_minus(FactoryUiGate& g, GatePort& port, const InterfaceView& v) {
     const uint32_t current = i < v.world.size() ? v.world[i].queue : 0;
     if (current > expected) return;
     if (current < expected)
-        return fail(port, fmt::format("после «−» очередь {}, ожидалась {} (было {})", current, expected, g.queue_after_plus));
+        return factory_ui_fail(port, fmt::format("после «−» очередь {}, ожидалась {} (было {})", current, expected, g.queue_after_plus));
     const uint32_t shown = shown_queue(v, i);
     if (shown != expected)
-        return fail(port, fmt::format("после «−» панель показывает {}, а в sim {} — регулятор врёт игроку", shown, current));
+        return factory_ui_fail(port, fmt::format("после «−» панель показывает {}, а в sim {} — регулятор врёт игроку", shown, current));
     if (!stocks_agree(port, v)) return;
-    if (!picture(g, port, "02_minus.png", "Query::Screenshot не принял кадр после «−»")) return;
+    if (!factory_ui_picture(g, port, "02_minus.png", "Query::Screenshot не принял кадр после «−»")) return;
     g.ok_line = fmt::format(
         "FACTORYUI_RESULT OK: реальные клики по регулятору панели — «+»×2 дали очередь {}, «−» снял до {}, панель "
         "показывает {}, запасы штаба/склада в панелях совпали с sim; BUS_ONLY=1 SCREENSHOTS_MAX=3",
@@ -87,7 +87,7 @@ void select_store(FactoryUiGate& g, GatePort& port, const InterfaceView& v) {
     if (!j) j = first_own_finished(v, BuildingKind::MainBase);
     if (!j) return port.end(click_gate_ok(g.ok_line));
     port.push(cmd::SelectBuilding{*j}, CommandOrigin::system());
-    port.push(cmd::CameraFocus{dvec(v.world[*j].normal)}, CommandOrigin::system());
+    port.push(cmd::CameraFocus{factory_ui_dvec(v.world[*j].normal)}, CommandOrigin::system());
     port.run_bus();
     g.selected = *j;
     g.wait_until = sat_add(v.tick, uint64_t{45});
@@ -103,7 +103,7 @@ void store_panel(FactoryUiGate& g, GatePort& port, const InterfaceView& v) {
     port.print_err(fmt::format("FACTORYUI 3: панель хранилища #{} — металл {}, реголит {} (sim: {}/{})", j,
                                shortest(shown.metal), shortest(shown.regolith), shortest(world.metal),
                                shortest(world.regolith)));
-    if (!picture(g, port, "03_store.png", "Query::Screenshot не принял кадр панели склада")) return;
+    if (!factory_ui_picture(g, port, "03_store.png", "Query::Screenshot не принял кадр панели склада")) return;
     g.step = 7;
 }
 
@@ -122,7 +122,7 @@ void factory_ui_step(FactoryUiGate& g, GatePort& port, const InterfaceView& view
             return;
         case 2: return after_plus(g, port, view);
         case 3:
-            if (!port.click(UiButton::OrderTessarinSub)) return fail(port, "кнопки «−» нет в реестре UI (регулятор не собран)");
+            if (!port.click(UiButton::OrderTessarinSub)) return factory_ui_fail(port, "кнопки «−» нет в реестре UI (регулятор не собран)");
             g.step = 4;
             return;
         case 4: return after_minus(g, port, view);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t UNIT = 0;
 
-void fail(GatePort& port, std::string_view line) {
+void fp_fail(GatePort& port, std::string_view line) {
     GateEnd end;
     end.line = std::string(line);
     end.stream = ResultStream::StdErr;
@@ -22,7 +22,7 @@ void fail(GatePort& port, std::string_view line) {
     port.end(end);
 }
 
-void go(FpTestGate& g, uint32_t next) {
+void fp_go(FpTestGate& g, uint32_t next) {
     g.step = next;
     g.elapsed = 0.0f;
 }
@@ -40,42 +40,42 @@ bool selection_seen(GatePort& port) {
     return selected && *selected > 0;
 }
 
-void picture(const FpTestGate& g, GatePort& port, std::string_view name) {
+void fp_picture(const FpTestGate& g, GatePort& port, std::string_view name) {
     (void)screenshot(port, (std::filesystem::path(g.dir) / name).string());
 }
 
-void run(FpTestGate& g, GatePort& port, AvatarView avatar) {
+void fp_run(FpTestGate& g, GatePort& port, AvatarView avatar) {
     switch (g.step) {
         case 0:
             (void)make_folder(g.dir);
             port.push(cmd::UiPress{UiButton::MenuPlay});
             port.print_err("FPTEST 1: Play через шину");
-            return go(g, 1);
+            return fp_go(g, 1);
         case 1:
             if (!port.screen().playing) return;
             port.print_err("FPTEST: игра запущена");
-            return go(g, 2);
+            return fp_go(g, 2);
         case 2:
             if (g.elapsed < 1.5f) return;
             port.push(cmd::Select{{UNIT}, false});
             if (auto at = unit_normal(port)) g.start = *at;
             port.print_err("FPTEST 2: выделена тессарина #0 (Select через шину)");
-            return go(g, 3);
+            return fp_go(g, 3);
         case 3:
             if (selection_seen(port)) {
                 port.push(cmd::UiPress{UiButton::FirstPersonToggle});
                 port.print_err("FPTEST 3: кнопка-«глаз» (вход в FP) через шину");
-                return go(g, 4);
+                return fp_go(g, 4);
             }
-            if (g.elapsed > 5.0f) fail(port, "FPTEST_RESULT FAIL: выделение не дошло до снимка");
+            if (g.elapsed > 5.0f) fp_fail(port, "FPTEST_RESULT FAIL: выделение не дошло до снимка");
             return;
         case 4:
             if (avatar == AvatarView::Driving) {
                 port.print_err("FPTEST: вход завершён (камера в голове юнита)");
-                picture(g, port, "01_fp_enter.png");
-                return go(g, 5);
+                fp_picture(g, port, "01_fp_enter.png");
+                return fp_go(g, 5);
             }
-            if (avatar == AvatarView::None && g.elapsed > 5.0f) fail(port, "FPTEST_RESULT FAIL: FP не включился по кнопке");
+            if (avatar == AvatarView::None && g.elapsed > 5.0f) fp_fail(port, "FPTEST_RESULT FAIL: FP не включился по кнопке");
             return;
         case 5:
             if (g.elapsed < 0.3f) return;
@@ -85,37 +85,37 @@ void run(FpTestGate& g, GatePort& port, AvatarView avatar) {
             }
             if (g.elapsed <= 4.0f) return;
             port.print_err("FPTEST 4: 4 с езды вперёд поданы (AvatarCtl через шину)");
-            picture(g, port, "02_fp_drive.png");
-            return go(g, 6);
+            fp_picture(g, port, "02_fp_drive.png");
+            return fp_go(g, 6);
         case 6: {
             port.push(cmd::AvatarCtl{UNIT, 0, 0, 0.0f, 0.0f});
             const auto now_at = unit_normal(port);
             if (g.start && now_at) {
                 const double d = ground_distance_m(*g.start, *now_at);
                 if (d < FPTEST_MIN_DRIVE_M)
-                    return fail(port, fmt::format("FPTEST_RESULT FAIL: аватар не поехал (сдвиг {:.1f} м < 5 м)", d));
+                    return fp_fail(port, fmt::format("FPTEST_RESULT FAIL: аватар не поехал (сдвиг {:.1f} м < 5 м)", d));
                 port.print_err(fmt::format("FPTEST 5: аватар проехал {:.1f} м (Query::UnitPose)", d));
             }
-            return go(g, 7);
+            return fp_go(g, 7);
         }
         case 7:
             port.push(cmd::AvatarFire{UNIT});
             port.print_err("FPTEST 6: AvatarFire подан (врагов рядом нет — холостой)");
-            return go(g, 8);
+            return fp_go(g, 8);
         case 8:
             if (g.elapsed < 0.5f) return;
             port.push(cmd::UiPress{UiButton::FirstPersonToggle});
             port.print_err("FPTEST 7: повторная кнопка-«глаз» (выход из FP) через шину");
-            return go(g, 9);
+            return fp_go(g, 9);
         case 9:
             if (avatar == AvatarView::None) {
-                picture(g, port, "03_fp_exit.png");
+                fp_picture(g, port, "03_fp_exit.png");
                 port.print_err(fmt::format("FPTEST_RESULT OK: вход/движение/выстрел/выход через шину, кадры в {}", g.dir));
                 g.quit = true;
-                return go(g, FPTEST_OFF);
+                return fp_go(g, FPTEST_OFF);
             }
             if (avatar == AvatarView::Driving && g.elapsed > 5.0f)
-                fail(port, "FPTEST_RESULT FAIL: FP не выключился по кнопке");
+                fp_fail(port, "FPTEST_RESULT FAIL: FP не выключился по кнопке");
             return;
         default: return;
     }
@@ -126,7 +126,7 @@ void run(FpTestGate& g, GatePort& port, AvatarView avatar) {
 void fp_test_step(FpTestGate& g, GatePort& port, float dt, AvatarView avatar) {
     if (!g.enabled || g.step >= FPTEST_OFF) return;
     if (!gate_clock(g, dt)) return;
-    run(g, port, avatar);
+    fp_run(g, port, avatar);
 }
 
 }  // namespace vesk::demo_gates

@@ -15,19 +15,19 @@
 namespace vesk::demo_gates {
 namespace {
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 fuel_gate_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Fuel, message)); }
+void fuel_gate_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Fuel, message)); }
 
 // Picture `index` (0 the plant, 1 the pad): the camera is sent over the building first, and
 // the picture is asked once it shows that view; the path becomes pending. `step` counts the
 // camera moves sent.
 void picture_phase(FuelGate& g, GatePort& port, uint32_t index, const Vec3& normal, std::string_view name,
                    FuelPhase waiting) {
-    if (!camera_moved_to(g, port, index, {dvec(normal), FUEL_SHOT_ALTITUDE_M})) return;
+    if (!camera_moved_to(g, port, index, {fuel_gate_dvec(normal), FUEL_SHOT_ALTITUDE_M})) return;
     const std::string path = (std::filesystem::path(g.dir) / name).string();
     if (!screenshot(port, path)) {
-        fail(port, "Query::Screenshot не принял событийный кадр");
+        fuel_gate_fail(port, "Query::Screenshot не принял событийный кадр");
         return;
     }
     g.pending_shot = path;
@@ -40,23 +40,23 @@ void wait_infrastructure(FuelGate& g, GatePort& port, const Json& state, uint64_
     if (std::holds_alternative<NotYet>(outcome)) {
         if (tick >= g.deadline) {
             const uint64_t alive = unsigned_of(field(state, "alive_own")).value_or(0);
-            fail(port, fmt::format("колония с криозаводом и падом не построена в срок: живых {}, здания [{}]", alive,
+            fuel_gate_fail(port, fmt::format("колония с криозаводом и падом не построена в срок: живых {}, здания [{}]", alive,
                                    own_buildings_summary(state)));
         }
         return;
     }
     if (const auto* broken = std::get_if<Failed>(&outcome)) {
-        fail(port, fmt::format("инфраструктура: {}", broken->message));
+        fuel_gate_fail(port, fmt::format("инфраструктура: {}", broken->message));
         return;
     }
     const auto& report = std::get<FullColonyReport>(outcome);
     const auto plant = find_own_building(state, "FuelPlant");
     if (!plant) {
-        fail(port, "в наблюдении шины нет криозавода");
+        fuel_gate_fail(port, "в наблюдении шины нет криозавода");
         return;
     }
     if (auto made = make_folder(g.dir); !made) {
-        fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
+        fuel_gate_fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
         return;
     }
     g.plant_normal = plant->normal;
@@ -71,11 +71,11 @@ void verify(FuelGate& g, GatePort& port, const Json& state) {
     const float plant_fuel =
         find_own_building(state, "FuelPlant").transform([](const OwnBuilding& b) { return b.store; }).value_or(0.0f);
     if (!g.tanker_seen) {
-        fail(port, "ни одна тессарина не везла криобак (статус «НЕСУ ТОПЛИВО»)");
+        fuel_gate_fail(port, "ни одна тессарина не везла криобак (статус «НЕСУ ТОПЛИВО»)");
         return;
     }
     if (!(g.peak_pad_fuel > 1.0f)) {
-        fail(port, "баки пада так и не наполнились — топливо не доехало");
+        fuel_gate_fail(port, "баки пада так и не наполнились — топливо не доехало");
         return;
     }
     GateEnd end;
@@ -138,7 +138,7 @@ void fuel_step(FuelGate& g, GatePort& port, const WorldSnapshot& snap) {
             if (g.tanker_seen && g.peak_pad_fuel > 1.0f) {
                 g.phase = FuelPhase::ShotPlant;
             } else if (tick >= g.deadline) {
-                fail(port, fmt::format("за 150 с топливо не доехало до пада: рейс с грузом {}, в баках пада {:.1f} кг",
+                fuel_gate_fail(port, fmt::format("за 150 с топливо не доехало до пада: рейс с грузом {}, в баках пада {:.1f} кг",
                                        g.tanker_seen, g.peak_pad_fuel));
             }
             return;

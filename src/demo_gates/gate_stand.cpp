@@ -13,27 +13,27 @@
 namespace vesk::demo_gates {
 namespace {
 
-constexpr double R = PLANET_RADIUS_M;
+constexpr double GATE_STAND_R = PLANET_RADIUS_M;
 constexpr double PROBE_M = 18.0;
 constexpr double LEVEL_GRADIENT = 1e-9;
 constexpr double OBSERVER_SPAWN_M = 41.0;
 constexpr double OBSERVER_TARGET_M = 15.0;
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
-Vec3 arr(const DVec3& v) { return {v.x, v.y, v.z}; }
+DVec3 gate_stand_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+Vec3 gate_stand_arr(const DVec3& v) { return {v.x, v.y, v.z}; }
 
-DVec3 along(const DVec3& p, const DVec3& dir, double m) { return glm::normalize(p + (m / R) * dir); }
+DVec3 along(const DVec3& p, const DVec3& dir, double m) { return glm::normalize(p + (m / GATE_STAND_R) * dir); }
 
 }  // namespace
 
 Vec3 downhill_at(const Vec3& site, const std::function<double(const Vec3&)>& height_at) {
-    const DVec3 w = dvec(site);
+    const DVec3 w = gate_stand_dvec(site);
     const TangentBasis t = tangent_basis(w);
-    const auto h = [&](const DVec3& dir, double m) { return height_at(arr(along(w, dir, m))); };
+    const auto h = [&](const DVec3& dir, double m) { return height_at(gate_stand_arr(along(w, dir, m))); };
     const DVec3 g = (h(t.east, PROBE_M) - h(t.east, -PROBE_M)) * t.east + (h(t.north, PROBE_M) - h(t.north, -PROBE_M)) * t.north;
     const double len = glm::length(g);
-    if (!(len > LEVEL_GRADIENT)) return arr(t.east);
-    return arr(-g / len);
+    if (!(len > LEVEL_GRADIENT)) return gate_stand_arr(t.east);
+    return gate_stand_arr(-g / len);
 }
 
 void remember_gate_stand_site(GateStand& g, const Vec3& site, const Vec3& east,
@@ -42,8 +42,8 @@ void remember_gate_stand_site(GateStand& g, const Vec3& site, const Vec3& east,
     g.site = site;
     g.east = east;
     g.downhill = d;
-    g.p2 = arr(along(dvec(site), dvec(d), OBSERVER_SPAWN_M));
-    g.p3 = arr(along(dvec(site), dvec(d), OBSERVER_TARGET_M));
+    g.p2 = gate_stand_arr(along(gate_stand_dvec(site), gate_stand_dvec(d), OBSERVER_SPAWN_M));
+    g.p3 = gate_stand_arr(along(gate_stand_dvec(site), gate_stand_dvec(d), OBSERVER_TARGET_M));
 }
 
 }  // namespace vesk::demo_gates
@@ -54,7 +54,7 @@ namespace {
 constexpr double SITE_MATCH_M = 2.0;
 constexpr double FAR_AWAY_M = 1e9;
 
-void go(GateStand& g, uint32_t step) {
+void gate_stand_go(GateStand& g, uint32_t step) {
     g.step = step;
     g.elapsed = 0.0f;
 }
@@ -76,9 +76,9 @@ bool alive_own(const StandView& v, uint64_t id) {
     return id < v.units.size() && v.units[id].faction == 0 && v.units[id].state != 3;
 }
 
-std::optional<Vec3> unit_pose(GatePort& port, uint32_t id) {
+std::optional<Vec3> gate_stand_unit_pose(GatePort& port, uint32_t id) {
     const Reply r = port.query(query::UnitPose{id});
-    if (const auto* p = std::get_if<reply::Pose>(&r)) return arr(p->normal);
+    if (const auto* p = std::get_if<reply::Pose>(&r)) return gate_stand_arr(p->normal);
     return std::nullopt;
 }
 
@@ -109,11 +109,11 @@ void find_carrier(GateStand& g, GatePort& port, const StandView& v) {
     if (best) {
         g.carrier = best;
         g.frame = 0;
-        push(port, cmd::CameraFocus{dvec(g.site)});
+        push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});
         push(port, cmd::CameraSetAltitude{40.0});
         port.run_bus();
         port.print_err(fmt::format("GATEWATCH: слежу за носильщиком #{} у ворот склада", *best));
-        return go(g, 5);
+        return gate_stand_go(g, 5);
     }
     if (g.elapsed > 40.0f) watch_result(g, port);
 }
@@ -122,7 +122,7 @@ void watch_frame(GateStand& g, GatePort& port, const StandView& v) {
     if (g.elapsed < 0.35f) return;
     const uint32_t carrier = g.carrier.value_or(0);
     const double d = (g.carrier && alive_own(v, carrier)) ? ground_distance_m(v.units[carrier].normal, g.site) : FAR_AWAY_M;
-    push(port, cmd::CameraFocus{dvec(g.site)});
+    push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});
     push(port, cmd::CameraSetAltitude{40.0});
     port.run_bus();
     if (v.gates) {
@@ -139,20 +139,20 @@ void watch_frame(GateStand& g, GatePort& port, const StandView& v) {
         port.print_err(fmt::format("GATEWATCH: серия #{} завершена ({} кадров)", g.series, g.frame));
         ++g.series;
         g.carrier.reset();
-        go(g, 4);
+        gate_stand_go(g, 4);
     }
 }
 
-void spawn(GateStand& g, GatePort& port, const StandView& v) {
+void gate_stand_spawn(GateStand& g, GatePort& port, const StandView& v) {
     if (!v.terrain) return;
     if (const auto ramp = pick_ramp_surface(v.ramps, g.site, g.downhill)) set_ramp_points(g, *ramp);
     g.units_before = v.units.size();
-    push(port, cmd::DebugSpawn{dvec(g.p1), 1, 0});
-    push(port, cmd::DebugSpawn{dvec(g.p2), 1, 0});
-    push(port, cmd::CameraFocus{dvec(g.site)});
+    push(port, cmd::DebugSpawn{gate_stand_dvec(g.p1), 1, 0});
+    push(port, cmd::DebugSpawn{gate_stand_dvec(g.p2), 1, 0});
+    push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});
     port.run_bus();
     port.print_err(fmt::format("GATESTAND 3: спавн модели+наблюдателя (было {} юнитов) через BUS", g.units_before));
-    go(g, 7);
+    gate_stand_go(g, 7);
 }
 
 void send_units(GateStand& g, GatePort& port, const StandView& v) {
@@ -161,24 +161,24 @@ void send_units(GateStand& g, GatePort& port, const StandView& v) {
         g.model = static_cast<uint32_t>(model);
         g.observer = static_cast<uint32_t>(model + 1);
         push(port, cmd::Select{{*g.model}, false});
-        push(port, cmd::Move{dvec(g.p1)});
+        push(port, cmd::Move{gate_stand_dvec(g.p1)});
         push(port, cmd::Select{{*g.observer}, false});
-        push(port, cmd::Move{dvec(g.p3)});
+        push(port, cmd::Move{gate_stand_dvec(g.p3)});
         port.run_bus();
         port.print_err(fmt::format("GATESTAND 4: модель #{} → на рампу, наблюдатель #{} → ниже к воротам", *g.model,
                                    *g.observer));
-        return go(g, 8);
+        return gate_stand_go(g, 8);
     }
     if (g.elapsed > 14.0f) {
         port.print_err(fmt::format("GATESTAND диаг: total={}, base_count={}, модель/наблюдатель не появились — финал по кадрам сверху",
                                    v.units.size(), g.units_before));
-        go(g, 12);
+        gate_stand_go(g, 12);
     }
 }
 
 void measure(GateStand& g, GatePort& port, const StandView& v) {
     if (!g.model || !v.terrain) return;
-    if (const auto at = unit_pose(port, *g.model)) {
+    if (const auto at = gate_stand_unit_pose(port, *g.model)) {
         const double ground = v.ground_at ? v.ground_at(*at) : 0.0;
         std::optional<double> deck = v.deck_at ? v.deck_at(*at) : std::nullopt;
         if (deck) deck = std::round(*deck * 100.0) / 100.0;
@@ -191,7 +191,7 @@ void measure(GateStand& g, GatePort& port, const StandView& v) {
     push(port, cmd::UiPress{UiButton::FirstPersonToggle});
     port.run_bus();
     port.print_err("GATESTAND 6: вход в FP наблюдателем через BUS");
-    go(g, 10);
+    gate_stand_go(g, 10);
 }
 
 }  // namespace
@@ -202,8 +202,8 @@ std::optional<RampSurface> pick_ramp_surface(const std::vector<RampSurface>& ram
     for (const RampSurface& r : ramps) {
         if (!(ground_distance_m(r.building_normal, site) <= SITE_MATCH_M)) continue;
         const double sign = std::isnan(r.ramp_z) ? std::nan("") : (r.ramp_z < 0.0 ? -1.0 : 1.0);
-        const DVec3 out = sign * dvec(r.forward);
-        const double score = glm::dot(out, dvec(downhill));
+        const DVec3 out = sign * gate_stand_dvec(r.forward);
+        const double score = glm::dot(out, gate_stand_dvec(downhill));
         // Equal or NaN scores go to the later surface.
         if (!kept || !(score < kept_score)) {
             kept = r;
@@ -215,16 +215,16 @@ std::optional<RampSurface> pick_ramp_surface(const std::vector<RampSurface>& ram
 
 void set_ramp_points(GateStand& g, const RampSurface& r) {
     const double s = r.scale_h;
-    const DVec3 n = dvec(r.building_normal);
-    const DVec3 foot = glm::normalize(n + (r.ramp_z * s / R) * dvec(r.forward) + (r.ramp_x * s / R) * dvec(r.right));
+    const DVec3 n = gate_stand_dvec(r.building_normal);
+    const DVec3 foot = glm::normalize(n + (r.ramp_z * s / GATE_STAND_R) * gate_stand_dvec(r.forward) + (r.ramp_x * s / GATE_STAND_R) * gate_stand_dvec(r.right));
     const double sign = std::isnan(r.ramp_z) ? std::nan("") : (r.ramp_z < 0.0 ? -1.0 : 1.0);
-    const DVec3 out = sign * dvec(r.forward);
+    const DVec3 out = sign * gate_stand_dvec(r.forward);
     const double inv = 1.0 / glm::length(out);
-    const DVec3 u = (std::isfinite(inv) && inv > 0.0) ? out * inv : tangent_basis(dvec(g.site)).east;
+    const DVec3 u = (std::isfinite(inv) && inv > 0.0) ? out * inv : tangent_basis(gate_stand_dvec(g.site)).east;
     const double len = 8.0 * s;
-    g.p1 = arr(along(foot, u, 0.3 * len));
-    g.p2 = arr(along(foot, u, 34.0 + len));
-    g.p3 = arr(along(foot, u, len + 8.0));
+    g.p1 = gate_stand_arr(along(foot, u, 0.3 * len));
+    g.p2 = gate_stand_arr(along(foot, u, 34.0 + len));
+    g.p3 = gate_stand_arr(along(foot, u, len + 8.0));
 }
 
 bool gate_watch_problem(const GateMasks& m) {
@@ -251,16 +251,16 @@ void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
                                 EXIT_FAIL);
             push(port, cmd::UiPress{UiButton::MenuPlay});
             port.print_err("GATESTAND 1: «Играть» через BUS");
-            return go(g, 1);
+            return gate_stand_go(g, 1);
         case 1: {
-            const Reply r = port.query(query::BuildingNear{dvec(g.site), 6.0});
+            const Reply r = port.query(query::BuildingNear{gate_stand_dvec(g.site), 6.0});
             const auto* b = std::get_if<reply::Building>(&r);
             if (port.screen().playing && b && b->present && b->operational) {
-                push(port, cmd::CameraFocus{dvec(g.site)});
+                push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});
                 push(port, cmd::CameraSetAltitude{60.0});
-                push(port, cmd::AiCameraLook{0, dvec(g.site), 120.0});
+                push(port, cmd::AiCameraLook{0, gate_stand_dvec(g.site), 120.0});
                 port.print_err("GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS");
-                return go(g, 2);
+                return gate_stand_go(g, 2);
             }
             if (g.elapsed > 160.0f) end_with(port, "GATESTAND_RESULT FAIL: склад не достроился за 160 с", EXIT_FAIL);
             return;
@@ -268,27 +268,27 @@ void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
         case 2:
             if (g.elapsed < 30.0f) return;
             g.k = 0;
-            return go(g, g.watch ? 4 : 3);
+            return gate_stand_go(g, g.watch ? 4 : 3);
         case 3: {
             if (g.elapsed < 3.5f) return;
-            push(port, cmd::CameraFocus{dvec(g.site)});
+            push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});
             push(port, cmd::CameraSetAltitude{44.0});
             port.run_bus();
             const std::string path = in_folder(g, fmt::format("top_{:02}.png", g.k));
             (void)screenshot(port, path);
             port.print_err(fmt::format("GATESTAND top {}: кадр захода сверху → {}", g.k, path));
             ++g.k;
-            return go(g, g.k >= 8 ? 6 : 3);
+            return gate_stand_go(g, g.k >= 8 ? 6 : 3);
         }
         case 4: return find_carrier(g, port, v);
         case 5: return watch_frame(g, port, v);
-        case 6: return spawn(g, port, v);
+        case 6: return gate_stand_spawn(g, port, v);
         case 7: return send_units(g, port, v);
         case 8: {
-            const auto at = g.observer ? unit_pose(port, *g.observer) : std::nullopt;
+            const auto at = g.observer ? gate_stand_unit_pose(port, *g.observer) : std::nullopt;
             if ((at && ground_distance_m(*at, g.p3) <= 3.5) || g.elapsed > 30.0f) {
                 port.print_err("GATESTAND 5: наблюдатель у склада (или таймаут) → FP");
-                go(g, 9);
+                gate_stand_go(g, 9);
             }
             return;
         }
@@ -297,11 +297,11 @@ void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
             if (g.elapsed >= 1.5f && v.first_person) {
                 push(port, cmd::AvatarCtl{g.observer.value_or(0), 0, 0, 0.0f, 0.1f});
                 g.k = 0;
-                return go(g, 11);
+                return gate_stand_go(g, 11);
             }
             if (g.elapsed > 6.0f) {
                 port.print_err("GATESTAND: FP не включился — финал по кадрам сверху");
-                go(g, 12);
+                gate_stand_go(g, 12);
             }
             return;
         case 11: {
@@ -310,10 +310,10 @@ void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
             (void)screenshot(port, path);
             port.print_err(fmt::format("GATESTAND fp {}: FP-кадр фасада склада → {}", g.k, path));
             ++g.k;
-            if (g.k < 6) return go(g, 11);
+            if (g.k < 6) return gate_stand_go(g, 11);
             push(port, cmd::UiPress{UiButton::FirstPersonToggle});
             port.run_bus();
-            return go(g, 12);
+            return gate_stand_go(g, 12);
         }
         case 12: return end_with(port, fmt::format("GATESTAND_RESULT OK: кадры в {}", g.dir), EXIT_OK);
         default: return;

@@ -15,7 +15,7 @@ constexpr uint8_t AUTO_FLIGHT = 1;
 constexpr uint8_t FINISHED = 7;
 constexpr double FOLLOW_ABOVE_M = 2000.0;
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 hop_demo_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -24,7 +24,7 @@ bool parked_at(const DemoHopper& h, const Vec3& pad) {
 }
 
 void look_at_home(const HopDemo& d, GatePort& port, const HopDemoView& view) {
-    port.push(cmd::CameraFocus{dvec(*d.home)});
+    port.push(cmd::CameraFocus{hop_demo_dvec(*d.home)});
     port.push(cmd::CameraSetAltitude{180.0});
     if (view.home_pad) port.push(cmd::SelectBuilding{*view.home_pad});
 }
@@ -40,7 +40,7 @@ void advance(HopDemo& d, GatePort& port, const HopDemoView& view, const DemoHopp
             return;
         case 1:
             if (!(view.elapsed_s > *d.delay_s)) return;
-            port.push(cmd::HopperLaunch{0, dvec(*d.far)});
+            port.push(cmd::HopperLaunch{0, hop_demo_dvec(*d.far)});
             d.follow = true;
             port.print_err("HOPDEMO 2: старт к дальнему паду через BUS");
             d.stage = 2;
@@ -51,7 +51,7 @@ void advance(HopDemo& d, GatePort& port, const HopDemoView& view, const DemoHopp
             return;
         case 3:
             if (!parked_at(h, *d.far)) return;
-            port.push(cmd::HopperLaunch{0, dvec(*d.home)});
+            port.push(cmd::HopperLaunch{0, hop_demo_dvec(*d.home)});
             port.print_err("HOPDEMO 3: дальний пад, возврат через BUS");
             d.stage = 4;
             return;
@@ -80,7 +80,7 @@ void follow_flight(GatePort& port, const DemoHopper& h) {
     const double theta = std::acos(std::clamp(dot(h.normal, h.target), -1.0, 1.0));
     const auto mid = great_circle_midpoint(h.normal, h.target);
     if (!mid) return;
-    port.push(cmd::CameraFocus{dvec(*mid)});
+    port.push(cmd::CameraFocus{hop_demo_dvec(*mid)});
     port.push(cmd::CameraSetAltitude{follow_altitude_m(theta)});
     port.print_err(fmt::format("HOPDEMO_CAMERA {}", debug_text(port.query(query::CameraPose{}))));
 }

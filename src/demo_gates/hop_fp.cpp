@@ -19,7 +19,7 @@ namespace {
 
 using V = HopFpVariant;
 
-constexpr uint8_t PARKED = 0;
+constexpr uint8_t HOP_FP_PARKED = 0;
 constexpr uint8_t MANUAL_FLIGHT = 3;
 
 // Ticks at 30 per second.
@@ -44,7 +44,7 @@ constexpr std::array<std::string_view, 13> OLD_OUTPUTS = {
 // The controls the F4 cockpit must show, checked in this order.
 constexpr std::array<std::string_view, 3> F4_CONTROLS = {"HopperThrottle", "HopperAutoTrim", "FpExit"};
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::HopFp, message)); }
+void hop_fp_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::HopFp, message)); }
 
 void finish(HopFpGate& g, GatePort& port, const std::string& line) {
     GateEnd end;
@@ -56,7 +56,7 @@ void finish(HopFpGate& g, GatePort& port, const std::string& line) {
     port.end(end);
 }
 
-void go(HopFpGate& g, uint32_t next) {
+void hop_fp_go(HopFpGate& g, uint32_t next) {
     g.step = next;
     g.elapsed = 0.0f;
 }
@@ -78,15 +78,15 @@ void note_flight(HopFpGate& g, const HopperProbe& h, bool with_distance) {
 // The camera's height, or the run ends (none is returned then).
 std::optional<double> camera_altitude(GatePort& port) {
     if (auto cam = camera_of(port)) return cam->altitude_m;
-    fail(port, "Query::CameraPose не вернул позу камеры");
+    hop_fp_fail(port, "Query::CameraPose не вернул позу камеры");
     return std::nullopt;
 }
 
 // Asks for the picture in the gate's folder and remembers it; false when the run ended.
-bool take_picture(HopFpGate& g, GatePort& port, std::string_view name) {
+bool hop_fp_take_picture(HopFpGate& g, GatePort& port, std::string_view name) {
     const std::string path = (std::filesystem::path(g.dir) / name).string();
     if (!screenshot(port, path)) {
-        fail(port, "Query::Screenshot не принял кадр кабины");
+        hop_fp_fail(port, "Query::Screenshot не принял кадр кабины");
         return false;
     }
     g.picture = path;
@@ -95,23 +95,23 @@ bool take_picture(HopFpGate& g, GatePort& port, std::string_view name) {
 
 bool picture_ready(const HopFpGate& g, GatePort& port) { return g.picture && picture_written(port, *g.picture); }
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 hop_fp_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 void start(HopFpGate& g, GatePort& port) {
     const auto state = state_of(port);
-    if (!state) return fail(port, "Query::State не видит колонию кабины");
+    if (!state) return hop_fp_fail(port, "Query::State не видит колонию кабины");
     const auto outcome = check_full_colony(*state);
     if (std::holds_alternative<NotYet>(outcome)) return;
-    if (const auto* f = std::get_if<Failed>(&outcome)) return fail(port, fmt::format("инфраструктурный гейт: {}", f->message));
+    if (const auto* f = std::get_if<Failed>(&outcome)) return hop_fp_fail(port, fmt::format("инфраструктурный гейт: {}", f->message));
     const auto& r = std::get<FullColonyReport>(outcome);
-    if (r.hopper.state != PARKED) return fail(port, "хоппер должен стоять на паде перед входом в кабину");
-    if (auto problem = hop_fp_fuel_problem(g.variant, r.hopper.fuel_kg)) return fail(port, *problem);
+    if (r.hopper.state != HOP_FP_PARKED) return hop_fp_fail(port, "хоппер должен стоять на паде перед входом в кабину");
+    if (auto problem = hop_fp_fuel_problem(g.variant, r.hopper.fuel_kg)) return hop_fp_fail(port, *problem);
     if (auto made = make_folder(g.dir); !made)
-        return fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
+        return hop_fp_fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
     for (std::string_view name : OLD_OUTPUTS) (void)remove_file(std::filesystem::path(g.dir) / name);
 
     port.push(cmd::SelectBuilding{r.pad_idx});
-    port.push(cmd::CameraFocus{dvec(r.hopper.normal)});
+    port.push(cmd::CameraFocus{hop_fp_dvec(r.hopper.normal)});
     port.push(cmd::CameraSetAltitude{300.0});
     port.push(cmd::UiPress{UiButton::PadCockpit});
     g.deadline = sat_add(r.tick, ENTER_TICKS);
@@ -120,7 +120,7 @@ void start(HopFpGate& g, GatePort& port) {
         "HOPFP 1: полная колония подтверждена — {} тессарин, энергия {:+}, вода {:.1f}, бак {:.1f}%; вход через "
         "UiPress(PadCockpit)",
         r.alive_own, r.power_balance, r.water, r.hopper.fuel_kg / HOPPER_TANK_KG * 100.0f));
-    go(g, 1);
+    hop_fp_go(g, 1);
 }
 
 // The first control of the F4 cockpit the interface list lacks; none when all are there.
@@ -138,30 +138,30 @@ std::optional<std::string_view> missing_f4_control(const Json& list) {
 void enter(HopFpGate& g, GatePort& port, const HopperLook& l) {
     const HopperProbe& h = l.hopper;
     if (!in_cockpit_on_ground(h, 5.0)) {
-        if (l.tick >= g.deadline) fail(port, "кабина не вошла в ручной state=3 за 30 с");
+        if (l.tick >= g.deadline) hop_fp_fail(port, "кабина не вошла в ручной state=3 за 30 с");
         return;
     }
     if (g.variant == V::RockGround) push_ctl(port, -0.6283185f, 0.0f, 0.0f, 0.0f, 0.0f);
     if (g.variant == V::F4) {
         const auto list = ui_list_of(port);
-        if (!list) return fail(port, "Query::UiList не вернул органы кабины Ф4");
+        if (!list) return hop_fp_fail(port, "Query::UiList не вернул органы кабины Ф4");
         if (auto id = missing_f4_control(*list))
-            return fail(port, fmt::format("Query::UiList не видит обязательный ID {}", *id));
-        if (!(h.fuel_kg < LOW_FUEL_KG)) return fail(port, "бак успел выйти из зоны предупреждения до кадра Ф4");
+            return hop_fp_fail(port, fmt::format("Query::UiList не видит обязательный ID {}", *id));
+        if (!(h.fuel_kg < LOW_FUEL_KG)) return hop_fp_fail(port, "бак успел выйти из зоны предупреждения до кадра Ф4");
     }
     g.wait_tick = sat_add(l.tick, uint64_t{60});
-    go(g, 2);
+    hop_fp_go(g, 2);
 }
 
 void grounded_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
     if (l.tick < g.wait_tick || g.elapsed < COCKPIT_FLY_IN_S) return;
-    if (!in_cockpit_on_ground(l.hopper, 5.0)) return fail(port, "первый кадр обязан показывать кабину на паде");
+    if (!in_cockpit_on_ground(l.hopper, 5.0)) return hop_fp_fail(port, "первый кадр обязан показывать кабину на паде");
     const auto cam = camera_altitude(port);
     if (!cam) return;
     if (!cockpit_camera_on_ground(*cam))
-        return fail(port, fmt::format("Query::CameraPose лжёт о кабине на паде: {:.1f} м", *cam));
-    if (take_picture(g, port, g.variant == V::RockGround ? "01_rocks_course_036.png" : "01_cockpit_grounded.png"))
-        go(g, 3);
+        return hop_fp_fail(port, fmt::format("Query::CameraPose лжёт о кабине на паде: {:.1f} м", *cam));
+    if (hop_fp_take_picture(g, port, g.variant == V::RockGround ? "01_rocks_course_036.png" : "01_cockpit_grounded.png"))
+        hop_fp_go(g, 3);
 }
 
 void after_grounded_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
@@ -169,21 +169,21 @@ void after_grounded_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
     switch (g.variant) {
         case V::RockGround:
             if (!in_cockpit_on_ground(l.hopper, 1.0))
-                return fail(port, "между боковыми кадрами хоппер должен стоять на земле");
+                return hop_fp_fail(port, "между боковыми кадрами хоппер должен стоять на земле");
             push_ctl(port, -2.6179938f, 0.0f, 0.0f, 0.0f, 0.0f);
             g.wait_tick = sat_add(l.tick, uint64_t{120});
             port.print_err("ROCKGROUND 2: поворот 36° -> 186° через HopperCtl, тяга 0%");
-            return go(g, 9);
+            return hop_fp_go(g, 9);
         case V::F4:
             port.push(cmd::UiValue{UiButton::HopperThrottle, 0.82f});
             g.deadline = sat_add(l.tick, SLIDER_TICKS);
             port.print_err("HOPFP Ф4-2: тяга 82% через UiValue(HopperThrottle)");
-            return go(g, 4);
+            return hop_fp_go(g, 4);
         case V::Plain:
             push_ctl(port, 0.0f, 0.65f, 0.0f, 1.0f, 0.0f);
             g.deadline = sat_add(l.tick, CLIMB_TICKS);
             port.print_err("HOPFP 2: ручная тяга 100% и тангаж +0.65 через HopperCtl");
-            return go(g, 5);
+            return hop_fp_go(g, 5);
     }
 }
 
@@ -192,9 +192,9 @@ void slider(HopFpGate& g, GatePort& port, const HopperLook& l) {
         push_ctl(port, -0.18f, 0.72f, 0.0f, 0.82f, 0.0f);
         g.deadline = sat_add(l.tick, F4_CLIMB_TICKS);
         port.print_err("HOPFP Ф4-3: Query::State подтвердил слайдер; набор с тангажом +0.72");
-        return go(g, 5);
+        return hop_fp_go(g, 5);
     }
-    if (l.tick >= g.deadline) fail(port, "UiValue(HopperThrottle) не дошёл до SIM за 10 с");
+    if (l.tick >= g.deadline) hop_fp_fail(port, "UiValue(HopperThrottle) не дошёл до SIM за 10 с");
 }
 
 void climb(HopFpGate& g, GatePort& port, const HopperLook& l) {
@@ -208,30 +208,30 @@ void climb(HopFpGate& g, GatePort& port, const HopperLook& l) {
             g.deadline = sat_add(l.tick, AUTOTRIM_TICKS);
             port.print_err(fmt::format(
                 "HOPFP Ф4-4: автогоризонт включён через UiPress при pitch={:.2f}, тяга снижена слайдером до 36%", h.pitch));
-            return go(g, 6);
+            return hop_fp_go(g, 6);
         }
-        if (l.tick >= g.deadline) fail(port, "ручной полёт Ф4 не набрал 90 м за 50 с");
+        if (l.tick >= g.deadline) hop_fp_fail(port, "ручной полёт Ф4 не набрал 90 м за 50 с");
         return;
     }
     if (h.alt_m >= 350.0 && manual && h.fuel_kg < 7500.0f) {
         push_ctl(port, 0.2f, 0.52f, 0.0f, 0.42f, 0.0f);
         g.wait_tick = sat_add(l.tick, uint64_t{60});
-        return go(g, 7);
+        return hop_fp_go(g, 7);
     }
-    if (l.tick >= g.deadline) fail(port, "ручной полёт не набрал 350 м за 90 с");
+    if (l.tick >= g.deadline) hop_fp_fail(port, "ручной полёт не набрал 350 м за 90 с");
 }
 
 void autotrim(HopFpGate& g, GatePort& port, const HopperLook& l) {
     const HopperProbe& h = l.hopper;
     note_flight(g, h, true);
     if (h.state == MANUAL_FLIGHT && std::abs(h.pitch) <= 0.035f) {
-        if (!(g.max_engine_gain > 0.04f)) return fail(port, "тяга не включила смешиваемый канал двигателя");
+        if (!(g.max_engine_gain > 0.04f)) return hop_fp_fail(port, "тяга не включила смешиваемый канал двигателя");
         g.wait_tick = sat_add(l.tick, uint64_t{45});
         port.print_err(
             fmt::format("HOPFP Ф4-5: автотрим вернул pitch={:.3f}; двигатель gain={:.2f}", h.pitch, g.max_engine_gain));
-        return go(g, 7);
+        return hop_fp_go(g, 7);
     }
-    if (l.tick >= g.deadline) fail(port, fmt::format("автотрим не вернул горизонт за 20 с: pitch={:.3f}", h.pitch));
+    if (l.tick >= g.deadline) hop_fp_fail(port, fmt::format("автотрим не вернул горизонт за 20 с: pitch={:.3f}", h.pitch));
 }
 
 void flight_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
@@ -240,16 +240,16 @@ void flight_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
     if (l.tick < g.wait_tick) return;
     const bool f4 = g.variant == V::F4;
     if (!(h.state == MANUAL_FLIGHT && h.alt_m >= (f4 ? 20.0 : 250.0)))
-        return fail(port, "полёт закончился до доказательного кадра кабины");
-    if (f4 && !(h.fuel_kg < LOW_FUEL_KG)) return fail(port, "полетный кадр Ф4 потерял предупреждение малого топлива");
+        return hop_fp_fail(port, "полёт закончился до доказательного кадра кабины");
+    if (f4 && !(h.fuel_kg < LOW_FUEL_KG)) return hop_fp_fail(port, "полетный кадр Ф4 потерял предупреждение малого топлива");
     if (f4 && g.max_pad_distance < 15.0)
-        return fail(port, "хоппер не отошёл от пада — навигационная дистанция не проверена");
+        return hop_fp_fail(port, "хоппер не отошёл от пада — навигационная дистанция не проверена");
     const auto cam = camera_altitude(port);
     if (!cam) return;
     if (!cockpit_camera_in_flight(*cam, h.alt_m))
-        return fail(port, fmt::format("Query::CameraPose не совпал с летящей кабиной: камера {:.1f} м, корабль {:.1f} м",
+        return hop_fp_fail(port, fmt::format("Query::CameraPose не совпал с летящей кабиной: камера {:.1f} м, корабль {:.1f} м",
                                       *cam, h.alt_m));
-    if (take_picture(g, port, "02_cockpit_flight.png")) go(g, 8);
+    if (hop_fp_take_picture(g, port, "02_cockpit_flight.png")) hop_fp_go(g, 8);
 }
 
 void leave(HopFpGate& g, GatePort& port, const HopperLook& l) {
@@ -257,17 +257,17 @@ void leave(HopFpGate& g, GatePort& port, const HopperLook& l) {
     port.push(cmd::UiPress{UiButton::FpExit});
     g.deadline = sat_add(l.tick, AUTOLAND_TICKS);
     port.print_err("HOPFP 3: выход через UiPress(FpExit), общий путь Esc — автопосадка");
-    go(g, 11);
+    hop_fp_go(g, 11);
 }
 
 void second_side_view(HopFpGate& g, GatePort& port, const HopperLook& l) {
     if (l.tick < g.wait_tick) return;
-    if (!in_cockpit_on_ground(l.hopper, 1.0)) return fail(port, "второй кадр обязан быть с земли и без тяги");
+    if (!in_cockpit_on_ground(l.hopper, 1.0)) return hop_fp_fail(port, "второй кадр обязан быть с земли и без тяги");
     const auto cam = camera_altitude(port);
     if (!cam) return;
     if (!cockpit_camera_on_ground(*cam))
-        return fail(port, fmt::format("Query::CameraPose не подтвердил второй боковой вид: {:.1f} м", *cam));
-    if (take_picture(g, port, "02_rocks_course_186.png")) go(g, 10);
+        return hop_fp_fail(port, fmt::format("Query::CameraPose не подтвердил второй боковой вид: {:.1f} м", *cam));
+    if (hop_fp_take_picture(g, port, "02_rocks_course_186.png")) hop_fp_go(g, 10);
 }
 
 void rocks_result(HopFpGate& g, GatePort& port, const HopperLook& l) {
@@ -284,20 +284,20 @@ void autoland(HopFpGate& g, GatePort& port, const HopperLook& l) {
     note_flight(g, h, false);
     if (h.alt_m < 1.0 && h.state != MANUAL_FLIGHT) {
         g.wait_tick = sat_add(l.tick, uint64_t{45});
-        return go(g, 12);
+        return hop_fp_go(g, 12);
     }
-    if (l.tick >= g.deadline) fail(port, "автопосадка после FpExit не завершилась за 200 с");
+    if (l.tick >= g.deadline) hop_fp_fail(port, "автопосадка после FpExit не завершилась за 200 с");
 }
 
 void exit_picture(HopFpGate& g, GatePort& port, const HopperLook& l) {
     if (l.tick < g.wait_tick) return;
     if (l.hopper.alt_m >= 1.0 || l.hopper.state == MANUAL_FLIGHT)
-        return fail(port, "после выхода ручной режим или высота не сброшены");
+        return hop_fp_fail(port, "после выхода ручной режим или высота не сброшены");
     const auto cam = camera_altitude(port);
     if (!cam) return;
     if (!top_down_camera_back(*cam))
-        return fail(port, fmt::format("Query::CameraPose не подтвердил возврат top-down камеры: {:.1f} м", *cam));
-    if (take_picture(g, port, "03_cockpit_exit.png")) go(g, 13);
+        return hop_fp_fail(port, fmt::format("Query::CameraPose не подтвердил возврат top-down камеры: {:.1f} м", *cam));
+    if (hop_fp_take_picture(g, port, "03_cockpit_exit.png")) hop_fp_go(g, 13);
 }
 
 void flight_result(HopFpGate& g, GatePort& port, const HopperLook& l) {
@@ -362,7 +362,7 @@ void hop_fp_step(HopFpGate& g, GatePort& port, float /*dt*/, float engine_gain) 
     if (g.step == 0) {
         start(g, port);
     } else if (const auto l = look_hopper(port); !l) {
-        return fail(port, lost_hopper_message(g.step));
+        return hop_fp_fail(port, lost_hopper_message(g.step));
     } else {
         switch (g.step) {
             case 1: enter(g, port, *l); break;

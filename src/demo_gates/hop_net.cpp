@@ -14,11 +14,11 @@
 namespace vesk::demo_gates {
 namespace {
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 hop_net_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::HopNet, message)); }
+void hop_net_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::HopNet, message)); }
 
-void advance(HopNetGate& g, uint32_t step) { g.step = step; }
+void hop_net_advance(HopNetGate& g, uint32_t step) { g.step = step; }
 
 // Which of the interface list's answers: none for a reply of another kind.
 std::optional<std::string> ui_text(GatePort& port) {
@@ -29,73 +29,73 @@ std::optional<std::string> ui_text(GatePort& port) {
 
 void wait_for_colony(HopNetGate& g, GatePort& port) {
     const auto state = state_of(port);
-    if (!state) return fail(port, "Query::State не видит сетевую колонию");
+    if (!state) return hop_net_fail(port, "Query::State не видит сетевую колонию");
     const auto tick = unsigned_of(field(*state, "tick"));
-    if (!tick) return fail(port, "Query::State не вернул сетевой tick");
+    if (!tick) return hop_net_fail(port, "Query::State не вернул сетевой tick");
     if (g.deadline == 0) g.deadline = sat_add(*tick, HOPNET_COLONY_TICKS);
     const auto outcome = check_full_colony(*state);
     if (std::holds_alternative<NotYet>(outcome)) {
         if (*tick >= g.deadline)
-            return fail(port, "предусловие кадра не выполнено: нет 9 зданий, 40 тессарин или готового хоппера");
+            return hop_net_fail(port, "предусловие кадра не выполнено: нет 9 зданий, 40 тессарин или готового хоппера");
         return;
     }
-    if (const auto* f = std::get_if<Failed>(&outcome)) return fail(port, fmt::format("предусловие кадра: {}", f->message));
+    if (const auto* f = std::get_if<Failed>(&outcome)) return hop_net_fail(port, fmt::format("предусловие кадра: {}", f->message));
     const auto& report = std::get<FullColonyReport>(outcome);
     g.report = report;
     port.push(cmd::SelectBuilding{report.pad_idx});
-    port.push(cmd::CameraFocus{dvec(report.colony_centre)});
+    port.push(cmd::CameraFocus{hop_net_dvec(report.colony_centre)});
     port.push(cmd::CameraSetAltitude{HOPNET_CAMERA_ALT_M});
     port.run_bus();
     g.deadline = sat_add(report.tick, HOPNET_SETTLE_TICKS);
-    advance(g, 1);
+    hop_net_advance(g, 1);
     port.print_err(hop_net_colony_line(report));
 }
 
 void send_blocked_commands(HopNetGate& g, GatePort& port) {
     const auto reading = hopper_of(port);
-    if (!reading) return fail(port, "Query::State потерял хоппер перед сетевым блоком");
+    if (!reading) return hop_net_fail(port, "Query::State потерял хоппер перед сетевым блоком");
     if (reading->tick < g.deadline) return;
     const auto ui = ui_text(port);
-    if (!ui) return fail(port, "Query::UiList вернул неверный тип ответа");
-    if (!pad_buttons_hidden(*ui)) return fail(port, "в сетевом матче видна хотя бы одна кнопка хоппера");
+    if (!ui) return hop_net_fail(port, "Query::UiList вернул неверный тип ответа");
+    if (!pad_buttons_hidden(*ui)) return hop_net_fail(port, "в сетевом матче видна хотя бы одна кнопка хоппера");
     const auto camera = camera_of(port);
     if (!camera || !(std::abs(camera->altitude_m - HOPNET_CAMERA_ALT_M) < HOPNET_CAMERA_TOLERANCE_M))
-        return fail(port, "Query::CameraPose не подтвердил высоту базы 300 м");
-    if (!g.report) return fail(port, "нет BUS-базы хоппера");
+        return hop_net_fail(port, "Query::CameraPose не подтвердил высоту базы 300 м");
+    if (!g.report) return hop_net_fail(port, "нет BUS-базы хоппера");
     for (Command& c : hop_net_commands(g.report->hopper.faction, g.report->pad_idx, g.report->hopper.normal))
         port.push(std::move(c));
     port.run_bus();
     g.deadline = sat_add(reading->tick, HOPNET_BLOCKED_TICKS);
-    advance(g, 2);
+    hop_net_advance(g, 2);
     port.print_err("HOPNETTEST 2: все шесть команд хоппера поданы через BUS");
 }
 
 void check_nothing_changed(HopNetGate& g, GatePort& port) {
     const auto state = state_of(port);
-    if (!state) return fail(port, "Query::State исчез после заблокированных команд");
+    if (!state) return hop_net_fail(port, "Query::State исчез после заблокированных команд");
     const auto outcome = check_full_colony(*state);
     if (std::holds_alternative<NotYet>(outcome))
-        return fail(port, "после hopper-команд разрушилось предусловие полной колонии");
+        return hop_net_fail(port, "после hopper-команд разрушилось предусловие полной колонии");
     if (const auto* f = std::get_if<Failed>(&outcome))
-        return fail(port, fmt::format("после hopper-команд: {}", f->message));
+        return hop_net_fail(port, fmt::format("после hopper-команд: {}", f->message));
     const auto& now = std::get<FullColonyReport>(outcome);
     if (now.tick < g.deadline) return;
-    if (!g.report) return fail(port, "нет исходного BUS-состояния хоппера");
+    if (!g.report) return hop_net_fail(port, "нет исходного BUS-состояния хоппера");
     if (!HopperProbe::same_as(g.report->hopper, now.hopper))
-        return fail(port, "локальный sim изменился от заблокированной hopper-команды");
+        return hop_net_fail(port, "локальный sim изменился от заблокированной hopper-команды");
     const auto ui = ui_text(port);
-    if (!ui) return fail(port, "повторный Query::UiList вернул неверный ответ");
-    if (!pad_buttons_hidden(*ui)) return fail(port, "кнопки хоппера появились после ожидания");
-    if (auto made = make_folder(g.dir); !made) return fail(port, fmt::format("не создана папка кадра: {}", made.error().to_string()));
+    if (!ui) return hop_net_fail(port, "повторный Query::UiList вернул неверный ответ");
+    if (!pad_buttons_hidden(*ui)) return hop_net_fail(port, "кнопки хоппера появились после ожидания");
+    if (auto made = make_folder(g.dir); !made) return hop_net_fail(port, fmt::format("не создана папка кадра: {}", made.error().to_string()));
     const std::string path = (std::filesystem::path(g.dir) / HOPNET_PICTURE).string();
     (void)remove_file(path);
-    if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял кадр");
+    if (!screenshot(port, path)) return hop_net_fail(port, "Query::Screenshot не принял кадр");
     g.shot = path;
-    advance(g, 3);
+    hop_net_advance(g, 3);
 }
 
 void finish_on_picture(HopNetGate& g, GatePort& port) {
-    if (!g.shot) return fail(port, "путь кадра потерян");
+    if (!g.shot) return hop_net_fail(port, "путь кадра потерян");
     if (!port.file_exists(*g.shot)) return;
     GateEnd end;
     end.line = hop_net_ok_line(*g.shot);
@@ -109,7 +109,7 @@ void finish_on_picture(HopNetGate& g, GatePort& port) {
 }  // namespace
 
 Vec3 hop_net_launch_target(const Vec3& n) {
-    const DVec3 p = dvec(n);
+    const DVec3 p = hop_net_dvec(n);
     const DVec3 t = tangent_basis(p).east;
     const DVec3 target = glm::normalize(p + HOPNET_LAUNCH_ANGLE * t);
     return {target.x, target.y, target.z};
@@ -119,7 +119,7 @@ std::vector<Command> hop_net_commands(uint8_t side, uint64_t pad_idx, const Vec3
     const Vec3 target = hop_net_launch_target(hopper_normal);
     return {
         cmd::HopperBoard{side, pad_idx, {}},
-        cmd::HopperLaunch{side, dvec(target)},
+        cmd::HopperLaunch{side, hop_net_dvec(target)},
         cmd::HopperUnload{side},
         cmd::HopperCockpit{side},
         cmd::HopperCtl{side, 0.2f, 0.2f, 0.0f, 1.0f, 0.0f},

@@ -15,7 +15,7 @@
 namespace vesk::demo_gates {
 namespace {
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 isru_gate_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
 void raise(float& peak, float v) {
     if (v > peak) peak = v;  // a NaN reading leaves the peak
@@ -53,7 +53,7 @@ void print_status(const IsruGate& g, GatePort& port, const Json& state, const Ch
 void soak_picture(GatePort& port, const Chain& c, uint64_t tick) {
     (void)make_folder(ISRU_SOAK_DIR);
     if (c.plant) {
-        port.push(cmd::CameraFocus{dvec(c.plant->normal)}, CommandOrigin::replay());
+        port.push(cmd::CameraFocus{isru_gate_dvec(c.plant->normal)}, CommandOrigin::replay());
         port.push(cmd::CameraSetAltitude{160.0}, CommandOrigin::replay());
         port.run_bus();
     }
@@ -69,7 +69,7 @@ std::string ok_line(const IsruGate& g) {
         g.sabatier_feed_peak, g.plant_feed_peak, g.plant_store_peak, g.pad_store_peak, g.tanker_seen);
 }
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Isru, message)); }
+void isru_gate_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Isru, message)); }
 
 // The next of the two chain pictures: the plant from 140 m, then the Sabatier reactor from 45 m.
 // The camera is sent first and the picture asked once it shows that view; without the building
@@ -79,12 +79,12 @@ void chain_picture(IsruGate& g, GatePort& port, const Chain& c) {
     const bool first = g.shots_taken == 0;
     const std::optional<PortProbe>& subject = first ? c.plant : c.sabatier;
     if (subject && !camera_moved_to(g, port, static_cast<uint32_t>(g.shots_taken),
-                                    {dvec(subject->normal), first ? 140.0 : 45.0}))
+                                    {isru_gate_dvec(subject->normal), first ? 140.0 : 45.0}))
         return;
     (void)make_folder(g.dir);
     const std::string path = (std::filesystem::path(g.dir) / (first ? "isru_complex.png" : "isru_node.png")).string();
     if (!screenshot(port, path)) {
-        fail(port, "Query::Screenshot не принял кадр цепочки");
+        isru_gate_fail(port, "Query::Screenshot не принял кадр цепочки");
         return;
     }
     g.pending_shot = path;
@@ -141,7 +141,7 @@ void isru_step(IsruGate& g, GatePort& port, const WorldSnapshot& snap, IsruModes
         return;
     }
     if (tick > g.deadline)
-        fail(port, fmt::format("цепочка не поехала: сырьё Сабатье {:.1f}, сырьё завода {:.1f}, метанолокс {:.1f}",
+        isru_gate_fail(port, fmt::format("цепочка не поехала: сырьё Сабатье {:.1f}, сырьё завода {:.1f}, метанолокс {:.1f}",
                                g.sabatier_feed_peak, g.plant_feed_peak, g.plant_store_peak));
 }
 

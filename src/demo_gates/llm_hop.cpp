@@ -13,16 +13,16 @@
 namespace vesk::demo_gates {
 namespace {
 
-constexpr uint8_t PARKED = 0;
-constexpr uint8_t AUTO_FLIGHT = 1;
+constexpr uint8_t LLM_HOP_PARKED = 0;
+constexpr uint8_t LLM_HOP_AUTO_FLIGHT = 1;
 
-DVec3 dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
+DVec3 llm_hop_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 
-void fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::LlmHop, message)); }
+void llm_hop_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::LlmHop, message)); }
 
-void advance(LlmHopGate& g, uint32_t step) { g.step = step; }
+void llm_hop_advance(LlmHopGate& g, uint32_t step) { g.step = step; }
 
-std::string in_folder(const LlmHopGate& g, const char* name) { return (std::filesystem::path(g.dir) / name).string(); }
+std::string llm_hop_in_folder(const LlmHopGate& g, const char* name) { return (std::filesystem::path(g.dir) / name).string(); }
 
 bool camera_within(GatePort& port, double altitude, double tolerance) {
     const auto camera = camera_of(port);
@@ -30,110 +30,110 @@ bool camera_within(GatePort& port, double altitude, double tolerance) {
 }
 
 bool flying_with_crew(const HopperProbe& h) {
-    return h.eta_s > LLMHOP_MIN_ETA_S && h.passengers > 0 && h.state == AUTO_FLIGHT;
+    return h.eta_s > LLMHOP_MIN_ETA_S && h.passengers > 0 && h.state == LLM_HOP_AUTO_FLIGHT;
 }
 
-void wait_for_colony(LlmHopGate& g, GatePort& port) {
+void llm_hop_wait_for_colony(LlmHopGate& g, GatePort& port) {
     const auto state = state_of(port);
-    if (!state) return fail(port, "Query::State не видит колонию модели");
+    if (!state) return llm_hop_fail(port, "Query::State не видит колонию модели");
     const auto outcome = check_full_colony(*state);
     if (std::holds_alternative<NotYet>(outcome)) return;
-    if (const auto* f = std::get_if<Failed>(&outcome)) return fail(port, fmt::format("инфраструктурный гейт: {}", f->message));
+    if (const auto* f = std::get_if<Failed>(&outcome)) return llm_hop_fail(port, fmt::format("инфраструктурный гейт: {}", f->message));
     const auto& report = std::get<FullColonyReport>(outcome);
     if (auto made = make_folder(g.dir); !made)
-        return fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
+        return llm_hop_fail(port, fmt::format("не создана папка кадров: {}", made.error().to_string()));
     for (const char* old : {LLMHOP_BOARDED_PICTURE, LLMHOP_FLIGHT_PICTURE, LLMHOP_RESULT_FILE})
-        (void)remove_file(in_folder(g, old));
+        (void)remove_file(llm_hop_in_folder(g, old));
     g.pad_idx = report.pad_idx;
     g.centre = report.colony_centre;
     g.model_deadline = sat_add(report.tick, LLMHOP_MODEL_TICKS);
     port.push(cmd::SelectBuilding{report.pad_idx});
-    port.push(cmd::CameraFocus{dvec(report.colony_centre)});
+    port.push(cmd::CameraFocus{llm_hop_dvec(report.colony_centre)});
     port.push(cmd::CameraSetAltitude{LLMHOP_BASE_ALT_M});
     port.print_err(llm_hop_colony_line(report));
-    advance(g, 1);
+    llm_hop_advance(g, 1);
 }
 
 void wait_for_boarding(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "Query::State потерял хоппер до погрузки");
-    if (g.board_seen && r->hopper.state == PARKED && r->hopper.passengers != 0) {
-        if (!g.pad_idx) return fail(port, "потерян индекс пада");
-        if (!g.centre) return fail(port, "потерян центр полной базы");
+    if (!r) return llm_hop_fail(port, "Query::State потерял хоппер до погрузки");
+    if (g.board_seen && r->hopper.state == LLM_HOP_PARKED && r->hopper.passengers != 0) {
+        if (!g.pad_idx) return llm_hop_fail(port, "потерян индекс пада");
+        if (!g.centre) return llm_hop_fail(port, "потерян центр полной базы");
         port.push(cmd::SelectBuilding{*g.pad_idx});
-        port.push(cmd::CameraFocus{dvec(*g.centre)});
+        port.push(cmd::CameraFocus{llm_hop_dvec(*g.centre)});
         port.push(cmd::CameraSetAltitude{LLMHOP_BASE_ALT_M});
         g.wait_tick = sat_add(r->tick, LLMHOP_BOARD_SETTLE_TICKS);
         port.print_err(fmt::format("LLMHOPTEST 2: модель реально погрузила {} тессарин; камера базы 300 м — BUS",
                                    r->hopper.passengers));
-        return advance(g, 2);
+        return llm_hop_advance(g, 2);
     }
-    if (r->tick >= g.model_deadline) fail(port, "модель не выполнила успешный hopper_board за 300 с");
+    if (r->tick >= g.model_deadline) llm_hop_fail(port, "модель не выполнила успешный hopper_board за 300 с");
 }
 
 void shoot_boarded(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "хоппер исчез перед кадром погрузки");
+    if (!r) return llm_hop_fail(port, "хоппер исчез перед кадром погрузки");
     if (r->tick < g.wait_tick) return;
-    if (r->hopper.passengers == 0 || r->hopper.state != PARKED)
-        return fail(port, "модель запустила корабль до доказательного кадра погрузки");
+    if (r->hopper.passengers == 0 || r->hopper.state != LLM_HOP_PARKED)
+        return llm_hop_fail(port, "модель запустила корабль до доказательного кадра погрузки");
     if (!camera_within(port, LLMHOP_BASE_ALT_M, LLMHOP_BASE_TOLERANCE_M)) return;
-    const std::string path = in_folder(g, LLMHOP_BOARDED_PICTURE);
-    if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял кадр");
+    const std::string path = llm_hop_in_folder(g, LLMHOP_BOARDED_PICTURE);
+    if (!screenshot(port, path)) return llm_hop_fail(port, "Query::Screenshot не принял кадр");
     g.shot = path;
-    advance(g, 3);
+    llm_hop_advance(g, 3);
 }
 
 void wait_boarded_picture(LlmHopGate& g, GatePort& port) {
     if (!g.shot) return;
     if (!port.file_exists(*g.shot)) return;
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "хоппер исчез после кадра погрузки");
+    if (!r) return llm_hop_fail(port, "хоппер исчез после кадра погрузки");
     g.model_deadline = sat_add(r->tick, LLMHOP_MODEL_TICKS);
     port.print_err("LLMHOPTEST 3: кадр погрузки сохранён; ждём hopper_launch модели");
-    advance(g, 4);
+    llm_hop_advance(g, 4);
 }
 
 void wait_for_launch(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "Query::State потерял хоппер перед стартом");
+    if (!r) return llm_hop_fail(port, "Query::State потерял хоппер перед стартом");
     if (g.launch_seen && flying_with_crew(r->hopper)) {
-        port.push(cmd::CameraFocus{dvec(r->hopper.normal)});
+        port.push(cmd::CameraFocus{llm_hop_dvec(r->hopper.normal)});
         port.push(cmd::CameraSetAltitude{LLMHOP_FLIGHT_ALT_M});
         g.wait_tick = sat_add(r->tick, LLMHOP_FLIGHT_SETTLE_TICKS);
         port.print_err(fmt::format("LLMHOPTEST 4: модель реально запустила хоппер — борт {}, ETA {:.1f} с",
                                    r->hopper.passengers, r->hopper.eta_s));
-        return advance(g, 5);
+        return llm_hop_advance(g, 5);
     }
-    if (r->tick >= g.model_deadline) fail(port, "модель не выполнила успешный hopper_launch за 300 с");
+    if (r->tick >= g.model_deadline) llm_hop_fail(port, "модель не выполнила успешный hopper_launch за 300 с");
 }
 
 void refocus_on_flight(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "хоппер исчез при наведении на полёт");
+    if (!r) return llm_hop_fail(port, "хоппер исчез при наведении на полёт");
     if (r->tick < g.wait_tick) return;
-    port.push(cmd::CameraFocus{dvec(r->hopper.normal)});
+    port.push(cmd::CameraFocus{llm_hop_dvec(r->hopper.normal)});
     g.wait_tick = sat_add(r->tick, LLMHOP_REFOCUS_TICKS);
-    advance(g, 6);
+    llm_hop_advance(g, 6);
 }
 
 void shoot_flight(LlmHopGate& g, GatePort& port) {
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "хоппер исчез перед кадром полёта");
+    if (!r) return llm_hop_fail(port, "хоппер исчез перед кадром полёта");
     if (r->tick < g.wait_tick) return;
-    if (!flying_with_crew(r->hopper)) return fail(port, "полёт закончился до доказательного кадра");
+    if (!flying_with_crew(r->hopper)) return llm_hop_fail(port, "полёт закончился до доказательного кадра");
     if (!camera_within(port, LLMHOP_FLIGHT_ALT_M, LLMHOP_FLIGHT_TOLERANCE_M)) return;
-    const std::string path = in_folder(g, LLMHOP_FLIGHT_PICTURE);
-    if (!screenshot(port, path)) return fail(port, "Query::Screenshot не принял кадр");
+    const std::string path = llm_hop_in_folder(g, LLMHOP_FLIGHT_PICTURE);
+    if (!screenshot(port, path)) return llm_hop_fail(port, "Query::Screenshot не принял кадр");
     g.shot = path;
-    advance(g, 7);
+    llm_hop_advance(g, 7);
 }
 
 void finish_on_flight_picture(LlmHopGate& g, GatePort& port) {
-    if (!g.shot) return fail(port, "потерян путь кадра полёта");
+    if (!g.shot) return llm_hop_fail(port, "потерян путь кадра полёта");
     if (!port.file_exists(*g.shot)) return;
     const auto r = hopper_of(port);
-    if (!r) return fail(port, "хоппер исчез после кадра полёта");
+    if (!r) return llm_hop_fail(port, "хоппер исчез после кадра полёта");
     GateEnd end;
     end.line = llm_hop_ok_line(r->hopper);
     end.stream = ResultStream::StdErr;
@@ -161,7 +161,7 @@ std::string llm_hop_ok_line(const HopperProbe& h) {
 void llm_hop_step(LlmHopGate& g, GatePort& port, float) {
     if (!port.screen().playing) return;
     switch (g.step) {
-        case 0: return wait_for_colony(g, port);
+        case 0: return llm_hop_wait_for_colony(g, port);
         case 1: return wait_for_boarding(g, port);
         case 2: return shoot_boarded(g, port);
         case 3: return wait_boarded_picture(g, port);

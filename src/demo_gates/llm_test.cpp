@@ -45,7 +45,7 @@ UiButton mode_button(uint8_t mode) {
     return UiButton::ModeLlmVsLlm;
 }
 
-void go(LlmTestDriver& d, uint32_t step) {
+void llm_go(LlmTestDriver& d, uint32_t step) {
     d.step = step;
     d.elapsed = 0.0f;
 }
@@ -79,17 +79,17 @@ void llm_test_step(LlmTestDriver& d, GatePort& port, const LlmTestView& view, fl
     switch (d.step) {
         case 0:
             press(port, UiButton::MenuModes);
-            return go(d, 1);
+            return llm_go(d, 1);
         case 1:
             press(port, mode_button(d.mode));
-            return go(d, 2);
+            return llm_go(d, 2);
         case 2:
             port.push(cmd::LlmInput{0, view.key}, CommandOrigin::system());
-            return go(d, 3);
+            return llm_go(d, 3);
         case 3:
             if (view.catalogue == CatalogueStatus::Loaded) {
                 port.push(cmd::LlmInput{2, view.model}, CommandOrigin::system());
-                return go(d, 4);
+                return llm_go(d, 4);
             }
             if (d.elapsed > CATALOGUE_WAIT_S) {
                 port.print_err("LLMTEST_RESULT FAIL: каталог не загрузился за 40 с");
@@ -98,14 +98,14 @@ void llm_test_step(LlmTestDriver& d, GatePort& port, const LlmTestView& view, fl
             return;
         case 4:
             press(port, UiButton::LlmRow0);
-            return go(d, 5);
+            return llm_go(d, 5);
         case 5:
             press(port, UiButton::LlmStart);
-            return go(d, LLMTEST_CHOOSE_NEXT);
+            return llm_go(d, LLMTEST_CHOOSE_NEXT);
         case LLMTEST_CHOOSE_NEXT:
             // LLM against LLM: the picker now asks for the second side's model.
-            if (d.mode == 4 && view.picker_open && view.picker_side == 1) return go(d, 2);
-            return go(d, 6);
+            if (d.mode == 4 && view.picker_open && view.picker_side == 1) return llm_go(d, 2);
+            return llm_go(d, 6);
         default:
             if (port.screen().playing) {
                 port.print_err(fmt::format("LLMTEST_RESULT OK: режим {} стартовал (llm={}, llm2={})", d.mode,

@@ -12,22 +12,22 @@
 namespace vesk::demo_gates {
 namespace {
 
-void advance(MarchGate& g, uint32_t step) {
+void march_advance(MarchGate& g, uint32_t step) {
     g.step = step;
     g.elapsed = 0.0f;
 }
 
-void fail(GatePort& port, std::string_view why) {
+void march_fail(GatePort& port, std::string_view why) {
     GateEnd end;
     end.line = result_line("MARCHTEST_RESULT", Verdict::Fail, why);
     port.end(end);
 }
 
-void start_game(MarchGate& g, GatePort& port) {
+void march_start_game(MarchGate& g, GatePort& port) {
     if (g.elapsed < MARCH_PLAY_AFTER_S) return;
     port.push(cmd::UiPress{UiButton{UiButtonKind::MenuPlay}});
     port.print_err("MARCHTEST: Play через шину");
-    advance(g, 1);
+    march_advance(g, 1);
 }
 
 void aim_camera(MarchGate& g, GatePort& port, const ArmyView& view) {
@@ -35,8 +35,8 @@ void aim_camera(MarchGate& g, GatePort& port, const ArmyView& view) {
     // The system's own words for the cause: the folder is named once, by the line.
     std::error_code ec;
     std::filesystem::create_directories(g.dir, ec);
-    if (ec) return fail(port, fmt::format("папка кадров {}: {}", g.dir, ec.message()));
-    if (g.base && !view.enemy_base) return fail(port, "вражеской базы нет (убери VESK_NOENEMY)");
+    if (ec) return march_fail(port, fmt::format("папка кадров {}: {}", g.dir, ec.message()));
+    if (g.base && !view.enemy_base) return march_fail(port, "вражеской базы нет (убери VESK_NOENEMY)");
     const auto cam = camera_of(port);
     if (!cam) return;
     const MarchPoints points = march_points(g.base, camera_focus(*cam), view.enemy_base);
@@ -45,7 +45,7 @@ void aim_camera(MarchGate& g, GatePort& port, const ArmyView& view) {
     g.target = points.target;
     port.print_err(fmt::format("MARCHTEST: режим {}, камера на точку спавна", g.base ? "СКВОЗЬ БАЗУ" : "ОТКРЫТАЯ МЕСТНОСТЬ"));
     g.spawn = {};
-    advance(g, 2);
+    march_advance(g, 2);
 }
 
 void spawn_clicks(MarchGate& g, GatePort& port, const ArmyView& view) {
@@ -55,7 +55,7 @@ void spawn_clicks(MarchGate& g, GatePort& port, const ArmyView& view) {
         case SpawnClick::Clicked: break;
     }
     g.elapsed = 0.0f;
-    if (g.spawn.clicks >= MARCH_CLICKS) advance(g, 3);
+    if (g.spawn.clicks >= MARCH_CLICKS) march_advance(g, 3);
 }
 
 void send_march(MarchGate& g, GatePort& port, const ArmyView& view) {
@@ -73,7 +73,7 @@ void send_march(MarchGate& g, GatePort& port, const ArmyView& view) {
     g.frames = 0;
     g.total_s = 0.0f;
     g.picture.reset();
-    advance(g, 4);
+    march_advance(g, 4);
 }
 
 void film(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
@@ -123,7 +123,7 @@ std::string march_picture_name(bool through_base, uint32_t index) {
 
 void march_step(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
     switch (g.step) {
-        case 0: return start_game(g, port);
+        case 0: return march_start_game(g, port);
         case 1: return aim_camera(g, port, view);
         case 2: return spawn_clicks(g, port, view);
         case 3: return send_march(g, port, view);

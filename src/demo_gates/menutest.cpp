@@ -15,7 +15,7 @@ constexpr uint8_t CONTROLS_TAB = 2;
 constexpr uint8_t FILES_REFUSED = 0;
 constexpr uint8_t FILES_GRANTED = 1;
 
-void finish(GatePort& port, UiButton target, bool ok) {
+void menutest_finish(GatePort& port, UiButton target, bool ok) {
     const std::string line = fmt::format("MENUTEST_RESULT {} => {}", debug_text(target), ok ? "OK" : "FAIL");
     auto& lg = log::target("vesk");
     if (lg.should_log(spdlog::level::info)) lg.info("{}", line);
@@ -76,8 +76,8 @@ void menutest_step(MenuTestGate& g, std::optional<UiButton> target, GatePort& po
     } else if (n < 3) {
         return;
     }
-    if (!port.click(*target)) return finish(port, *target, false);
-    finish(port, *target, effect_seen(*target, port, host));
+    if (!port.click(*target)) return menutest_finish(port, *target, false);
+    menutest_finish(port, *target, effect_seen(*target, port, host));
 }
 
 }  // namespace vesk::demo_gates

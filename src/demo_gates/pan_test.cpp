@@ -18,7 +18,7 @@ constexpr std::array<float, 3> AMPLITUDES{0.01f, 0.05f, 0.15f};
 constexpr std::array<glm::vec2, 4> DIRECTIONS{glm::vec2(1.0f, 0.0f), glm::vec2(-1.0f, 0.4f), glm::vec2(0.0f, -1.0f),
                                               glm::vec2(0.6f, 0.8f)};
 
-std::string_view trimmed(std::string_view s) {
+std::string_view pan_trimmed(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -27,7 +27,7 @@ std::string_view trimmed(std::string_view s) {
 
 void go_focus(GatePort& port, const DVec3& focus) { port.push(cmd::CameraFocus{focus}, CommandOrigin::system()); }
 
-void finish(const PanTestGate& g, GatePort& port, PanCamera& camera, double altitude_m) {
+void pan_finish(const PanTestGate& g, GatePort& port, PanCamera& camera, double altitude_m) {
     const PanCameraReading cam = camera.read();
     const std::string result = pan_result_line(g, altitude_m, cam.ground_m, cam.distance_m);
     GateEnd end;
@@ -65,7 +65,7 @@ std::optional<std::pair<double, double>> pan_degrees(std::string_view text) {
     std::vector<double> found;
     while (found.size() < 2) {
         const size_t comma = text.find(',');
-        const std::string_view piece = trimmed(text.substr(0, comma));
+        const std::string_view piece = pan_trimmed(text.substr(0, comma));
         if (auto v = number_text::parse_f64(piece); v && std::isfinite(*v)) found.push_back(*v);
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
@@ -140,7 +140,7 @@ void pan_test_step(PanTestGate& g, GatePort& port, PanCamera& camera, const PanA
         return;
     }
     if (n < PAN_FIRST_GESTURE_FRAME) return;
-    if (n >= PAN_RESULT_FRAME) return finish(g, port, camera, aim.altitude_m);
+    if (n >= PAN_RESULT_FRAME) return pan_finish(g, port, camera, aim.altitude_m);
     gesture_frame(g, port, camera, aim, n - PAN_FIRST_GESTURE_FRAME);
 }
 

@@ -10,19 +10,19 @@
 namespace vesk::demo_gates {
 namespace {
 
-void advance(PerfGate& g, uint32_t step) {
+void perf_advance(PerfGate& g, uint32_t step) {
     g.step = step;
     g.elapsed = 0.0f;
 }
 
-void start_game(PerfGate& g, GatePort& port) {
+void perf_start_game(PerfGate& g, GatePort& port) {
     if (g.elapsed < PERF_PLAY_AFTER_S) return;
     port.push(cmd::UiPress{UiButton{UiButtonKind::MenuPlay}});
     port.print_err("PERFTEST: Play через шину");
-    advance(g, 1);
+    perf_advance(g, 1);
 }
 
-void aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
+void perf_aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
     if (!port.screen().playing) return;
     if (!view.enemy_base) {
         GateEnd end;
@@ -34,20 +34,20 @@ void aim_camera(PerfGate& g, GatePort& port, const PerfView& view) {
     port.push(cmd::CameraSetAltitude{PERF_CAMERA_ALT_M});
     port.print_err("PERFTEST: камера в 500 м от вражеской базы (высота 700 м), через шину");
     g.spawn = {};
-    advance(g, 2);
+    perf_advance(g, 2);
 }
 
-void spawn_clicks(PerfGate& g, GatePort& port, const PerfView& view) {
+void perf_spawn_clicks(PerfGate& g, GatePort& port, const PerfView& view) {
     switch (spawn_click(g.spawn, port, g.elapsed, view.live_units, "PERFTEST")) {
         case SpawnClick::NotDue: return;
         case SpawnClick::NotDrawn: return;
         case SpawnClick::Clicked: break;
     }
     g.elapsed = 0.0f;
-    if (g.spawn.clicks >= PERF_CLICKS) advance(g, 3);
+    if (g.spawn.clicks >= PERF_CLICKS) perf_advance(g, 3);
 }
 
-void send_march(PerfGate& g, GatePort& port, const PerfView& view) {
+void perf_send_march(PerfGate& g, GatePort& port, const PerfView& view) {
     if (g.elapsed < PERF_MOVE_AFTER_S || !view.enemy_base) return;
     march_order(port, view.own_alive, perf_point_by_base(*view.enemy_base, PERF_OFFSET_M));
     port.run_bus();
@@ -59,10 +59,10 @@ void send_march(PerfGate& g, GatePort& port, const PerfView& view) {
     g.tps_min = 0.0f;
     g.step_max_ms = 0.0f;
     g.snapshot_max_ms = 0.0f;
-    advance(g, 4);
+    perf_advance(g, 4);
 }
 
-void measure(PerfGate& g, GatePort& port, const PerfView& view, float dt) {
+void perf_measure(PerfGate& g, GatePort& port, const PerfView& view, float dt) {
     g.march_s += dt;
     if (g.elapsed >= PERF_LINE_EVERY_S) {
         g.elapsed = 0.0f;
@@ -109,11 +109,11 @@ std::string perf_result_line(const PerfGate& g, float wfps) {
 
 void perf_step(PerfGate& g, GatePort& port, const PerfView& view, float dt) {
     switch (g.step) {
-        case 0: return start_game(g, port);
-        case 1: return aim_camera(g, port, view);
-        case 2: return spawn_clicks(g, port, view);
-        case 3: return send_march(g, port, view);
-        case 4: return measure(g, port, view, dt);
+        case 0: return perf_start_game(g, port);
+        case 1: return perf_aim_camera(g, port, view);
+        case 2: return perf_spawn_clicks(g, port, view);
+        case 3: return perf_send_march(g, port, view);
+        case 4: return perf_measure(g, port, view, dt);
         default: return;
     }
 }

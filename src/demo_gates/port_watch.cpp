@@ -14,7 +14,7 @@
 namespace vesk::demo_gates {
 namespace {
 
-void finish(GatePort& port, std::string line, int code) {
+void port_watch_finish(GatePort& port, std::string line, int code) {
     GateEnd end;
     end.line = std::move(line);
     end.stream = ResultStream::StdErr;
@@ -54,7 +54,7 @@ std::optional<size_t> first_builder(const WorldSnapshot& s) {
 void build_mode(PortWatch& g, GatePort& port, const WorldSnapshot& s) {
     const std::optional<size_t> unit = first_builder(s);
     if (!unit) {
-        if (s.tick > g.deadline) finish(port, "PORTWATCH_RESULT NODATA: за всё время никто не строил", EXIT_NODATA_WAIT);
+        if (s.tick > g.deadline) port_watch_finish(port, "PORTWATCH_RESULT NODATA: за всё время никто не строил", EXIT_NODATA_WAIT);
         return;
     }
     if (g.since_last < PORTWATCH_BUILD_GAP_S) return;
@@ -66,7 +66,7 @@ void build_mode(PortWatch& g, GatePort& port, const WorldSnapshot& s) {
     port.print_err(fmt::format("PORTWATCH-СТРОЙКА кадр {:02}: робот #{} h={}м статус {} шаг {:.2f} (0 = лапы стоят)",
                                g.frames_taken, *unit, shortest(altitude), column_byte(s.ustatus, *unit), gait));
     if (!request(g, port, fmt::format("build_{:02}.png", g.frames_taken))) {
-        finish(port, "PORTWATCH_RESULT FAIL: шина не приняла кадр стройки", EXIT_FAIL);
+        port_watch_finish(port, "PORTWATCH_RESULT FAIL: шина не приняла кадр стройки", EXIT_FAIL);
         return;
     }
     ++g.open_gate_frames;
@@ -104,14 +104,14 @@ void port_mode(PortWatch& g, GatePort& port, const WorldSnapshot& s) {
     });
     if (it == s.buildings.end()) {
         if (s.tick > g.deadline)
-            finish(port, fmt::format("PORTWATCH_RESULT NODATA: здание вида {} так и не построено", name), EXIT_NODATA_WAIT);
+            port_watch_finish(port, fmt::format("PORTWATCH_RESULT NODATA: здание вида {} так и не построено", name), EXIT_NODATA_WAIT);
         return;
     }
     const SnapshotBuilding& b = *it;
     const std::optional<PortUser> user = nearest_port_user(s, b);
     if (!user) {
         if (s.tick > g.deadline)
-            finish(port, fmt::format("PORTWATCH_RESULT NODATA: к {} за всё время не подъехала ни одна тессарина", name),
+            port_watch_finish(port, fmt::format("PORTWATCH_RESULT NODATA: к {} за всё время не подъехала ни одна тессарина", name),
                    EXIT_NODATA_WAIT);
         return;
     }
@@ -131,18 +131,18 @@ void port_mode(PortWatch& g, GatePort& port, const WorldSnapshot& s) {
                                in_gate ? "ВНУТРИ" : "снаружи", static_cast<unsigned>(b.load_lanes),
                                static_cast<unsigned>(b.unload_lanes), column_byte(s.ustatus, user->unit), height));
     if (!request(g, port, lower(fmt::format("port_{}_{:02}.png", name, g.frames_taken))))
-        finish(port, "PORTWATCH_RESULT FAIL: шина не приняла кадр", EXIT_FAIL);
+        port_watch_finish(port, "PORTWATCH_RESULT FAIL: шина не приняла кадр", EXIT_FAIL);
 }
 
 // Once the goal's last picture is on disk.
 void verdict(const PortWatch& g, GatePort& port) {
     if (g.build) {
-        finish(port, fmt::format("PORTWATCH_RESULT OK: снято {} кадров стройки, папка {}", g.frames_taken, g.dir),
+        port_watch_finish(port, fmt::format("PORTWATCH_RESULT OK: снято {} кадров стройки, папка {}", g.frames_taken, g.dir),
                EXIT_OK);
         return;
     }
     const Verdict v = g.closed_gate_frames > 0 ? Verdict::Fail : g.open_gate_frames == 0 ? Verdict::NoData : Verdict::Ok;
-    finish(port,
+    port_watch_finish(port,
            fmt::format("PORTWATCH_RESULT {}: {} кадров {} (робот в воротах при ОТКРЫТОЙ створке {}, при ЗАКРЫТОЙ {}), "
                        "кадры в {}",
                        verdict_word(v), debug_name(static_cast<BuildingKind>(g.kind)), g.frames_taken,

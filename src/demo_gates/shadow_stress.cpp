@@ -17,11 +17,11 @@ constexpr float ORDER_AFTER_S = 3.0f;
 constexpr float ZOOM_AFTER_S = 2.0f;
 constexpr float PICTURE_EVERY_S = 2.5f;
 constexpr double STRESS_ALTITUDE_M = 160.0;
-constexpr uint32_t PICTURES = 2;
+constexpr uint32_t SHADOW_STRESS_PICTURES = 2;
 
 uint64_t missing(uint64_t in_range, uint64_t shadowed) { return in_range > shadowed ? in_range - shadowed : 0; }
 
-void verdict(ShadowStress& g, GatePort& port, bool soak) {
+void shadow_stress_verdict(ShadowStress& g, GatePort& port, bool soak) {
     port.print_err(fmt::format(
         "SHADOWSTRESS: юнитов в мире {} · пятен принято {} (отброшено {}) · в карте тессарин {} и коробок {} (отброшено {})",
         g.units_in_world, g.spots_accepted, g.spots_dropped, g.map_units, g.map_boxes, g.map_dropped));
@@ -110,10 +110,10 @@ void shadow_stress_step(ShadowStress& g, GatePort& port, const ShadowFrame& fram
             const std::string path = (std::filesystem::path(g.dir) / fmt::format("shadowstress_{}.png", g.pictures)).string();
             if (std::holds_alternative<reply::Screenshot>(port.query(query::Screenshot{path}))) g.pending_picture = path;
             ++g.pictures;
-            if (g.pictures >= PICTURES) g.phase = VERDICT;
+            if (g.pictures >= SHADOW_STRESS_PICTURES) g.phase = VERDICT;
             return;
         }
-        case VERDICT: verdict(g, port, soak); return;
+        case VERDICT: shadow_stress_verdict(g, port, soak); return;
         default: return;
     }
 }

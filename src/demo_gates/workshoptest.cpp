@@ -17,20 +17,20 @@ constexpr double INSPECTOR_ARRIVED_M = 2.5;
 
 void push(GatePort& port, Command c) { port.push(std::move(c), CommandOrigin::replay()); }
 
-void go(WorkshopGate& g, uint32_t step) {
+void workshoptest_go(WorkshopGate& g, uint32_t step) {
     g.step = step;
     g.elapsed = 0.0f;
 }
 
 // A failed check: its line, the note, and on to the menu.
-void fail(WorkshopGate& g, GatePort& port, std::string_view line) {
+void workshoptest_fail(WorkshopGate& g, GatePort& port, std::string_view line) {
     port.print_err(line);
     g.failed = true;
-    go(g, 19);
+    workshoptest_go(g, 19);
 }
 
 // A picture: a refused request fails the run.
-bool picture(WorkshopGate& g, GatePort& port, const std::string& name, std::string& path) {
+bool workshoptest_picture(WorkshopGate& g, GatePort& port, const std::string& name, std::string& path) {
     path = fmt::format("{}/{}", g.dir, name);
     const bool ok = screenshot(port, path);
     if (!ok) g.failed = true;
@@ -39,9 +39,9 @@ bool picture(WorkshopGate& g, GatePort& port, const std::string& name, std::stri
 
 void picture_step(WorkshopGate& g, GatePort& port, const char* name, std::string_view line_head, uint32_t next) {
     std::string path;
-    const bool ok = picture(g, port, name, path);
+    const bool ok = workshoptest_picture(g, port, name, path);
     port.print_err(fmt::format("{}: {} (ok={})", line_head, path, ok));
-    go(g, next);
+    workshoptest_go(g, next);
 }
 
 // A visible workshop of side 0 with the port flag set.
@@ -55,7 +55,7 @@ bool workshop_transfer(GatePort& port, bool loading) {
     return false;
 }
 
-void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
+void workshoptest_opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
     switch (g.step) {
         case 0:
             if (auto made = make_folder(g.dir); !made) {
@@ -64,7 +64,7 @@ void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             }
             push(port, cmd::UiPress{UiButton::MenuPlay});
             port.print_err("WORKSHOPTEST 1: кнопка «Играть» нажата через BUS");
-            go(g, 1);
+            workshoptest_go(g, 1);
             return;
         case 1: {
             bool built = false;
@@ -78,9 +78,9 @@ void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
                 push(port, cmd::CameraSetAltitude{120.0});
                 push(port, cmd::AiCameraLook{0, *view.site, 120.0});
                 port.print_err("WORKSHOPTEST 2: готовый цех подтверждён Query::BuildingNear; обе камеры наведены через BUS");
-                go(g, 2);
+                workshoptest_go(g, 2);
             } else if (g.elapsed > 150.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: цех не достроился за 150 с");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: цех не достроился за 150 с");
             }
             return;
         }
@@ -91,9 +91,9 @@ void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             if (workshop_transfer(port, false)) {
                 port.print_err(
                     "WORKSHOPTEST 4: тессарина внутри входа и выгружает реголит — подтверждено AiScreen через BUS");
-                go(g, 4);
+                workshoptest_go(g, 4);
             } else if (g.elapsed > 90.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: входной порт не обслужил тессарину за 90 с");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: входной порт не обслужил тессарину за 90 с");
             }
             return;
         case 4:
@@ -104,9 +104,9 @@ void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             if (workshop_transfer(port, true)) {
                 port.print_err(
                     "WORKSHOPTEST 6: тессарина внутри выхода и загружает металл — подтверждено AiScreen через BUS");
-                go(g, 6);
+                workshoptest_go(g, 6);
             } else if (g.elapsed > 120.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: выходной порт не обслужил тессарину за 120 с");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: выходной порт не обслужил тессарину за 120 с");
             }
             return;
         case 6:
@@ -124,13 +124,13 @@ void opening(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
 void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
     switch (g.step) {
         case 8: {
-            if (!view.site || !view.east) return fail(g, port, "WORKSHOPTEST FAIL: потеряны координаты BUS-инспектора");
+            if (!view.site || !view.east) return workshoptest_fail(g, port, "WORKSHOPTEST FAIL: потеряны координаты BUS-инспектора");
             const InspectorPoints p = inspector_points(*view.site, *view.east);
             g.spawn_point = p.spawn;
             g.inspect_point = p.target;
             push(port, cmd::DebugSpawn{p.spawn, 1, 0});
             port.print_err("WORKSHOPTEST 9: BUS создал инспектора сбоку от очереди входного порта");
-            go(g, 9);
+            workshoptest_go(g, 9);
             return;
         }
         case 9: {
@@ -144,9 +144,9 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
                 push(port, cmd::Select{{found->first}, false});
                 push(port, cmd::Move{*g.inspect_point});
                 port.print_err(fmt::format("WORKSHOPTEST 10: инспектор #{} выделен и направлен к цеху через BUS", found->first));
-                go(g, 10);
+                workshoptest_go(g, 10);
             } else if (g.elapsed > 10.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: инспектор не найден в видимом AiScreen");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: инспектор не найден в видимом AiScreen");
             }
             return;
         }
@@ -155,9 +155,9 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             const auto* pose = std::get_if<reply::Pose>(&r);
             if (pose && g.inspect_point && vesk::ground_distance_m(pose->normal, *g.inspect_point) < INSPECTOR_ARRIVED_M) {
                 port.print_err("WORKSHOPTEST 11: инспектор прибыл к боковой точке входа (Query::UnitPose)");
-                go(g, 11);
+                workshoptest_go(g, 11);
             } else if (g.elapsed > 30.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: инспектор не дошёл к цеху за 30 с");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: инспектор не дошёл к цеху за 30 с");
             }
             return;
         }
@@ -165,32 +165,32 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             push(port, cmd::UiPress{UiButton::FirstPersonToggle});
             port.run_bus();
             port.print_err("WORKSHOPTEST 12: кнопка-«глаз» нажата через BUS");
-            go(g, 12);
+            workshoptest_go(g, 12);
             return;
         case 12:
             if (view.first_person && g.elapsed >= 1.5f) {
                 if (g.inspector) push(port, cmd::AvatarCtl{*g.inspector, 0, 0, 0.0f, 0.24f});
-                go(g, 13);
+                workshoptest_go(g, 13);
             } else if (!view.first_person && g.elapsed > 6.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: режим от первого лица не включился");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: режим от первого лица не включился");
             }
             return;
         case 13:
-            if (g.elapsed >= 0.7f) go(g, 14);
+            if (g.elapsed >= 0.7f) workshoptest_go(g, 14);
             return;
         case 14: picture_step(g, port, "04_workshop_fp.png", "WORKSHOPTEST 13: близкий FP-кадр через BUS", 15); return;
         case 15:
             push(port, cmd::UiPress{UiButton::FirstPersonToggle});
             port.run_bus();
             port.print_err("WORKSHOPTEST 14: выход из FP нажат через BUS");
-            go(g, 16);
+            workshoptest_go(g, 16);
             return;
         case 16:
             if (!view.first_person) {
                 g.tour = 0;
-                go(g, 17);
+                workshoptest_go(g, 17);
             } else if (g.elapsed > 6.0f) {
-                fail(g, port, "WORKSHOPTEST FAIL: режим от первого лица не завершился");
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: режим от первого лица не завершился");
             }
             return;
         default: return;
@@ -200,7 +200,7 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
 void tour_and_exit(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
     switch (g.step) {
         case 17: {
-            if (g.tour >= view.tour.size()) return go(g, 19);
+            if (g.tour >= view.tour.size()) return workshoptest_go(g, 19);
             const auto& [kind, at] = view.tour[g.tour];
             const double altitude = tour_altitude(kind);
             push(port, cmd::CameraFocus{at});
@@ -208,7 +208,7 @@ void tour_and_exit(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             push(port, cmd::AiCameraLook{0, at, altitude});
             port.run_bus();
             port.print_err(fmt::format("WORKSHOPTEST TOUR {}: камера наведена на {} через BUS", g.tour + 1, spec(kind).name));
-            go(g, 18);
+            workshoptest_go(g, 18);
             return;
         }
         case 18: {
@@ -223,24 +223,24 @@ void tour_and_exit(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             }
             std::string path;
             // The file takes the kind's plain name: the table's name has spaces and Cyrillic.
-            const bool ok = picture(g, port, fmt::format("05_{:02}_{}.png", g.tour + 1, debug_name(kind)), path);
+            const bool ok = workshoptest_picture(g, port, fmt::format("05_{:02}_{}.png", g.tour + 1, debug_name(kind)), path);
             port.print_err(fmt::format("WORKSHOPTEST TOUR {}: кадр {} через BUS: {} (ok={})", g.tour + 1, name, path, ok));
             g.tour += 1;
-            go(g, 17);
+            workshoptest_go(g, 17);
             return;
         }
         case 19:
             push(port, cmd::UiPress{UiButton::MenuOpen});
             port.print_err("WORKSHOPTEST 15: игровое меню открыто через BUS");
-            go(g, 20);
+            workshoptest_go(g, 20);
             return;
         case 20:
             if (!port.screen().playing) {
-                go(g, 21);
+                workshoptest_go(g, 21);
             } else if (g.elapsed > 5.0f) {
                 port.print_err("WORKSHOPTEST FAIL: MenuOpen не перевёл игру в меню");
                 g.failed = true;
-                go(g, 21);
+                workshoptest_go(g, 21);
             }
             return;
         case 21: {
@@ -273,7 +273,7 @@ double tour_altitude(BuildingKind kind) {
 
 void workshoptest_step(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
     if (!g.enabled || g.step > LAST_STEP) return;
-    if (g.step <= 7) return opening(g, port, view);
+    if (g.step <= 7) return workshoptest_opening(g, port, view);
     if (g.step <= 16) return inspector(g, port, view);
     tour_and_exit(g, port, view);
 }

@@ -19,11 +19,11 @@
 namespace vesk::savegame {
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
+std::string safe_write_errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
 // The error names the target, whichever step failed; the system's text is the cause.
 std::unexpected<Error> write_failed(const std::filesystem::path& target, int err) {
-    return std::unexpected(Error{fmt::format("не записывается {}", printable(target.string())), {errno_text(err)}});
+    return std::unexpected(Error{fmt::format("не записывается {}", printable(target.string())), {safe_write_errno_text(err)}});
 }
 
 // One mutex per target path, kept for the life of the process (there are few targets).

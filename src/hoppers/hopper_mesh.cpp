@@ -9,7 +9,7 @@ namespace {
 
 const vec3 LIGHT_METAL{0.55f, 0.58f, 0.62f};
 const vec3 DARK_METAL{0.34f, 0.36f, 0.40f};
-const vec3 HULL{0.74f, 0.76f, 0.80f};
+const vec3 HOPPER_MESH_HULL{0.74f, 0.76f, 0.80f};
 const vec3 ENGINE{0.18f, 0.15f, 0.13f};
 const vec3 BELL{0.6f, 0.38f, 0.22f};
 const vec3 NEON{0.2f, 0.85f, 1.0f};
@@ -45,10 +45,10 @@ void add_engines(Mesh& m) {
 }
 
 void add_hull(Mesh& m) {
-    add_frustum(m, 0, 0, 1.25f, 1.55f, 1.8f, 0.5f, HULL, 0.0f);
-    add_cylinder(m, 0, 0, 1.75f, 1.8f, 1.6f, HULL, 0.0f);                            // tank
+    add_frustum(m, 0, 0, 1.25f, 1.55f, 1.8f, 0.5f, HOPPER_MESH_HULL, 0.0f);
+    add_cylinder(m, 0, 0, 1.75f, 1.8f, 1.6f, HOPPER_MESH_HULL, 0.0f);                            // tank
     add_cylinder(m, 0, 0, 3.3f, 1.84f, 0.14f, DARK_METAL, 0.0f);                     // band
-    add_cylinder(m, 0, 0, 3.44f, 1.8f, 1.5f, HULL, 0.0f);                            // upper tank
+    add_cylinder(m, 0, 0, 3.44f, 1.8f, 1.5f, HOPPER_MESH_HULL, 0.0f);                            // upper tank
     add_cylinder(m, 0, 0, 4.7f, 1.83f, 0.18f, vec3(0.86f, 0.42f, 0.18f), 0.0f);      // stripe
     for (int k = 0; k < 8; ++k) {
         const float a = static_cast<float>(k) * PI / 4.0f;
@@ -64,8 +64,8 @@ void add_hull(Mesh& m) {
         const float a = static_cast<float>(k) * PI / 5.0f;
         push_box(m, {1.72f * std::cos(a), 4.05f, 1.72f * std::sin(a)}, {0.15f, 0.26f, 0.15f}, NEON, 0.75f);
     }
-    add_frustum(m, 0, 0, 4.94f, 1.8f, 1.35f, 0.9f, HULL, 0.0f);  // shoulder
-    add_frustum(m, 0, 0, 5.84f, 1.35f, 0.7f, 1.1f, HULL, 0.0f);  // neck
+    add_frustum(m, 0, 0, 4.94f, 1.8f, 1.35f, 0.9f, HOPPER_MESH_HULL, 0.0f);  // shoulder
+    add_frustum(m, 0, 0, 5.84f, 1.35f, 0.7f, 1.1f, HOPPER_MESH_HULL, 0.0f);  // neck
 }
 
 void add_fins(Mesh& m) {
@@ -78,7 +78,7 @@ void add_fins(Mesh& m) {
 }
 
 void add_top(Mesh& m) {
-    add_frustum(m, 0, 0, 6.94f, 0.7f, 0.18f, 0.6f, HULL, 0.0f);  // nose cone
+    add_frustum(m, 0, 0, 6.94f, 0.7f, 0.18f, 0.6f, HOPPER_MESH_HULL, 0.0f);  // nose cone
     push_box(m, {0.0f, 7.62f, 0.0f}, {0.12f, 0.16f, 0.12f}, NEON, 0.9f);
     push_box(m, {0.55f, 5.1f, 0.0f}, {0.03f, 0.5f, 0.03f}, LIGHT_METAL, 0.0f);
     push_box(m, {-0.5f, 4.9f, 0.35f}, {0.03f, 0.42f, 0.03f}, LIGHT_METAL, 0.0f);

@@ -7,7 +7,7 @@ namespace {
 
 using namespace gpu;
 
-constexpr const char* SHADER = R"(// Laser beams: camera-facing ribbons with running pulses, a bright core and a halo.
+constexpr const char* LASER_RENDERER_SHADER = R"(// Laser beams: camera-facing ribbons with running pulses, a bright core and a halo.
 layout(std140, binding = 0) uniform Unif {
     mat4 view_proj;
     vec4 params;
@@ -59,7 +59,7 @@ Result<LaserRenderer> LaserRenderer::create(const Device& device, const effects:
     LaserRenderer r;
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "laser",
-                 .shader = SHADER,
+                 .shader = LASER_RENDERER_SHADER,
                  .uniform_size = sizeof(LaserUnif),
                  .buffers = {{.array_stride = sizeof(LaserVertex),
                               .step_mode = VertexStepMode::Vertex,

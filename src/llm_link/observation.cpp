@@ -29,7 +29,7 @@ bool contains(const std::string& s, std::initializer_list<const char*> stems) {
     return std::any_of(stems.begin(), stems.end(), [&](const char* stem) { return s.find(stem) != std::string::npos; });
 }
 
-std::string kind_word(const std::string& label) {
+std::string observation_kind_word(const std::string& label) {
     if (contains(label, {"реголит", "Реголит"})) return "Regolith";
     if (contains(label, {"руд", "Руд"})) return "Ore";
     if (contains(label, {"Лед", "лед", "Лёд"})) return "Ice";
@@ -93,7 +93,7 @@ std::string observation_json(const LlmObservation& obs) {
     first = true;
     for (const ObsDeposit& d : obs.deposits) {
         const LonLat ll = lonlat(d.dir);
-        fmt::format_to(it, "{}[{},{:.4f},{:.4f},\"{}\",{}]", first ? "" : ",", d.index, ll.lon, ll.lat, kind_word(d.label),
+        fmt::format_to(it, "{}[{},{:.4f},{:.4f},\"{}\",{}]", first ? "" : ",", d.index, ll.lon, ll.lat, observation_kind_word(d.label),
                        shortest(d.amount));
         first = false;
     }

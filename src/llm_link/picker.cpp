@@ -12,7 +12,7 @@ namespace vesk::llm_link {
 
 namespace {
 
-std::string trim(std::string_view s) { return std::string(savegame::trim_unicode_space(s)); }
+std::string picker_trim(std::string_view s) { return std::string(savegame::trim_unicode_space(s)); }
 
 // Byte offsets of the UTF-8 characters of a text.
 std::vector<size_t> char_starts(std::string_view s) {
@@ -28,14 +28,14 @@ constexpr const char* WORLD_LOADED = "СНАЧАЛА ВЫЙДИ В ГЛАВНО�
 
 std::string starting_base_url() {
     if (auto v = env::get("VESK_LLM_BASE_URL")) {
-        std::string t = trim(*v);
+        std::string t = picker_trim(*v);
         if (!t.empty()) return t;
     }
     return DEFAULT_LLM_BASE_URL;
 }
 
 std::string mask_key(std::string_view key) {
-    const std::string k = trim(key);
+    const std::string k = picker_trim(key);
     const auto starts = char_starts(k);
     const size_t n = starts.size();
     if (n < 13) return std::string(n, '*');
@@ -99,7 +99,7 @@ StartOutcome start_llm_game(PickerState& p, bool world_loaded, const std::vector
         p.status = "МИР УЖЕ ЗАГРУЖЕН - ПЕРЕЗАПУСТИ ИГРУ";
         return out;
     }
-    const std::string key = trim(p.key);
+    const std::string key = picker_trim(p.key);
     if (key.empty()) {
         p.status = "ВСТАВЬ API-КЛЮЧ";
         return out;
@@ -110,7 +110,7 @@ StartOutcome start_llm_game(PickerState& p, bool world_loaded, const std::vector
         return out;
     }
     const ModelEntry& model = (*catalog)[filtered[*p.selection]];
-    FirstSideChoice choice{trim(p.base_url), key, model.id, model.image_input};
+    FirstSideChoice choice{picker_trim(p.base_url), key, model.id, model.image_input};
     if (p.mode == 4 && p.side == 0) {
         p.first_side = choice;
         p.side = 1;

@@ -34,7 +34,7 @@ json tool(const char* name, const char* description, json properties, std::vecto
 json number() { return {{"type", "number"}}; }
 
 // lon and lat of "build", "move_to" and "demolish": any number, missing counts as 0.
-double degrees(const json& args, const char* key) {
+double tools_degrees(const json& args, const char* key) {
     const json* v = tool_arg(args, key);
     return v != nullptr ? connector::json_number(*v).value_or(0.0) : 0.0;
 }
@@ -47,7 +47,7 @@ std::optional<uint64_t> index_arg(const json& args, const char* key) {
     return v->get<uint64_t>();
 }
 
-DVec3 point(const json& args) { return direction_of_lonlat(degrees(args, "lon"), degrees(args, "lat")); }
+DVec3 point(const json& args) { return direction_of_lonlat(tools_degrees(args, "lon"), tools_degrees(args, "lat")); }
 
 }  // namespace
 

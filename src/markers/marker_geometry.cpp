@@ -28,7 +28,7 @@ DVec3 around(const DVec3& n, const DVec3& e1, const DVec3& e2, double angle, dou
 
 glm::vec3 relative(const DVec3& world, const DVec3& eye) { return glm::vec3(world - eye); }
 
-void push(std::vector<MarkerVertex>& out, const glm::vec3& p, const glm::vec4& c) { out.push_back({p, c}); }
+void marker_geometry_push(std::vector<MarkerVertex>& out, const glm::vec3& p, const glm::vec4& c) { out.push_back({p, c}); }
 
 ZoneMesh build_zone(const Terrain& terrain, const DVec3& n, uint8_t side) {
     const auto [e1, e2] = tangent_basis(n);
@@ -85,7 +85,7 @@ void territory_discs(MarkerScene& scene, const MarkerView& view, const Terrain& 
             found = scene.zones.end() - 1;
         }
         for (size_t t = 0; t < found->triangles.size(); ++t)
-            for (const DVec3& p : found->triangles[t]) push(scene.vertices, relative(p, view.eye), found->colors[t]);
+            for (const DVec3& p : found->triangles[t]) marker_geometry_push(scene.vertices, relative(p, view.eye), found->colors[t]);
     }
 }
 
@@ -221,7 +221,7 @@ void push_ring_points(std::vector<MarkerVertex>& out, std::span<const DVec3> pts
     for (int i = 0; i < 40; ++i) {
         const glm::vec3 in0 = relative(pts[2 * i], eye), out0 = relative(pts[2 * i + 1], eye);
         const glm::vec3 in1 = relative(pts[2 * i + 2], eye), out1 = relative(pts[2 * i + 3], eye);
-        for (const glm::vec3& p : {in0, out0, out1, in0, out1, in1}) push(out, p, color);
+        for (const glm::vec3& p : {in0, out0, out1, in0, out1, in1}) marker_geometry_push(out, p, color);
     }
 }
 
@@ -292,7 +292,7 @@ void build_route(MarkerScene& scene, const MarkerView& view, const Terrain& terr
             const glm::vec3 a_plus = relative(normalize(pa + side) * ra, view.eye);
             const glm::vec3 b_plus = relative(normalize(pb + side) * rb, view.eye);
             const glm::vec3 b_minus = relative(normalize(pb - side) * rb, view.eye);
-            for (const glm::vec3& v : {a_minus, a_plus, b_plus, a_minus, b_plus, b_minus}) push(scene.vertices, v, color);
+            for (const glm::vec3& v : {a_minus, a_plus, b_plus, a_minus, b_plus, b_minus}) marker_geometry_push(scene.vertices, v, color);
         }
         s += 24.0 * m;
         if (s >= total) break;

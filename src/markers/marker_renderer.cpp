@@ -5,7 +5,7 @@ namespace {
 
 using namespace gpu;
 
-constexpr const char* SHADER = R"(// Order markers: flat ground markers, transformed and coloured, no lighting.
+constexpr const char* MARKER_RENDERER_SHADER = R"(// Order markers: flat ground markers, transformed and coloured, no lighting.
 layout(std140, binding = 0) uniform Unif {
     mat4 view_proj;
 } U;
@@ -41,7 +41,7 @@ Result<MarkerRenderer> MarkerRenderer::create(const Device& device, const effect
     MarkerRenderer r;
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "markers",
-                 .shader = SHADER,
+                 .shader = MARKER_RENDERER_SHADER,
                  .uniform_size = sizeof(glm::mat4),
                  .group = {.visibility = ShaderStage::Vertex},
                  .buffers = {{.array_stride = sizeof(MarkerVertex),

@@ -11,9 +11,9 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba GOOD{0.5f, 1.0f, 0.7f, 1.0f};
+constexpr Rgba COCKPIT_INSTRUMENTS_GOOD{0.5f, 1.0f, 0.7f, 1.0f};
 constexpr Rgba COOL{0.7f, 0.95f, 1.0f, 1.0f};
-constexpr Rgba WARM{1.0f, 0.7f, 0.3f, 1.0f};
+constexpr Rgba COCKPIT_INSTRUMENTS_WARM{1.0f, 0.7f, 0.3f, 1.0f};
 constexpr Rgba CLIMB_DOWN{1.0f, 0.66f, 0.4f, 1.0f};
 constexpr Rgba SPEED_BLUE{0.72f, 0.95f, 1.0f, 1.0f};
 constexpr Rgba PAD_BLUE{0.6f, 0.92f, 1.0f, 1.0f};
@@ -22,7 +22,7 @@ constexpr Rgba FUEL_AMBER{1.0f, 0.74f, 0.32f, 1.0f};
 constexpr Rgba FUEL_GREEN{0.42f, 0.95f, 0.72f, 1.0f};
 constexpr Rgba THRUST{1.0f, 0.62f, 0.25f, 1.0f};
 constexpr Rgba HOLD{0.6f, 0.85f, 0.95f, 1.0f};
-constexpr float DEGREES = 57.29578f;
+constexpr float COCKPIT_INSTRUMENTS_DEGREES = 57.29578f;
 
 using cockpit::CAPTION;
 using cockpit::clampf;
@@ -53,14 +53,14 @@ void centred(UiCanvas& c, std::string_view text, float cx, float y, float p, con
 }  // namespace
 
 Rgba pitch_colour(float pitch) {
-    const float d = std::fabs(pitch) * DEGREES;
-    return d < 25.0f ? GOOD : d < 60.0f ? COOL : WARM;
+    const float d = std::fabs(pitch) * COCKPIT_INSTRUMENTS_DEGREES;
+    return d < 25.0f ? COCKPIT_INSTRUMENTS_GOOD : d < 60.0f ? COOL : COCKPIT_INSTRUMENTS_WARM;
 }
 
-std::string pitch_readout(float pitch) { return fmt::format("{:.0f}°", std::fabs(pitch) * DEGREES); }
+std::string pitch_readout(float pitch) { return fmt::format("{:.0f}°", std::fabs(pitch) * COCKPIT_INSTRUMENTS_DEGREES); }
 
 std::string attitude_word(float pitch) {
-    if (std::fabs(pitch) * DEGREES < 3.0f) return "ГОРИЗОНТ";
+    if (std::fabs(pitch) * COCKPIT_INSTRUMENTS_DEGREES < 3.0f) return "ГОРИЗОНТ";
     return pitch > 0.0f ? "НОС ВВЕРХ" : "НОС ВНИЗ";
 }
 
@@ -168,7 +168,7 @@ void draw_flight_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
     row(1, "СКОРОСТЬ", fmt::format("{:.0f}", in.speed), "М/С", SPEED_BLUE, 0);
     const bool up = in.climb > 0.3f;
     const bool down = in.climb < -0.3f;
-    row(2, "ВЕРТ.", fmt::format("{:+.0f}", in.climb), "М/С", up ? GOOD : down ? CLIMB_DOWN : TITLE,
+    row(2, "ВЕРТ.", fmt::format("{:+.0f}", in.climb), "М/С", up ? COCKPIT_INSTRUMENTS_GOOD : down ? CLIMB_DOWN : TITLE,
         up ? 1 : down ? 2 : 0);
     row(3, "КУРС", heading_text(in.heading), "ГР", TITLE, 0);
     const auto [value, unit] = pad_texts(in.pad, in.heading);
@@ -195,8 +195,8 @@ void draw_engine_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
     draw_segment_gauge(c, ex, bar2, ew, l.bh, thr, THRUST);
     const float y3 = bar2 + l.bh + 0.7f * l.pad;
     if (in.rcs > 0.05f) {
-        draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 0, GOOD);
-        draw_text(c, "RCS ВВЕРХ", ex + 6.0f * el, y3, el, GOOD);
+        draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 0, COCKPIT_INSTRUMENTS_GOOD);
+        draw_text(c, "RCS ВВЕРХ", ex + 6.0f * el, y3, el, COCKPIT_INSTRUMENTS_GOOD);
     } else if (in.rcs < -0.05f) {
         draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 1, CLIMB_DOWN);
         draw_text(c, "RCS ВНИЗ", ex + 6.0f * el, y3, el, CLIMB_DOWN);

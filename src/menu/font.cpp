@@ -217,7 +217,7 @@ void draw_fitted_label(UiCanvas& c, std::string_view text, float cx, float y0, f
 
 namespace {
 
-bool is_space(char32_t c) {
+bool font_is_space(char32_t c) {
     return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
@@ -234,7 +234,7 @@ std::vector<std::string> wrap_words(std::string_view text, float p, float max_wi
         // Skip white space, then take one word.
         size_t start = i;
         size_t at = i;
-        if (is_space(next_char(text, at))) {
+        if (font_is_space(next_char(text, at))) {
             i = at;
             continue;
         }
@@ -242,7 +242,7 @@ std::vector<std::string> wrap_words(std::string_view text, float p, float max_wi
         i = start;
         while (i < text.size()) {
             size_t next = i;
-            if (is_space(next_char(text, next))) break;
+            if (font_is_space(next_char(text, next))) break;
             i = next;
             ++word_chars;
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "menu/cockpit_sections.h"
 #include "menu/font.h"
 #include "menu/shapes.h"
 
@@ -11,13 +12,11 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba ACCENT{0.55f, 0.95f, 1.0f, 1.0f};
+constexpr Rgba HOPPER_HELP_ACCENT{0.55f, 0.95f, 1.0f, 1.0f};
 constexpr Rgba BODY{0.87f, 0.96f, 1.0f, 1.0f};
 constexpr Rgba STEP_TEXT{1.0f, 0.86f, 0.42f, 1.0f};
 constexpr Rgba SKETCH{0.7f, 0.95f, 1.0f, 1.0f};
 constexpr uint8_t DOT = 255;  // a control row without an arrow
-
-float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
 constexpr std::array<std::string_view, 4> LEVEL_LINES = {
     "Высоту дюзы RCS держат САМИ - корабль не падает.", "Чтобы лететь вперёд к далёкой точке: наклони НОС",
@@ -51,7 +50,7 @@ constexpr std::array<std::string_view, 4> CONSOLE_LINES = {
     "ДВИГАТЕЛЬ - топливо и тяга; следи за топливом.", "АВТОГОРИЗОНТ - плавно выравнивает нос к горизонту."};
 constexpr std::array<std::string_view, 5> TAB_NAMES = {"НОС", "ПРАВ", "КОРМА", "ЛЕВ", "НИЗ"};
 
-void frame(UiCanvas& c, float x, float y, float w, float h, float e, const Rgba& color) {
+void hopper_help_frame(UiCanvas& c, float x, float y, float w, float h, float e, const Rgba& color) {
     c.rect(x, y, x + w, y + e, color);
     c.rect(x, y + h - e, x + w, y + h, color);
     c.rect(x, y, x + e, y + h, color);
@@ -68,7 +67,7 @@ struct Scroller {
     }
     // A heading and its rule; returns the section's first line.
     float heading(std::string_view s, float y) const {
-        text(s, y, l.s, ACCENT);
+        text(s, y, l.s, HOPPER_HELP_ACCENT);
         const float ry = y + 7.6f * l.s;
         if (visible(ry, l.bt)) c.rect(l.ix, ry, l.ix + l.iw, ry + std::max(0.7f * l.bt, 1.5f), {0.3f, 0.6f, 0.7f, 0.7f});
         return y + 9.2f * l.s;
@@ -100,7 +99,7 @@ void draw_picture(UiCanvas& c, const HopperHelpLayout& l, float top, float h) {
 void draw_control_row(UiCanvas& c, const HopperHelpLayout& l, const ControlRow& row, float y) {
     const float k = l.k;
     c.rect(l.ix, y, l.ix + k, y + k, {0.06f, 0.17f, 0.24f, 1.0f});
-    frame(c, l.ix, y, k, k, std::max(0.06f * k, 1.5f), {0.5f, 0.9f, 1.0f, 1.0f});
+    hopper_help_frame(c, l.ix, y, k, k, std::max(0.06f * k, 1.5f), {0.5f, 0.9f, 1.0f, 1.0f});
     const Rgba mark{0.9f, 0.98f, 1.0f, 1.0f};
     const float cx = l.ix + k / 2.0f;
     const float cy = y + k / 2.0f;
@@ -140,17 +139,17 @@ HopperHelpLayout hopper_help_layout(uint32_t width, uint32_t height) {
     l.d = std::max(0.028f * m, 12.0f);
     l.ix = l.x0 + l.d;
     l.iw = l.pw - 2.0f * l.d;
-    l.k = clampf(0.052f * m, 16.0f, 40.0f);
-    l.p = std::max(std::min(clampf(0.02f * m, 2.6f, 5.6f), (l.iw - l.k - 0.8f * l.d) / 312.0f), 2.2f);
+    l.k = cockpit::clampf(0.052f * m, 16.0f, 40.0f);
+    l.p = std::max(std::min(cockpit::clampf(0.02f * m, 2.6f, 5.6f), (l.iw - l.k - 0.8f * l.d) / 312.0f), 2.2f);
     l.L = 9.2f * l.p;
-    l.t = std::min(clampf(0.03f * m, 3.5f, 9.0f), 1.7f * l.p);
-    l.s = std::min(clampf(0.026f * m, 3.0f, 6.6f), 1.28f * l.p);
+    l.t = std::min(cockpit::clampf(0.03f * m, 3.5f, 9.0f), 1.7f * l.p);
+    l.s = std::min(cockpit::clampf(0.026f * m, 3.0f, 6.6f), 1.28f * l.p);
     l.hh = 1.4f * l.d + 7.0f * l.t;
-    l.c = clampf(0.055f * m, 28.0f, 60.0f);
+    l.c = cockpit::clampf(0.055f * m, 28.0f, 60.0f);
     l.bw = std::min(0.34f * l.pw, 1.2f * m);
-    l.bh = clampf(0.075f * m, 38.0f, 88.0f);
+    l.bh = cockpit::clampf(0.075f * m, 38.0f, 88.0f);
     l.T = l.y0 + l.hh + 0.6f * l.d;
-    l.B = l.y1 - (clampf(0.085f * m, 44.0f, 96.0f) + l.d);
+    l.B = l.y1 - (cockpit::clampf(0.085f * m, 44.0f, 96.0f) + l.d);
     l.V = l.B - l.T;
     return l;
 }
@@ -162,14 +161,14 @@ float draw_hopper_help(UiCanvas& c, uint32_t width, uint32_t height, bool touch_
 
     c.rect(0.0f, 0.0f, l.W, l.H, {0.0f, 0.0f, 0.0f, 0.66f});
     c.rect(l.x0, l.y0, l.x1, l.y1, {0.045f, 0.075f, 0.115f, 1.0f});
-    frame(c, l.x0, l.y0, l.pw, l.ph, l.bt, ACCENT);
-    draw_text(c, "КАК УПРАВЛЯТЬ КОРАБЛЁМ", l.ix, l.y0 + l.d, l.t, ACCENT);
+    hopper_help_frame(c, l.x0, l.y0, l.pw, l.ph, l.bt, HOPPER_HELP_ACCENT);
+    draw_text(c, "КАК УПРАВЛЯТЬ КОРАБЛЁМ", l.ix, l.y0 + l.d, l.t, HOPPER_HELP_ACCENT);
 
     // Top close button: a red square with an X; no click highlight.
     const float cx = l.x1 - l.d - l.c;
     const float cy = l.y0 + (l.hh - l.c) / 2.0f;
     c.rect(cx, cy, cx + l.c, cy + l.c, {0.16f, 0.05f, 0.07f, 1.0f});
-    frame(c, cx, cy, l.c, l.c, std::max(0.06f * l.c, 2.0f), {1.0f, 0.5f, 0.55f, 1.0f});
+    hopper_help_frame(c, cx, cy, l.c, l.c, std::max(0.06f * l.c, 2.0f), {1.0f, 0.5f, 0.55f, 1.0f});
     const float q = 0.52f * l.c / 6.0f;
     const float sq = std::max(0.9f * q, 2.0f);
     for (int i = 0; i <= 6; ++i) {
@@ -224,8 +223,8 @@ float draw_hopper_help(UiCanvas& c, uint32_t width, uint32_t height, bool touch_
         const float xa = l.x1 - 3.0f * l.bt;
         const float xb = l.x1 - 1.4f * l.bt;
         c.rect(xa, l.T, xb, l.T + l.V, {0.15f, 0.3f, 0.36f, 0.6f});
-        const float thumb = l.V * clampf(l.V / C, 0.08f, 1.0f);
-        const float ty = l.T + (l.V - thumb) * clampf(scroll / O, 0.0f, 1.0f);
+        const float thumb = l.V * cockpit::clampf(l.V / C, 0.08f, 1.0f);
+        const float ty = l.T + (l.V - thumb) * cockpit::clampf(scroll / O, 0.0f, 1.0f);
         c.rect(xa, ty, xb, ty + thumb, {0.5f, 0.9f, 1.0f, 0.9f});
     }
 
@@ -233,10 +232,10 @@ float draw_hopper_help(UiCanvas& c, uint32_t width, uint32_t height, bool touch_
     const float bx = l.x0 + (l.pw - l.bw) / 2.0f;
     const float by = l.y1 - l.d - l.bh;
     c.rect(bx, by, bx + l.bw, by + l.bh, {0.1f, 0.3f, 0.38f, 1.0f});
-    frame(c, bx, by, l.bw, l.bh, l.bt, ACCENT);
+    hopper_help_frame(c, bx, by, l.bw, l.bh, l.bt, HOPPER_HELP_ACCENT);
     const std::string_view label = touch_layout ? "ЗАКРЫТЬ" : "ЗАКРЫТЬ [H]";
-    const float lp = std::min(clampf(0.026f * m, 3.0f, 6.6f), 7.0f);
-    draw_text(c, label, bx + (l.bw - text_width(label, lp)) / 2.0f, by + (l.bh - 7.0f * lp) / 2.0f, lp, ACCENT);
+    const float lp = std::min(cockpit::clampf(0.026f * m, 3.0f, 6.6f), 7.0f);
+    draw_text(c, label, bx + (l.bw - text_width(label, lp)) / 2.0f, by + (l.bh - 7.0f * lp) / 2.0f, lp, HOPPER_HELP_ACCENT);
     c.add_button(bx, by, bx + l.bw, by + l.bh, UiButton::HopperHelp);
     return O;
 }

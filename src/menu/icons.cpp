@@ -11,9 +11,9 @@ namespace {
 constexpr Rgba LIGHT{0.88f, 0.98f, 1.0f, 1.0f};
 constexpr Rgba DARK{0.015f, 0.035f, 0.06f, 1.0f};
 constexpr Rgba AMBER{1.0f, 0.82f, 0.32f, 1.0f};
-constexpr Rgba BLUE{0.4f, 0.78f, 1.0f, 1.0f};
+constexpr Rgba ICONS_BLUE{0.4f, 0.78f, 1.0f, 1.0f};
 constexpr Rgba AIR{0.66f, 0.86f, 1.0f, 1.0f};
-constexpr Rgba PALE{0.86f, 0.94f, 1.0f, 1.0f};
+constexpr Rgba ICONS_PALE{0.86f, 0.94f, 1.0f, 1.0f};
 
 // Draws in the icon's square: fractions of the side, and dots of a pixel side.
 struct Pen {
@@ -129,9 +129,9 @@ void draw_icon(UiCanvas& c, uint8_t kind, float x, float y, float s, const Rgba&
             p.r(0.59f, 0.30f, 0.79f, 0.40f, LIGHT);
             p.r(0.08f, 0.82f, 0.90f, 0.92f, LIGHT);
             p.r(0.37f, 0.58f, 0.57f, 0.66f, LIGHT);
-            p.r(0.43f, 0.13f, 0.57f, 0.26f, BLUE);
-            p.r(0.46f, 0.08f, 0.54f, 0.16f, BLUE);
-            p.r(0.46f, 0.25f, 0.54f, 0.32f, BLUE);
+            p.r(0.43f, 0.13f, 0.57f, 0.26f, ICONS_BLUE);
+            p.r(0.46f, 0.08f, 0.54f, 0.16f, ICONS_BLUE);
+            p.r(0.46f, 0.25f, 0.54f, 0.32f, ICONS_BLUE);
             break;
         case 8:
             p.r(0.08f, 0.80f, 0.92f, 0.91f, t);
@@ -147,15 +147,15 @@ void draw_icon(UiCanvas& c, uint8_t kind, float x, float y, float s, const Rgba&
             break;
         case 9:
             p.r(0.08f, 0.80f, 0.92f, 0.91f, t);
-            p.r(0.46f, 0.06f, 0.56f, 0.16f, BLUE);
-            p.r(0.43f, 0.13f, 0.59f, 0.21f, BLUE);
+            p.r(0.46f, 0.06f, 0.56f, 0.16f, ICONS_BLUE);
+            p.r(0.43f, 0.13f, 0.59f, 0.21f, ICONS_BLUE);
             p.r(0.16f, 0.34f, 0.84f, 0.80f, t);
             p.r(0.21f, 0.40f, 0.30f, 0.74f, LIGHT);
             p.r(0.37f, 0.40f, 0.46f, 0.74f, LIGHT);
             p.r(0.53f, 0.40f, 0.62f, 0.74f, LIGHT);
             p.r(0.69f, 0.40f, 0.78f, 0.74f, LIGHT);
             p.r(0.24f, 0.24f, 0.32f, 0.32f, LIGHT);
-            p.r(0.68f, 0.24f, 0.76f, 0.32f, PALE);
+            p.r(0.68f, 0.24f, 0.76f, 0.32f, ICONS_PALE);
             break;
         default:
             p.r(0.08f, 0.80f, 0.92f, 0.91f, t);

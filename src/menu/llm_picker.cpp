@@ -50,7 +50,7 @@ std::string cut(std::string_view text, size_t room) {
     return fmt::format("{}..", head(text, room >= 2 ? room - 2 : 0));
 }
 
-void centred(UiCanvas& c, std::string_view text, float cx, float y, float p, const Rgba& color) {
+void llm_picker_centred(UiCanvas& c, std::string_view text, float cx, float y, float p, const Rgba& color) {
     draw_shadowed_text(c, text, cx - text_width(text, p) / 2.0f, y, p, color, TEXT_SHADOW);
 }
 
@@ -58,7 +58,7 @@ void centred(UiCanvas& c, std::string_view text, float cx, float y, float p, con
 void button(UiCanvas& c, float x, float y, float w, float h, std::string_view label, float p, float label_y,
             const Rgba& box, float alpha, const Rgba& ink, UiButton id) {
     draw_button(c, x, y, w, h, box, alpha);
-    centred(c, label, x + w / 2.0f, label_y, p, ink);
+    llm_picker_centred(c, label, x + w / 2.0f, label_y, p, ink);
     c.add_button(x, y, x + w, y + h, id);
 }
 
@@ -111,7 +111,7 @@ void draw_llm_picker(UiCanvas& c, uint32_t width, uint32_t height, float t, cons
     const float v = 0.045f * H;
     const float a = menu_pulse(t);
     draw_corner_marks(c, v, v, W - 2.0f * v, H - 2.0f * v, 0.07f * H, std::max(0.006f * H, 2.0f), FRAME_BLUE);
-    centred(c, title, W / 2.0f, 0.075f * H, l.pt, ACCENT_BLUE);
+    llm_picker_centred(c, title, W / 2.0f, 0.075f * H, l.pt, ACCENT_BLUE);
 
     const auto field = [&](float x, float y, float w, bool focused, const std::string& line, UiButton id) {
         c.box(x, y, w, F, FIELD_FILL);
@@ -182,7 +182,7 @@ void draw_llm_picker(UiCanvas& c, uint32_t width, uint32_t height, float t, cons
             button(c, x0, y, 1.6f * F, F, "<", u, y + label_dy, FRAME_BLUE, a, ACCENT_BLUE, UiButton::LlmPrev);
             button(c, x0 + P - 1.6f * F, y, 1.6f * F, F, ">", u, y + label_dy, FRAME_BLUE, a, ACCENT_BLUE,
                    UiButton::LlmNext);
-            centred(c, fmt::format("СТР {} ИЗ {} ({} МОДЕЛЕЙ)", shown, pages, count), W / 2.0f, y + label_dy, 0.9f * u,
+            llm_picker_centred(c, fmt::format("СТР {} ИЗ {} ({} МОДЕЛЕЙ)", shown, pages, count), W / 2.0f, y + label_dy, 0.9f * u,
                     FRAME_BLUE);
             y += 14.0f * u;
             break;
@@ -190,7 +190,7 @@ void draw_llm_picker(UiCanvas& c, uint32_t width, uint32_t height, float t, cons
     }
 
     if (!in.status.empty()) {
-        centred(c, in.status, W / 2.0f, y, u, WARNING_ORANGE);
+        llm_picker_centred(c, in.status, W / 2.0f, y, u, WARNING_ORANGE);
         y += 10.0f * u;
     }
     const float Q = (P - 3.0f * u) / 2.0f;

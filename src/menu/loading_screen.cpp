@@ -13,18 +13,18 @@ namespace {
 
 constexpr Rgba GROUND{0.04f, 0.03f, 0.06f, 1.0f};
 
-float fraction(float progress) { return std::min(1.0f, std::max(0.0f, std::isnan(progress) ? 0.0f : progress)); }
+float loading_screen_fraction(float progress) { return std::min(1.0f, std::max(0.0f, std::isnan(progress) ? 0.0f : progress)); }
 
 }  // namespace
 
-uint32_t loading_percent(float progress) { return static_cast<uint32_t>(std::lround(100.0f * fraction(progress))); }
+uint32_t loading_percent(float progress) { return static_cast<uint32_t>(std::lround(100.0f * loading_screen_fraction(progress))); }
 
 void layout_loading_screen(UiCanvas& c, uint32_t width, uint32_t height, float progress) {
     c.set_size(width, height);
     c.rects.clear();
     const float W = c.width;
     const float H = c.height;
-    const float f = fraction(progress);
+    const float f = loading_screen_fraction(progress);
     const float bh = std::max(0.025f * H, 8.0f);
     const float b = std::max(0.004f * H, 2.0f);
     const float y = 0.5f * H;

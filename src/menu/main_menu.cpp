@@ -15,8 +15,8 @@ constexpr Rgba PRIMARY_BOX{0.35f, 0.85f, 1.0f, 1.0f};
 constexpr Rgba PRIMARY_TEXT{0.85f, 0.97f, 1.0f, 1.0f};
 constexpr Rgba BACK_BOX{1.0f, 0.58f, 0.22f, 1.0f};
 constexpr Rgba BACK_TEXT{1.0f, 0.9f, 0.82f, 1.0f};
-constexpr Rgba FRAME{0.22f, 0.55f, 0.75f, 0.85f};
-constexpr Rgba TITLE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba MAIN_MENU_FRAME{0.22f, 0.55f, 0.75f, 0.85f};
+constexpr Rgba MAIN_MENU_TITLE{0.35f, 0.85f, 1.0f, 1.0f};
 
 struct Size {
     float W, H, m, k;
@@ -37,7 +37,7 @@ float menu_pulse(float t) { return 0.7f + 0.3f * (0.5f + 0.5f * std::sin(2.2f * 
 
 void draw_screen_frame(UiCanvas& c, float W, float H) {
     const float e = 0.045f * H;
-    draw_corner_marks(c, e, e, W - 2.0f * e, H - 2.0f * e, 0.07f * H, std::max(0.006f * H, 2.0f), FRAME);
+    draw_corner_marks(c, e, e, W - 2.0f * e, H - 2.0f * e, 0.07f * H, std::max(0.006f * H, 2.0f), MAIN_MENU_FRAME);
 }
 
 MainMenuLayout main_menu_layout(uint32_t width, uint32_t height, float ui_scale) {
@@ -72,18 +72,18 @@ void draw_main_menu(UiCanvas& c, uint32_t width, uint32_t height, float t) {
               {0.3f, 1.0f, 0.45f, 0.85f});
     draw_screen_frame(c, W, H);
     const float line = std::max(0.0035f * H, 1.0f);
-    c.rect(e + 0.08f * H, e, W - e - 0.08f * H, e + line, FRAME);
-    c.rect(e + 0.08f * H, H - e - line, W - e - 0.08f * H, H - e, FRAME);
+    c.rect(e + 0.08f * H, e, W - e - 0.08f * H, e + line, MAIN_MENU_FRAME);
+    c.rect(e + 0.08f * H, H - e - line, W - e - 0.08f * H, H - e, MAIN_MENU_FRAME);
 
     const float g = l.g;
     const float a = l.a;
     const float x = W / 2.0f - 23.5f * g;
     c.rect(x - 2.5f * g, a - g, x + 49.5f * g, a + 8.0f * g, {0.01f, 0.05f, 0.09f, 0.55f});
-    draw_shadowed_text(c, "TESSARIN", x, a, g, TITLE, TEXT_SHADOW);
+    draw_shadowed_text(c, "TESSARIN", x, a, g, MAIN_MENU_TITLE, TEXT_SHADOW);
     const float under = 0.85f * 47.0f * g;
     c.rect(W / 2.0f - under / 2.0f, a + 9.0f * g, W / 2.0f + under / 2.0f, a + 9.0f * g + std::max(0.004f * H, 2.0f),
            {0.35f, 0.85f, 1.0f, pulse});
-    c.rect(W / 2.0f - 0.012f * H, a + 9.0f * g - 0.005f * H, W / 2.0f + 0.012f * H, a + 9.0f * g + 0.009f * H, TITLE);
+    c.rect(W / 2.0f - 0.012f * H, a + 9.0f * g - 0.005f * H, W / 2.0f + 0.012f * H, a + 9.0f * g + 0.009f * H, MAIN_MENU_TITLE);
 
     const float bh = l.bh;
     const float p = l.p;
@@ -114,7 +114,7 @@ void draw_main_menu(UiCanvas& c, uint32_t width, uint32_t height, float t) {
         {"ЗАГРУЗИТЬ ИГРУ", UiButton::LoadMenuOpen, PRIMARY_BOX, PRIMARY_TEXT},
         {"СЕТЕВАЯ ИГРА", UiButton::MenuNet, PRIMARY_BOX, PRIMARY_TEXT},
         {"РЕЖИМЫ", UiButton::MenuModes, PRIMARY_BOX, PRIMARY_TEXT},
-        {"НАСТРОЙКИ", UiButton::MenuSettings, FRAME, {0.8f, 0.95f, 1.0f, 1.0f}},
+        {"НАСТРОЙКИ", UiButton::MenuSettings, MAIN_MENU_FRAME, {0.8f, 0.95f, 1.0f, 1.0f}},
     };
     for (int i = 0; i < 4; ++i)
         draw_standard_button(c, {.x = l.bx, .y = y_of(i + 1), .w = l.bw, .h = bh, .label = rows[i].label, .p = p,
@@ -160,7 +160,7 @@ void draw_modes(UiCanvas& c, uint32_t width, uint32_t height, float t) {
     const float pulse = menu_pulse(t);
     const ModesLayout l = modes_layout(width, height, c.ui_scale);
     draw_screen_frame(c, s.W, s.H);
-    draw_shadowed_text(c, "РЕЖИМЫ", s.W / 2.0f - 17.5f * l.g, 0.12f * s.H, l.g, TITLE, TEXT_SHADOW);
+    draw_shadowed_text(c, "РЕЖИМЫ", s.W / 2.0f - 17.5f * l.g, 0.12f * s.H, l.g, MAIN_MENU_TITLE, TEXT_SHADOW);
     const float pitch = l.bh + l.gap;
     const UiButton ids[4] = {UiButton::ModeAiVsAi, UiButton::ModeLlmVsAi, UiButton::ModePlayerVsLlm,
                              UiButton::ModeLlmVsLlm};

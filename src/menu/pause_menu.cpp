@@ -10,8 +10,8 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba FRAME_BLUE{0.22f, 0.55f, 0.75f, 0.85f};
-constexpr Rgba ACCENT_BLUE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba PAUSE_MENU_FRAME_BLUE{0.22f, 0.55f, 0.75f, 0.85f};
+constexpr Rgba PAUSE_MENU_ACCENT_BLUE{0.35f, 0.85f, 1.0f, 1.0f};
 constexpr Rgba ACCENT_ORANGE{1.0f, 0.58f, 0.22f, 1.0f};
 constexpr Rgba WARNING_RED{1.0f, 0.38f, 0.32f, 1.0f};
 constexpr Rgba TITLE_PLATE{0.01f, 0.05f, 0.09f, 0.55f};
@@ -27,7 +27,7 @@ float fit(std::string_view text, float p, float room) {
     return width > room ? room * p / width : p;
 }
 
-void centred(UiCanvas& c, std::string_view text, float W, float y, float p, const Rgba& color, const Rgba& shadow) {
+void pause_menu_centred(UiCanvas& c, std::string_view text, float W, float y, float p, const Rgba& color, const Rgba& shadow) {
     draw_shadowed_text(c, text, W / 2.0f - text_width(text, p) / 2.0f, y, p, color, shadow);
 }
 
@@ -37,8 +37,8 @@ void draw_confirmation(UiCanvas& c, const PauseMenuLayout& l, float pulse) {
     const float q = fit(QUIT_QUESTION, q0, room);
     const float r = fit(QUIT_WARNING, 0.9f * q0, room);
     const float yq = l.yt + 9.0f * l.o + 0.05f * l.H;
-    centred(c, QUIT_QUESTION, l.W, yq, q, QUESTION, TEXT_SHADOW);
-    centred(c, QUIT_WARNING, l.W, yq + 10.0f * q, r, WARNING_RED, TEXT_SHADOW);
+    pause_menu_centred(c, QUIT_QUESTION, l.W, yq, q, QUESTION, TEXT_SHADOW);
+    pause_menu_centred(c, QUIT_WARNING, l.W, yq + 10.0f * q, r, WARNING_RED, TEXT_SHADOW);
 
     const float w2 = (l.w - 0.02f * l.m) / 2.0f;
     const float left = l.W / 2.0f - w2 - 0.01f * l.m;
@@ -48,7 +48,7 @@ void draw_confirmation(UiCanvas& c, const PauseMenuLayout& l, float pulse) {
     draw_standard_button(c, {.x = left, .y = y, .w = w2, .h = l.h, .label = "ДА", .p = p, .box = WARNING_RED,
                              .alpha = pulse, .text = label, .highlight = WHITE_FLASH, .id = UiButton::GameQuitYes});
     draw_standard_button(c, {.x = left + w2 + 0.02f * l.m, .y = y, .w = w2, .h = l.h, .label = "НЕТ", .p = p,
-                             .box = ACCENT_BLUE, .alpha = pulse, .text = label, .highlight = WHITE_FLASH,
+                             .box = PAUSE_MENU_ACCENT_BLUE, .alpha = pulse, .text = label, .highlight = WHITE_FLASH,
                              .id = UiButton::GameQuitNo});
 }
 
@@ -60,12 +60,12 @@ void draw_buttons(UiCanvas& c, const PauseMenuLayout& l, float pulse, bool net_m
         draw_standard_button(c, {.x = l.x, .y = l.slot[slot], .w = l.w, .h = l.h, .label = text, .p = size,
                                  .box = box, .alpha = pulse, .text = ink, .highlight = flash, .id = id});
     };
-    button(0, "ПРОДОЛЖИТЬ", p, ACCENT_BLUE, label, PRIMARY_HIGHLIGHT, UiButton::GameResume);
+    button(0, "ПРОДОЛЖИТЬ", p, PAUSE_MENU_ACCENT_BLUE, label, PRIMARY_HIGHLIGHT, UiButton::GameResume);
     if (!net_match) {
-        button(1, "СОХРАНИТЬ ИГРУ", p, ACCENT_BLUE, label, PRIMARY_HIGHLIGHT, UiButton::SaveMenuOpen);
-        button(2, "ЗАГРУЗИТЬ ИГРУ", p, ACCENT_BLUE, label, PRIMARY_HIGHLIGHT, UiButton::LoadMenuOpen);
+        button(1, "СОХРАНИТЬ ИГРУ", p, PAUSE_MENU_ACCENT_BLUE, label, PRIMARY_HIGHLIGHT, UiButton::SaveMenuOpen);
+        button(2, "ЗАГРУЗИТЬ ИГРУ", p, PAUSE_MENU_ACCENT_BLUE, label, PRIMARY_HIGHLIGHT, UiButton::LoadMenuOpen);
     }
-    button(3, "НАСТРОЙКИ", p, FRAME_BLUE, {0.8f, 0.95f, 1.0f, 1.0f}, PRIMARY_HIGHLIGHT, UiButton::MenuSettings);
+    button(3, "НАСТРОЙКИ", p, PAUSE_MENU_FRAME_BLUE, {0.8f, 0.95f, 1.0f, 1.0f}, PRIMARY_HIGHLIGHT, UiButton::MenuSettings);
     button(4, QUIT_LABEL, l.quit_p, ACCENT_ORANGE, {1.0f, 0.9f, 0.82f, 1.0f}, BACK_HIGHLIGHT, UiButton::GameQuit);
 }
 
@@ -104,17 +104,17 @@ void draw_pause_menu(UiCanvas& c, uint32_t width, uint32_t height, float t, bool
 
     draw_screen_frame(c, W, H);
     const float line = std::max(0.0035f * H, 1.0f);
-    c.rect(l.v + 0.08f * H, l.v, W - l.v - 0.08f * H, l.v + line, FRAME_BLUE);
-    c.rect(l.v + 0.08f * H, H - l.v - line, W - l.v - 0.08f * H, H - l.v, FRAME_BLUE);
+    c.rect(l.v + 0.08f * H, l.v, W - l.v - 0.08f * H, l.v + line, PAUSE_MENU_FRAME_BLUE);
+    c.rect(l.v + 0.08f * H, H - l.v - line, W - l.v - 0.08f * H, H - l.v, PAUSE_MENU_FRAME_BLUE);
 
     const std::string_view title = "МЕНЮ";
     const float tx = W / 2.0f - text_width(title, l.o) / 2.0f;
     c.rect(tx - 2.5f * l.o, l.yt - l.o, tx + text_width(title, l.o) + 2.5f * l.o, l.yt + 8.0f * l.o, TITLE_PLATE);
-    draw_shadowed_text(c, title, tx, l.yt, l.o, ACCENT_BLUE, TEXT_SHADOW);
+    draw_shadowed_text(c, title, tx, l.yt, l.o, PAUSE_MENU_ACCENT_BLUE, TEXT_SHADOW);
     const float under = l.yt + 9.0f * l.o;
     c.rect(l.x, under, l.x + l.w, under + std::max(0.004f * H, 2.0f),
-           {ACCENT_BLUE[0], ACCENT_BLUE[1], ACCENT_BLUE[2], pulse});
-    c.rect(W / 2.0f - 0.012f * H, under - 0.005f * H, W / 2.0f + 0.012f * H, under + 0.009f * H, ACCENT_BLUE);
+           {PAUSE_MENU_ACCENT_BLUE[0], PAUSE_MENU_ACCENT_BLUE[1], PAUSE_MENU_ACCENT_BLUE[2], pulse});
+    c.rect(W / 2.0f - 0.012f * H, under - 0.005f * H, W / 2.0f + 0.012f * H, under + 0.009f * H, PAUSE_MENU_ACCENT_BLUE);
 
     if (confirm_quit) draw_confirmation(c, l, pulse);
     else draw_buttons(c, l, pulse, net_match);
@@ -126,9 +126,9 @@ void draw_connection_lost(UiCanvas& c, uint32_t width, uint32_t height, std::str
     const float H = dim(height);
     const float m = std::min(W, H);
     c.rect(0.0f, 0.0f, W, H, {0.05f, 0.02f, 0.0f, 0.55f});
-    centred(c, "СВЯЗЬ ПОТЕРЯНА", W, 0.34f * H, std::max(m / 90.0f, 3.0f), QUESTION, WARM_SHADOW);
+    pause_menu_centred(c, "СВЯЗЬ ПОТЕРЯНА", W, 0.34f * H, std::max(m / 90.0f, 3.0f), QUESTION, WARM_SHADOW);
     if (!detail.empty())
-        centred(c, detail, W, 0.45f * H, std::max(m / 150.0f, 2.0f), {0.85f, 0.92f, 1.0f, 1.0f}, WARM_SHADOW);
+        pause_menu_centred(c, detail, W, 0.45f * H, std::max(m / 150.0f, 2.0f), {0.85f, 0.92f, 1.0f, 1.0f}, WARM_SHADOW);
 
     const float h = std::max(0.085f * m, 36.0f);
     const float w = std::max(0.3f * m, 2.6f * h);

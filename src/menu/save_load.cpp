@@ -14,8 +14,8 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba FRAME{0.22f, 0.55f, 0.75f, 0.85f};
-constexpr Rgba TITLE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba SAVE_LOAD_FRAME{0.22f, 0.55f, 0.75f, 0.85f};
+constexpr Rgba SAVE_LOAD_TITLE{0.35f, 0.85f, 1.0f, 1.0f};
 constexpr Rgba FILE_VIOLET{0.72f, 0.55f, 1.0f, 1.0f};
 constexpr size_t SLOTS_SHOWN = 10;
 
@@ -97,16 +97,16 @@ void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const
     draw_screen_frame(c, l.W, l.H);
 
     const std::string_view title = v.mode == 1 ? "СОХРАНИТЬ ИГРУ" : "ЗАГРУЗИТЬ ИГРУ";
-    centred_line(c, title, cx, l.ty, l.tp, TITLE);
+    centred_line(c, title, cx, l.ty, l.tp, SAVE_LOAD_TITLE);
 
     if (v.mode == 1) {
         const float x = cx - l.NW / 2.0f;
         const float y = l.name_y;
         c.box(x, y, l.NW, l.NH, {0.03f, 0.09f, 0.14f, 0.85f});
-        c.rect(x, y, x + l.NW, y + 2.0f, FRAME);
-        c.rect(x, y + l.NH - 2.0f, x + l.NW, y + l.NH, FRAME);
-        c.rect(x, y, x + 2.0f, y + l.NH, FRAME);
-        c.rect(x + l.NW - 2.0f, y, x + l.NW, y + l.NH, FRAME);
+        c.rect(x, y, x + l.NW, y + 2.0f, SAVE_LOAD_FRAME);
+        c.rect(x, y + l.NH - 2.0f, x + l.NW, y + l.NH, SAVE_LOAD_FRAME);
+        c.rect(x, y, x + 2.0f, y + l.NH, SAVE_LOAD_FRAME);
+        c.rect(x + l.NW - 2.0f, y, x + l.NW, y + l.NH, SAVE_LOAD_FRAME);
         const float q = l.NH / 14.0f;
         draw_text(c, name_line(v.name), x + 3.0f * q, y + l.NH / 2.0f - 3.5f * q, q, {0.85f, 0.97f, 1.0f, 1.0f});
     }
@@ -116,7 +116,7 @@ void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const
     for (size_t i = 0; i < std::min(v.slots.size(), SLOTS_SHOWN); ++i) {
         const float y = l.LT + static_cast<float>(i) * l.pitch;
         const std::optional<SlotLabel>& entry = v.slots[i];
-        draw_button(c, x, y, l.SW, l.SH, entry ? TITLE : FRAME, pulse);
+        draw_button(c, x, y, l.SW, l.SH, entry ? SAVE_LOAD_TITLE : SAVE_LOAD_FRAME, pulse);
         draw_text(c, slot_label(static_cast<int>(i), entry), x + l.SH / 2.0f, y + l.SH / 2.0f - 3.5f * q, q,
                   entry ? Rgba{0.85f, 0.97f, 1.0f, 1.0f} : Rgba{0.5f, 0.65f, 0.75f, 0.9f});
         register_button(c, x, y, l.SW, l.SH, UiButton::save_load_slot(static_cast<uint8_t>(i)), PRIMARY_HIGHLIGHT);
@@ -148,7 +148,7 @@ void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const
                       {1.0f, 0.93f, 0.85f, 1.0f}, BACK_HIGHLIGHT, UiButton::SettingsGrantAccess);
     }
     draw_standard_button(c, {.x = cx - 0.15f * l.m, .y = l.B0, .w = 0.3f * l.m, .h = l.AH, .label = "НАЗАД",
-                             .p = l.AH / 14.0f, .box = FRAME, .alpha = pulse, .text = {0.8f, 0.95f, 1.0f, 1.0f},
+                             .p = l.AH / 14.0f, .box = SAVE_LOAD_FRAME, .alpha = pulse, .text = {0.8f, 0.95f, 1.0f, 1.0f},
                              .id = UiButton::SaveLoadBack});
 }
 
@@ -184,15 +184,15 @@ void draw_import_browser(UiCanvas& c, uint32_t width, uint32_t height, float t, 
     const float pulse = menu_pulse(t);
     const float cx = l.W / 2.0f;
     const float e = 0.045f * l.H;
-    draw_corner_marks(c, e, e, l.W - 2.0f * e, l.H - 2.0f * e, 0.06f * l.m, std::max(0.004f * l.m, 2.0f), TITLE);
-    centred_line(c, "ИМПОРТ СОХРАНЕНИЯ", cx, l.ty, l.tp, TITLE);
+    draw_corner_marks(c, e, e, l.W - 2.0f * e, l.H - 2.0f * e, 0.06f * l.m, std::max(0.004f * l.m, 2.0f), SAVE_LOAD_TITLE);
+    centred_line(c, "ИМПОРТ СОХРАНЕНИЯ", cx, l.ty, l.tp, SAVE_LOAD_TITLE);
     centred_line(c, place.empty() ? "ВЫБЕРИ МЕСТО" : place, cx, l.ty + 9.0f * l.tp, l.qp, {0.7f, 0.9f, 1.0f, 1.0f});
 
     const float x = cx - l.RW / 2.0f;
     for (size_t i = 0; i < std::min(entries.size(), l.rows); ++i) {
         const float y = l.LT + static_cast<float>(i) * l.pitch;
         const BrowseRow& row = entries[i];
-        draw_button(c, x, y, l.RW, l.RH, row.folder ? TITLE : FILE_VIOLET, pulse);
+        draw_button(c, x, y, l.RW, l.RH, row.folder ? SAVE_LOAD_TITLE : FILE_VIOLET, pulse);
         const std::string label = row.folder ? fmt::format("[ {} ]", row.name) : std::string(row.name);
         const float p = fitted(label, std::max(0.4f * l.RH / 7.0f, 1.2f), 0.92f * l.RW);
         draw_text(c, label, x + 0.4f * l.RH, y + l.RH / 2.0f - 3.5f * p, p, {0.88f, 0.96f, 1.0f, 1.0f});
@@ -209,9 +209,9 @@ void draw_import_browser(UiCanvas& c, uint32_t width, uint32_t height, float t, 
     const float bw = std::min(0.62f * l.m, l.D);
     const float p = std::max(0.42f * l.AH / 7.0f, 1.3f);
     const Rgba label{0.9f, 0.98f, 1.0f, 1.0f};
-    draw_standard_button(c, {.x = cx - bw / 2.0f, .y = l.Yu, .w = bw, .h = l.AH, .label = "ВВЕРХ", .p = p, .box = TITLE,
+    draw_standard_button(c, {.x = cx - bw / 2.0f, .y = l.Yu, .w = bw, .h = l.AH, .label = "ВВЕРХ", .p = p, .box = SAVE_LOAD_TITLE,
                              .alpha = pulse, .text = label, .highlight = {1.0f, 1.0f, 1.0f}, .id = UiButton::BrowseUp});
-    draw_standard_button(c, {.x = cx - bw / 2.0f, .y = l.B0, .w = bw, .h = l.AH, .label = "НАЗАД", .p = p, .box = TITLE,
+    draw_standard_button(c, {.x = cx - bw / 2.0f, .y = l.B0, .w = bw, .h = l.AH, .label = "НАЗАД", .p = p, .box = SAVE_LOAD_TITLE,
                              .alpha = pulse, .text = label, .highlight = {1.0f, 1.0f, 1.0f},
                              .id = UiButton::BrowseCancel});
 }

@@ -15,12 +15,12 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba ACCENT_BLUE{0.35f, 0.85f, 1.0f, 1.0f};
-constexpr Rgba LABEL_WHITE{0.92f, 0.98f, 1.0f, 1.0f};
+constexpr Rgba SAVE_URL_ACCENT_BLUE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba SAVE_URL_LABEL_WHITE{0.92f, 0.98f, 1.0f, 1.0f};
 constexpr std::string_view HINT = "НА ТЕЛЕФОНЕ: СКАЧАЙ ФАЙЛ БРАУЗЕРОМ И ОТКРОЙ ЧЕРЕЗ ИМПОРТ ФАЙЛ";
 constexpr size_t SHORTEST_SHOWN = 8;
 
-void centred(UiCanvas& c, std::string_view text, float cx, float y, float p, const Rgba& color) {
+void save_url_centred(UiCanvas& c, std::string_view text, float cx, float y, float p, const Rgba& color) {
     draw_shadowed_text(c, text, cx - text_width(text, p) / 2.0f, y, p, color, TEXT_SHADOW);
 }
 
@@ -68,23 +68,23 @@ void draw_save_url(UiCanvas& c, uint32_t width, uint32_t height, float t, std::s
     const float v = 0.045f * l.H;
     const float pulse = menu_pulse(t);
     draw_corner_marks(c, v, v, l.W - 2.0f * v, l.H - 2.0f * v, 0.06f * l.m, std::max(0.004f * l.m, 2.0f),
-                      ACCENT_BLUE);
-    centred(c, "СОХРАНЕНИЕ ПО ССЫЛКЕ", l.W / 2.0f, v + 0.02f * l.m, std::max(0.055f * l.m / 7.0f, 2.0f) * s,
-            ACCENT_BLUE);
+                      SAVE_URL_ACCENT_BLUE);
+    save_url_centred(c, "СОХРАНЕНИЕ ПО ССЫЛКЕ", l.W / 2.0f, v + 0.02f * l.m, std::max(0.055f * l.m / 7.0f, 2.0f) * s,
+            SAVE_URL_ACCENT_BLUE);
 
     c.box(l.Fx, l.Fy, l.Fw, l.Fh, {0.05f, 0.12f, 0.18f, 0.92f});
     const float b = std::max(0.05f * l.Fh, 2.0f);
-    c.rect(l.Fx, l.Fy, l.Fx + l.Fw, l.Fy + b, ACCENT_BLUE);
-    c.rect(l.Fx, l.Fy + l.Fh - b, l.Fx + l.Fw, l.Fy + l.Fh, ACCENT_BLUE);
-    c.rect(l.Fx, l.Fy, l.Fx + b, l.Fy + l.Fh, ACCENT_BLUE);
-    c.rect(l.Fx + l.Fw - b, l.Fy, l.Fx + l.Fw, l.Fy + l.Fh, ACCENT_BLUE);
+    c.rect(l.Fx, l.Fy, l.Fx + l.Fw, l.Fy + b, SAVE_URL_ACCENT_BLUE);
+    c.rect(l.Fx, l.Fy + l.Fh - b, l.Fx + l.Fw, l.Fy + l.Fh, SAVE_URL_ACCENT_BLUE);
+    c.rect(l.Fx, l.Fy, l.Fx + b, l.Fy + l.Fh, SAVE_URL_ACCENT_BLUE);
+    c.rect(l.Fx + l.Fw - b, l.Fy, l.Fx + l.Fw, l.Fy + l.Fh, SAVE_URL_ACCENT_BLUE);
     draw_text(c, address_line(address, l.p, l.Fw - 0.8f * l.Fh), l.Fx + 0.4f * l.Fh, l.Fy + l.Fh / 2.0f - 3.5f * l.p,
               l.p, address.empty() ? Rgba{0.5f, 0.68f, 0.8f, 1.0f} : Rgba{0.88f, 0.97f, 1.0f, 1.0f});
 
     const float ph = std::max(0.022f * l.m / 7.0f, 1.15f);
     const float hint_y = l.Fy + l.Fh + 0.02f * l.m;
-    centred(c, HINT, l.W / 2.0f, hint_y, ph, {0.7f, 0.85f, 0.95f, 1.0f});
-    if (!status.empty()) centred(c, status, l.W / 2.0f, hint_y + 10.0f * ph, ph, {0.8f, 0.95f, 0.9f, 1.0f});
+    save_url_centred(c, HINT, l.W / 2.0f, hint_y, ph, {0.7f, 0.85f, 0.95f, 1.0f});
+    if (!status.empty()) save_url_centred(c, status, l.W / 2.0f, hint_y + 10.0f * ph, ph, {0.8f, 0.95f, 0.9f, 1.0f});
 
     struct Button {
         std::string_view label;
@@ -93,14 +93,14 @@ void draw_save_url(UiCanvas& c, uint32_t width, uint32_t height, float t, std::s
     };
     const std::array<Button, 3> buttons = {Button{"ЗАГРУЗИТЬ", UiButton::UrlConfirm, {0.45f, 1.0f, 0.62f, 1.0f}},
                                            Button{"ВСТАВИТЬ", UiButton::UrlPaste, {0.72f, 0.55f, 1.0f, 1.0f}},
-                                           Button{"НАЗАД", UiButton::BrowseCancel, ACCENT_BLUE}};
+                                           Button{"НАЗАД", UiButton::BrowseCancel, SAVE_URL_ACCENT_BLUE}};
     const float p0 = std::max(0.38f * l.Bh / 7.0f, 1.2f);
     for (size_t i = 0; i < buttons.size(); ++i) {
         const float w = text_width(buttons[i].label, p0);
         const float p = w > 0.92f * l.B ? p0 * 0.92f * l.B / w : p0;
         draw_standard_button(c, {.x = l.Rx + static_cast<float>(i) * (l.B + l.gap), .y = l.By, .w = l.B, .h = l.Bh,
                                  .label = buttons[i].label, .p = p, .box = buttons[i].color, .alpha = pulse,
-                                 .text = LABEL_WHITE, .id = buttons[i].id});
+                                 .text = SAVE_URL_LABEL_WHITE, .id = buttons[i].id});
     }
 }
 

@@ -16,9 +16,9 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba FRAME{0.22f, 0.55f, 0.75f, 0.85f};
+constexpr Rgba SETTINGS_SCREEN_FRAME{0.22f, 0.55f, 0.75f, 0.85f};
 constexpr Rgba SELECTED{0.55f, 1.0f, 0.65f, 1.0f};
-constexpr Rgba TITLE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba SETTINGS_SCREEN_TITLE{0.35f, 0.85f, 1.0f, 1.0f};
 constexpr Rgba TEXT{0.92f, 1.0f, 1.0f, 1.0f};
 constexpr Rgba SECTION{0.75f, 0.9f, 1.0f, 0.95f};
 constexpr Rgba NOTE{0.62f, 0.78f, 0.85f, 0.85f};
@@ -109,7 +109,7 @@ struct Painter {
         draw_fitted_label(c, text, l.cx, r.top, r.top + r.h, 0.9f * l.IW, l.ep * l.k, color, SHADOW);
     }
     void choice(float x, float w, const PlacedItem& r, std::string_view label, UiButton id, bool selected) {
-        draw_label_button(c, x, r.top, w, r.h, label, id, selected ? SELECTED : FRAME, TEXT, SHADOW,
+        draw_label_button(c, x, r.top, w, r.h, label, id, selected ? SELECTED : SETTINGS_SCREEN_FRAME, TEXT, SHADOW,
                           selected ? 1.0f : pulse);
     }
     void two(const PlacedItem& r, std::string_view a, UiButton ia, bool sa, std::string_view b, UiButton ib, bool sb) {
@@ -121,7 +121,7 @@ struct Painter {
                  UiButton plus) {
         const float p = l.px * l.k;
         draw_stepper(c, l.cx, r.top, l.CW, std::max(r.h - 9.0f * p, 18.0f), label, value, fraction, minus, plus,
-                     SELECTED, FRAME, SHADOW, p, pulse);
+                     SELECTED, SETTINGS_SCREEN_FRAME, SHADOW, p, pulse);
     }
     void volume(const PlacedItem& r, std::string_view label, uint8_t vol, UiButton minus, UiButton plus) {
         stepper(r, label, fmt::format("{}%", vol), static_cast<float>(vol) / 100.0f, minus, plus);
@@ -190,7 +190,7 @@ void draw_display_tab(Painter& d, const SettingsView& v) {
         const PlacedItem& r = d.row(i);
         const UiButton id{static_cast<UiButtonKind>(UiButton(UiButton::SettingsPack0).number() + p)};
         draw_label_button(d.c, l.cx - pw / 2.0f, r.top, pw, r.h, pack_label(v.packs[p].path, pw, r.h), id,
-                          v.packs[p].chosen ? SELECTED : FRAME, PACK_LABEL, SHADOW, v.packs[p].chosen ? 1.0f : 0.8f);
+                          v.packs[p].chosen ? SELECTED : SETTINGS_SCREEN_FRAME, PACK_LABEL, SHADOW, v.packs[p].chosen ? 1.0f : 0.8f);
     }
 }
 
@@ -323,7 +323,7 @@ void draw_settings(UiCanvas& c, uint32_t width, uint32_t height, float t, const 
     {
         const PlacedItem& r = l.items[0];
         const float q = std::max(r.h / 7.0f, 2.0f);
-        draw_shadowed_text(c, "НАСТРОЙКИ", l.cx - text_width(9, q) / 2.0f, r.top, q, TITLE, SHADOW);
+        draw_shadowed_text(c, "НАСТРОЙКИ", l.cx - text_width(9, q) / 2.0f, r.top, q, SETTINGS_SCREEN_TITLE, SHADOW);
     }
     {
         const PlacedItem& r = l.items[1];
@@ -333,7 +333,7 @@ void draw_settings(UiCanvas& c, uint32_t width, uint32_t height, float t, const 
         const float x = l.cx - (4.0f * l.tw + 3.0f * l.pad) / 2.0f;
         for (uint8_t i = 0; i < 4; ++i) {
             const bool open = v.tab == i;
-            draw_label_button(c, x + i * (l.tw + l.pad), r.top, l.tw, r.h, labels[i], ids[i], open ? TITLE : FRAME,
+            draw_label_button(c, x + i * (l.tw + l.pad), r.top, l.tw, r.h, labels[i], ids[i], open ? SETTINGS_SCREEN_TITLE : SETTINGS_SCREEN_FRAME,
                               TEXT, SHADOW, open ? 1.0f : d.pulse);
         }
     }

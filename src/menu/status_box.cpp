@@ -2,21 +2,15 @@
 
 #include <algorithm>
 
+#include "menu/cockpit_sections.h"
 #include "menu/font.h"
 
 namespace vesk::menu {
 
-namespace {
-
-// Bounds that may cross on tiny windows: never a library clamp, which is undefined then.
-float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
-
-}  // namespace
-
 float build_catalogue_top(float W, float H, float ui_scale) {
     const float m = std::min(W, H);
     const float e = 0.012f * m;
-    const float k = clampf(ui_scale / 1.4f, 0.62f, 1.0f);
+    const float k = cockpit::clampf(ui_scale / 1.4f, 0.62f, 1.0f);
     const float s = std::max(0.128f * m * k, 28.0f);
     const float g = std::max(0.17f * s, 8.0f);
     const float cw = 5.0f * g + 6.0f * 0.94f * s;

@@ -10,9 +10,9 @@ namespace vesk::menu {
 
 namespace {
 
-constexpr Rgba BODY{0.86f, 0.94f, 1.0f, 1.0f};
-constexpr Rgba LINE_COLORS[6] = {BODY, BODY, BODY, BODY, {1.0f, 0.88f, 0.62f, 1.0f}, {0.72f, 0.8f, 0.9f, 1.0f}};
-constexpr Rgba TITLE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba STORAGE_QUESTION_BODY{0.86f, 0.94f, 1.0f, 1.0f};
+constexpr Rgba LINE_COLORS[6] = {STORAGE_QUESTION_BODY, STORAGE_QUESTION_BODY, STORAGE_QUESTION_BODY, STORAGE_QUESTION_BODY, {1.0f, 0.88f, 0.62f, 1.0f}, {0.72f, 0.8f, 0.9f, 1.0f}};
+constexpr Rgba STORAGE_QUESTION_TITLE{0.35f, 0.85f, 1.0f, 1.0f};
 constexpr std::string_view TITLE_TEXT = "ГДЕ ХРАНИТЬ СОХРАНЕНИЯ?";
 
 }  // namespace
@@ -48,9 +48,9 @@ void draw_storage_question(UiCanvas& c, uint32_t width, uint32_t height, float t
     const float tx = l.W / 2.0f - text_width(TITLE_TEXT, l.q) / 2.0f;
     c.rect(tx - 2.5f * l.q, yt - l.q, tx + text_width(TITLE_TEXT, l.q) + 2.5f * l.q, yt + 8.0f * l.q,
            {0.01f, 0.05f, 0.09f, 0.55f});
-    draw_shadowed_text(c, TITLE_TEXT, tx, yt, l.q, TITLE, TEXT_SHADOW);
+    draw_shadowed_text(c, TITLE_TEXT, tx, yt, l.q, STORAGE_QUESTION_TITLE, TEXT_SHADOW);
     c.rect(l.W / 2.0f - l.U / 2.0f, yt + 9.0f * l.q, l.W / 2.0f + l.U / 2.0f,
-           yt + 9.0f * l.q + std::max(0.004f * l.H, 2.0f), {TITLE[0], TITLE[1], TITLE[2], pulse});
+           yt + 9.0f * l.q + std::max(0.004f * l.H, 2.0f), {STORAGE_QUESTION_TITLE[0], STORAGE_QUESTION_TITLE[1], STORAGE_QUESTION_TITLE[2], pulse});
 
     for (size_t i = 0; i < STORAGE_LINES.size(); ++i)
         draw_shadowed_text(c, STORAGE_LINES[i], l.W / 2.0f - text_width(STORAGE_LINES[i], l.p) / 2.0f,

@@ -10,7 +10,7 @@ namespace vesk::menu {
 
 namespace {
 
-void append_char(std::string& out, UChar32 c) {
+void upper_case_append_char(std::string& out, UChar32 c) {
     char buf[U8_MAX_LENGTH];
     int32_t len = 0;
     UBool error = false;
@@ -40,14 +40,14 @@ std::string upper(char32_t c) {
     UChar dst[8];
     const int32_t n = c < 0xB5 ? 0 : full_upper(c, dst);
     if (n == 0) {
-        append_char(out, static_cast<UChar32>(c));
+        upper_case_append_char(out, static_cast<UChar32>(c));
         return out;
     }
     int32_t i = 0;
     while (i < n) {
         UChar32 u;
         U16_NEXT(dst, i, n, u);
-        append_char(out, u);
+        upper_case_append_char(out, u);
     }
     return out;
 }

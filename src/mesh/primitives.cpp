@@ -10,7 +10,7 @@ namespace vesk::mesh {
 namespace {
 
 constexpr float TWO_PI = 6.2831855f;
-constexpr float PI = 3.14159265f;
+constexpr float PRIMITIVES_PI = 3.14159265f;
 
 vec4 rigid(float emissive) { return {-1.0f, emissive, 0.0f, 0.0f}; }
 
@@ -221,7 +221,7 @@ void push_corner_box(Mesh& m, vec3 c, vec3 h, vec3 color, vec4 anim) {
 void push_ellipsoid(Mesh& m, vec3 c, vec3 r, vec3 color) {
     uint32_t s = base_of(m);
     for (uint32_t k = 0; k <= 4; k++) {
-        float phi = static_cast<float>(k) * PI / 4.0f;
+        float phi = static_cast<float>(k) * PRIMITIVES_PI / 4.0f;
         float sp = std::sin(phi), cp = std::cos(phi);
         for (uint32_t j = 0; j <= 6; j++) {
             float th = ring_angle(j, 6);
@@ -237,7 +237,7 @@ void push_ellipsoid(Mesh& m, vec3 c, vec3 r, vec3 color) {
 void push_unit_sphere(Mesh& m, float anim_x, float anim_y, vec3 color) {
     uint32_t s = base_of(m);
     for (uint32_t k = 0; k <= 4; k++) {
-        float phi = static_cast<float>(k) * PI / 4.0f;
+        float phi = static_cast<float>(k) * PRIMITIVES_PI / 4.0f;
         for (uint32_t j = 0; j <= 8; j++) {
             float th = ring_angle(j, 8);
             vec3 p(std::sin(th) * std::sin(phi), std::cos(phi), std::cos(th) * std::sin(phi));

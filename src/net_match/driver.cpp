@@ -15,7 +15,7 @@
 namespace vesk::net_match {
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::net_match"); }
+spdlog::logger& driver_logger() { return log::target("vesk::net_match"); }
 
 uint64_t tick_limit_for(uint64_t next_bucket) {
     if (next_bucket > (UINT64_MAX - 8) / 3) return UINT64_MAX;
@@ -60,7 +60,7 @@ void handle_line(NetSession& s, ServerLine& line, const FrameView& view, SimCont
     if (auto* c = std::get_if<line::C>(&line)) {
         if (c->bucket >= m.next_bucket && c->bucket - m.next_bucket > MAX_BUCKETS_AHEAD) {
             // Held buckets cost memory until they run; a server cannot fill it with far-off ones.
-            if (!m.far_buckets_warned) logger().warn("C-строки дальше 600 бакетов вперёд отброшены");
+            if (!m.far_buckets_warned) driver_logger().warn("C-строки дальше 600 бакетов вперёд отброшены");
             m.far_buckets_warned = true;
         } else if (c->bucket >= m.next_bucket) {
             auto& slots = m.inbox_buckets[c->bucket];
@@ -74,7 +74,7 @@ void handle_line(NetSession& s, ServerLine& line, const FrameView& view, SimCont
         m.last_line_at = now;
         if (sim) sim->set_lockstep_start(now);
         s.status.clear();
-        logger().info("СЕТЕВОЙ МАТЧ: GO — часы матча пошли");
+        driver_logger().info("СЕТЕВОЙ МАТЧ: GO — часы матча пошли");
     } else if (std::holds_alternative<line::Pong>(line)) {
         m.last_line_at = now;
         if (m.ping_sent_at) {
@@ -145,7 +145,7 @@ bool link_lost_shown(const NetSession& s) { return s.match && !s.result && s.rec
 bool restart_reconnect_wait(NetSession& s, Clock::time_point now) {
     if (!link_lost_shown(s)) return false;
     s.paused_since = now;
-    logger().info("СЕТЕВОЙ МАТЧ: игрок ждёт дальше — отказ от матча через {} с", RECONNECT_GIVE_UP.count());
+    driver_logger().info("СЕТЕВОЙ МАТЧ: игрок ждёт дальше — отказ от матча через {} с", RECONNECT_GIVE_UP.count());
     return true;
 }
 
@@ -184,7 +184,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
     if (loss) {
         if (m.clock_started && !m.over && !s.result_at) {
             if (!s.reconnecting) {
-                logger().warn("СЕТЕВОЙ МАТЧ: разрыв связи ({}) — переподключаемся", *loss);
+                driver_logger().warn("СЕТЕВОЙ МАТЧ: разрыв связи ({}) — переподключаемся", *loss);
                 s.reconnecting = true;
                 if (!s.paused_since) s.paused_since = now;
                 s.reconnect_at = now;
@@ -205,7 +205,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
         if (!s.paused_since) s.paused_since = now;
         m.pause();
         s.status = "У СОПЕРНИКА ПРОПАЛА СВЯЗЬ, ПОДОЖДИТЕ…";
-        logger().info("СЕТЕВОЙ МАТЧ: соперник потерял связь — ждём возврата (окно REJOIN)");
+        driver_logger().info("СЕТЕВОЙ МАТЧ: соперник потерял связь — ждём возврата (окно REJOIN)");
     }
 
     // 6. Peer up.
@@ -216,7 +216,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
         s.connect_job.reset();
         s.banner_until = now + BANNER_TIME;
         s.status = "СВЯЗЬ ВОССТАНОВЛЕНА";
-        logger().info("СЕТЕВОЙ МАТЧ: связь восстановлена (PEERUP)");
+        driver_logger().info("СЕТЕВОЙ МАТЧ: связь восстановлена (PEERUP)");
     }
 
     // 7. Reconnect.
@@ -297,7 +297,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
         const auto paused = s.paused_since ? now - *s.paused_since : Clock::duration::zero();
         s.paused_since.reset();
         m.resume_from_bucket(m.next_bucket, now);
-        logger().info("СЕТЕВОЙ МАТЧ: лента возобновлена с бакета {} (простой {})", m.next_bucket, short_duration(paused));
+        driver_logger().info("СЕТЕВОЙ МАТЧ: лента возобновлена с бакета {} (простой {})", m.next_bucket, short_duration(paused));
     }
     {
         auto feed = m.shared();
@@ -331,7 +331,7 @@ void net_match_frame(NetSession& s, const FrameView& view, SimControl* sim, Cloc
     // 13. Pending builds.
     for (const auto& [build, tick] : builds) {
         if (sim) sim->send_commands({TimedCommand{build, tick, CommandOrigin::remote(build.faction)}});
-        logger().info("СЕТЬ build: сторона {} закладывает {} (PlaceBuilding exec {})", build.faction,
+        driver_logger().info("СЕТЬ build: сторона {} закладывает {} (PlaceBuilding exec {})", build.faction,
                       debug_name(build.kind), tick);
     }
 }

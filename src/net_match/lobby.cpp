@@ -7,10 +7,10 @@
 namespace vesk::net_match {
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::net_match"); }
+spdlog::logger& lobby_logger() { return log::target("vesk::net_match"); }
 
 void start_match(NetSession& s, Lobby& l, const LobbyHooks& hooks, const line::Start& st, Clock::time_point now) {
-    logger().info("СЕТЕВОЙ МАТЧ: старт (seed {}, сторона {})", st.seed, st.side);
+    lobby_logger().info("СЕТЕВОЙ МАТЧ: старт (seed {}, сторона {})", st.seed, st.side);
     join_match(s, st.seed, st.side, now);
     l.open = false;
     l.hosting = false;
@@ -35,7 +35,7 @@ bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_po
                 (void)s.connection->send_line("LIST");
                 l.status = "ПОДКЛЮЧЕНО";
             } else {
-                logger().warn("Сетевая игра: подключение не удалось: {}", r->error().to_string());
+                lobby_logger().warn("Сетевая игра: подключение не удалось: {}", r->error().to_string());
                 l.status = "СЕРВЕР НЕДОСТУПЕН";
             }
         }

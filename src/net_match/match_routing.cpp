@@ -7,10 +7,10 @@
 namespace vesk::net_match {
 namespace {
 
-constexpr uint8_t DEAD = 3;
+constexpr uint8_t MATCH_ROUTING_DEAD = 3;
 
 bool live_unit(const WorldSnapshot& s, uint64_t id) {
-    return id < s.normal.size() && (id >= s.state.size() || s.state[id] != DEAD);
+    return id < s.normal.size() && (id >= s.state.size() || s.state[id] != MATCH_ROUTING_DEAD);
 }
 
 }  // namespace

@@ -5,15 +5,15 @@
 namespace vesk::net_match {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool server_line_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::vector<std::string_view> split_whitespace(std::string_view s) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && is_space(s[i])) ++i;
+        while (i < s.size() && server_line_is_space(s[i])) ++i;
         const size_t begin = i;
-        while (i < s.size() && !is_space(s[i])) ++i;
+        while (i < s.size() && !server_line_is_space(s[i])) ++i;
         if (i > begin) out.push_back(s.substr(begin, i - begin));
     }
     return out;
@@ -49,8 +49,8 @@ std::optional<ServerLine> c_line(std::string_view rest) {
 }  // namespace
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && server_line_is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && server_line_is_space(s.back())) s.remove_suffix(1);
     return s;
 }
 

@@ -17,7 +17,7 @@ namespace vesk::savegame {
 namespace fs = std::filesystem;
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::savegame"); }
+spdlog::logger& transfer_logger() { return log::target("vesk::savegame"); }
 
 Result<fs::path> export_folder() {
     std::optional<fs::path> base = settings::public_dir();
@@ -40,15 +40,15 @@ Result<ExportResult> export_slots() {
         const auto bytes = encode(*file);
         auto folder = export_folder();
         if (!folder) {
-            logger().warn("экспорт слота {}: {}", slot + 1, folder.error().to_string());
+            transfer_logger().warn("экспорт слота {}: {}", slot + 1, folder.error().to_string());
             continue;
         }
         const std::string name = fmt::format("tessarin_slot{}_{}мин.sav", slot + 1, file->tick / 1800);
         if (auto written = write_file_safely(*folder, name, bytes); !written) {
-            logger().warn("экспорт слота {}: {}", slot + 1, written.error().to_string());
+            transfer_logger().warn("экспорт слота {}: {}", slot + 1, written.error().to_string());
             continue;
         }
-        logger().info("ЭКСПОРТ слота {}: {}", slot + 1, printable((*folder / name).string()));
+        transfer_logger().info("ЭКСПОРТ слота {}: {}", slot + 1, printable((*folder / name).string()));
         result.count++;
         result.folder = *folder;
     }
@@ -60,7 +60,7 @@ Result<std::string> import_bytes(int slot, std::span<const uint8_t> bytes) {
     auto file = decode(bytes);
     if (!file) return fail(std::string(IMPORT_DAMAGED));
     VESK_TRY(save_to_slot(slot, *file));
-    logger().info("ИМПОРТ в слот {}: «{}» ({} КБ)", slot + 1, printable(file->name), bytes.size() / 1024);
+    transfer_logger().info("ИМПОРТ в слот {}: «{}» ({} КБ)", slot + 1, printable(file->name), bytes.size() / 1024);
     return file->name;
 }
 

@@ -20,7 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::settings"); }
+spdlog::logger& settings_logger() { return log::target("vesk::settings"); }
 
 // A settings file is a few hundred bytes; anything over this is not ours.
 constexpr size_t MAX_SETTINGS_BYTES = 1u << 20;
@@ -65,7 +65,7 @@ SettingsFile read_settings(const fs::path& path) {
     auto bytes = files::read_file(path, MAX_SETTINGS_BYTES);
     if (!bytes) {
         if (bytes.error().fault == files::FileFault::Missing) return {};
-        logger().warn("settings.json не прочитан: {}", bytes.error().to_string());
+        settings_logger().warn("settings.json не прочитан: {}", bytes.error().to_string());
         return {SettingsFile::State::Unread, {}, {}};
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -126,12 +126,12 @@ Settings load() {
     SettingsFile file = read_settings(path);
     if (file.state == SettingsFile::State::Missing) return s;
     if (file.state == SettingsFile::State::TooDeep) {
-        logger().warn("settings.json не прочитан: {}: {} — настройки по умолчанию, файл оставлен как есть",
+        settings_logger().warn("settings.json не прочитан: {}: {} — настройки по умолчанию, файл оставлен как есть",
                       savegame::printable(path.string()), file.why);
         return s;
     }
     if (file.state != SettingsFile::State::Parsed) {
-        logger().warn("settings.json битый — настройки по умолчанию");
+        settings_logger().warn("settings.json битый — настройки по умолчанию");
         return s;
     }
     const json& doc = file.doc;
@@ -168,7 +168,7 @@ void save(const Settings& s) {
     if (!root) return;
     const fs::path path = *root / SETTINGS_FILE;
     if (left_as_is(read_settings(path))) {
-        logger().warn("настройки не сохранились в {}: файл не прочитан и оставлен как есть",
+        settings_logger().warn("настройки не сохранились в {}: файл не прочитан и оставлен как есть",
                       savegame::printable(path.string()));
         return;
     }
@@ -187,10 +187,10 @@ void save(const Settings& s) {
     doc["vsync"] = s.vsync;
     doc["wind_vol"] = s.wind_vol;
     if (auto written = write_settings(*root, pretty(doc)); !written) {
-        logger().warn("настройки не сохранились в {}: {}", savegame::printable(path.string()), written.error().to_string());
+        settings_logger().warn("настройки не сохранились в {}: {}", savegame::printable(path.string()), written.error().to_string());
         return;
     }
-    logger().info("настройки сохранены: {}", savegame::printable(path.string()));
+    settings_logger().info("настройки сохранены: {}", savegame::printable(path.string()));
 }
 
 uint8_t files_access() {
@@ -206,7 +206,7 @@ void set_files_access(bool allowed) {
     const fs::path path = *root / SETTINGS_FILE;
     SettingsFile file = read_settings(path);
     if (left_as_is(file)) {
-        logger().warn("ответ о доступе к файлам не записан: {} оставлен как есть", savegame::printable(path.string()));
+        settings_logger().warn("ответ о доступе к файлам не записан: {} оставлен как есть", savegame::printable(path.string()));
         return;
     }
     const bool keeps_keys = file.state == SettingsFile::State::Parsed && file.doc.is_object();
@@ -214,9 +214,9 @@ void set_files_access(bool allowed) {
     doc["files_access"] = allowed;
     if (!write_settings(*root, pretty(doc))) return;
     if (file.state == SettingsFile::State::Missing)
-        logger().info("settings.json не было — создан {} с ответом о доступе к файлам", savegame::printable(path.string()));
+        settings_logger().info("settings.json не было — создан {} с ответом о доступе к файлам", savegame::printable(path.string()));
     else if (!keeps_keys)
-        logger().warn("settings.json битый — {} заменён ответом о доступе к файлам", savegame::printable(path.string()));
+        settings_logger().warn("settings.json битый — {} заменён ответом о доступе к файлам", savegame::printable(path.string()));
 }
 
 uint8_t shadow_mode(uint8_t setting) {

@@ -22,7 +22,7 @@ struct Unif {
 };
 static_assert(sizeof(Unif) == 80);
 
-constexpr const char* SHADER = R"(// Sun shadow casters: instanced objects and the globe cap, depth only.
+constexpr const char* SHADOW_MAP_SHADER = R"(// Sun shadow casters: instanced objects and the globe cap, depth only.
 layout(std140, binding = 0) uniform Unif {
     mat4 sun_view_proj;
     vec4 cap_offset;
@@ -60,7 +60,7 @@ std::span<const std::byte> bytes(const T& v) {
 
 }  // namespace
 
-std::string_view shadow_shader() { return SHADER; }
+std::string_view shadow_shader() { return SHADOW_MAP_SHADER; }
 
 std::string dump_line(std::string_view name, std::span<const float> depths) {
     size_t filled = 0;
@@ -134,7 +134,7 @@ Result<ShadowMap> ShadowMap::create(const Device& device) {
     auto pl = device.create_pipeline_layout({.label = "shadow-pl", .bind_group_layouts = {m.layout}});
     VESK_TRY(pl);
     m.pipeline_layout = *pl;
-    auto shader = device.create_shader_module({.label = "shadow-shader", .code = SHADER});
+    auto shader = device.create_shader_module({.label = "shadow-shader", .code = SHADOW_MAP_SHADER});
     VESK_TRY(shader);
     m.shader = *shader;
 

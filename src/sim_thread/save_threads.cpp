@@ -11,7 +11,7 @@
 namespace vesk::sim_thread {
 
 namespace {
-spdlog::logger& lg() { return log::target("vesk::sim_thread"); }
+spdlog::logger& save_threads_lg() { return log::target("vesk::sim_thread"); }
 }  // namespace
 
 void SaveResults::push(SaveResult r) {
@@ -27,7 +27,7 @@ std::vector<SaveResult> SaveResults::take() {
 }
 
 void report_save_failure(uint64_t slot, SaveAsker asker, std::string_view why, SaveResults* results) {
-    lg().warn("СОХРАНЕНИЕ слота {} не удалось: {}", slot, why);
+    save_threads_lg().warn("СОХРАНЕНИЕ слота {} не удалось: {}", slot, why);
     if (results) results->push({slot, asker, std::string(why)});
 }
 
@@ -44,7 +44,7 @@ SaveWriter slot_writer() {
 void save_worker(const SaveJob& job, const SaveWriter& write, SaveResults* results) {
     Result<void> r = write(job);
     if (r) {
-        lg().info("Игра сохранена в слот {}", job.slot);
+        save_threads_lg().info("Игра сохранена в слот {}", job.slot);
         if (results) results->push({job.slot, job.asker, std::nullopt});
     } else {
         report_save_failure(job.slot, job.asker, r.error().to_string(), results);

@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-float ms_between(Clock::time_point a, Clock::time_point b) {
+float step_ai_ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<float, std::milli>(b - a).count();
 }
 
@@ -73,8 +73,8 @@ void Simulation::phase_ai_turns() {
             ai_views[side] = std::move(view);
             const Clock::time_point think_done = Clock::now();
             if (side == 1) {
-                timings_ms[TIMING_AI_VIEW] = ms_between(turn_start, view_done);
-                timings_ms[TIMING_AI_THINK] = ms_between(view_done, think_done);
+                timings_ms[TIMING_AI_VIEW] = step_ai_ms_between(turn_start, view_done);
+                timings_ms[TIMING_AI_THINK] = step_ai_ms_between(view_done, think_done);
             }
             std::vector<std::pair<Command, CommandOrigin>> items;
             items.reserve(commands.size());
@@ -84,7 +84,7 @@ void Simulation::phase_ai_turns() {
         // Back into the slot, replacing whatever its commands may have put there.
         ai_commanders[side] = std::move(commander);
     }
-    timings_ms[TIMING_AI] = ms_between(phase_start, Clock::now());
+    timings_ms[TIMING_AI] = step_ai_ms_between(phase_start, Clock::now());
 }
 
 void Simulation::phase_ai_view_refresh() {

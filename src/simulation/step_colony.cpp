@@ -10,7 +10,7 @@
 namespace vesk {
 namespace {
 
-constexpr float LOAD_PRESENT = 0.001f;
+constexpr float STEP_COLONY_LOAD_PRESENT = 0.001f;
 constexpr float BASE_WATER_STORE = 230.0f;
 
 bool has_no_task(const UnitColumns& u, size_t i) {
@@ -47,18 +47,18 @@ void Simulation::phase_colony_management() {
 
     // Ice stop: miners carrying ice to a side whose water stores are full drop it.
     for (size_t u = 0; u < units.size(); u++) {
-        if (!units.live(u) || units.load[u] <= LOAD_PRESENT) continue;
+        if (!units.live(u) || units.load[u] <= STEP_COLONY_LOAD_PRESENT) continue;
         const int32_t d = units.gather_deposit[u];
         if (d < 0 || static_cast<size_t>(d) >= deposits.size() || deposits[d].kind != DepositKind::Ice) continue;
         const FactionState& side = factions[side_index(units.faction[u])];
-        if (side.resources.water < BASE_WATER_STORE + side.warehouse_capacity - LOAD_PRESENT) continue;
+        if (side.resources.water < BASE_WATER_STORE + side.warehouse_capacity - STEP_COLONY_LOAD_PRESENT) continue;
         clear_unit_task(u);
         units.load[u] = 0.0f;
         units.load_full[u] = 0;
     }
     // Loose loads: a unit left holding a load without any task delivers it.
     for (size_t u = 0; u < units.size(); u++) {
-        if (!units.live(u) || units.load[u] <= LOAD_PRESENT || !has_no_task(units, u)) continue;
+        if (!units.live(u) || units.load[u] <= STEP_COLONY_LOAD_PRESENT || !has_no_task(units, u)) continue;
         deliver_load(u);
         units.load_full[u] = 0;
     }

@@ -7,7 +7,7 @@ namespace {
 
 using namespace gpu;
 
-constexpr const char* SHADER = R"(// Build-site overlay: draped tiles coloured by suitability, pulsing faintly.
+constexpr const char* SITEMAP_RENDERER_SHADER = R"(// Build-site overlay: draped tiles coloured by suitability, pulsing faintly.
 layout(std140, binding = 0) uniform Unif {
     mat4 view_proj;
     vec4 params;
@@ -50,7 +50,7 @@ Result<SiteMapRenderer> SiteMapRenderer::create(const Device& device, const effe
     SiteMapRenderer r;
     auto pipeline = effects::EffectPipeline::create(
         device, {.prefix = "sitemap",
-                 .shader = SHADER,
+                 .shader = SITEMAP_RENDERER_SHADER,
                  .uniform_size = sizeof(SiteUnif),
                  .buffers = {{.array_stride = sizeof(SiteVertex),
                               .step_mode = VertexStepMode::Vertex,

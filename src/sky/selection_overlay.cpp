@@ -9,7 +9,7 @@ namespace {
 
 using namespace gpu;
 
-constexpr const char* SHADER = R"(// Selection rectangle: translucent fill with a border about 2.5 pixels wide.
+constexpr const char* SELECTION_OVERLAY_SHADER = R"(// Selection rectangle: translucent fill with a border about 2.5 pixels wide.
 layout(std140, binding = 0) uniform Ov {
     vec4 rect;
     vec4 inv_size;
@@ -52,7 +52,7 @@ Result<SelectionOverlay> SelectionOverlay::create(const Device& device, const Sk
     auto pl = device.create_pipeline_layout({.label = "overlay-pl", .bind_group_layouts = {o.layout}});
     VESK_TRY(pl);
     o.pipeline_layout = *pl;
-    auto sh = device.create_shader_module({.label = "overlay-shader", .code = SHADER});
+    auto sh = device.create_shader_module({.label = "overlay-shader", .code = SELECTION_OVERLAY_SHADER});
     VESK_TRY(sh);
     o.shader = *sh;
     BlendState blend{.color = {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add},

@@ -11,7 +11,7 @@
 namespace vesk::tracks {
 namespace {
 
-constexpr uint8_t UNIT_GONE = 3;
+constexpr uint8_t TRACK_RING_UNIT_GONE = 3;
 constexpr float PI_F = 3.14159265f;
 constexpr double PRINT_LIFT_M = 0.06;
 
@@ -43,7 +43,7 @@ void TrackRing::step(const WorldSnapshot& snap, std::span<const DVec3> positions
         const uint8_t life = i < snap.state.size() ? snap.state[i] : 0;
         const float walk = i < snap.anim_speed.size() ? snap.anim_speed[i] : 0.0f;
         const DVec3& pos = positions[i];
-        if (life == UNIT_GONE || !(walk >= MIN_WALK) || !(glm::dot(pos, focus) >= STEP_RANGE_COS)) continue;
+        if (life == TRACK_RING_UNIT_GONE || !(walk >= MIN_WALK) || !(glm::dot(pos, focus) >= STEP_RANGE_COS)) continue;
         if (!(old > 0.0f) || !(std::floor(old / PI_F) < std::floor(now / PI_F))) continue;
         const uint32_t pair = static_cast<uint32_t>(static_cast<int64_t>(std::floor(now / PI_F)) & 1);
         const DVec3& facing = facings[i];

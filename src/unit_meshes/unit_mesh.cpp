@@ -13,7 +13,7 @@ using glm::vec3;
 using glm::vec4;
 
 // Palette of the unit.
-constexpr vec3 HULL(0.16f, 0.34f, 0.37f);
+constexpr vec3 UNIT_MESH_HULL(0.16f, 0.34f, 0.37f);
 constexpr vec3 PANEL(0.09f, 0.22f, 0.25f);
 constexpr vec3 DARK(0.055f, 0.12f, 0.15f);
 constexpr vec3 TEAL(0.24f, 0.48f, 0.48f);
@@ -29,7 +29,7 @@ constexpr vec4 RIGID(-1.0f, 0.0f, 0.0f, 0.0f);
 void bevel(Mesh& m, vec3 c, vec3 h, float b, vec3 color) { push_bevel_box(m, c, h, b, color, RIGID); }
 
 void hull_and_details(Mesh& m) {
-    bevel(m, {0, 0.62f, -0.015f}, {0.205f, 0.115f, 0.46f}, 0.055f, HULL);
+    bevel(m, {0, 0.62f, -0.015f}, {0.205f, 0.115f, 0.46f}, 0.055f, UNIT_MESH_HULL);
     bevel(m, {0, 0.755f, -0.035f}, {0.155f, 0.032f, 0.34f}, 0.016f, PANEL);
     bevel(m, {0, 0.495f, -0.02f}, {0.155f, 0.028f, 0.37f}, 0.014f, DARK);
     bevel(m, {0, 0.69f, 0.535f}, {0.135f, 0.085f, 0.115f}, 0.045f, TEAL);
@@ -194,7 +194,7 @@ Mesh unit_mesh() {
 
 Mesh unit_mesh_low() {
     Mesh m;
-    push_corner_box(m, {0, 0.62f, -0.015f}, {0.205f, 0.115f, 0.46f}, HULL, RIGID);
+    push_corner_box(m, {0, 0.62f, -0.015f}, {0.205f, 0.115f, 0.46f}, UNIT_MESH_HULL, RIGID);
     push_corner_box(m, {0, 0.69f, 0.535f}, {0.135f, 0.085f, 0.115f}, TEAL, RIGID);
     push_corner_box(m, {0, 0.705f, 0.665f}, {0.08f, 0.05f, 0.025f}, LENS, RIGID);
     push_corner_box(m, {0, 0.815f, -0.12f}, {0.105f, 0.035f, 0.15f}, DARK, RIGID);

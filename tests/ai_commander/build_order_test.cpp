@@ -14,7 +14,7 @@ using namespace vesk::ai_test;
 namespace {
 
 using K = BuildingKind;
-constexpr uint8_t idx(K k) { return static_cast<uint8_t>(k); }
+constexpr uint8_t build_order_idx(K k) { return static_cast<uint8_t>(k); }
 
 AiVisibleBuilding with_store(AiVisibleBuilding b, float frac) {
     b.store_frac = frac;
@@ -51,7 +51,7 @@ TEST(AiEconomyKind, FullStoresCallForWarehouseInSinglePrecision) {
                                               with_store(building(1, K::Warehouse, 0, at(40, 0)), second),
                                               with_store(building(2, K::Reactor, 0, at(80, 0)), -1.0f)};
     };
-    EXPECT_EQ(economy_build_kind(v, list(0.9f), 0, 0, HOME), idx(K::Warehouse));
+    EXPECT_EQ(economy_build_kind(v, list(0.9f), 0, 0, HOME), build_order_idx(K::Warehouse));
     EXPECT_EQ(economy_build_kind(v, list(0.89f), 0, 0, HOME), NO_BUILD_KIND);
     EXPECT_EQ(economy_build_kind(v, list(0.9f), 0, 1u << 5, HOME), NO_BUILD_KIND);  // Warehouse skipped
 }
@@ -65,8 +65,8 @@ TEST(AiEconomyKind, UnpoweredBuildingsAndPowerBalance) {
     };
     const Row rows[] = {{K::Extractor, 0, NO_BUILD_KIND},
                         {K::LandingPad, 0, NO_BUILD_KIND},
-                        {K::Fabricator, 0, idx(K::Reactor)},
-                        {K::Fabricator, 4, idx(K::Reactor)},
+                        {K::Fabricator, 0, build_order_idx(K::Reactor)},
+                        {K::Fabricator, 4, build_order_idx(K::Reactor)},
                         {K::Fabricator, 5, NO_BUILD_KIND}};
     for (const Row& row : rows) {
         std::vector<AiVisibleBuilding> l = {building(0, K::MainBase, 0, HOME),
@@ -78,7 +78,7 @@ TEST(AiEconomyKind, UnpoweredBuildingsAndPowerBalance) {
     AiWorldView low = v;
     low.power_balance = 219.0f;
     const std::vector<AiVisibleBuilding> base = {building(0, K::MainBase, 0, HOME)};
-    EXPECT_EQ(economy_build_kind(low, base, 0, 0, HOME), idx(K::Reactor));
+    EXPECT_EQ(economy_build_kind(low, base, 0, 0, HOME), build_order_idx(K::Reactor));
     low.power_balance = 220.0f;
     EXPECT_EQ(economy_build_kind(low, base, 0, 0, HOME), NO_BUILD_KIND);
 }
@@ -87,9 +87,9 @@ TEST(AiEconomyKind, ExtractorOnRichDepositsThenFirstFabricator) {
     AiWorldView v = quiet_view();
     v.deposits = {deposit({1, 1}, at(100, 0), DepositKind::Ore, 60.0f)};
     const std::vector<AiVisibleBuilding> base = {building(0, K::MainBase, 0, HOME)};
-    EXPECT_EQ(economy_build_kind(v, base, 0, 0, HOME), idx(K::Extractor));
+    EXPECT_EQ(economy_build_kind(v, base, 0, 0, HOME), build_order_idx(K::Extractor));
     v.deposits[0].amount = 50.0f;  // not above 50
-    EXPECT_EQ(economy_build_kind(v, base, 2, 0, HOME), idx(K::Fabricator));
+    EXPECT_EQ(economy_build_kind(v, base, 2, 0, HOME), build_order_idx(K::Fabricator));
     EXPECT_EQ(economy_build_kind(v, base, 1, 0, HOME), NO_BUILD_KIND);
 }
 
@@ -117,7 +117,7 @@ cmd::PlaceBuilding placed(const std::optional<Command>& c) {
 
 TEST(AiPlacement, FirstMainBaseOnTheSiteFacingEast) {
     AiCommander c = commander();
-    const auto cmd = c.place_building(rich_view(), colony_with(HOME, at(55, 0)), idx(K::MainBase), {});
+    const auto cmd = c.place_building(rich_view(), colony_with(HOME, at(55, 0)), build_order_idx(K::MainBase), {});
     const auto p = placed(cmd);
     EXPECT_EQ(p.kind, K::MainBase);
     EXPECT_LT(ground_distance_m(p.normal, HOME), 1e-6);
@@ -128,7 +128,7 @@ TEST(AiPlacement, MainBaseSpiralStartsAtTheRefusalCount) {
     AiCommander c = commander();
     const double theta = 3 * 2.399963229728653;
     const DVec3 expected = at(49 * std::cos(theta), 49 * std::sin(theta));
-    const auto p = placed(c.place_building(rich_view(), colony_with(HOME, at(0, -300), 3), idx(K::MainBase), {}));
+    const auto p = placed(c.place_building(rich_view(), colony_with(HOME, at(0, -300), 3), build_order_idx(K::MainBase), {}));
     EXPECT_LT(ground_distance_m(p.normal, expected), 1e-6);
     EXPECT_NEAR(ground_distance_m(p.normal, HOME), 49.0, 1e-6);
     // The heading points back to the site.
@@ -140,7 +140,7 @@ TEST(AiPlacement, ExtractorGoesOnTheDepositEvenWhenOccupied) {
     AiCommander c = commander();
     const DVec3 dep = at(50, 10);
     const std::vector<AiVisibleBuilding> l = {building(0, K::Reactor, 0, dep)};
-    const auto p = placed(c.place_building(rich_view(), colony_with(HOME, dep), idx(K::Extractor), l));
+    const auto p = placed(c.place_building(rich_view(), colony_with(HOME, dep), build_order_idx(K::Extractor), l));
     EXPECT_LT(ground_distance_m(p.normal, dep), 1e-6);
 }
 
@@ -149,7 +149,7 @@ TEST(AiPlacement, BigColonyUsesOnlyTheOuterRings) {
     std::vector<AiVisibleBuilding> l;
     for (uint64_t i = 0; i < 8; i++) l.push_back(building(i, K::Warehouse, 0, at(-250, 0)));
     for (uint64_t founded : {0u, 7u, 123u}) {
-        const auto p = placed(c.place_building(rich_view(), colony_with(HOME, at(0, -500), 0, founded), idx(K::Reactor), l));
+        const auto p = placed(c.place_building(rich_view(), colony_with(HOME, at(0, -500), 0, founded), build_order_idx(K::Reactor), l));
         const double r = ground_distance_m(p.normal, HOME);
         EXPECT_GE(r, 90.0 - 1e-6);
         EXPECT_LE(r, 230.0 + 1e-6);
@@ -166,7 +166,7 @@ TEST(AiPlacement, GeneratorKeepsEveryDrawWhenNothingFits) {
     uint64_t expected = c.rng;
     for (int i = 0; i < 64; i++) expected = rng::advance(expected);
     log::Capture capture;
-    EXPECT_FALSE(c.place_building(rich_view(), colony_with(HOME, at(0, -500)), idx(K::Reactor), {}).has_value());
+    EXPECT_FALSE(c.place_building(rich_view(), colony_with(HOME, at(0, -500)), build_order_idx(K::Reactor), {}).has_value());
     EXPECT_EQ(c.rng, expected);
     EXPECT_TRUE(capture.contains("ИИ-0: нет площадки под Reactor в колонии (центр покрыт), пропускаю"));
 }
@@ -179,10 +179,10 @@ TEST(AiPlacement, ShortResourcesSendGatherersInstead) {
     v.buildings = {building(0, K::MainBase, 0, HOME)};
     v.units = {unit(4, 0, at(20, 0)), unit(2, 0, at(30, 0))};
     v.deposits = {deposit({3, 4}, at(60, 0), DepositKind::Regolith)};
-    const auto cmd = c.place_building(v, colony_with(HOME, at(60, 0)), idx(K::Reactor), v.buildings);
+    const auto cmd = c.place_building(v, colony_with(HOME, at(60, 0)), build_order_idx(K::Reactor), v.buildings);
     ASSERT_TRUE(cmd && std::holds_alternative<cmd::GatherAt>(*cmd));
     EXPECT_EQ(std::get<cmd::GatherAt>(*cmd).ids, (std::vector<uint32_t>{2, 4}));
     // 79.995 metal passes with the tolerance.
     v.resources.metal = 79.995f;
-    EXPECT_TRUE(std::holds_alternative<cmd::PlaceBuilding>(*c.place_building(v, colony_with(HOME, at(60, 0)), idx(K::Reactor), v.buildings)));
+    EXPECT_TRUE(std::holds_alternative<cmd::PlaceBuilding>(*c.place_building(v, colony_with(HOME, at(60, 0)), build_order_idx(K::Reactor), v.buildings)));
 }

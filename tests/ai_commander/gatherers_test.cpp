@@ -9,7 +9,7 @@ namespace {
 
 using K = BuildingKind;
 
-AiVisibleBuilding unpowered(AiVisibleBuilding b) {
+AiVisibleBuilding gatherers_unpowered(AiVisibleBuilding b) {
     b.powered = false;
     return b;
 }
@@ -18,7 +18,7 @@ AiWorldView gather_view(float capacity, float regolith) {
     AiWorldView v = view_at(100);
     v.regolith_capacity = capacity;
     v.resources.regolith = regolith;
-    v.buildings = {unpowered(building(0, K::MainBase, 0, HOME))};
+    v.buildings = {gatherers_unpowered(building(0, K::MainBase, 0, HOME))};
     v.deposits = {deposit({5, 5}, at(80, 0), DepositKind::Regolith)};
     return v;
 }
@@ -74,9 +74,9 @@ TEST(AiGatherers, AnchorIsAnOperationalMainBaseOrAPoweredWarehouse) {
         AiVisibleBuilding anchor;
         bool sends;
     };
-    const Row rows[] = {{unpowered(building(0, K::MainBase, 0, HOME)), true},
+    const Row rows[] = {{gatherers_unpowered(building(0, K::MainBase, 0, HOME)), true},
                         {building(0, K::MainBase, 0, HOME, BuildingState::construction(0.9f)), false},
-                        {unpowered(building(0, K::Warehouse, 0, HOME)), false},
+                        {gatherers_unpowered(building(0, K::Warehouse, 0, HOME)), false},
                         {building(0, K::Warehouse, 0, HOME), true},
                         {building(0, K::MainBase, 1, HOME), false},
                         {building(0, K::MainBase, 0, at(300, 0)), false}};

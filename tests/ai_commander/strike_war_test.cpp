@@ -108,7 +108,7 @@ AiCommander at_war(bool coin) {
     return c;
 }
 
-AiWorldView war_view(uint64_t t, const DVec3& focus, std::optional<uint64_t> settled, double altitude) {
+AiWorldView strike_war_war_view(uint64_t t, const DVec3& focus, std::optional<uint64_t> settled, double altitude) {
     AiWorldView v = view_at(t, focus, 1000.0, settled, altitude);
     v.war_mode = true;
     return v;
@@ -119,13 +119,13 @@ AiWorldView war_view(uint64_t t, const DVec3& focus, std::optional<uint64_t> set
 TEST(AiStrike, GatherAtAColonyThenLookAtTheEnemyThenAttackUnitsFirst) {
     AiCommander c = at_war(true);
     // Not over the colony: look at it from 14 km.
-    auto r = c.strike(war_view(100, at(9000, 0), std::nullopt, 1300.0));
+    auto r = c.strike(strike_war_war_view(100, at(9000, 0), std::nullopt, 1300.0));
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(std::get<cmd::AiCameraLook>(*r).altitude_m, 14000.0);
     EXPECT_EQ(c.mission.kind, AiMission::Kind::StrikeCollect);
     EXPECT_EQ(c.strike_target, std::optional<DVec3>(HOME));
     // Over it, settled: all eligible units join (coin), builders and avatars do not.
-    AiWorldView over = war_view(200, HOME, 190, 14000.0);
+    AiWorldView over = strike_war_war_view(200, HOME, 190, 14000.0);
     over.units = {unit(9, 0, at(10, 0), UnitActivity::Gathering), unit(4, 0, at(20, 0)),
                   unit(2, 0, at(30, 0), UnitActivity::Building), unit(7, 0, at(40, 0), UnitActivity::Avatar),
                   unit(5, 0, at(50, 0)), unit(1, 1, at(60, 0))};
@@ -137,10 +137,10 @@ TEST(AiStrike, GatherAtAColonyThenLookAtTheEnemyThenAttackUnitsFirst) {
     EXPECT_EQ(std::get<cmd::AiCameraLook>(*r).altitude_m, 2800.0);
 
     // Over the enemy but moving: the group waits.
-    EXPECT_FALSE(c.strike(war_view(300, at(20000, 0), std::nullopt, 2800.0)).has_value());
+    EXPECT_FALSE(c.strike(strike_war_war_view(300, at(20000, 0), std::nullopt, 2800.0)).has_value());
     EXPECT_EQ(c.strike_group.size(), 3u);
     // Settled: units are attacked before buildings.
-    AiWorldView enemy = war_view(400, at(20000, 0), 390, 2800.0);
+    AiWorldView enemy = strike_war_war_view(400, at(20000, 0), 390, 2800.0);
     enemy.buildings = {building(50, BuildingKind::MainBase, 1, at(20000, 0))};
     enemy.units = {unit(30, 0, at(20010, 0)), unit(31, 1, at(20020, 0))};
     const uint64_t before = c.rng;
@@ -158,7 +158,7 @@ TEST(AiStrike, GroupSizesAndDroppedStrikes) {
     for (uint64_t seed = 0; seed < 40; seed++) {
         AiCommander c = at_war(false);
         c.rng = seed;
-        AiWorldView over = war_view(200, HOME, 190, 14000.0);
+        AiWorldView over = strike_war_war_view(200, HOME, 190, 14000.0);
         for (uint32_t i = 0; i < 20; i++) over.units.push_back(unit(i, 0, at(i, 0)));
         c.strike(over);
         EXPECT_GE(c.strike_group.size(), 3u);
@@ -166,7 +166,7 @@ TEST(AiStrike, GroupSizesAndDroppedStrikes) {
     }
     // A group of one is not formed.
     AiCommander one = at_war(true);
-    AiWorldView lonely = war_view(200, HOME, 190, 14000.0);
+    AiWorldView lonely = strike_war_war_view(200, HOME, 190, 14000.0);
     lonely.units = {unit(1, 0, HOME)};
     EXPECT_FALSE(one.strike(lonely).has_value());
     EXPECT_TRUE(one.strike_group.empty());
@@ -176,14 +176,14 @@ TEST(AiStrike, GroupSizesAndDroppedStrikes) {
     AiCommander forgot = at_war(true);
     forgot.strike_group = {1, 2};
     forgot.seen_buildings.clear();
-    EXPECT_FALSE(forgot.strike(war_view(500, HOME, 400, 1300.0)).has_value());
+    EXPECT_FALSE(forgot.strike(strike_war_war_view(500, HOME, 400, 1300.0)).has_value());
     EXPECT_TRUE(forgot.strike_group.empty());
     EXPECT_EQ(forgot.next_strike_tick, 4100u);
 
     // Nothing to attack at the enemy's place: dropped, next in 3900 to 5670.
     AiCommander empty = at_war(true);
     empty.strike_group = {1, 2};
-    EXPECT_FALSE(empty.strike(war_view(500, at(20000, 0), 400, 2800.0)).has_value());
+    EXPECT_FALSE(empty.strike(strike_war_war_view(500, at(20000, 0), 400, 2800.0)).has_value());
     EXPECT_TRUE(empty.strike_group.empty());
     EXPECT_GE(empty.next_strike_tick, 500u + 3900u);
     EXPECT_LE(empty.next_strike_tick, 500u + 5670u);
@@ -191,7 +191,7 @@ TEST(AiStrike, GroupSizesAndDroppedStrikes) {
     // Buildings are attacked when no enemy unit is in view.
     AiCommander b = at_war(true);
     b.strike_group = {1, 2};
-    AiWorldView base = war_view(500, at(20000, 0), 400, 2800.0);
+    AiWorldView base = strike_war_war_view(500, at(20000, 0), 400, 2800.0);
     base.buildings = {building(50, BuildingKind::MainBase, 1, at(20000, 0))};
     const auto r = b.strike(base);
     ASSERT_TRUE(r.has_value());

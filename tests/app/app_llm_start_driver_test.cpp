@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* WAIT = R"({"choices":[{"message":{"role":"assistant","content":"WAIT"}}]})";
+constexpr const char* APP_LLM_START_DRIVER_WAIT = R"({"choices":[{"message":{"role":"assistant","content":"WAIT"}}]})";
 constexpr const char* DUMMY_KEY = "sk-or-v1-dummy-for-the-start-driver";
 
 // The working folder of the game, with the driver's key file below it.
@@ -68,7 +68,7 @@ TEST(AppLlmGame, StartDriverReachesTheGameOfEachModeThroughTheMenus) {
         test::FakeLlmServer server;
         server.script("/api/v1/models",
                       {{200, R"({"data":[{"id":"other/small","context_length":8192},{"id":"vendor/commander","context_length":131072}]})"}});
-        server.script("/api/v1/chat/completions", {{200, WAIT}});
+        server.script("/api/v1/chat/completions", {{200, APP_LLM_START_DRIVER_WAIT}});
         test::WindowedAppEnv windowed;
         env::Override no_loadslot("VESK_LOADSLOT", std::nullopt);
         env::Override base_url("VESK_LLM_BASE_URL", server.base() + "/api/v1");

@@ -13,22 +13,22 @@ namespace vesk::bars {
 namespace {
 
 const Terrain FLAT = Terrain::flat_terrain();
-const DVec3 SITE = normalize(DVec3(0.3, 0.25, 0.9));
+const DVec3 BAR_INSTANCES_SITE = normalize(DVec3(0.3, 0.25, 0.9));
 
 SnapshotBuilding producing(BuildingKind kind, float progress) {
     SnapshotBuilding b;
     b.kind = kind;
-    b.normal = SITE;
+    b.normal = BAR_INSTANCES_SITE;
     b.production = progress;
     return b;
 }
 
 DVec3 anchor_of(BuildingKind kind) {
-    return SITE * (R + std::max<double>(spec(kind).height_m, bar_style(kind)->min_height_m) + 2.5);
+    return BAR_INSTANCES_SITE * (R + std::max<double>(spec(kind).height_m, bar_style(kind)->min_height_m) + 2.5);
 }
 
 // The eye `metres` from the kind's anchor, out along the ground's east.
-DVec3 eye_from(BuildingKind kind, double metres) { return anchor_of(kind) + tangent_basis(SITE).east * metres; }
+DVec3 eye_from(BuildingKind kind, double metres) { return anchor_of(kind) + tangent_basis(BAR_INSTANCES_SITE).east * metres; }
 
 std::vector<BarInstance> bars_of(std::vector<SnapshotBuilding> list, const DVec3& eye, double camera_distance = 500.0) {
     std::vector<BarInstance> out;

@@ -11,7 +11,7 @@
 namespace vesk::bubbles {
 namespace {
 
-const DVec3 SITE = normalize(DVec3(0.3, 0.25, 0.9));
+const DVec3 BUBBLE_WINDOWS_SITE = normalize(DVec3(0.3, 0.25, 0.9));
 
 // `n` units at the site on flat ground, the eye `eye_m` above their window anchors.
 struct Crowd {
@@ -25,8 +25,8 @@ struct Crowd {
     BubbleScene scene;
 
     Crowd(size_t n, uint8_t code, double eye_m = 30.0)
-        : status(n, code), life(n, 0), faction(n, 1), ground(n, 0.0), positions(n, SITE),
-          eye(SITE * (R + 1.9 + eye_m)) {
+        : status(n, code), life(n, 0), faction(n, 1), ground(n, 0.0), positions(n, BUBBLE_WINDOWS_SITE),
+          eye(BUBBLE_WINDOWS_SITE * (R + 1.9 + eye_m)) {
         scene.text_widths = build_label_atlas().text_widths;
     }
     void step(float dt) {

@@ -9,9 +9,9 @@
 namespace vesk {
 namespace {
 
-const DVec3 SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
+const DVec3 CAMERA_DIRECTOR_SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
 
-DVec3 east_of(const DVec3& n, double m) {
+DVec3 camera_director_east_of(const DVec3& n, double m) {
     const double a = m / R;
     return std::cos(a) * n + std::sin(a) * tangent_basis(n).east;
 }
@@ -26,12 +26,12 @@ TEST(CameraDirector, NothingToShowLeavesItUninitialised) {
 TEST(CameraDirector, OneColonyEstablishesItAndTheShotLastsTenSeconds) {
     CameraDirector d;
     DirectorInputs in;
-    in.colonies = {SITE};
+    in.colonies = {CAMERA_DIRECTOR_SITE};
     const auto first = camera_director_step(d, 0.1f, in);
     ASSERT_TRUE(first);
     EXPECT_TRUE(d.initialised);
     EXPECT_EQ(d.kind, ShotKind::Establish);
-    EXPECT_EQ(d.anchor, SITE);
+    EXPECT_EQ(d.anchor, CAMERA_DIRECTOR_SITE);
     // From 600 m toward the Establish start of 520 m.
     EXPECT_LT(first->altitude_m, 600.0);
     EXPECT_GT(first->altitude_m, 520.0);
@@ -40,7 +40,7 @@ TEST(CameraDirector, OneColonyEstablishesItAndTheShotLastsTenSeconds) {
     const double s = static_cast<double>(0.1f) / 10.0;
     const double goal = 520.0 - 200.0 * s * s * (3.0 - 2.0 * s);
     EXPECT_NEAR(first->altitude_m, 600.0 + (goal - 600.0) * (1.0 - std::exp(-1.6 * dt)), 1e-9);
-    EXPECT_LT(glm::length(first->focus - SITE) * R, 200.0);
+    EXPECT_LT(glm::length(first->focus - CAMERA_DIRECTOR_SITE) * R, 200.0);
     for (int i = 0; i < 98; ++i) camera_director_step(d, 0.1f, in);  // 9.9 s
     EXPECT_EQ(d.shot_count, 0u);
     camera_director_step(d, 0.1f, in);  // 10 s
@@ -52,7 +52,7 @@ TEST(CameraDirector, OneColonyEstablishesItAndTheShotLastsTenSeconds) {
 TEST(CameraDirector, FourthShotWithTwoColoniesEstablishesTheFirst) {
     CameraDirector d;
     DirectorInputs in;
-    in.colonies = {SITE, east_of(SITE, 5'000.0)};
+    in.colonies = {CAMERA_DIRECTOR_SITE, camera_director_east_of(CAMERA_DIRECTOR_SITE, 5'000.0)};
     camera_director_step(d, 0.0f, in);
     d.shot_count = 3;
     d.shot_timer = d.shot_duration;
@@ -66,8 +66,8 @@ TEST(CameraDirector, FourthShotWithTwoColoniesEstablishesTheFirst) {
 TEST(CameraDirector, BattleShotEndsOnceItsListEmptiesAfterThreeSeconds) {
     CameraDirector d;
     DirectorInputs in;
-    in.colonies = {SITE};
-    in.battles = {east_of(SITE, 900.0)};
+    in.colonies = {CAMERA_DIRECTOR_SITE};
+    in.battles = {camera_director_east_of(CAMERA_DIRECTOR_SITE, 900.0)};
     camera_director_step(d, 0.0f, in);
     d.shot_timer = d.shot_duration;
     camera_director_step(d, 0.0f, in);
@@ -84,16 +84,16 @@ TEST(CameraDirector, BattleShotEndsOnceItsListEmptiesAfterThreeSeconds) {
 TEST(CameraDirector, SubjectJumpNearASiteRetargetsOnlyBeyondThreeHundredMetres) {
     CameraDirector d;
     DirectorInputs in;
-    in.colonies = {SITE};
-    in.subject = SITE;
-    const DVec3 site = east_of(SITE, 2'000.0);
+    in.colonies = {CAMERA_DIRECTOR_SITE};
+    in.subject = CAMERA_DIRECTOR_SITE;
+    const DVec3 site = camera_director_east_of(CAMERA_DIRECTOR_SITE, 2'000.0);
     in.sites = {site};
     camera_director_step(d, 0.0f, in);  // the subject is remembered
     d.shot_timer = 4.5f;
-    in.subject = east_of(SITE, 250.0);
+    in.subject = camera_director_east_of(CAMERA_DIRECTOR_SITE, 250.0);
     camera_director_step(d, 0.0f, in);
     EXPECT_EQ(d.shot_count, 0u) << "a 250 m move never retargets";
-    const DVec3 jumped = east_of(site, 50.0);  // 1,800 m from the last subject, beside the site
+    const DVec3 jumped = camera_director_east_of(site, 50.0);  // 1,800 m from the last subject, beside the site
     in.subject = jumped;
     d.shot_timer = 4.5f;
     camera_director_step(d, 0.0f, in);
@@ -106,7 +106,7 @@ TEST(CameraDirector, SubjectJumpNearASiteRetargetsOnlyBeyondThreeHundredMetres) 
 
 TEST(CameraDirector, AltitudeIsClampedAndZeroTimeMovesNothing) {
     DirectorInputs in;
-    in.colonies = {SITE};
+    in.colonies = {CAMERA_DIRECTOR_SITE};
     for (const double stored : {1.0, 1e9}) {
         CameraDirector d;
         camera_director_step(d, 0.0f, in);
@@ -117,7 +117,7 @@ TEST(CameraDirector, AltitudeIsClampedAndZeroTimeMovesNothing) {
         EXPECT_LE(shot->altitude_m, DIRECTOR_MAX_ALT_M);
         EXPECT_EQ(d.altitude, stored) << "dt 0 does not ease";
         EXPECT_EQ(d.orbit_angle, 0.0);
-        EXPECT_LT(glm::length(d.focus - SITE), 1e-15);
+        EXPECT_LT(glm::length(d.focus - CAMERA_DIRECTOR_SITE), 1e-15);
     }
 }
 

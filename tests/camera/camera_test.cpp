@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr float DEG = 0.017453292f;
+constexpr float CAMERA_DEG = 0.017453292f;
 
 void expect_vec(const DVec3& got, const DVec3& want, double tol) {
     EXPECT_NEAR(got.x, want.x, tol);
@@ -36,8 +36,8 @@ TEST(Camera, DefaultsLookDownFrom600MetresWith26DegreeView) {
     EXPECT_FALSE(cam.is_pose());
     EXPECT_FALSE(cam.up.has_value());
     EXPECT_FALSE(cam.fling_axis.has_value());
-    EXPECT_NEAR(cam.fov, 50.0f * DEG, 1e-6f);
-    EXPECT_NEAR(cam.effective_fov(), 26.0f * DEG, 1e-6f);
+    EXPECT_NEAR(cam.fov, 50.0f * CAMERA_DEG, 1e-6f);
+    EXPECT_NEAR(cam.effective_fov(), 26.0f * CAMERA_DEG, 1e-6f);
     // The eye sits straight above the focus: the focus projects to the screen centre.
     glm::vec4 clip = cam.view_proj(1.6f) * glm::vec4(glm::vec3(cam.focus * R - cam.eye()), 1.0f);
     EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-5f);
@@ -51,21 +51,21 @@ TEST(Camera, FieldOfViewSettingFromEnvironment) {
     {
         env::Override fov("VESK_FOV", "70");
         Camera cam = Camera::create();
-        EXPECT_NEAR(cam.fov, 70.0f * DEG, 1e-6f);
+        EXPECT_NEAR(cam.fov, 70.0f * CAMERA_DEG, 1e-6f);
         cam.distance = 50'000.0;
-        EXPECT_NEAR(cam.effective_fov(), 70.0f * DEG, 1e-6f);
+        EXPECT_NEAR(cam.effective_fov(), 70.0f * CAMERA_DEG, 1e-6f);
         cam.distance = 18'000.0;
-        EXPECT_NEAR(cam.effective_fov(), 26.0f * DEG, 1e-6f);
+        EXPECT_NEAR(cam.effective_fov(), 26.0f * CAMERA_DEG, 1e-6f);
         cam.distance = 34'000.0;  // half way: smoothstep gives exactly the middle
-        EXPECT_NEAR(cam.effective_fov(), 48.0f * DEG, 1e-5f);
+        EXPECT_NEAR(cam.effective_fov(), 48.0f * CAMERA_DEG, 1e-5f);
     }
     // Not a number, or outside (0°, 180°): the 50° default.
     for (const char* bad : {"wide", "0", "180", "-30", "NaN", "inf"}) {
         env::Override v("VESK_FOV", bad);
-        EXPECT_NEAR(Camera::create().fov, 50.0f * DEG, 1e-6f) << bad;
+        EXPECT_NEAR(Camera::create().fov, 50.0f * CAMERA_DEG, 1e-6f) << bad;
     }
     env::Override narrow("VESK_FOV", "179.5");
-    EXPECT_NEAR(Camera::create().fov, 179.5f * DEG, 1e-5f);
+    EXPECT_NEAR(Camera::create().fov, 179.5f * CAMERA_DEG, 1e-5f);
 }
 
 TEST(Camera, PanDebugLineForLongSteps) {

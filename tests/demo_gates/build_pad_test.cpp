@@ -29,7 +29,7 @@ Vec3 vec_at(double m) {
     return {std::sin(a), 0.0, std::cos(a)};
 }
 
-Json building(const char* kind, uint64_t idx, double at_m) {
+Json build_pad_building(const char* kind, uint64_t idx, double at_m) {
     return Json{{"idx", idx}, {"kind", kind}, {"normal", normal_at(at_m)}, {"operational", true},
                 {"powered", true}, {"enabled", true}, {"store", 0.0}, {"feed_a", 0.0}, {"feed_b", 0.0}};
 }
@@ -40,15 +40,15 @@ Json pad_less_state(uint64_t tick) {
     const char* kinds[] = {"MainBase", "Warehouse", "Fabricator", "TessFactory", "Reactor", "Reactor", "Extractor"};
     uint64_t idx = 0;
     for (const char* k : kinds) {
-        b.push_back(building(k, idx, 200.0 + 40.0 * static_cast<double>(idx)));
+        b.push_back(build_pad_building(k, idx, 200.0 + 40.0 * static_cast<double>(idx)));
         ++idx;
     }
-    b.push_back(building("FuelPlant", idx, 55.0));
+    b.push_back(build_pad_building("FuelPlant", idx, 55.0));
     return Json{{"tick", tick},      {"alive_own", 40},  {"own_buildings", b}, {"power_balance", 12.5},
                 {"water", 500.0},    {"metal", 80.0},    {"regolith", 250.0},  {"hoppers", Json::array()}};
 }
 
-Json hopper(Json pad_idx, int state) {
+Json build_pad_hopper(Json pad_idx, int state) {
     return Json{{"pad_idx", pad_idx}, {"normal", normal_at(0.0)}, {"heading", {1, 0, 0}}, {"alt_m", 0.0},
                 {"fuel_kg", 7600.0},  {"passengers", 0},          {"eta_s", 0.0},         {"pitch", 0.0},
                 {"throttle", 0.0},    {"speed_mps", 0.0},         {"vspeed_mps", 0.0},    {"faction", 0},
@@ -58,8 +58,8 @@ Json hopper(Json pad_idx, int state) {
 // The colony once the pad (index 8, at the pole, 55 m from the plant) stands with its hopper.
 Json pad_built_state(uint64_t tick, int hopper_state = 0) {
     Json s = pad_less_state(tick);
-    s["own_buildings"].push_back(building("LandingPad", 8, 0.0));
-    s["hoppers"].push_back(hopper(8, hopper_state));
+    s["own_buildings"].push_back(build_pad_building("LandingPad", 8, 0.0));
+    s["hoppers"].push_back(build_pad_hopper(8, hopper_state));
     return s;
 }
 
@@ -123,7 +123,7 @@ struct GateRun {
     std::string fail_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
 };
 
-std::string fail_line(std::string_view message) { return "BUILDPAD_RESULT FAIL: " + std::string(message) + std::string(FAIL_TAIL); }
+std::string build_pad_fail_line(std::string_view message) { return "BUILDPAD_RESULT FAIL: " + std::string(message) + std::string(FAIL_TAIL); }
 
 TEST(BuildPad, TopUpGrantsOnlyWhatThePadPriceLacks) {
     struct Case {
@@ -330,7 +330,7 @@ TEST(BuildPad, ColonyPhaseWaitsOrFails) {
         std::string expected;       // "" keeps waiting
     };
     Json with_pad = pad_less_state(0);
-    with_pad["own_buildings"].push_back(building("LandingPad", 8, 0.0));
+    with_pad["own_buildings"].push_back(build_pad_building("LandingPad", 8, 0.0));
     with_pad["alive_own"] = 12;
     Json few_units = pad_less_state(0);
     few_units["alive_own"] = 39;
@@ -338,9 +338,9 @@ TEST(BuildPad, ColonyPhaseWaitsOrFails) {
     enough["metal"] = 60.0;
     enough["regolith"] = 300.0;
     const std::vector<Case> cases = {
-        {"a seeded pad", with_pad, 1, fail_line("инфраструктурный гейт: пад уже существует до нажатия BuildLandingPad")},
+        {"a seeded pad", with_pad, 1, build_pad_fail_line("инфраструктурный гейт: пад уже существует до нажатия BuildLandingPad")},
         {"39 units before the deadline", few_units, 3699, ""},
-        {"39 units at the deadline", few_units, 3700, fail_line("за 120 с не построены 8 зданий-предпосылок и 40 тессарин")},
+        {"39 units at the deadline", few_units, 3700, build_pad_fail_line("за 120 с не построены 8 зданий-предпосылок и 40 тессарин")},
     };
     for (const Case& c : cases) {
         GateRun run;
@@ -359,7 +359,7 @@ TEST(BuildPad, ColonyPhaseWaitsOrFails) {
     st.erase("tick");
     no_tick.port.state = st;
     build_pad_step(no_tick.gate, no_tick.port, no_tick.screen);
-    EXPECT_EQ(no_tick.fail_line(), fail_line("Query::State не вернул tick"));
+    EXPECT_EQ(no_tick.fail_line(), build_pad_fail_line("Query::State не вернул tick"));
 }
 
 TEST(BuildPad, CatalogueRetriesTheToggleTwiceThenListsWhatItSees) {
@@ -381,7 +381,7 @@ TEST(BuildPad, CatalogueRetriesTheToggleTwiceThenListsWhatItSees) {
             EXPECT_EQ(run.port.err[1], "BUILDPAD: UiList ещё не показывает карточки, повтор UiPress(BuildPanelToggle) #3/3");
         } else {
             EXPECT_EQ(run.fail_line(),
-                      fail_line("в UiList нет полного уникального каталога: ожидали [\"BuildMainBase\", \"BuildReactor\", "
+                      build_pad_fail_line("в UiList нет полного уникального каталога: ожидали [\"BuildMainBase\", \"BuildReactor\", "
                                 "\"BuildExtractor\", \"BuildFabricator\", \"BuildTessFactory\", \"BuildWarehouse\", "
                                 "\"BuildLandingPad\", \"BuildFuelPlant\"], видны [\"HudToggle\", \"BuildPanelToggle\"]"));
         }
@@ -412,13 +412,13 @@ TEST(BuildPad, NoCandidateOnScreenFailsAfterTheLast) {
     run.screen = flat_screen(/*behind=*/true);
     run.frame(pad_less_state(0));
     EXPECT_EQ(run.gate.candidate, 240u);
-    EXPECT_EQ(run.fail_line(), fail_line("за 240 BUS-кандидатов не найдено видимое место для пада"));
+    EXPECT_EQ(run.fail_line(), build_pad_fail_line("за 240 BUS-кандидатов не найдено видимое место для пада"));
 
     GateRun no_ground;
     no_ground.at_phase(7);
     no_ground.screen.height_at = nullptr;
     no_ground.frame(pad_less_state(0));
-    EXPECT_EQ(no_ground.fail_line(), fail_line("рельеф не загружен"));
+    EXPECT_EQ(no_ground.fail_line(), build_pad_fail_line("рельеф не загружен"));
 }
 
 TEST(BuildPad, ReadyPadChecks) {
@@ -438,12 +438,12 @@ TEST(BuildPad, ReadyPadChecks) {
     Json unbound = pad_built_state(0);
     unbound["hoppers"][0]["pad_idx"] = nullptr;
     const std::vector<Case> cases = {
-        {"hopper flying", pad_built_state(0, 1), fail_line("хоппер не привязан к готовому паду: pad=Some(8), state=1")},
-        {"hopper of no pad", unbound, fail_line("хоппер не привязан к готовому паду: pad=None, state=0")},
+        {"hopper flying", pad_built_state(0, 1), build_pad_fail_line("хоппер не привязан к готовому паду: pad=Some(8), state=1")},
+        {"hopper of no pad", unbound, build_pad_fail_line("хоппер не привязан к готовому паду: pad=None, state=0")},
         {"no hopper yet", no_hopper, ""},
         {"still building", building_up, ""},
-        {"unpowered", unpowered, fail_line("готовый пад красный: powered=false, enabled=true, balance=12.5")},
-        {"out of the plant's reach", far, fail_line("готовый пад вне радиуса FuelPlant: 105.0 м")},
+        {"unpowered", unpowered, build_pad_fail_line("готовый пад красный: powered=false, enabled=true, balance=12.5")},
+        {"out of the plant's reach", far, build_pad_fail_line("готовый пад вне радиуса FuelPlant: 105.0 м")},
     };
     for (const Case& c : cases) {
         GateRun run;

@@ -10,13 +10,13 @@ using namespace vesk::demo_gates;
 namespace {
 
 // A point `m` metres along the ground from the north pole, towards +x.
-Json normal_at(double m) {
+Json colony_checks_normal_at(double m) {
     const double a = m / PLANET_RADIUS_M;
     return Json::array({std::sin(a), 0.0, std::cos(a)});
 }
 
-Json building(const char* kind, uint64_t idx, double at_m) {
-    return Json{{"idx", idx}, {"kind", kind}, {"normal", normal_at(at_m)}, {"operational", true},
+Json colony_checks_building(const char* kind, uint64_t idx, double at_m) {
+    return Json{{"idx", idx}, {"kind", kind}, {"normal", colony_checks_normal_at(at_m)}, {"operational", true},
                 {"powered", true}, {"enabled", true}};
 }
 
@@ -25,10 +25,10 @@ Json full_state() {
     Json b = Json::array();
     const char* kinds[] = {"MainBase", "Warehouse", "Fabricator", "TessFactory", "Reactor", "Reactor", "Extractor"};
     uint64_t idx = 0;
-    for (const char* k : kinds) b.push_back(building(k, idx++, 60.0 + 10.0 * static_cast<double>(idx)));
-    b.push_back(building("LandingPad", idx++, 0.0));
-    b.push_back(building("FuelPlant", idx++, 55.0));
-    Json hopper = {{"pad_idx", 7},    {"normal", normal_at(0.0)}, {"heading", {1, 0, 0}}, {"alt_m", 0.0},
+    for (const char* k : kinds) b.push_back(colony_checks_building(k, idx++, 60.0 + 10.0 * static_cast<double>(idx)));
+    b.push_back(colony_checks_building("LandingPad", idx++, 0.0));
+    b.push_back(colony_checks_building("FuelPlant", idx++, 55.0));
+    Json hopper = {{"pad_idx", 7},    {"normal", colony_checks_normal_at(0.0)}, {"heading", {1, 0, 0}}, {"alt_m", 0.0},
                    {"fuel_kg", 7600.0}, {"passengers", 0},        {"eta_s", 0.0},         {"pitch", 0.0},
                    {"throttle", 0.0}, {"speed_mps", 0.0},         {"vspeed_mps", 0.0},    {"faction", 0},
                    {"state", 0}};
@@ -49,7 +49,7 @@ std::string failed(const ColonyOutcome<R>& o) {
 }
 
 // The colony before the pad: the pad entry taken out.
-Json pad_less_state() {
+Json colony_checks_pad_less_state() {
     Json s = full_state();
     auto& list = s["own_buildings"];
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -108,9 +108,9 @@ TEST(FullColony, FailureMessages) {
         {"no balance", [](Json& s) { s.erase("power_balance"); }, "Query::State не вернул power_balance"},
         {"no water", [](Json& s) { s["water"] = 0; }, "на складе нет воды для FuelPlant"},
         {"water missing", [](Json& s) { s.erase("water"); }, "Query::State не вернул water"},
-        {"plant far", [](Json& s) { find_kind(s, "FuelPlant")["normal"] = normal_at(100.2); },
+        {"plant far", [](Json& s) { find_kind(s, "FuelPlant")["normal"] = colony_checks_normal_at(100.2); },
          "FuelPlant слишком далеко от пада: 100.2 м"},
-        {"plant just far", [](Json& s) { find_kind(s, "FuelPlant")["normal"] = normal_at(100.06); },
+        {"plant just far", [](Json& s) { find_kind(s, "FuelPlant")["normal"] = colony_checks_normal_at(100.06); },
          "FuelPlant слишком далеко от пада: 100.1 м"},
         {"pad without normal", [](Json& s) { find_kind(s, "LandingPad").erase("normal"); }, "LandingPad без normal"},
         {"plant normal short", [](Json& s) { find_kind(s, "FuelPlant")["normal"] = {1, 0}; },
@@ -126,12 +126,12 @@ TEST(FullColony, FailureMessages) {
         EXPECT_EQ(failed(check_full_colony(s)), c.message) << c.what;
     }
     Json near = full_state();
-    find_kind(near, "FuelPlant")["normal"] = normal_at(99.9);
+    find_kind(near, "FuelPlant")["normal"] = colony_checks_normal_at(99.9);
     EXPECT_TRUE(std::holds_alternative<FullColonyReport>(check_full_colony(near))) << failed(check_full_colony(near));
 }
 
 TEST(BuildPadColony, ReadyBeforeThePad) {
-    const auto o = check_buildpad_colony(pad_less_state());
+    const auto o = check_buildpad_colony(colony_checks_pad_less_state());
     ASSERT_TRUE(std::holds_alternative<PadColonyReport>(o)) << failed(o);
     const auto& r = std::get<PadColonyReport>(o);
     EXPECT_EQ(r.metal, 2000.0f);
@@ -145,36 +145,36 @@ TEST(BuildPadColony, OutcomesInTheirOrder) {
     s["alive_own"] = 12;
     EXPECT_EQ(failed(check_buildpad_colony(s)), "пад уже существует до нажатия BuildLandingPad") << "also below 40 units";
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     s["alive_own"] = 39;
     EXPECT_TRUE(std::holds_alternative<NotYet>(check_buildpad_colony(s)));
 
-    s = pad_less_state();
-    s["own_buildings"].push_back(building("Warehouse", 9, 300.0));
+    s = colony_checks_pad_less_state();
+    s["own_buildings"].push_back(colony_checks_building("Warehouse", 9, 300.0));
     EXPECT_EQ(failed(check_buildpad_colony(s)), "до постройки пада ожидалось ровно 8 зданий, получено 9");
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     find_kind(s, "Warehouse")["operational"] = false;
     EXPECT_TRUE(std::holds_alternative<NotYet>(check_buildpad_colony(s)));
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     find_kind(s, "Extractor").erase("kind");
     EXPECT_TRUE(std::holds_alternative<NotYet>(check_buildpad_colony(s))) << "an extractor short";
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     find_kind(s, "MainBase")["powered"] = false;
     EXPECT_EQ(failed(check_buildpad_colony(s)), "готовое здание Some(\"MainBase\") не запитано или выключено");
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     s.erase("metal");
     s["power_balance"] = 0.0;  // every amount is read before any is judged
     EXPECT_EQ(failed(check_buildpad_colony(s)), "Query::State не вернул metal");
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     s["water"] = -1.0;
     EXPECT_EQ(failed(check_buildpad_colony(s)), "на складе нет воды для FuelPlant");
 
-    s = pad_less_state();
+    s = colony_checks_pad_less_state();
     find_kind(s, "FuelPlant")["normal"] = "x";
     EXPECT_EQ(failed(check_buildpad_colony(s)), "не разобрана normal FuelPlant");
 }

@@ -17,7 +17,7 @@ using testing::units_snapshot;
 DVec3 at_m(double m) { return {std::sin(m / R), 0.0, std::cos(m / R)}; }
 const DVec3 OTHER_BASE{1.0, 0.0, 0.0};
 
-SnapshotBuilding building(BuildingKind kind, uint8_t faction, const DVec3& at, bool done = true) {
+SnapshotBuilding colony_watch_building(BuildingKind kind, uint8_t faction, const DVec3& at, bool done = true) {
     SnapshotBuilding b;
     b.kind = kind;
     b.faction = faction;
@@ -29,7 +29,7 @@ SnapshotBuilding building(BuildingKind kind, uint8_t faction, const DVec3& at, b
 // One colony a side: side 0 at the pole, side 1 on the x axis; no units.
 WorldSnapshot two_colonies() {
     WorldSnapshot s = units_snapshot(0);
-    s.buildings = {building(BuildingKind::MainBase, 0, at_m(0.0)), building(BuildingKind::MainBase, 1, OTHER_BASE)};
+    s.buildings = {colony_watch_building(BuildingKind::MainBase, 0, at_m(0.0)), colony_watch_building(BuildingKind::MainBase, 1, OTHER_BASE)};
     return s;
 }
 
@@ -158,7 +158,7 @@ TEST(ColonyWatch, ResidentMarks) {
     };
     for (const Case& c : cases) {
         WorldSnapshot s = c.units;
-        s.buildings = {building(BuildingKind::MainBase, 0, at_m(0.0))};
+        s.buildings = {colony_watch_building(BuildingKind::MainBase, 0, at_m(0.0))};
         const ColonyCensus census = count_colony(s, 0, at_m(0.0));
         EXPECT_EQ(colony_line(0, 0, census), c.line) << c.name;
     }
@@ -169,12 +169,12 @@ TEST(ColonyWatch, CensusCountsWithin260Metres) {
     s.normal = {at_m(259.0), at_m(261.0), at_m(10.0), at_m(10.0), at_m(10.0)};
     s.state[2] = 3;    // dead
     s.faction[3] = 1;  // the other side
-    s.buildings = {building(BuildingKind::MainBase, 0, at_m(0.0)),
-                   building(BuildingKind::Reactor, 0, at_m(100.0)),
-                   building(BuildingKind::Reactor, 0, at_m(120.0), false),
-                   building(BuildingKind::Warehouse, 0, at_m(200.0)),
-                   building(BuildingKind::Sabatier, 0, at_m(300.0)),
-                   building(BuildingKind::Fabricator, 1, at_m(50.0))};
+    s.buildings = {colony_watch_building(BuildingKind::MainBase, 0, at_m(0.0)),
+                   colony_watch_building(BuildingKind::Reactor, 0, at_m(100.0)),
+                   colony_watch_building(BuildingKind::Reactor, 0, at_m(120.0), false),
+                   colony_watch_building(BuildingKind::Warehouse, 0, at_m(200.0)),
+                   colony_watch_building(BuildingKind::Sabatier, 0, at_m(300.0)),
+                   colony_watch_building(BuildingKind::Fabricator, 1, at_m(50.0))};
     const ColonyCensus c = count_colony(s, 0, at_m(0.0));
     EXPECT_EQ(c.residents, 2u) << "259 m and 10 m count; 261 m, the dead and the other side do not";
     EXPECT_EQ(c.built, 3u);

@@ -17,7 +17,7 @@ const std::string OK_LINE =
     "FACTORYUI_RESULT OK: реальные клики по регулятору панели — «+»×2 дали очередь 5, «−» снял до 4, панель "
     "показывает 4, запасы штаба/склада в панелях совпали с sim; BUS_ONLY=1 SCREENSHOTS_MAX=3";
 
-std::string fail_line(std::string_view m) { return "FACTORYUI_RESULT FAIL: " + std::string(m); }
+std::string factory_ui_fail_line(std::string_view m) { return "FACTORYUI_RESULT FAIL: " + std::string(m); }
 
 WorldBuilding own(BuildingKind kind, double x, uint32_t queue = 0) {
     WorldBuilding b;
@@ -29,7 +29,7 @@ WorldBuilding own(BuildingKind kind, double x, uint32_t queue = 0) {
 }
 
 // A main base, a warehouse holding 100 metal and a factory with three orders; the panel agrees.
-InterfaceView colony(uint64_t tick) {
+InterfaceView factory_ui_colony(uint64_t tick) {
     InterfaceView v;
     v.tick = tick;
     v.world = {own(BuildingKind::MainBase, 0.0), own(BuildingKind::Warehouse, 0.1), own(BuildingKind::TessFactory, 0.2, 3)};
@@ -47,7 +47,7 @@ void set_queue(InterfaceView& v, uint32_t world, uint32_t shown) {
 struct FactoryRun {
     FakePort port;
     FactoryUiGate gate;
-    InterfaceView view = colony(10);
+    InterfaceView view = factory_ui_colony(10);
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("factoryui_test_" + std::to_string(getpid()));
 
     FactoryRun() {
@@ -81,16 +81,16 @@ TEST(FactoryUi, PanelStocksAgreeWithinHalfAUnit) {
         {BuildingKind::Reactor, 0.0f, std::nullopt},  // only the stores are compared
     };
     for (const Case& c : cases) {
-        InterfaceView v = colony(1);
+        InterfaceView v = factory_ui_colony(1);
         v.world[1].kind = c.kind;
         v.panel[1].metal = c.shown_metal;
         EXPECT_EQ(check_panel_stocks(v), c.message) << c.shown_metal;
     }
-    InterfaceView enemy = colony(1);
+    InterfaceView enemy = factory_ui_colony(1);
     enemy.world[1].faction = 1;
     enemy.panel[1].metal = 0.0f;
     EXPECT_EQ(check_panel_stocks(enemy), std::nullopt) << "the other side's stores are not the player's panels";
-    InterfaceView short_panel = colony(1);
+    InterfaceView short_panel = factory_ui_colony(1);
     short_panel.panel.resize(1);
     short_panel.world[1].metal = 5000.0f;
     EXPECT_EQ(check_panel_stocks(short_panel), std::nullopt) << "a building beyond the panel's list";
@@ -171,7 +171,7 @@ TEST(FactoryUi, FailuresPrintOnlyTheirLine) {
              set_queue(r.view, 5, 4);
              r.frame();
          },
-         fail_line("панель показывает очередь 4, а в sim 5 — регулятор врёт игроку")},
+         factory_ui_fail_line("панель показывает очередь 4, а в sim 5 — регулятор врёт игроку")},
         {"minus took two",
          [](FactoryRun& r) {
              r.until(2);
@@ -180,7 +180,7 @@ TEST(FactoryUi, FailuresPrintOnlyTheirLine) {
              set_queue(r.view, 3, 3);
              r.frame();
          },
-         fail_line("после «−» очередь 3, ожидалась 4 (было 5)")},
+         factory_ui_fail_line("после «−» очередь 3, ожидалась 4 (было 5)")},
         {"panel lags the world after the minus",
          [](FactoryRun& r) {
              r.until(2);
@@ -189,7 +189,7 @@ TEST(FactoryUi, FailuresPrintOnlyTheirLine) {
              set_queue(r.view, 4, 5);
              r.frame();
          },
-         fail_line("после «−» панель показывает 5, а в sim 4 — регулятор врёт игроку")},
+         factory_ui_fail_line("после «−» панель показывает 5, а в sim 4 — регулятор врёт игроку")},
         {"no minus button",
          [](FactoryRun& r) {
              r.port.on_screen = std::set<UiButtonKind>{UiButtonKind::OrderTessarin};
@@ -197,7 +197,7 @@ TEST(FactoryUi, FailuresPrintOnlyTheirLine) {
              set_queue(r.view, 5, 5);
              r.until(99);
          },
-         fail_line("кнопки «−» нет в реестре UI (регулятор не собран)")},
+         factory_ui_fail_line("кнопки «−» нет в реестре UI (регулятор не собран)")},
         {"store panel wrong after the OK was earned",
          [](FactoryRun& r) {
              r.until(2);
@@ -208,7 +208,7 @@ TEST(FactoryUi, FailuresPrintOnlyTheirLine) {
              r.view.panel[1].metal = 90.0f;
              r.until(99, 60);
          },
-         fail_line("панель здания #1 (Warehouse) показывает металл 90/вода 0/реголит 40, а в sim 100/0/40")},
+         factory_ui_fail_line("панель здания #1 (Warehouse) показывает металл 90/вода 0/реголит 40, а в sim 100/0/40")},
         {"no factory for 120 s",
          [](FactoryRun& r) {
              r.view.world[2].operational = false;
@@ -217,7 +217,7 @@ TEST(FactoryUi, FailuresPrintOnlyTheirLine) {
              r.frame();
              r.frame();
          },
-         fail_line("за 120 с не удалось довести сценарий панели фабрики")},
+         factory_ui_fail_line("за 120 с не удалось довести сценарий панели фабрики")},
     };
     for (const Case& c : cases) {
         FactoryRun run;

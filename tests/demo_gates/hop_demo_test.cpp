@@ -16,7 +16,7 @@ using testing::FakePort;
 constexpr double FAR_M = 200000.0;
 
 // A point `m` metres along the ground from the north pole, towards +x.
-Vec3 along(double m) {
+Vec3 hop_demo_along(double m) {
     const double a = m / PLANET_RADIUS_M;
     return {std::sin(a), 0.0, std::cos(a)};
 }
@@ -28,12 +28,12 @@ struct Demo {
 
     Demo() {
         d.delay_s = 5.0f;
-        d.home = along(0.0);
-        d.far = along(FAR_M);
+        d.home = hop_demo_along(0.0);
+        d.far = hop_demo_along(FAR_M);
         view.tick = 1;
         view.water = 500.0f;
         view.home_pad = 6;
-        view.hopper = DemoHopper{along(0.0), 0.0, along(0.0), 7600.0f, 0.0f, 0};
+        view.hopper = DemoHopper{hop_demo_along(0.0), 0.0, hop_demo_along(0.0), 7600.0f, 0.0f, 0};
     }
     DemoHopper& hopper() { return *view.hopper; }
     void frame() { hop_demo_step(d, port, view); }
@@ -51,11 +51,11 @@ struct Demo {
         frame();
         hopper().state = 1;
         frame();
-        hopper() = DemoHopper{along(FAR_M - 10.0), 0.0, along(FAR_M), 3100.0f, 0.0f, 0};
+        hopper() = DemoHopper{hop_demo_along(FAR_M - 10.0), 0.0, hop_demo_along(FAR_M), 3100.0f, 0.0f, 0};
         frame();
         hopper().state = 1;
         frame();
-        hopper() = DemoHopper{along(5.0), 0.0, along(0.0), fuel_home, 0.0f, 0};
+        hopper() = DemoHopper{hop_demo_along(5.0), 0.0, hop_demo_along(0.0), fuel_home, 0.0f, 0};
         view.water = water_home;
         frame();
         ASSERT_EQ(d.stage, 6u);
@@ -80,7 +80,7 @@ TEST(HopDemo, FliesOutAndBackAndProvesTheRefuelling) {
     EXPECT_EQ(grants[0].metal, 0.0f);
     const auto launches = demo.port.pushed_of<cmd::HopperLaunch>();
     ASSERT_EQ(launches.size(), 2u);
-    EXPECT_EQ(launches[0].target, DVec3(along(FAR_M)[0], along(FAR_M)[1], along(FAR_M)[2]));
+    EXPECT_EQ(launches[0].target, DVec3(hop_demo_along(FAR_M)[0], hop_demo_along(FAR_M)[1], hop_demo_along(FAR_M)[2]));
     EXPECT_EQ(launches[1].target, DVec3(0.0, 0.0, 1.0));
     const auto selects = demo.port.pushed_of<cmd::SelectBuilding>();
     ASSERT_EQ(selects.size(), 2u) << "the home pad at the start and on the return";
@@ -146,7 +146,7 @@ TEST(HopDemo, ArrivalNeedsParkingWithinThirtyMetres) {
         demo.hopper().state = 1;
         demo.frame();
         ASSERT_EQ(demo.d.stage, 3u);
-        demo.hopper() = DemoHopper{along(FAR_M - c.from_pad_m), 0.0, along(FAR_M), 3000.0f, 0.0f, c.state};
+        demo.hopper() = DemoHopper{hop_demo_along(FAR_M - c.from_pad_m), 0.0, hop_demo_along(FAR_M), 3000.0f, 0.0f, c.state};
         demo.frame();
         EXPECT_EQ(demo.d.stage == 4, c.advances) << c.what;
     }
@@ -212,10 +212,10 @@ TEST(HopDemo, FollowCameraAltitudeIsTheArcClamped) {
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(follow_altitude_m(c.theta), c.altitude_m) << c.theta;
 
-    const auto mid = great_circle_midpoint(along(0.0), along(FAR_M));
+    const auto mid = great_circle_midpoint(hop_demo_along(0.0), hop_demo_along(FAR_M));
     ASSERT_TRUE(mid);
-    EXPECT_NEAR(ground_distance_m(*mid, along(FAR_M / 2.0)), 0.0, 1e-3);
-    EXPECT_FALSE(great_circle_midpoint(along(0.0), along(0.0)));
+    EXPECT_NEAR(ground_distance_m(*mid, hop_demo_along(FAR_M / 2.0)), 0.0, 1e-3);
+    EXPECT_FALSE(great_circle_midpoint(hop_demo_along(0.0), hop_demo_along(0.0)));
 }
 
 TEST(HopDemo, FollowsOnlyAutomaticFlightAboveTwoKilometres) {
@@ -236,7 +236,7 @@ TEST(HopDemo, FollowsOnlyAutomaticFlightAboveTwoKilometres) {
         Demo demo;
         demo.d.follow = true;
         demo.d.stage = 2;
-        demo.hopper() = DemoHopper{along(50000.0), c.alt_m, along(FAR_M), 5000.0f, 0.0f, c.state};
+        demo.hopper() = DemoHopper{hop_demo_along(50000.0), c.alt_m, hop_demo_along(FAR_M), 5000.0f, 0.0f, c.state};
         demo.view.tick = c.tick;
         demo.port.camera.altitude_m = 16500.0;
         demo.frame();
@@ -250,7 +250,7 @@ TEST(HopDemo, FollowsOnlyAutomaticFlightAboveTwoKilometres) {
         EXPECT_DOUBLE_EQ(alts[0].meters, std::min(1.1 * 150000.0, 20000.0));
         const auto focus = demo.port.pushed_of<cmd::CameraFocus>();
         ASSERT_EQ(focus.size(), 1u);
-        EXPECT_NEAR(ground_distance_m(Vec3{focus[0].normal.x, focus[0].normal.y, focus[0].normal.z}, along(125000.0)), 0.0,
+        EXPECT_NEAR(ground_distance_m(Vec3{focus[0].normal.x, focus[0].normal.y, focus[0].normal.z}, hop_demo_along(125000.0)), 0.0,
                     1e-3);
         EXPECT_TRUE(demo.port.err.back().starts_with("HOPDEMO_CAMERA ")) << demo.port.err.back();
     }

@@ -22,8 +22,8 @@ using testing::entry_of;
 using testing::FakePort;
 using testing::tanker_snapshot;
 
-const WorldSnapshot NO_TANKER = tanker_snapshot(false);
-const WorldSnapshot TANKER = tanker_snapshot(true);
+const WorldSnapshot ISRU_GATE_NO_TANKER = tanker_snapshot(false);
+const WorldSnapshot ISRU_GATE_TANKER = tanker_snapshot(true);
 
 // Each frame runs the camera commands of the frames before it, then the gate's step.
 struct IsruRun {
@@ -36,7 +36,7 @@ struct IsruRun {
         g.dir = (std::filesystem::path(::testing::TempDir()) / "isrutest").string();
         port.camera = camera_over(DVec3(0.6, 0.0, 0.8), 300.0);  // far from the colony
     }
-    void frame(Json state, const WorldSnapshot& snap = NO_TANKER) {
+    void frame(Json state, const WorldSnapshot& snap = ISRU_GATE_NO_TANKER) {
         port.state = std::move(state);
         camera.execute();
         if (gate_clock(g, 0.1f)) isru_step(g, port, snap, modes);
@@ -56,7 +56,7 @@ Json chain_state(uint64_t tick, double plant_kg, double pad_kg) {
     return s;
 }
 
-const char* const OK_LINE =
+const char* const ISRU_GATE_OK_LINE =
     "ISRUTEST_RESULT OK: сырьё доехало до Сабатье 6.5 и до криозавода 3.0;                  сжижено 12.0 кг, в баках "
     "пада 2.0 кг; рейс баллона виден true;                  BUS_ONLY=1 SCREENSHOTS_MAX=2";
 
@@ -76,7 +76,7 @@ TEST(IsruGate, DeliveredNeedsATripAndFuelAboveTheThresholds) {
     };
     for (const Case& c : cases) {
         IsruRun run;
-        run.frame(chain_state(10, c.plant_kg, c.pad_kg), c.tanker ? TANKER : NO_TANKER);
+        run.frame(chain_state(10, c.plant_kg, c.pad_kg), c.tanker ? ISRU_GATE_TANKER : ISRU_GATE_NO_TANKER);
         EXPECT_EQ(run.port.pushed_of<cmd::CameraFocus>().size(), c.delivered ? 1u : 0u)
             << c.name << ": the camera goes to the first picture's view";
         EXPECT_FALSE(run.port.ended) << c.name;
@@ -170,7 +170,7 @@ Json delivered_state(uint64_t tick) {
 TEST(IsruGate, TwoPicturesThenTheResult) {
     IsruRun run;
     run.port.shots_written = false;
-    run.frame(delivered_state(10), TANKER);
+    run.frame(delivered_state(10), ISRU_GATE_TANKER);
     EXPECT_TRUE(run.port.shots.empty()) << "the picture waits for the camera";
     EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 140.0);
     EXPECT_NEAR(run.port.pushed_of<cmd::CameraFocus>().at(0).normal.x, std::sin(55.0 / PLANET_RADIUS_M), 1e-15);
@@ -201,14 +201,14 @@ TEST(IsruGate, TwoPicturesThenTheResult) {
     ASSERT_TRUE(run.port.ended);
     EXPECT_EQ(run.port.ended->stream, ResultStream::StdOut);
     EXPECT_EQ(run.port.ended->code, 0);
-    EXPECT_EQ(run.end_line(), OK_LINE);
+    EXPECT_EQ(run.end_line(), ISRU_GATE_OK_LINE);
 }
 
 TEST(IsruGate, WithoutItsBuildingAPictureIsTakenWhereTheCameraIs) {
     IsruRun run;
     Json s = delivered_state(10);
     testing::drop_kind(s, "Sabatier");
-    run.frame(s, TANKER);  // the camera goes to the plant
+    run.frame(s, ISRU_GATE_TANKER);  // the camera goes to the plant
     run.settle(s);
     run.frame(s);  // the plant's picture
     run.frame(s);  // on disk
@@ -222,7 +222,7 @@ TEST(IsruGate, WithoutItsBuildingAPictureIsTakenWhereTheCameraIs) {
 // with the next frame's executor, so a picture asked with them would show the view before.
 TEST(IsruGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {
     IsruRun run;
-    for (uint64_t tick = 10; tick < 1000 && !run.port.ended; tick += 7) run.frame(delivered_state(tick), TANKER);
+    for (uint64_t tick = 10; tick < 1000 && !run.port.ended; tick += 7) run.frame(delivered_state(tick), ISRU_GATE_TANKER);
     ASSERT_TRUE(run.port.ended);
     EXPECT_EQ(run.port.ended->code, 0) << run.end_line();
     ASSERT_EQ(run.camera.shown.size(), 2u);
@@ -238,7 +238,7 @@ TEST(IsruGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {
 TEST(IsruGate, RefusedChainPictureFailsAndAMissingOneHoldsTheGate) {
     IsruRun refused;
     refused.port.accept_shots = false;
-    refused.frame(delivered_state(10), TANKER);
+    refused.frame(delivered_state(10), ISRU_GATE_TANKER);
     refused.settle(delivered_state(11));
     refused.frame(delivered_state(40));
     EXPECT_EQ(refused.end_line(),
@@ -246,7 +246,7 @@ TEST(IsruGate, RefusedChainPictureFailsAndAMissingOneHoldsTheGate) {
 
     IsruRun lost;
     lost.port.shots_written = false;
-    lost.frame(delivered_state(10), TANKER);
+    lost.frame(delivered_state(10), ISRU_GATE_TANKER);
     lost.settle(delivered_state(11));
     lost.frame(delivered_state(40));
     lost.frame(delivered_state(41));
@@ -259,7 +259,7 @@ TEST(IsruGate, RefusedChainPictureFailsAndAMissingOneHoldsTheGate) {
 TEST(IsruGate, WatchModeOnlyPrints) {
     IsruRun run;
     run.modes = {true, true};  // the soak switch has no effect while watching
-    run.frame(delivered_state(0), TANKER);
+    run.frame(delivered_state(0), ISRU_GATE_TANKER);
     run.frame(delivered_state(54000));
     run.frame(delivered_state(900001));
     EXPECT_TRUE(run.port.shots.empty());
@@ -282,7 +282,7 @@ struct SoakFolder : ::testing::Test {
 TEST_F(SoakFolder, SoakPrintsTheResultOnceAndPhotographsEveryHalfHour) {
     IsruRun run;
     run.modes = {false, true};
-    run.frame(delivered_state(0), TANKER);  // camera to the plant
+    run.frame(delivered_state(0), ISRU_GATE_TANKER);  // camera to the plant
     run.settle(delivered_state(1));
     run.frame(delivered_state(30));  // its picture
     run.frame(delivered_state(31));  // on disk
@@ -293,7 +293,7 @@ TEST_F(SoakFolder, SoakPrintsTheResultOnceAndPhotographsEveryHalfHour) {
     run.frame(delivered_state(63));
     run.frame(delivered_state(64));
     run.frame(delivered_state(65));
-    EXPECT_EQ(run.port.out, std::vector<std::string>{OK_LINE}) << "printed once";
+    EXPECT_EQ(run.port.out, std::vector<std::string>{ISRU_GATE_OK_LINE}) << "printed once";
     EXPECT_FALSE(run.port.ended) << "the soak goes on";
 
     run.frame(delivered_state(54000));

@@ -18,16 +18,16 @@ namespace {
 
 using testing::FakePort;
 
-constexpr float DT = 0.1f;
+constexpr float LLM_TEST_DT = 0.1f;
 
-struct LlmRun {
+struct LlmTestLlmRun {
     FakePort port;
     LlmTestDriver driver;
     LlmTestView view;
     int frames = 0;
     std::vector<int> push_frames;  // the frame of every push
 
-    explicit LlmRun(uint8_t mode) {
+    explicit LlmTestLlmRun(uint8_t mode) {
         driver.enabled = true;
         driver.mode = mode;
         port.view.playing = false;
@@ -38,12 +38,12 @@ struct LlmRun {
     }
     void frame() {
         const size_t before = port.pushed.size();
-        llm_test_step(driver, port, view, DT);
+        llm_test_step(driver, port, view, LLM_TEST_DT);
         for (size_t i = before; i < port.pushed.size(); ++i) push_frames.push_back(frames);
         ++frames;
     }
     void frames_for(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i) frame();
+        for (int i = 0; i < static_cast<int>(seconds / LLM_TEST_DT + 0.5f); ++i) frame();
     }
     std::vector<std::string> pushed_names() const {
         std::vector<std::string> names;
@@ -57,7 +57,7 @@ struct LlmRun {
 };
 
 TEST(LlmTest, PlayerAgainstModelWalksTheMenuAtLeastPaceApartAndReportsTheStart) {
-    LlmRun run(3);
+    LlmTestLlmRun run(3);
     run.frames_for(8.0f);
     EXPECT_EQ(run.pushed_names(), (std::vector<std::string>{"MenuModes", "ModePlayerVsLlm", "LlmInput0=sk-test",
                                                             "LlmInput2=vendor/model-x", "LlmRow0", "LlmStart"}));
@@ -77,7 +77,7 @@ TEST(LlmTest, PlayerAgainstModelWalksTheMenuAtLeastPaceApartAndReportsTheStart) 
 }
 
 TEST(LlmTest, ModelAgainstModelChoosesBothSides) {
-    LlmRun run(4);
+    LlmTestLlmRun run(4);
     run.frames_for(8.0f);
     // The picker now asks for the second side's model.
     run.view.picker_open = true;
@@ -110,7 +110,7 @@ TEST(LlmTest, WaitsEndInTheirFailureLinesAndTheDriverStops) {
         {"no game within 90 s (no key)", CatalogueStatus::Loaded, 100.0f, {"LLMTEST_RESULT FAIL: игра не стартовала"}},
     };
     for (const Case& c : cases) {
-        LlmRun run(3);
+        LlmTestLlmRun run(3);
         run.view.key.clear();
         run.view.catalogue = c.catalogue;
         run.frames_for(c.seconds);

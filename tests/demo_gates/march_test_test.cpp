@@ -19,11 +19,11 @@ using testing::FakePort;
 double metres(const DVec3& a, const DVec3& b) { return vesk::ground_distance_m(a, b); }
 
 reply::Camera CAMERA{10.0, 20.0, 300.0};
-const DVec3 FOCUS = camera_focus(CAMERA);
+const DVec3 MARCH_TEST_FOCUS = camera_focus(CAMERA);
 // The scripted enemy base about 450 m from the start, north of the camera's focus.
-const DVec3 BASE = moved_along(FOCUS, tangent_basis(FOCUS).north, 450.0);
+const DVec3 MARCH_TEST_BASE = moved_along(MARCH_TEST_FOCUS, tangent_basis(MARCH_TEST_FOCUS).north, 450.0);
 
-std::string fresh_folder(std::string_view name) {
+std::string march_test_fresh_folder(std::string_view name) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "march" / name;
     std::filesystem::remove_all(dir);
     return dir.string();
@@ -43,7 +43,7 @@ struct MarchRun {
         port.view.playing = false;
         port.view.in_menu = true;
         port.camera = CAMERA;
-        view.enemy_base = BASE;
+        view.enemy_base = MARCH_TEST_BASE;
         view.live_units = 41;
     }
     void frame(float dt = 0.125f) {
@@ -79,25 +79,25 @@ TEST(MarchTest, TheModeIsBaseOnlyForTheExactValueAndTheFolderHasADefault) {
 }
 
 TEST(MarchTest, MarchPointsOnOpenGroundAndThroughTheBase) {
-    const MarchPoints open = march_points(false, FOCUS, BASE);
-    EXPECT_NEAR(metres(open.camera, FOCUS), 500.0, 0.01);
-    EXPECT_NEAR(metres(open.camera, BASE), 950.0, 0.01) << "directly away from the base";
+    const MarchPoints open = march_points(false, MARCH_TEST_FOCUS, MARCH_TEST_BASE);
+    EXPECT_NEAR(metres(open.camera, MARCH_TEST_FOCUS), 500.0, 0.01);
+    EXPECT_NEAR(metres(open.camera, MARCH_TEST_BASE), 950.0, 0.01) << "directly away from the base";
     EXPECT_NEAR(metres(open.target, open.camera), 1000.0, 0.01);
-    EXPECT_NEAR(metres(open.target, FOCUS), 1500.0, 0.01) << "a further 1000 m away from the focus";
+    EXPECT_NEAR(metres(open.target, MARCH_TEST_FOCUS), 1500.0, 0.01) << "a further 1000 m away from the focus";
 
-    const MarchPoints alone = march_points(false, FOCUS, std::nullopt);
-    EXPECT_NEAR(metres(alone.camera, moved_along(FOCUS, tangent_basis(FOCUS).east, 500.0)), 0.0, 0.01)
+    const MarchPoints alone = march_points(false, MARCH_TEST_FOCUS, std::nullopt);
+    EXPECT_NEAR(metres(alone.camera, moved_along(MARCH_TEST_FOCUS, tangent_basis(MARCH_TEST_FOCUS).east, 500.0)), 0.0, 0.01)
         << "east of the focus without a base";
-    EXPECT_NEAR(metres(alone.target, FOCUS), 1500.0, 0.01);
+    EXPECT_NEAR(metres(alone.target, MARCH_TEST_FOCUS), 1500.0, 0.01);
 
-    const MarchPoints through = march_points(true, FOCUS, BASE);
-    EXPECT_NEAR(metres(through.camera, BASE), 400.0, 0.01);
-    EXPECT_NEAR(metres(through.camera, FOCUS), 50.0, 0.01) << "on the spawn side";
-    EXPECT_NEAR(metres(through.target, BASE), 400.0, 0.01);
-    EXPECT_NEAR(metres(through.target, FOCUS), 850.0, 0.01) << "beyond the base";
+    const MarchPoints through = march_points(true, MARCH_TEST_FOCUS, MARCH_TEST_BASE);
+    EXPECT_NEAR(metres(through.camera, MARCH_TEST_BASE), 400.0, 0.01);
+    EXPECT_NEAR(metres(through.camera, MARCH_TEST_FOCUS), 50.0, 0.01) << "on the spawn side";
+    EXPECT_NEAR(metres(through.target, MARCH_TEST_BASE), 400.0, 0.01);
+    EXPECT_NEAR(metres(through.target, MARCH_TEST_FOCUS), 850.0, 0.01) << "beyond the base";
 
-    const MarchPoints over = march_points(true, BASE, BASE);
-    EXPECT_NEAR(metres(over.camera, BASE), 400.0, 0.01) << "a focus on the base takes a fixed tangent";
+    const MarchPoints over = march_points(true, MARCH_TEST_BASE, MARCH_TEST_BASE);
+    EXPECT_NEAR(metres(over.camera, MARCH_TEST_BASE), 400.0, 0.01) << "a focus on the base takes a fixed tangent";
     EXPECT_NEAR(metres(over.target, over.camera), 800.0, 0.01);
 }
 
@@ -122,7 +122,7 @@ TEST(MarchTest, ARunSpawnsThreeThousandMarchesAndFilmsEveryTwoAndAHalfSeconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base ? "base" : "open");
-        const std::string dir = fresh_folder(c.base ? "base" : "open");
+        const std::string dir = march_test_fresh_folder(c.base ? "base" : "open");
         MarchRun run(c.base, dir);
         run.frames_until(0.375f);
         EXPECT_TRUE(run.port.pushed.empty()) << "Play after 0.5 s";
@@ -136,7 +136,7 @@ TEST(MarchTest, ARunSpawnsThreeThousandMarchesAndFilmsEveryTwoAndAHalfSeconds) {
         run.frame();
         EXPECT_TRUE(std::filesystem::is_directory(dir)) << "the folder is made once the game runs";
         EXPECT_EQ(run.port.err.back(), c.mode_line);
-        const MarchPoints points = march_points(c.base, FOCUS, BASE);
+        const MarchPoints points = march_points(c.base, MARCH_TEST_FOCUS, MARCH_TEST_BASE);
         ASSERT_EQ(run.port.pushed_of<cmd::CameraFocus>().size(), 1u);
         EXPECT_NEAR(metres(run.port.pushed_of<cmd::CameraFocus>()[0].normal, points.camera), 0.0, 1e-6);
         EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 600.0);
@@ -175,7 +175,7 @@ TEST(MarchTest, ARunSpawnsThreeThousandMarchesAndFilmsEveryTwoAndAHalfSeconds) {
         const auto altitudes = run.port.pushed_of<cmd::CameraSetAltitude>();
         if (c.base) {
             ASSERT_EQ(focus_pushes.size(), 2u);
-            EXPECT_EQ(focus_pushes[1].normal, BASE) << "the camera watches the base";
+            EXPECT_EQ(focus_pushes[1].normal, MARCH_TEST_BASE) << "the camera watches the base";
             EXPECT_EQ(altitudes.back().meters, 650.0);
         } else {
             EXPECT_EQ(focus_pushes.size(), 1u);
@@ -203,12 +203,12 @@ TEST(MarchTest, ARunSpawnsThreeThousandMarchesAndFilmsEveryTwoAndAHalfSeconds) {
         // On open ground the camera follows the army's centre before each picture.
         const auto follows = run.port.pushed_of<cmd::CameraFocus>();
         EXPECT_EQ(follows.size(), focus_pushes.size() + (c.base ? 0u : c.pictures));
-        EXPECT_EQ(follows.back().normal, c.base ? BASE : *run.view.own_centre);
+        EXPECT_EQ(follows.back().normal, c.base ? MARCH_TEST_BASE : *run.view.own_centre);
     }
 }
 
 TEST(MarchTest, ItFailsRightAfterTheGameStartsWithoutItsFolderOrItsBase) {
-    const std::string parent = fresh_folder("blocked");
+    const std::string parent = march_test_fresh_folder("blocked");
     std::filesystem::create_directories(parent);
     const std::string file = parent + "/file";
     std::ofstream(file) << "not a folder";
@@ -248,7 +248,7 @@ TEST(MarchTest, ItFailsRightAfterTheGameStartsWithoutItsFolderOrItsBase) {
 // No wall-time bound of its own: the series waits for its picture however long it takes (the
 // watchdog ends a stuck run).
 TEST(MarchTest, APictureNotYetOnDiskHoldsTheSeriesWithoutEndingIt) {
-    MarchRun run(false, fresh_folder("missing"));
+    MarchRun run(false, march_test_fresh_folder("missing"));
     run.port.shots_written = false;
     run.view.own_alive = {1};
     run.play();

@@ -13,14 +13,14 @@ namespace {
 using testing::ExecutingPort;
 using testing::FakePort;
 
-constexpr double GROUND_M = 12.5;
+constexpr double PAN_TEST_GROUND_M = 12.5;
 
 // The camera as the bus moves it: Focus and SetAltitude set it, every drag of a gesture slides
 // the focus `drag_m` east, and one chosen drag adds a jump.
 struct ScriptedCamera final : PanCamera {
     FakePort port;
     ExecutingPort exec{port};
-    PanCameraReading cam{direction_of_lonlat(0.0, 0.0), GROUND_M, 600.0};
+    PanCameraReading cam{direction_of_lonlat(0.0, 0.0), PAN_TEST_GROUND_M, 600.0};
     double drag_m = 10.0;
     std::optional<uint32_t> jump_at;  // the number of the drag (from 0) that jumps
     double jump_m = 0.0;

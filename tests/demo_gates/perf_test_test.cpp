@@ -9,7 +9,7 @@ namespace {
 
 using testing::FakePort;
 
-const DVec3 BASE = glm::normalize(DVec3{0.2, 0.3, 0.9});
+const DVec3 PERF_TEST_BASE = glm::normalize(DVec3{0.2, 0.3, 0.9});
 
 Vec3 vec(const DVec3& v) { return {v.x, v.y, v.z}; }
 
@@ -25,7 +25,7 @@ struct PerfRun {
         gate.enabled = true;
         port.view.playing = false;
         port.view.in_menu = true;
-        view.enemy_base = BASE;
+        view.enemy_base = PERF_TEST_BASE;
         view.live_units = 41;
     }
     void frame(float dt = 0.125f) {
@@ -68,7 +68,7 @@ TEST(PerfTest, FiveClicksThenAMarchThroughTheBaseMeasuredFor32Seconds) {
     ASSERT_EQ(run.port.err.size(), 2u);
     EXPECT_EQ(run.port.err[1], "PERFTEST: камера в 500 м от вражеской базы (высота 700 м), через шину");
     const DVec3 camera = run.port.pushed_of<cmd::CameraFocus>().at(0).normal;
-    EXPECT_NEAR(ground_distance_m(vec(camera), vec(BASE)), 500.0, 0.01);
+    EXPECT_NEAR(ground_distance_m(vec(camera), vec(PERF_TEST_BASE)), 500.0, 0.01);
     EXPECT_EQ(run.port.pushed_of<cmd::CameraSetAltitude>().at(0).meters, 700.0);
 
     // Clicks 1.5 s after the camera step, then 3 s apart.
@@ -93,7 +93,7 @@ TEST(PerfTest, FiveClicksThenAMarchThroughTheBaseMeasuredFor32Seconds) {
     EXPECT_EQ(run.port.pushed_of<cmd::Select>().at(0).ids, (std::vector<uint32_t>{0, 5, 9}));
     EXPECT_FALSE(run.port.pushed_of<cmd::Select>().at(0).additive);
     const DVec3 target = run.port.pushed_of<cmd::Move>()[0].target;
-    EXPECT_NEAR(ground_distance_m(vec(target), vec(BASE)), 500.0, 0.01);
+    EXPECT_NEAR(ground_distance_m(vec(target), vec(PERF_TEST_BASE)), 500.0, 0.01);
     EXPECT_NEAR(ground_distance_m(vec(target), vec(camera)), 1000.0, 0.01) << "beyond the base, seen from the camera";
     EXPECT_EQ(run.port.err.back(), "PERFTEST: 3 тессарин выделено, Move ЧЕРЕЗ базу (цель в 500 м за ней)");
     EXPECT_EQ(run.port.runs, 1u);

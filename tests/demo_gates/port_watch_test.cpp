@@ -16,12 +16,12 @@ using testing::units_snapshot;
 constexpr uint8_t WAREHOUSE = 5;
 
 // A point `m` metres along the ground from the north pole, towards +x.
-DVec3 at_m(double m) { return {std::sin(m / R), 0.0, std::cos(m / R)}; }
+DVec3 port_watch_at_m(double m) { return {std::sin(m / R), 0.0, std::cos(m / R)}; }
 
-struct Watch {
+struct PortWatchWatch {
     PortWatch g;
     FakePort port;
-    explicit Watch(bool build, uint64_t frames = 12) {
+    explicit PortWatchWatch(bool build, uint64_t frames = 12) {
         g.enabled = true;
         g.build = build;
         g.kind = build ? PORTWATCH_NO_KIND : WAREHOUSE;
@@ -41,15 +41,15 @@ struct Watch {
 WorldSnapshot port_scene(uint64_t tick, bool in_gate, uint8_t l_mask, uint8_t u_mask, double d_m = 5.0) {
     WorldSnapshot s = units_snapshot(2);
     s.tick = tick;
-    s.normal[0] = at_m(d_m);
-    s.normal[1] = at_m(500.0);  // far away
+    s.normal[0] = port_watch_at_m(d_m);
+    s.normal[1] = port_watch_at_m(500.0);  // far away
     s.ustatus[0] = 18;          // loading
     s.ustatus[1] = 18;
     s.port_busy[0] = in_gate ? 1 : 0;
     SnapshotBuilding b;
     b.kind = BuildingKind::Warehouse;
     b.faction = 0;
-    b.normal = at_m(0.0);
+    b.normal = port_watch_at_m(0.0);
     b.load_lanes = l_mask;
     b.unload_lanes = u_mask;
     s.buildings.push_back(b);
@@ -70,7 +70,7 @@ WorldSnapshot build_scene(uint64_t tick) {
 }
 
 // Takes pictures until the watch ends, each file written at once.
-void run_to_end(Watch& w, const WorldSnapshot& s, int frames = 100) {
+void run_to_end(PortWatchWatch& w, const WorldSnapshot& s, int frames = 100) {
     for (int i = 0; i < frames && !w.port.ended; ++i) w.frame(s);
 }
 
@@ -84,7 +84,7 @@ TEST(PortWatch, CameraHeightsCycleWithThePictureNumber) {
         {false, {40.0, 26.0, 15.0, 40.0}},
     };
     for (const Case& c : cases) {
-        Watch w(c.build, 4);
+        PortWatchWatch w(c.build, 4);
         run_to_end(w, c.build ? build_scene(10) : port_scene(10, true, 1, 0));
         EXPECT_EQ(w.altitudes(), c.heights) << (c.build ? "build" : "port");
         EXPECT_EQ(w.port.runs, 4u) << "the bus runs before each picture";
@@ -92,7 +92,7 @@ TEST(PortWatch, CameraHeightsCycleWithThePictureNumber) {
 }
 
 TEST(PortWatch, BuildModeFilesLinesAndResult) {
-    Watch w(true, 3);
+    PortWatchWatch w(true, 3);
     run_to_end(w, build_scene(10));
     EXPECT_EQ(w.port.shots, (std::vector<std::string>{w.g.dir + "/build_00.png", w.g.dir + "/build_01.png",
                                                       w.g.dir + "/build_02.png"}));
@@ -108,7 +108,7 @@ TEST(PortWatch, BuildModeFilesLinesAndResult) {
 
     WorldSnapshot short_gait = build_scene(10);
     short_gait.anim_speed.resize(1);
-    Watch g(true, 1);
+    PortWatchWatch g(true, 1);
     g.frame(short_gait);
     EXPECT_EQ(g.port.err.at(0), "PORTWATCH-СТРОЙКА кадр 00: робот #1 h=40м статус 7 шаг -1.00 (0 = лапы стоят)");
 }
@@ -121,7 +121,7 @@ TEST(PortWatch, PicturesKeepTheirGapAndWaitForTheFile) {
     };
     const Case cases[] = {{true, 0.35f, 0.34f}, {false, 0.4f, 0.39f}};
     for (const Case& c : cases) {
-        Watch w(c.build, 5);
+        PortWatchWatch w(c.build, 5);
         w.port.shots_written = false;
         const WorldSnapshot s = c.build ? build_scene(10) : port_scene(10, true, 1, 0);
         w.frame(s, c.first_ok_dt);
@@ -139,7 +139,7 @@ TEST(PortWatch, PicturesKeepTheirGapAndWaitForTheFile) {
 }
 
 TEST(PortWatch, GoalZeroGivesTheVerdictAfterTheFirstPicture) {
-    Watch w(false, 0);
+    PortWatchWatch w(false, 0);
     w.port.shots_written = false;
     w.frame(port_scene(10, true, 0b0010, 0));
     ASSERT_EQ(w.port.shots.size(), 1u);
@@ -170,7 +170,7 @@ TEST(PortWatch, PortVerdicts) {
         {"one closed gate", {port_scene(1, true, 0b1, 0), port_scene(2, true, 0, 0)}, "FAIL", 1, 1, 1},
     };
     for (const Case& c : cases) {
-        Watch w(false, c.scenes.size());
+        PortWatchWatch w(false, c.scenes.size());
         for (const WorldSnapshot& s : c.scenes) {
             const size_t before = w.port.shots.size();
             for (int i = 0; i < 5 && w.port.shots.size() == before; ++i) w.frame(s);
@@ -186,14 +186,14 @@ TEST(PortWatch, PortVerdicts) {
 }
 
 TEST(PortWatch, FrameLineShowsTheDoorMasksInBinary) {
-    Watch w(false, 12);
+    PortWatchWatch w(false, 12);
     w.frame(port_scene(10, true, 0b0101, 0b10, 7.3));
     ASSERT_EQ(w.port.err.size(), 1u);
     EXPECT_EQ(w.port.err[0],
               "PORTWATCH кадр 00: Warehouse h=40м робот #0 d=7.3м ВНУТРИ створки L0b0101/U0b0010 статус 18 высота 0.00м");
     EXPECT_EQ(w.port.shots.at(0), w.g.dir + "/port_warehouse_00.png");
 
-    Watch outside(false, 12);
+    PortWatchWatch outside(false, 12);
     outside.frame(port_scene(10, false, 0, 0, 7.3));
     EXPECT_EQ(outside.port.err.at(0),
               "PORTWATCH кадр 00: Warehouse h=40м робот #0 d=7.3м снаружи створки L0b0000/U0b0000 статус 18 высота 0.00м");
@@ -203,15 +203,15 @@ TEST(PortWatch, NearestPortUserWithinReach) {
     // A warehouse's radius plus 14 m is the reach; the nearer of two users is filmed.
     const double reach = spec(BuildingKind::Warehouse).radius_m + 14.0;
     WorldSnapshot s = port_scene(10, false, 0, 0, reach + 1.0);
-    Watch none(false, 12);
+    PortWatchWatch none(false, 12);
     none.frame(s);
     EXPECT_TRUE(none.port.shots.empty()) << "beyond the reach";
 
-    s.normal[1] = at_m(reach - 2.0);
-    s.normal[0] = at_m(reach - 1.0);
+    s.normal[1] = port_watch_at_m(reach - 2.0);
+    s.normal[0] = port_watch_at_m(reach - 1.0);
     s.ustatus[0] = 3;  // no port status and not in a gate: not a user
     s.port_busy[1] = 0;
-    Watch one(false, 12);
+    PortWatchWatch one(false, 12);
     one.frame(s);
     ASSERT_EQ(one.port.err.size(), 1u);
     EXPECT_NE(one.port.err[0].find("робот #1 "), std::string::npos) << one.port.err[0];
@@ -235,7 +235,7 @@ TEST(PortWatch, NoDataWhenNothingHappensBeforeTheDeadline) {
         {"nobody builds", true, units_snapshot(2), "PORTWATCH_RESULT NODATA: за всё время никто не строил"},
     };
     for (const Case& c : cases) {
-        Watch w(c.build);
+        PortWatchWatch w(c.build);
         WorldSnapshot s = c.scene;
         s.tick = 500;
         w.frame(s);
@@ -253,7 +253,7 @@ TEST(PortWatch, NoDataWhenNothingHappensBeforeTheDeadline) {
 // No wall-time bound of its own: a picture not yet on disk holds the watch however long it takes
 // (the watchdog ends a stuck run).
 TEST(PortWatch, PictureNotYetWrittenHoldsTheWatchWithoutEndingIt) {
-    Watch w(false, 12);
+    PortWatchWatch w(false, 12);
     w.port.accept_shots = false;  // a refused picture is never written either
     w.frame(port_scene(10, true, 1, 0));
     ASSERT_EQ(w.port.shots.size(), 1u) << "the acceptance is not looked at";
@@ -272,7 +272,7 @@ TEST(PortWatch, ForeignReplyFails) {
     const Case cases[] = {{true, "PORTWATCH_RESULT FAIL: шина не приняла кадр стройки"},
                           {false, "PORTWATCH_RESULT FAIL: шина не приняла кадр"}};
     for (const Case& c : cases) {
-        Watch w(c.build);
+        PortWatchWatch w(c.build);
         w.port.answer = [](const Query& q) -> std::optional<Reply> {
             if (std::holds_alternative<query::Screenshot>(q)) return reply::State{};
             return std::nullopt;

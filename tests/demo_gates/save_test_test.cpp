@@ -20,7 +20,7 @@ using testing::hopper_of;
 
 constexpr uint8_t AUTO_FLIGHT = 1;
 
-DVec3 along(double m) {
+DVec3 save_test_along(double m) {
     const Json n = testing::normal_at(m);
     return {n[0].get<double>(), n[1].get<double>(), n[2].get<double>()};
 }
@@ -39,7 +39,7 @@ struct SaveRun {
         g.enabled = true;
         g.dir = fresh_folder(name).string();
         port.view = ScreenView{};
-        for (uint32_t id : {4u, 9u, 17u, 21u}) units.emplace_back(id, along(70.0), 0.0, 0.0, uint8_t{0});
+        for (uint32_t id : {4u, 9u, 17u, 21u}) units.emplace_back(id, save_test_along(70.0), 0.0, 0.0, uint8_t{0});
         port.answer = [this](const Query& q) -> std::optional<Reply> {
             if (std::holds_alternative<query::VisibleUnits>(q)) return reply::Units{units};
             return std::nullopt;
@@ -58,7 +58,7 @@ struct SaveRun {
     std::string shot(std::string_view name) const { return (std::filesystem::path(g.dir) / name).string(); }
     std::string ended_line() const { return port.ended ? port.ended->line : std::string("(running)"); }
     void crew_at(double m) {
-        for (auto& u : units) std::get<1>(u) = along(m);
+        for (auto& u : units) std::get<1>(u) = save_test_along(m);
     }
 
     // Menu, game, the colony seen and the crew sent to the pad.
@@ -193,7 +193,7 @@ TEST(SaveTest, CrewMemberStoppingSixtyMetresAwayFailsAfterNineHundredTicks) {
     SaveRun s("savetest_crew");
     s.to_crew_walk();
     s.crew_at(10.0);
-    std::get<1>(s.units[2]) = along(60.0);
+    std::get<1>(s.units[2]) = save_test_along(60.0);
     s.later(899);
     s.frame();
     EXPECT_FALSE(s.port.ended);

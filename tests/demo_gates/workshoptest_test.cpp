@@ -19,16 +19,16 @@ using testing::ExecutingPort;
 using testing::FakePort;
 using K = BuildingKind;
 
-const DVec3 SITE = glm::normalize(DVec3{0.33, 0.26, 0.91});
+const DVec3 WORKSHOPTEST_SITE = glm::normalize(DVec3{0.33, 0.26, 0.91});
 
-DVec3 moved(const DVec3& from, double east_m, double north_m) {
+DVec3 workshoptest_moved(const DVec3& from, double east_m, double north_m) {
     const TangentBasis b = tangent_basis(from);
     return offset_on_sphere(from, b.east, b.north, east_m / PLANET_RADIUS_M, north_m / PLANET_RADIUS_M);
 }
 
 const std::vector<std::pair<BuildingKind, DVec3>> TOUR = {
-    {K::MainBase, moved(SITE, 0, -42)}, {K::Warehouse, moved(SITE, -44, -42)}, {K::Extractor, moved(SITE, 0, 44)},
-    {K::TessFactory, moved(SITE, 44, -42)}, {K::Reactor, moved(SITE, -30, -84)}, {K::Fabricator, SITE}};
+    {K::MainBase, workshoptest_moved(WORKSHOPTEST_SITE, 0, -42)}, {K::Warehouse, workshoptest_moved(WORKSHOPTEST_SITE, -44, -42)}, {K::Extractor, workshoptest_moved(WORKSHOPTEST_SITE, 0, 44)},
+    {K::TessFactory, workshoptest_moved(WORKSHOPTEST_SITE, 44, -42)}, {K::Reactor, workshoptest_moved(WORKSHOPTEST_SITE, -30, -84)}, {K::Fabricator, WORKSHOPTEST_SITE}};
 
 // The prepared world behind the port: the workshop, its two ports, the inspector's walk, the
 // first-person view and the menu, as the pushed commands change them.
@@ -44,8 +44,8 @@ struct ScriptedWorld {
 
     ScriptedWorld() {
         port.view.playing = false;
-        view.site = SITE;
-        view.east = tangent_basis(SITE).east;
+        view.site = WORKSHOPTEST_SITE;
+        view.east = tangent_basis(WORKSHOPTEST_SITE).east;
         view.tour = TOUR;
         view.newest_unit_near = &app::newest_own_unit_near;
         port.answer = [this](const Query& q) -> std::optional<Reply> {
@@ -67,7 +67,7 @@ struct ScriptedWorld {
                 return reply::AiScreen{v};
             }
             if (std::holds_alternative<query::UnitPose>(q))
-                return reply::Pose{walker.value_or(SITE), 0.0, 0.0, 0.0};
+                return reply::Pose{walker.value_or(WORKSHOPTEST_SITE), 0.0, 0.0, 0.0};
             return std::nullopt;
         };
         exec.execute = [this] { apply(); };
@@ -104,7 +104,7 @@ struct ScriptedWorld {
     }
 };
 
-WorkshopGate started(std::string dir = ::testing::TempDir() + "workshoptest") {
+WorkshopGate workshoptest_started(std::string dir = ::testing::TempDir() + "workshoptest") {
     WorkshopGate g;
     g.enabled = true;
     g.dir = std::move(dir);
@@ -119,22 +119,22 @@ AiVisibleUnit own_unit(uint32_t id, const DVec3& at) {
     return u;
 }
 
-constexpr const char* OK_LINE =
+constexpr const char* WORKSHOPTEST_OK_LINE =
     "WORKSHOPTEST_RESULT OK: постройка→две очереди→вход→выход→FP-осмотр→тур 6 зданий→выход; BUS_ONLY=1";
 constexpr const char* FAIL_LINE =
     "WORKSHOPTEST_RESULT FAIL: постройка→две очереди→вход→выход→FP-осмотр→тур 6 зданий→выход; BUS_ONLY=1";
 
 TEST(WorkshopTest, InspectorStandsBesideTheInputQueue) {
-    const DVec3 east = tangent_basis(SITE).east;
-    const DVec3 side = glm::normalize(glm::cross(east, SITE));
-    const InspectorPoints p = inspector_points(SITE, east);
+    const DVec3 east = tangent_basis(WORKSHOPTEST_SITE).east;
+    const DVec3 side = glm::normalize(glm::cross(east, WORKSHOPTEST_SITE));
+    const InspectorPoints p = inspector_points(WORKSHOPTEST_SITE, east);
     struct Case {
         DVec3 point;
         double along_minus_east_m;
     };
     for (const Case c : {Case{p.spawn, 34.0}, Case{p.target, 16.0}}) {
         // Offsets are tangent lengths: the point's projection on the tangent axes, scaled back.
-        const DVec3 t = c.point / glm::dot(c.point, SITE) - SITE;
+        const DVec3 t = c.point / glm::dot(c.point, WORKSHOPTEST_SITE) - WORKSHOPTEST_SITE;
         EXPECT_NEAR(glm::dot(t, -east) * PLANET_RADIUS_M, c.along_minus_east_m, 1e-6);
         EXPECT_NEAR(glm::dot(t, side) * PLANET_RADIUS_M, 10.0, 1e-6);
     }
@@ -146,11 +146,11 @@ TEST(WorkshopTest, InspectorStandsBesideTheInputQueue) {
 
 TEST(WorkshopTest, WholeRunEndsOkWithEveryPicture) {
     ScriptedWorld world;
-    WorkshopGate g = started();
-    world.spawned = {own_unit(61, inspector_points(SITE, *world.view.east).spawn)};
+    WorkshopGate g = workshoptest_started();
+    world.spawned = {own_unit(61, inspector_points(WORKSHOPTEST_SITE, *world.view.east).spawn)};
     world.run(g);
     ASSERT_TRUE(world.port.ended);
-    EXPECT_EQ(world.port.ended->line, OK_LINE);
+    EXPECT_EQ(world.port.ended->line, WORKSHOPTEST_OK_LINE);
     EXPECT_EQ(world.port.ended->code, EXIT_OK);
     std::vector<std::string> want = {"00_workshop_ready.png", "01_input_transfer.png", "02_output_transfer.png",
                                      "03_workshop_result.png", "04_workshop_fp.png"};
@@ -172,7 +172,7 @@ TEST(WorkshopTest, WholeRunEndsOkWithEveryPicture) {
 TEST(WorkshopTest, SilentOutputPortFailsAndStillLeavesThroughTheMenu) {
     ScriptedWorld world;
     world.output_serves = false;
-    WorkshopGate g = started();
+    WorkshopGate g = workshoptest_started();
     world.run(g);
     ASSERT_TRUE(world.port.ended);
     EXPECT_EQ(world.lines_containing("WORKSHOPTEST FAIL: выходной порт не обслужил тессарину за 120 с"), 1u);
@@ -186,21 +186,21 @@ TEST(WorkshopTest, SilentOutputPortFailsAndStillLeavesThroughTheMenu) {
 TEST(WorkshopTest, EmptyTourGoesStraightToTheMenu) {
     ScriptedWorld world;
     world.view.tour = {};
-    world.spawned = {own_unit(61, inspector_points(SITE, *world.view.east).spawn)};
-    WorkshopGate g = started();
+    world.spawned = {own_unit(61, inspector_points(WORKSHOPTEST_SITE, *world.view.east).spawn)};
+    WorkshopGate g = workshoptest_started();
     world.run(g);
     EXPECT_EQ(world.lines_containing("TOUR"), 0u);
-    EXPECT_EQ(world.port.ended->line, OK_LINE);
+    EXPECT_EQ(world.port.ended->line, WORKSHOPTEST_OK_LINE);
 }
 
 TEST(WorkshopTest, InspectorIsTheLargestOwnIdNearTheSpawnPoint) {
     ScriptedWorld world;
-    const DVec3 spawn = inspector_points(SITE, *world.view.east).spawn;
+    const DVec3 spawn = inspector_points(WORKSHOPTEST_SITE, *world.view.east).spawn;
     AiVisibleUnit foreign = own_unit(90, spawn);
     foreign.faction = 1;
-    world.spawned = {own_unit(12, spawn), own_unit(47, moved(spawn, 15.0, 0.0)), own_unit(80, moved(spawn, 25.0, 0.0)),
+    world.spawned = {own_unit(12, spawn), own_unit(47, workshoptest_moved(spawn, 15.0, 0.0)), own_unit(80, workshoptest_moved(spawn, 25.0, 0.0)),
                      foreign};
-    WorkshopGate g = started();
+    WorkshopGate g = workshoptest_started();
     world.run(g);
     EXPECT_EQ(g.inspector, std::optional<uint32_t>(47)) << "within 20 m, the larger id, though farther";
     EXPECT_EQ(world.lines_containing("WORKSHOPTEST 10: инспектор #47 выделен и направлен к цеху через BUS"), 1u);
@@ -228,7 +228,7 @@ TEST(WorkshopTest, FailuresAreNotedAndTheRunEndsOnce) {
     };
     for (const Case& c : cases) {
         ScriptedWorld world;
-        WorkshopGate g = started();
+        WorkshopGate g = workshoptest_started();
         c.prepare(world, g);
         world.run(g);
         ASSERT_TRUE(world.port.ended) << c.name;

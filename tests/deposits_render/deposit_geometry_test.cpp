@@ -11,14 +11,14 @@
 namespace vesk::deposits_render {
 namespace {
 
-const DVec3 FOCUS{0.0, 1.0, 0.0};
+const DVec3 DEPOSIT_GEOMETRY_FOCUS{0.0, 1.0, 0.0};
 
 // A deposit `metres` east of the focus.
 Deposit deposit_at(double metres, double radius = 8.0, float max = 100.0f, float amount = 50.0f) {
     Deposit d;
-    const DVec3 east = tangent_basis(FOCUS).east;
+    const DVec3 east = tangent_basis(DEPOSIT_GEOMETRY_FOCUS).east;
     const double a = metres / R;
-    d.normal = normalize(FOCUS * std::cos(a) + east * std::sin(a));
+    d.normal = normalize(DEPOSIT_GEOMETRY_FOCUS * std::cos(a) + east * std::sin(a));
     d.radius_m = radius;
     d.max = max;
     d.amount = amount;
@@ -32,7 +32,7 @@ struct Drawn {
 
 Drawn run(const std::vector<Deposit>& deposits, double distance = 500.0) {
     Drawn d{false, {}};
-    d.drawn = d.g.update(deposits, Terrain::flat_terrain(), FOCUS, distance, FOCUS * (R + distance));
+    d.drawn = d.g.update(deposits, Terrain::flat_terrain(), DEPOSIT_GEOMETRY_FOCUS, distance, DEPOSIT_GEOMETRY_FOCUS * (R + distance));
     return d;
 }
 
@@ -98,8 +98,8 @@ TEST(DepositGeometry, RingsAndLiftsOnFlatGround) {
     Terrain flat = Terrain::flat_terrain();
     flat.flat_height = 3.0;
     DepositGeometry g;
-    const DVec3 eye = FOCUS * R;
-    ASSERT_TRUE(g.update(std::vector<Deposit>{deposit_at(0.0), deposit_at(4'000.0)}, flat, FOCUS, 500.0, eye));
+    const DVec3 eye = DEPOSIT_GEOMETRY_FOCUS * R;
+    ASSERT_TRUE(g.update(std::vector<Deposit>{deposit_at(0.0), deposit_at(4'000.0)}, flat, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye));
     const auto radius = [&](const DepositVertex& v) { return glm::length(DVec3(glm::vec3(v.pos_kind)) + eye); };
     EXPECT_NEAR(radius(g.vertices[0]), R + 3.5, 0.01);           // detailed centre
     EXPECT_NEAR(radius(g.vertices[101]), R + 3.56, 0.01);        // first ring point
@@ -114,18 +114,18 @@ TEST(DepositGeometry, CacheIsPositional) {
     std::vector<Deposit> list{deposit_at(10.0), deposit_at(20.0), deposit_at(30.0), deposit_at(40.0)};
     DepositGeometry g;
     const Terrain flat = Terrain::flat_terrain();
-    const DVec3 eye = FOCUS * (R + 500.0);
-    g.update(list, flat, FOCUS, 500.0, eye);
+    const DVec3 eye = DEPOSIT_GEOMETRY_FOCUS * (R + 500.0);
+    g.update(list, flat, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
     EXPECT_EQ(g.rebuilt, 4u);
     list[2].amount = 3.0f;  // amounts are not cached
-    g.update(list, flat, FOCUS, 500.0, eye);
+    g.update(list, flat, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
     EXPECT_EQ(g.rebuilt, 0u);
     EXPECT_EQ(g.vertices[2 * 231].color_left.w, 0.03f);
     std::swap(list[1], list[3]);
-    g.update(list, flat, FOCUS, 500.0, eye);
+    g.update(list, flat, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
     EXPECT_EQ(g.rebuilt, 2u);
     list[0].radius_m = 9.0;
-    g.update(list, flat, FOCUS, 500.0, eye);
+    g.update(list, flat, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
     EXPECT_EQ(g.rebuilt, 1u);
 }
 

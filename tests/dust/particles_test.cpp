@@ -15,7 +15,7 @@ namespace {
 
 const DVec3 HERE{0.0, 1.0, 0.0};
 
-SnapshotHopper hopper(HopperState state, double alt, float throttle = 0.0f, float rcs = 0.0f) {
+SnapshotHopper particles_hopper(HopperState state, double alt, float throttle = 0.0f, float rcs = 0.0f) {
     SnapshotHopper h;
     h.normal = HERE;
     h.state = state;
@@ -50,13 +50,13 @@ TEST(DustEmitters, EngineDustByFlightState) {
         float dt;
         size_t particles;
     } cases[] = {
-        {"automatic at 175 m", hopper(HopperState::AutoFlight, 175.0), 0.05f, 4},
-        {"automatic at 350 m", hopper(HopperState::AutoFlight, 350.0), 0.05f, 0},
+        {"automatic at 175 m", particles_hopper(HopperState::AutoFlight, 175.0), 0.05f, 4},
+        {"automatic at 350 m", particles_hopper(HopperState::AutoFlight, 350.0), 0.05f, 0},
         // t = 0.8 either way: G = (0.6·0.8 + 0.4)·(1 − 65/130), round(160·G·0.1) = 7.
-        {"manual, RCS −1 and throttle 0", hopper(HopperState::ManualFlight, 65.0, 0.0f, -1.0f), 0.1f, 7},
-        {"manual, throttle 0.8", hopper(HopperState::ManualFlight, 65.0, 0.8f, 0.0f), 0.1f, 7 + 18},
-        {"manual, idle", hopper(HopperState::ManualFlight, 65.0, 0.0f, 0.0f), 0.1f, 0},
-        {"parked", hopper(HopperState::Parked, 0.0, 1.0f), 0.1f, 0},
+        {"manual, RCS −1 and throttle 0", particles_hopper(HopperState::ManualFlight, 65.0, 0.0f, -1.0f), 0.1f, 7},
+        {"manual, throttle 0.8", particles_hopper(HopperState::ManualFlight, 65.0, 0.8f, 0.0f), 0.1f, 7 + 18},
+        {"manual, idle", particles_hopper(HopperState::ManualFlight, 65.0, 0.0f, 0.0f), 0.1f, 0},
+        {"parked", particles_hopper(HopperState::Parked, 0.0, 1.0f), 0.1f, 0},
     };
     for (const auto& c : cases) {
         WorldSnapshot snap;
@@ -93,7 +93,7 @@ TEST(DustEmitters, WreckFireAndSmokeOverTime) {
                  {60.0, 1, 1},   {67.6, 0, 1},   {100.5, 0, 0}, {149.0, 0, 0}, {150.0, 0, 0}};
     for (const auto& c : cases) {
         WorldSnapshot snap;
-        snap.hoppers = {hopper(HopperState::Crashed, 0.0)};
+        snap.hoppers = {particles_hopper(HopperState::Crashed, 0.0)};
         snap.hoppers[0].wreck_time_s = c.t;
         DustPool pool;
         pool.advance(snap, Terrain::flat_terrain(), HERE, 1.0f / 60.0f);
@@ -104,8 +104,8 @@ TEST(DustEmitters, WreckFireAndSmokeOverTime) {
 
 TEST(DustEmitters, ThePoolLimitsTheBurst) {
     WorldSnapshot snap;
-    snap.hoppers = {hopper(HopperState::Crashed, 0.0), hopper(HopperState::Crashed, 0.0),
-                    hopper(HopperState::Crashed, 0.0), hopper(HopperState::Crashed, 0.0)};
+    snap.hoppers = {particles_hopper(HopperState::Crashed, 0.0), particles_hopper(HopperState::Crashed, 0.0),
+                    particles_hopper(HopperState::Crashed, 0.0), particles_hopper(HopperState::Crashed, 0.0)};
     DustPool pool;
     pool.advance(snap, Terrain::flat_terrain(), HERE, 0.05f);
     EXPECT_EQ(pool.particles.size(), POOL_SIZE);
@@ -124,7 +124,7 @@ TEST(DustEmitters, NoSteamSilencesBuildingsButNotHoppers) {
     WorldSnapshot only_site;
     only_site.buildings = {site};
     WorldSnapshot only_hopper;
-    only_hopper.hoppers = {hopper(HopperState::AutoFlight, 0.0)};
+    only_hopper.hoppers = {particles_hopper(HopperState::AutoFlight, 0.0)};
     // Ten frames of 0.1 s: nothing born here lives less than 1.1 s, so the pool counts the births.
     const auto born_in_a_second = [](const WorldSnapshot& snap, float steam) {
         DustPool pool;

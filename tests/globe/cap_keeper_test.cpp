@@ -14,7 +14,7 @@
 namespace vesk::globe {
 namespace {
 
-const TerrainRef FLAT = std::make_shared<const Terrain>(Terrain::flat_terrain());
+const TerrainRef CAP_KEEPER_FLAT = std::make_shared<const Terrain>(Terrain::flat_terrain());
 constexpr float WIDE = 16.0f / 9.0f;
 
 Camera orbit(double distance) {
@@ -27,7 +27,7 @@ Camera orbit(double distance) {
 // Updates until the keeper has no worker pending (a bounded wait for the worker thread).
 bool settle(CapKeeper& keeper, const Camera& cam) {
     for (int i = 0; i < 2000 && keeper.worker_pending(); ++i) {
-        keeper.update(FLAT, cam, WIDE);
+        keeper.update(CAP_KEEPER_FLAT, cam, WIDE);
         if (keeper.worker_pending()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return !keeper.worker_pending();
@@ -41,7 +41,7 @@ TEST(CapKeeper, FirstUpdateBuildsInPlace) {
         return standard_cap_builder()(t, r);
     });
     EXPECT_FALSE(keeper.cap());
-    const GlobeCap* cap = keeper.update(FLAT, orbit(1000), WIDE);
+    const GlobeCap* cap = keeper.update(CAP_KEEPER_FLAT, orbit(1000), WIDE);
     ASSERT_NE(cap, nullptr);
     EXPECT_TRUE(keeper.cap());
     EXPECT_FALSE(keeper.worker_pending());
@@ -53,8 +53,8 @@ TEST(CapKeeper, FirstUpdateBuildsInPlace) {
 TEST(CapKeeper, RebuildsWhenTheAltitudeChangesByThirtyPercent) {
     for (auto [to, rebuild] : {std::pair{1299.0, false}, std::pair{1302.0, true}}) {
         CapKeeper keeper;
-        keeper.update(FLAT, orbit(1000), WIDE);
-        keeper.update(FLAT, orbit(to), WIDE);
+        keeper.update(CAP_KEEPER_FLAT, orbit(1000), WIDE);
+        keeper.update(CAP_KEEPER_FLAT, orbit(to), WIDE);
         EXPECT_EQ(keeper.worker_pending(), rebuild) << to;
         ASSERT_TRUE(settle(keeper, orbit(to)));
         EXPECT_EQ(keeper.altitude_m(), rebuild ? to : 1000.0);
@@ -64,12 +64,12 @@ TEST(CapKeeper, RebuildsWhenTheAltitudeChangesByThirtyPercent) {
 TEST(CapKeeper, RebuildsWhenTheGroundUnderTheFocusMovesFortyMetres) {
     CapKeeper keeper;
     Camera cam = orbit(1000);
-    keeper.update(FLAT, cam, WIDE);
+    keeper.update(CAP_KEEPER_FLAT, cam, WIDE);
     cam.ground = 40.0;
-    keeper.update(FLAT, cam, WIDE);
+    keeper.update(CAP_KEEPER_FLAT, cam, WIDE);
     EXPECT_FALSE(keeper.worker_pending());
     cam.ground = 40.5;
-    keeper.update(FLAT, cam, WIDE);
+    keeper.update(CAP_KEEPER_FLAT, cam, WIDE);
     EXPECT_TRUE(keeper.worker_pending());
     ASSERT_TRUE(settle(keeper, cam));
     EXPECT_EQ(keeper.ground_m(), 40.5);
@@ -100,10 +100,10 @@ TEST(CapKeeper, LateResultIsInstalledAndANewWorkerStartsWhenStillStale) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return standard_cap_builder()(t, r);
     });
-    keeper.update(FLAT, orbit(1000), WIDE);
-    keeper.update(FLAT, orbit(2000), WIDE);  // stale: a slow worker starts
+    keeper.update(CAP_KEEPER_FLAT, orbit(1000), WIDE);
+    keeper.update(CAP_KEEPER_FLAT, orbit(2000), WIDE);  // stale: a slow worker starts
     ASSERT_TRUE(keeper.worker_pending());
-    keeper.update(FLAT, orbit(4000), WIDE);  // still waiting: the old cap stays
+    keeper.update(CAP_KEEPER_FLAT, orbit(4000), WIDE);  // still waiting: the old cap stays
     EXPECT_TRUE(keeper.worker_pending());
     EXPECT_EQ(keeper.altitude_m(), 1000.0);
     release = true;
@@ -111,7 +111,7 @@ TEST(CapKeeper, LateResultIsInstalledAndANewWorkerStartsWhenStillStale) {
     // stale for 4,000 m a new worker starts in the same update.
     const GlobeCap* installed = nullptr;
     for (int i = 0; i < 2000 && !installed; ++i) {
-        installed = keeper.update(FLAT, orbit(4000), WIDE);
+        installed = keeper.update(CAP_KEEPER_FLAT, orbit(4000), WIDE);
         if (!installed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_NE(installed, nullptr);
@@ -127,12 +127,12 @@ TEST(CapKeeper, WorkerEndingWithoutACapIsReplaced) {
         if (builds++ == 1) throw std::runtime_error("worker lost");
         return standard_cap_builder()(t, r);
     });
-    keeper.update(FLAT, orbit(1000), WIDE);
-    keeper.update(FLAT, orbit(2000), WIDE);  // the failing worker
+    keeper.update(CAP_KEEPER_FLAT, orbit(1000), WIDE);
+    keeper.update(CAP_KEEPER_FLAT, orbit(2000), WIDE);  // the failing worker
     ASSERT_TRUE(keeper.worker_pending());
     // Polling finds the sender gone, drops the receiver and starts a fresh worker.
     for (int i = 0; i < 2000 && builds < 3; ++i) {
-        keeper.update(FLAT, orbit(2000), WIDE);
+        keeper.update(CAP_KEEPER_FLAT, orbit(2000), WIDE);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_GE(builds.load(), 3);
@@ -156,7 +156,7 @@ struct FailingStart {
 TEST(CapWorker, AThreadThatCannotStartIsAnErrorAndNothingIsBuilt) {
     FailingStart start;
     int builds = 0;
-    auto worker = start_cap_worker(FLAT, CapRequest{}, [&](const Terrain& t, const CapRequest& r) {
+    auto worker = start_cap_worker(CAP_KEEPER_FLAT, CapRequest{}, [&](const Terrain& t, const CapRequest& r) {
         ++builds;
         return standard_cap_builder()(t, r);
     }, start.starter());
@@ -170,8 +170,8 @@ TEST(CapKeeper, AWorkerThatCannotStartLeavesTheCapAndIsReportedOnce) {
     FailingStart start;
     CapKeeper keeper(standard_cap_builder(), start.starter());
     log::Capture capture;
-    keeper.update(FLAT, orbit(1000), WIDE);  // the first cap is built in place
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(keeper.update(FLAT, orbit(2000), WIDE), nullptr);
+    keeper.update(CAP_KEEPER_FLAT, orbit(1000), WIDE);  // the first cap is built in place
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(keeper.update(CAP_KEEPER_FLAT, orbit(2000), WIDE), nullptr);
     EXPECT_EQ(start.attempts, 3);  // each stale update tries again
     EXPECT_FALSE(keeper.worker_pending());
     ASSERT_TRUE(keeper.cap());
@@ -185,7 +185,7 @@ TEST(CapKeeper, AWorkerThatCannotStartLeavesTheCapAndIsReportedOnce) {
     EXPECT_EQ(warnings, 1);
     // Threads are back: the next stale update starts the worker and its cap is installed.
     start.failing = false;
-    keeper.update(FLAT, orbit(2000), WIDE);
+    keeper.update(CAP_KEEPER_FLAT, orbit(2000), WIDE);
     EXPECT_TRUE(keeper.worker_pending());
     ASSERT_TRUE(settle(keeper, orbit(2000)));
     EXPECT_EQ(keeper.altitude_m(), 2000.0);

@@ -18,9 +18,9 @@ namespace {
 using namespace gpu;
 using gpu::test::Rgba;
 
-constexpr uint32_t W = 256;
-constexpr uint32_t H = 144;
-constexpr float ASPECT = float(W) / float(H);
+constexpr uint32_t GLOBE_RENDERER_W = 256;
+constexpr uint32_t GLOBE_RENDERER_H = 144;
+constexpr float ASPECT = float(GLOBE_RENDERER_W) / float(GLOBE_RENDERER_H);
 
 // A small equirectangular colour image standing in for the asset: warm dust, darker bands.
 BaseColour make_base(const Device& device, const Queue& queue) {
@@ -80,10 +80,10 @@ struct GlobeGpu : ::testing::Test {
     }
 
     void SetUp() override {
-        colour = device.create_texture({.label = "globe-test-colour", .size = {W, H, 1}, .format = TextureFormat::Rgba8Unorm,
+        colour = device.create_texture({.label = "globe-test-colour", .size = {GLOBE_RENDERER_W, GLOBE_RENDERER_H, 1}, .format = TextureFormat::Rgba8Unorm,
                                         .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
         colour_view = device.create_view(colour).value();
-        depth = device.create_texture({.label = "globe-test-depth", .size = {W, H, 1}, .format = TextureFormat::Depth32Float,
+        depth = device.create_texture({.label = "globe-test-depth", .size = {GLOBE_RENDERER_W, GLOBE_RENDERER_H, 1}, .format = TextureFormat::Depth32Float,
                                        .usage = TextureUsage::RenderAttachment}).value();
         depth_view = device.create_view(depth).value();
         cam.focus = glm::normalize(cam.focus);
@@ -163,13 +163,13 @@ TEST_F(GlobeGpu, CoversTheWholeViewOpaquely) {
     Image img = draw_globe();
     const Rgba magenta{255, 0, 255, 255};
     size_t uncovered = 0;
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x) {
             Rgba p = gpu::test::pixel(img, x, y);
             uncovered += gpu::test::near(p, magenta, 8) || p[3] != 255;
         }
     EXPECT_EQ(uncovered, 0u);
-    Rgba centre = gpu::test::pixel(img, W / 2, H / 2);
+    Rgba centre = gpu::test::pixel(img, GLOBE_RENDERER_W / 2, GLOBE_RENDERER_H / 2);
     EXPECT_GT(centre[0], 60);  // lit ground
 }
 
@@ -179,8 +179,8 @@ TEST_F(GlobeGpu, NegativeStrengthShowsTheShadowMaskInGrey) {
     EXPECT_EQ(globe.globals.written->shadow_p.x, -0.85f);
     Image img = draw_globe();
     size_t dark = 0;
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x) {
             Rgba p = gpu::test::pixel(img, x, y);
             ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
             dark += p[0] < 250;
@@ -202,7 +202,7 @@ TEST_F(GlobeGpu, BoxShadowFallsAwayFromTheSun) {
     const glm::vec3 toward_sun = glm::normalize(sun_dir - glm::dot(sun_dir, glm::vec3(cam.focus)) * glm::vec3(cam.focus));
     auto to_pixel = [&](const glm::vec3& rel) {
         glm::vec4 c = vp * glm::vec4(rel, 1.0f);
-        return glm::vec2((c.x / c.w * 0.5f + 0.5f) * W, (0.5f - c.y / c.w * 0.5f) * H);
+        return glm::vec2((c.x / c.w * 0.5f + 0.5f) * GLOBE_RENDERER_W, (0.5f - c.y / c.w * 0.5f) * GLOBE_RENDERER_H);
     };
     const glm::vec2 centre = to_pixel(focus_rel);
     const glm::vec2 sunward = glm::normalize(to_pixel(focus_rel + 10.0f * toward_sun) - centre);
@@ -212,8 +212,8 @@ TEST_F(GlobeGpu, BoxShadowFallsAwayFromTheSun) {
     const float footprint_px = 6.5f / metres_per_px + 3.0f;
 
     size_t away = 0, toward = 0;
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x) {
             Rgba a = gpu::test::pixel(bare, x, y), b = gpu::test::pixel(shaded, x, y);
             bool darker = b[0] + 3 < a[0];
             if (!darker) continue;
@@ -348,13 +348,13 @@ TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
         Image general = draw_globe();
         globe.general_shader = false;
         size_t off = 0, lit = 0;
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x) {
+        for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+            for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x) {
                 off += !gpu::test::near(gpu::test::pixel(variant, x, y), gpu::test::pixel(general, x, y), 1);
                 lit += gpu::test::pixel(general, x, y)[0] > 20;
             }
         EXPECT_EQ(off, 0u);
-        EXPECT_GT(lit, size_t(W) * H / 2);  // the ground was drawn, not only the clear colour
+        EXPECT_GT(lit, size_t(GLOBE_RENDERER_W) * GLOBE_RENDERER_H / 2);  // the ground was drawn, not only the clear colour
         globe.win_weight = 0.0f;
         globe.micro_weight = 0.0f;
         globe.win = {0.0f, 0.0f, 1.0f, 1.0f};

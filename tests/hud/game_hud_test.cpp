@@ -13,7 +13,7 @@
 namespace vesk::hud {
 namespace {
 
-std::vector<uint8_t> registered(const UiCanvas& c) {
+std::vector<uint8_t> game_hud_registered(const UiCanvas& c) {
     std::vector<uint8_t> out;
     for (const UiRect& r : c.buttons) out.push_back(r.id.number());
     return out;
@@ -46,10 +46,10 @@ TEST(GameHud, CollapsingHidesOnlyTheDebugSpawn) {
     UiCanvas shut = UiCanvas::cpu_only();
     shut.hud_collapsed = true;
     draw_game_hud(shut, 1280, 720, HudInputs{.has_selection = true});
-    std::vector<uint8_t> want = registered(open);
+    std::vector<uint8_t> want = game_hud_registered(open);
     std::erase(want, UiButton(UiButton::DebugSpawn).number());
-    EXPECT_EQ(registered(shut), want);
-    EXPECT_EQ(registered(open).size(), want.size() + 1);
+    EXPECT_EQ(game_hud_registered(shut), want);
+    EXPECT_EQ(game_hud_registered(open).size(), want.size() + 1);
     // The chevron turns: its first square sits lower while collapsed.
     EXPECT_NE(open.rects[1].rect, shut.rects[1].rect);
 }

@@ -13,8 +13,8 @@
 namespace vesk {
 namespace {
 
-constexpr uint32_t W = 640;
-constexpr uint32_t H = 480;  // pixel size 2 at scale 1
+constexpr uint32_t HUD_DIGITS_W = 640;
+constexpr uint32_t HUD_DIGITS_H = 480;  // pixel size 2 at scale 1
 constexpr float D = 2.0f;
 constexpr float TOP = 8.0f;  // 4·d
 
@@ -28,8 +28,8 @@ const std::map<uint32_t, char> GLYPHS = {
 std::string read_line(const std::vector<RectInstance>& rects, float line_y) {
     std::map<int, uint32_t> cells;  // glyph index → mask
     for (const RectInstance& r : rects) {
-        const float x0 = (r.rect[0] + 1.0f) * 0.5f * W;
-        const float y0 = (1.0f - r.rect[3]) * 0.5f * H;
+        const float x0 = (r.rect[0] + 1.0f) * 0.5f * HUD_DIGITS_W;
+        const float y0 = (1.0f - r.rect[3]) * 0.5f * HUD_DIGITS_H;
         const int row = int(std::lround((y0 - line_y) / D));
         if (row < 0 || row > 4) continue;
         const int col_all = int(std::lround((x0 - 4.0f * D) / D));
@@ -50,8 +50,8 @@ struct Lines {
 };
 
 Lines readings(HudReadings in) {
-    in.width = W;
-    in.height = H;
+    in.width = HUD_DIGITS_W;
+    in.height = HUD_DIGITS_H;
     in.top = TOP;
     HudDigits h = HudDigits::cpu_only();
     h.build(in);

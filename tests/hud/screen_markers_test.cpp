@@ -16,7 +16,7 @@ namespace {
 using test::pixel_rects;
 using test::PixelRect;
 
-UiCanvas canvas(uint32_t w, uint32_t h) {
+UiCanvas screen_markers_canvas(uint32_t w, uint32_t h) {
     UiCanvas c = UiCanvas::cpu_only();
     c.begin(w, h);
     return c;
@@ -24,11 +24,11 @@ UiCanvas canvas(uint32_t w, uint32_t h) {
 
 TEST(ScreenMarkers, ReticleDrawsEightBracketArmsOnlyWhenShownIsOne) {
     for (const auto& [shown, rects] : {std::pair{1u, 8u}, {0u, 0u}, {2u, 0u}}) {
-        UiCanvas c = canvas(800, 600);
+        UiCanvas c = screen_markers_canvas(800, 600);
         draw_reticle(c, {shown, 400.0f, 300.0f, 50.0f, {0.35f, 0.85f, 1.0f, 1.0f}});
         EXPECT_EQ(c.rects.size(), rects) << "shown " << shown;
     }
-    UiCanvas c = canvas(800, 600);
+    UiCanvas c = screen_markers_canvas(800, 600);
     draw_reticle(c, {1, 400.0f, 300.0f, 50.0f, {1, 1, 1, 1}});
     const std::vector<PixelRect> r = pixel_rects(c);
     // Top-left corner: the horizontal arm runs right from the corner, the vertical one down.
@@ -41,13 +41,13 @@ TEST(ScreenMarkers, ReticleDrawsEightBracketArmsOnlyWhenShownIsOne) {
     EXPECT_NEAR(r[6].x1, 450.0f, 1e-3f);
     EXPECT_NEAR(r[7].y1, 350.0f, 1e-3f);
     // A tiny reticle keeps arms 2 px thick.
-    UiCanvas small = canvas(800, 600);
+    UiCanvas small = screen_markers_canvas(800, 600);
     draw_reticle(small, {1, 10.0f, 10.0f, 5.0f, {1, 1, 1, 1}});
     EXPECT_NEAR(pixel_rects(small)[0].h(), 2.0f, 1e-3f);
 }
 
 TEST(ScreenMarkers, PinIsAPoleAndFiveNarrowingStripes) {
-    UiCanvas c = canvas(800, 600);
+    UiCanvas c = screen_markers_canvas(800, 600);
     draw_pin(c, {100.0f, 200.0f, {0.97f, 0.98f, 1.0f}, 0.8f});
     const std::vector<PixelRect> r = pixel_rects(c);
     ASSERT_EQ(r.size(), 6u);
@@ -81,7 +81,7 @@ TEST(ScreenMarkers, LabelBoxStaysOnScreen) {
         {"plain", {400, 400, "ХОППЕР - 5С"}, true},
     };
     for (const Case& cs : cases) {
-        UiCanvas c = canvas(800, 600);
+        UiCanvas c = screen_markers_canvas(800, 600);
         draw_hopper_label(c, cs.label, 800, 600);
         const LabelBox bx = label_box(cs.label, 800, 600);
         const std::vector<PixelRect> r = pixel_rects(c);
@@ -111,7 +111,7 @@ TEST(ScreenMarkers, LabelBoxStaysOnScreen) {
 
 TEST(ScreenMarkers, TinyWindowLabelKeepsItsStemAtTheBoxEnd) {
     // W − 8 is below two frame bars: the stem takes the box's right end instead of failing.
-    UiCanvas c = canvas(10, 200);
+    UiCanvas c = screen_markers_canvas(10, 200);
     draw_hopper_label(c, {5, 190, "ХОППЕР"}, 10, 200);
     const LabelBox bx = label_box({5, 190, "ХОППЕР"}, 10, 200);
     const PixelRect stem = pixel_rects(c)[0];
@@ -119,11 +119,11 @@ TEST(ScreenMarkers, TinyWindowLabelKeepsItsStemAtTheBoxEnd) {
 }
 
 TEST(ScreenMarkers, CrossIsTheSharedCrossOverItsSquare) {
-    UiCanvas c = canvas(800, 600);
+    UiCanvas c = screen_markers_canvas(800, 600);
     ScreenMarkers mk;
     mk.crosses = {{300.0f, 200.0f, 54.0f}};
     draw_screen_markers(c, 800, 600, mk);
-    UiCanvas want = canvas(800, 600);
+    UiCanvas want = screen_markers_canvas(800, 600);
     menu::draw_cross(want, 273.0f, 173.0f, 54.0f, 54.0f, {1.0f, 0.22f, 0.16f, 0.95f});
     ASSERT_EQ(c.rects.size(), want.rects.size());
     for (size_t i = 0; i < c.rects.size(); ++i) {
@@ -138,7 +138,7 @@ TEST(ScreenMarkers, HudDrawsThemFirstUnderEveryControl) {
     in.markers.reticle = {1, 100.0f, 100.0f, 30.0f, {0.0f, 0.9f, 1.0f, 1.0f}};
     in.markers.pins = {{300.0f, 300.0f, {0.05f, 0.05f, 0.07f}, 0.96f}};
     draw_game_hud(c, 1280, 720, in);
-    UiCanvas want = canvas(1280, 720);
+    UiCanvas want = screen_markers_canvas(1280, 720);
     draw_reticle(want, in.markers.reticle);
     draw_pin(want, in.markers.pins[0]);
     ASSERT_GT(c.rects.size(), want.rects.size());

@@ -12,20 +12,20 @@
 namespace vesk::lasers {
 namespace {
 
-const DVec3 FOCUS = normalize(DVec3(0.1, 0.2, 0.97));
+const DVec3 LASER_BEAMS_FOCUS = normalize(DVec3(0.1, 0.2, 0.97));
 
-DVec3 east(double metres) { return offset_on_sphere(FOCUS, tangent_basis(FOCUS).east, {}, metres / R, 0.0); }
+DVec3 laser_beams_east(double metres) { return offset_on_sphere(LASER_BEAMS_FOCUS, tangent_basis(LASER_BEAMS_FOCUS).east, {}, metres / R, 0.0); }
 
 // `units` units 10 m apart eastwards on flat ground, the eye 300 m above the focus.
 struct Battle {
     std::vector<DVec3> positions;
     std::vector<double> ground;
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    DVec3 eye = FOCUS * (R + 300.0);
+    DVec3 eye = LASER_BEAMS_FOCUS * (R + 300.0);
     double distance = 300.0;
 
     explicit Battle(size_t units) {
-        for (size_t i = 0; i < units; ++i) positions.push_back(east(10.0 * double(i % 100)));
+        for (size_t i = 0; i < units; ++i) positions.push_back(laser_beams_east(10.0 * double(i % 100)));
         ground.assign(units, 0.0);
     }
     std::vector<LaserVertex> beams() const {
@@ -49,8 +49,8 @@ TEST(LaserBeams, CapSkippedPairsAndShortBeams) {
     EXPECT_FLOAT_EQ(out[4].extra.z, 1.0f / 977.0f);
 
     Battle close(2);
-    close.positions[1] = offset_on_sphere(FOCUS, tangent_basis(FOCUS).east, {}, 0.4 / R, 0.0);
-    close.positions[0] = FOCUS;
+    close.positions[1] = offset_on_sphere(LASER_BEAMS_FOCUS, tangent_basis(LASER_BEAMS_FOCUS).east, {}, 0.4 / R, 0.0);
+    close.positions[0] = LASER_BEAMS_FOCUS;
     close.pairs = {{0, 1}};
     EXPECT_TRUE(close.beams().empty());
 }

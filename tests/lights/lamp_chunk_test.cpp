@@ -122,14 +122,14 @@ LampBlock one_lamp(glm::vec3 pos, float radius, float strength) {
     return lamp_block(std::span(&lamp, 1));
 }
 
-void expect_near(const glm::vec3& got, const glm::vec3& want, const char* what) {
+void lamp_chunk_expect_near(const glm::vec3& got, const glm::vec3& want, const char* what) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], want[i], 1e-5f * std::max(1.0f, std::abs(want[i]))) << what << " channel " << i;
 }
 
 TEST_F(LampProbe, NoLampsGiveNoLight) {
     set_block(LampBlock{});
-    expect_near(gpu_light({0, 0, 0}, {0, 1, 0}), glm::vec3(0.0f), "empty block");
+    lamp_chunk_expect_near(gpu_light({0, 0, 0}, {0, 1, 0}), glm::vec3(0.0f), "empty block");
 }
 
 TEST_F(LampProbe, LightFollowsTheLampRules) {
@@ -157,8 +157,8 @@ TEST_F(LampProbe, LightFollowsTheLampRules) {
         LampBlock block = one_lamp(c.lamp, c.radius, 10.0f);
         set_block(block);
         glm::vec3 cpu = lamp_light_reference(block, c.point, c.normal);
-        expect_near(cpu, c.want, c.what);
-        expect_near(gpu_light(c.point, c.normal), cpu, c.what);
+        lamp_chunk_expect_near(cpu, c.want, c.what);
+        lamp_chunk_expect_near(gpu_light(c.point, c.normal), cpu, c.what);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(LampProbe, UpdateWritesTheFrameLamps) {
     glm::vec3 under = glm::vec3(lamps.frame.lamps[0].pos) - glm::vec3(cam.focus) * 2.0f;
     glm::vec3 cpu = lamp_light_reference(lamp_block(lamps.frame.lamps), under, glm::vec3(cam.focus));
     EXPECT_GT(cpu.x, 0.0f);
-    expect_near(gpu_light(under, glm::vec3(cam.focus)), cpu, "updated block");
+    lamp_chunk_expect_near(gpu_light(under, glm::vec3(cam.focus)), cpu, "updated block");
 }
 
 }  // namespace

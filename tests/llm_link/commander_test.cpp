@@ -20,10 +20,10 @@ using json = nlohmann::json;
 using test::FakeAnswer;
 using test::FakeLlmServer;
 
-constexpr const char* KEY = "sk-or-v1-0123456789abcdef";
+constexpr const char* COMMANDER_KEY = "sk-or-v1-0123456789abcdef";
 constexpr const char* CHAT = "/api/v1/chat/completions";
 
-std::string tool_answer(const std::string& calls_json, const std::string& content = "null") {
+std::string commander_tool_answer(const std::string& calls_json, const std::string& content = "null") {
     return R"({"choices":[{"message":{"role":"assistant","content":)" + content + R"(,"tool_calls":)" + calls_json +
            "}}]}";
 }
@@ -41,7 +41,7 @@ protected:
         CommanderConfig c;
         c.side = 1;
         c.model_id = "vendor/model";
-        c.api_key = KEY;
+        c.api_key = COMMANDER_KEY;
         c.base_url = base_url;
         c.image_input = image_input;
         c.log_path = (dir_ / "side.log").string();
@@ -128,7 +128,7 @@ TEST(LlmCommanderText, UserMessageWithPicture) {
 
 TEST_F(CommanderRun, RequestHeadersBodyAndToolCalls) {
     FakeLlmServer server;
-    server.script(CHAT, {{200, tool_answer(R"([{"id":"c1","type":"function","function":{"name":"build","arguments":"{\"kind\":\"Reactor\",\"lon\":0,\"lat\":0}"}},
+    server.script(CHAT, {{200, commander_tool_answer(R"([{"id":"c1","type":"function","function":{"name":"build","arguments":"{\"kind\":\"Reactor\",\"lon\":0,\"lat\":0}"}},
         {"id":"c2","type":"function","function":{"name":"build","arguments":"{oops"}}])",
                                            "\"  Building\\nnow \"")}});
     auto side = spawn(server.base() + "/api/v1///");
@@ -145,7 +145,7 @@ TEST_F(CommanderRun, RequestHeadersBodyAndToolCalls) {
     for (const auto& [name, value] : r.headers)
         if (name == "Authorization" || name == "User-Agent" || name == "HTTP-Referer" || name == "X-Title") names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "User-Agent", "HTTP-Referer", "X-Title"}));
-    EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + KEY);
+    EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + COMMANDER_KEY);
     EXPECT_EQ(r.header("User-Agent"), "Mozilla/5.0 (compatible; Tessarin/0.6)");
     EXPECT_EQ(r.header("X-Title"), "Tessarin");
     EXPECT_EQ(r.header("Content-Type"), "application/json");
@@ -202,8 +202,8 @@ TEST_F(CommanderRun, ErrorsWaitAndHistoryReset) {
     EXPECT_TRUE(capture.contains("LLM vendor/model: запрос не удался: Network Error: status 401"));
     EXPECT_TRUE(capture.contains("LLM vendor/model: upstream busy"));
     // The key reaches neither the side log nor any log line.
-    EXPECT_EQ(log.find(KEY), std::string::npos);
-    for (const auto& line : capture.lines()) EXPECT_EQ(line.find(KEY), std::string::npos) << line;
+    EXPECT_EQ(log.find(COMMANDER_KEY), std::string::npos);
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.find(COMMANDER_KEY), std::string::npos) << line;
 }
 
 TEST_F(CommanderRun, EachRequestTakesTheNewestObservation) {
@@ -311,7 +311,7 @@ TEST_F(CommanderRun, OnlyTheFirstToolCallsOfAnAnswerRun) {
                              i == 0 ? "" : ",", i, i);
     calls += "]";
     FakeLlmServer server;
-    server.script(CHAT, {{200, tool_answer(calls)}, {200, WAIT_ANSWER}});
+    server.script(CHAT, {{200, commander_tool_answer(calls)}, {200, WAIT_ANSWER}});
     log::Capture capture;
     auto side = spawn(server.base() + "/api/v1");
     ASSERT_TRUE(side.observations.send_replacing(obs(15)));
@@ -344,7 +344,7 @@ TEST_F(CommanderRun, OnlyTheFirstToolCallsOfAnAnswerRun) {
 TEST_F(CommanderRun, SideLogLinesCarryABoundedExcerptOfTheAnswer) {
     const std::string big(1u << 20, 'a');
     FakeLlmServer server;
-    server.script(CHAT, {{200, tool_answer(R"([{"id":"c1","type":"function","function":{"name":"build","arguments":"{\"kind\":\")" +
+    server.script(CHAT, {{200, commander_tool_answer(R"([{"id":"c1","type":"function","function":{"name":"build","arguments":"{\"kind\":\")" +
                                                big + R"(\"}"}},{"id":"c2","type":"function","function":{"name":")" + big +
                                                R"(","arguments":"{}"}}])",
                                            "\"" + big + "\"")},

@@ -15,7 +15,7 @@ using vesk::test::pilot_calls;
 
 namespace {
 
-json hopper(int faction, int state, int passengers, json pad, double lon = 19.5) {
+json hopper_pilot_hopper(int faction, int state, int passengers, json pad, double lon = 19.5) {
     return {{"faction", faction}, {"state", state}, {"lon", lon}, {"lat", 15.25}, {"alt_m", 0},
             {"fuel_kg", 7600}, {"passengers", passengers}, {"eta_s", 0}, {"pad_idx", pad}};
 }
@@ -38,22 +38,22 @@ TEST(HopperPilot, AnswersEachHopperSituationAsThePromptAsks) {
                                                json::array({"hopper_board", {{"pad_idx", 4}}})});
     const Case cases[] = {
         {"ready and empty: three of the boardable, then board at its pad",
-         obs({hopper(0, 0, 0, 4)}, {11, 12, 13, 14}), false, false, board_3_at_pad_4},
-        {"fewer than three boardable: all of them", obs({hopper(0, 0, 0, 2)}, {5}), false, false,
+         obs({hopper_pilot_hopper(0, 0, 0, 4)}, {11, 12, 13, 14}), false, false, board_3_at_pad_4},
+        {"fewer than three boardable: all of them", obs({hopper_pilot_hopper(0, 0, 0, 2)}, {5}), false, false,
          json::array({json::array({"select", {{"ids", {5}}}}), json::array({"hopper_board", {{"pad_idx", 2}}})})},
         {"the other side's hopper first in the list is not ours",
-         obs({hopper(1, 0, 0, 9), hopper(0, 0, 0, 4)}, {11, 12, 13}), false, false, board_3_at_pad_4},
-        {"nobody to board: wait", obs({hopper(0, 0, 0, 4)}, json::array()), true, false, json::array()},
-        {"no pad: wait", obs({hopper(0, 0, 0, nullptr)}, {1, 2, 3}), true, false, json::array()},
-        {"loaded but the launch not yet allowed: wait", obs({hopper(0, 0, 3, 4)}, json::array()), false, false,
+         obs({hopper_pilot_hopper(1, 0, 0, 9), hopper_pilot_hopper(0, 0, 0, 4)}, {11, 12, 13}), false, false, board_3_at_pad_4},
+        {"nobody to board: wait", obs({hopper_pilot_hopper(0, 0, 0, 4)}, json::array()), true, false, json::array()},
+        {"no pad: wait", obs({hopper_pilot_hopper(0, 0, 0, nullptr)}, {1, 2, 3}), true, false, json::array()},
+        {"loaded but the launch not yet allowed: wait", obs({hopper_pilot_hopper(0, 0, 3, 4)}, json::array()), false, false,
          json::array()},
-        {"loaded and allowed: launch 2° east at the same latitude", obs({hopper(0, 0, 3, 4)}, json::array()), true,
+        {"loaded and allowed: launch 2° east at the same latitude", obs({hopper_pilot_hopper(0, 0, 3, 4)}, json::array()), true,
          false, json::array({json::array({"hopper_launch", {{"lon", 21.5}, {"lat", 15.25}}})})},
-        {"east of 178°: the longitude wraps", obs({hopper(0, 0, 3, 4, 179.0)}, json::array()), true, false,
+        {"east of 178°: the longitude wraps", obs({hopper_pilot_hopper(0, 0, 3, 4, 179.0)}, json::array()), true, false,
          json::array({json::array({"hopper_launch", {{"lon", -179.0}, {"lat", 15.25}}})})},
-        {"launched once already: never again", obs({hopper(0, 0, 3, 4)}, json::array()), true, true, json::array()},
-        {"flying: wait", obs({hopper(0, 1, 3, nullptr)}, json::array()), true, false, json::array()},
-        {"no hopper of ours: wait", obs({hopper(1, 0, 0, 4)}, {1, 2, 3}), true, false, json::array()},
+        {"launched once already: never again", obs({hopper_pilot_hopper(0, 0, 3, 4)}, json::array()), true, true, json::array()},
+        {"flying: wait", obs({hopper_pilot_hopper(0, 1, 3, nullptr)}, json::array()), true, false, json::array()},
+        {"no hopper of ours: wait", obs({hopper_pilot_hopper(1, 0, 0, 4)}, {1, 2, 3}), true, false, json::array()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,7 +62,7 @@ TEST(HopperPilot, AnswersEachHopperSituationAsThePromptAsks) {
 }
 
 TEST(HopperPilot, ReadsTheLastObservationAndRepliesInTheProviderForm) {
-    const json o = obs({hopper(0, 0, 0, 4)}, {1});
+    const json o = obs({hopper_pilot_hopper(0, 0, 0, 4)}, {1});
     const json body = {{"messages",
                         {{{"role", "system"}, {"content", "rules"}},
                          {{"role", "user"}, {"content", "{\"tick\":1}"}},

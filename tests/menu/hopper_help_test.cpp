@@ -13,7 +13,7 @@ namespace {
 
 using probe::near;
 
-constexpr Rgba ACCENT{0.55f, 0.95f, 1.0f, 1.0f};
+constexpr Rgba HOPPER_HELP_ACCENT{0.55f, 0.95f, 1.0f, 1.0f};
 constexpr Rgba BODY{0.87f, 0.96f, 1.0f, 1.0f};
 
 TEST(HopperHelp, MetricsAtFullHd) {
@@ -139,23 +139,23 @@ TEST(HopperHelp, TouchLayoutChangesOnlyItsTexts) {
     draw_hopper_help(touch, 1000, 2000, true, 0.0f);
     const HopperHelpLayout l = hopper_help_layout(1000, 2000);
     const float lp = std::min(std::clamp(0.026f * l.m, 3.0f, 6.6f), 7.0f);
-    EXPECT_TRUE(probe::has_text(key, "ОРГАНЫ - КЛАВИАТУРА", l.s, ACCENT));
-    EXPECT_TRUE(probe::has_text(touch, "ОРГАНЫ - СЕНСОР", l.s, ACCENT));
-    EXPECT_TRUE(probe::has_text(key, "ЗАКРЫТЬ [H]", lp, ACCENT));
-    EXPECT_TRUE(probe::has_text(touch, "ЗАКРЫТЬ", lp, ACCENT));
-    EXPECT_FALSE(probe::has_text(touch, "ЗАКРЫТЬ [H]", lp, ACCENT));
+    EXPECT_TRUE(probe::has_text(key, "ОРГАНЫ - КЛАВИАТУРА", l.s, HOPPER_HELP_ACCENT));
+    EXPECT_TRUE(probe::has_text(touch, "ОРГАНЫ - СЕНСОР", l.s, HOPPER_HELP_ACCENT));
+    EXPECT_TRUE(probe::has_text(key, "ЗАКРЫТЬ [H]", lp, HOPPER_HELP_ACCENT));
+    EXPECT_TRUE(probe::has_text(touch, "ЗАКРЫТЬ", lp, HOPPER_HELP_ACCENT));
+    EXPECT_FALSE(probe::has_text(touch, "ЗАКРЫТЬ [H]", lp, HOPPER_HELP_ACCENT));
     EXPECT_TRUE(probe::has_text(key, "Мышь поворачивает взгляд камеры.", l.p, BODY));
     EXPECT_TRUE(probe::has_text(touch, "Свайп справа поворачивает взгляд камеры.", l.p, BODY));
     EXPECT_TRUE(probe::has_text(key, "R - нос вверх     F - нос вниз (тангаж)", l.p, BODY));
     EXPECT_TRUE(probe::has_text(touch, "КРЕН ВПРАВО - наклон корпуса вправо", l.p, BODY));
     for (const auto* c : {&key, &touch}) {
-        EXPECT_TRUE(probe::has_text(*c, "КАК УПРАВЛЯТЬ КОРАБЛЁМ", l.t, ACCENT));
-        EXPECT_TRUE(probe::has_text(*c, "ПРИБОРЫ - НИЖНЯЯ КОНСОЛЬ", l.s, ACCENT));
+        EXPECT_TRUE(probe::has_text(*c, "КАК УПРАВЛЯТЬ КОРАБЛЁМ", l.t, HOPPER_HELP_ACCENT));
+        EXPECT_TRUE(probe::has_text(*c, "ПРИБОРЫ - НИЖНЯЯ КОНСОЛЬ", l.s, HOPPER_HELP_ACCENT));
         EXPECT_TRUE(probe::has_text(*c, "ВЫСОТА ДЕРЖИТСЯ САМА", l.p, {0.5f, 1.0f, 0.66f, 1.0f}));
     }
     // The same limit, the same heading places: only texts and markers differ.
     EXPECT_EQ(draw_hopper_help(key, 1000, 2000, false, 0.0f), draw_hopper_help(touch, 1000, 2000, true, 0.0f));
-    EXPECT_EQ(probe::find_text(key, "КАМЕРЫ ОБЗОРА", l.s, ACCENT), probe::find_text(touch, "КАМЕРЫ ОБЗОРА", l.s, ACCENT));
+    EXPECT_EQ(probe::find_text(key, "КАМЕРЫ ОБЗОРА", l.s, HOPPER_HELP_ACCENT), probe::find_text(touch, "КАМЕРЫ ОБЗОРА", l.s, HOPPER_HELP_ACCENT));
 }
 
 }  // namespace

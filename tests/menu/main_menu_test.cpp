@@ -13,7 +13,7 @@
 namespace vesk::menu {
 namespace {
 
-std::vector<uint8_t> registered(const UiCanvas& c) {
+std::vector<uint8_t> main_menu_registered(const UiCanvas& c) {
     std::vector<uint8_t> out;
     for (const UiRect& r : c.buttons) out.push_back(r.id.number());
     return out;
@@ -53,9 +53,9 @@ TEST(Button, StandardButtonRegistersItsBoxAndHighlightsOnlyWhenPressed) {
 TEST(MainMenu, RegistersItsSixButtonsInOrder) {
     UiCanvas c = UiCanvas::cpu_only();
     draw_main_menu(c, 1280, 720, 0);
-    EXPECT_EQ(registered(c), (std::vector<uint8_t>{0, 60, 126, 73, 72, 1}));
+    EXPECT_EQ(main_menu_registered(c), (std::vector<uint8_t>{0, 60, 126, 73, 72, 1}));
     draw_modes(c, 1280, 720, 0);
-    EXPECT_EQ(registered(c), (std::vector<uint8_t>{75, 76, 77, 78, 74}));
+    EXPECT_EQ(main_menu_registered(c), (std::vector<uint8_t>{75, 76, 77, 78, 74}));
 }
 
 TEST(MainMenu, ColumnFillsTheAvailableHeightAt720p) {

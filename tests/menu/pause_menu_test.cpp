@@ -15,13 +15,13 @@
 namespace vesk::menu {
 namespace {
 
-std::vector<uint8_t> registered(const UiCanvas& c) {
+std::vector<uint8_t> pause_menu_registered(const UiCanvas& c) {
     std::vector<uint8_t> out;
     for (const UiRect& r : c.buttons) out.push_back(r.id.number());
     return out;
 }
 
-bool same(const RectInstance& a, const RectInstance& b) {
+bool pause_menu_same(const RectInstance& a, const RectInstance& b) {
     for (int i = 0; i < 4; ++i)
         if (std::fabs(a.rect[i] - b.rect[i]) > 1e-5f || std::fabs(a.color[i] - b.color[i]) > 1e-6f) return false;
     return true;
@@ -34,7 +34,7 @@ bool draws_text(const UiCanvas& c, std::string_view text, float x, float y, floa
     ref.begin(static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height));
     draw_shadowed_text(ref, text, x, y, p, color, shadow);
     if (ref.rects.empty()) return false;
-    return std::search(c.rects.begin(), c.rects.end(), ref.rects.begin(), ref.rects.end(), same) != c.rects.end();
+    return std::search(c.rects.begin(), c.rects.end(), ref.rects.begin(), ref.rects.end(), pause_menu_same) != c.rects.end();
 }
 
 // The glyph size a text was drawn with, centred on cx at y, searched over candidate sizes.
@@ -47,14 +47,14 @@ TEST(PauseMenu, RegistersItsButtonsInTheirSlotsWithAndWithoutANetworkMatch) {
     UiCanvas c = UiCanvas::cpu_only();
     const PauseMenuLayout l = pause_menu_layout(1920, 1080, 1.0f);
     draw_pause_menu(c, 1920, 1080, 0.0f, false, false);
-    EXPECT_EQ(registered(c), (std::vector<uint8_t>{3, 59, 60, 72, 4}));
+    EXPECT_EQ(pause_menu_registered(c), (std::vector<uint8_t>{3, 59, 60, 72, 4}));
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_FLOAT_EQ(c.buttons[i].y0, l.slot[i]);
         EXPECT_FLOAT_EQ(c.buttons[i].x0, l.x);
         EXPECT_FLOAT_EQ(c.buttons[i].x1 - c.buttons[i].x0, l.w);
     }
     draw_pause_menu(c, 1920, 1080, 0.0f, true, false);
-    ASSERT_EQ(registered(c), (std::vector<uint8_t>{3, 72, 4}));
+    ASSERT_EQ(pause_menu_registered(c), (std::vector<uint8_t>{3, 72, 4}));
     EXPECT_FLOAT_EQ(c.buttons[0].y0, l.slot[0]);
     EXPECT_FLOAT_EQ(c.buttons[1].y0, l.slot[3]);
     EXPECT_FLOAT_EQ(c.buttons[2].y0, l.slot[4]);
@@ -113,7 +113,7 @@ TEST(PauseMenu, ConfirmationAsksAndOffersYesAndNoNeverAboveTheBand) {
         UiCanvas c = UiCanvas::cpu_only();
         draw_pause_menu(c, W, H, 0.0f, false, true);
         const PauseMenuLayout l = pause_menu_layout(W, H, 1.0f);
-        ASSERT_EQ(registered(c), (std::vector<uint8_t>{7, 8}));
+        ASSERT_EQ(pause_menu_registered(c), (std::vector<uint8_t>{7, 8}));
         EXPECT_GE(c.buttons[0].y0, l.bt);
         EXPECT_EQ(c.buttons[0].y0, c.buttons[1].y0);
         EXPECT_LT(c.buttons[0].x1, c.buttons[1].x0);
@@ -163,7 +163,7 @@ TEST(ConnectionLost, TitleButtonsAndAnOptionalDetailAppendedToTheFrame) {
     draw_connection_lost(c, 1280, 720, "");
     ASSERT_GE(c.rects.size(), 2u);
     EXPECT_EQ(c.rects[0].color, (Rgba{1, 0, 0, 1}));  // the frame's drawing stays underneath
-    EXPECT_EQ(registered(c), (std::vector<uint8_t>{UiButton(UiButton::HudToggle).number(), 136, 7}));
+    EXPECT_EQ(pause_menu_registered(c), (std::vector<uint8_t>{UiButton(UiButton::HudToggle).number(), 136, 7}));
     EXPECT_FLOAT_EQ(c.buttons[1].y0, 0.56f * 720);
     EXPECT_FLOAT_EQ(c.buttons[2].y0, 0.56f * 720);
     const float h = std::max(0.085f * 720, 36.0f);

@@ -23,7 +23,7 @@ std::vector<UiRect> of_kind(const UiCanvas& c, UiButtonKind kind) {
     return out;
 }
 
-std::vector<uint8_t> registered(const UiCanvas& c) {
+std::vector<uint8_t> save_load_registered(const UiCanvas& c) {
     std::vector<uint8_t> out;
     for (const UiRect& r : c.buttons) out.push_back(r.id.number());
     return out;
@@ -69,12 +69,12 @@ TEST(SaveLoad, RegistersTheSlotsThenExportImportLinkGrantAndBack) {
     draw_save_load(c, 1280, 720, 0.0f, v);
     std::vector<uint8_t> want(10, UiButton(UiButton::SaveLoadSlot).number());
     for (uint8_t id : {26, 27, 28, 61}) want.push_back(id);
-    EXPECT_EQ(registered(c), want);
+    EXPECT_EQ(save_load_registered(c), want);
     for (uint8_t i = 0; i < 10; ++i) EXPECT_EQ(c.buttons[i].id.index, i);
     v.grant_access = true;
     draw_save_load(c, 1280, 720, 0.0f, v);
     want.insert(want.end() - 1, 102);
-    EXPECT_EQ(registered(c), want);
+    EXPECT_EQ(save_load_registered(c), want);
 }
 
 TEST(SaveLoad, TheGrantButtonLiftsTheStack) {
@@ -157,7 +157,7 @@ TEST(ImportBrowser, RowsPlaceLineAndButtons) {
     EXPECT_NEAR(c.buttons[9].y0, 897.48f, 1e-3);
 
     draw_import_browser(c, 1920, 1080, 0.0f, "/x", {}, "");
-    EXPECT_EQ(registered(c), (std::vector<uint8_t>{UiButton(UiButton::BrowseUp).number(),
+    EXPECT_EQ(save_load_registered(c), (std::vector<uint8_t>{UiButton(UiButton::BrowseUp).number(),
                                                    UiButton(UiButton::BrowseCancel).number()}));
 }
 

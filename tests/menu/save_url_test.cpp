@@ -15,7 +15,7 @@
 namespace vesk::menu {
 namespace {
 
-bool has_text(const UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color, bool shadow) {
+bool save_url_has_text(const UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color, bool shadow) {
     UiCanvas ref = UiCanvas::cpu_only();
     ref.begin(static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height));
     if (shadow) draw_shadowed_text(ref, text, x, y, p, color, {0.0f, 0.06f, 0.1f, 0.9f});
@@ -35,9 +35,9 @@ TEST(SaveUrl, EmptyAddressShowsTheExampleAndATypedOneItsCursor) {
     const float y = l.Fy + l.Fh / 2 - 3.5f * l.p;
     UiCanvas c = UiCanvas::cpu_only();
     draw_save_url(c, 1280, 720, 0.0f, "", "");
-    EXPECT_TRUE(has_text(c, "HTTPS://…/SAVE.SAV_", x, y, l.p, {0.5f, 0.68f, 0.8f, 1.0f}, false));
+    EXPECT_TRUE(save_url_has_text(c, "HTTPS://…/SAVE.SAV_", x, y, l.p, {0.5f, 0.68f, 0.8f, 1.0f}, false));
     draw_save_url(c, 1280, 720, 0.0f, "x", "");
-    EXPECT_TRUE(has_text(c, "x_", x, y, l.p, {0.88f, 0.97f, 1.0f, 1.0f}, false));
+    EXPECT_TRUE(save_url_has_text(c, "x_", x, y, l.p, {0.88f, 0.97f, 1.0f, 1.0f}, false));
     EXPECT_EQ(address_line("x", l.p, 1000), "x_");
 }
 
@@ -70,7 +70,7 @@ TEST(SaveUrl, ButtonsLeftToRightAndATooWideLabelFillsNinetyTwoPercent) {
     ASSERT_GT(text_width("ЗАГРУЗИТЬ", p0), 0.92f * l.B);
     const float p = 0.92f * l.B / (6 * 9 - 1);
     EXPECT_NEAR(text_width("ЗАГРУЗИТЬ", p), 0.92f * l.B, 1e-4);
-    EXPECT_TRUE(has_text(c, "ЗАГРУЗИТЬ", l.Rx + l.B / 2 - 0.46f * l.B, l.By + l.Bh / 2 - 3.5f * p, p,
+    EXPECT_TRUE(save_url_has_text(c, "ЗАГРУЗИТЬ", l.Rx + l.B / 2 - 0.46f * l.B, l.By + l.Bh / 2 - 3.5f * p, p,
                          {0.92f, 0.98f, 1.0f, 1.0f}, true));
 
     draw_save_url(c, 0, 0, 0.0f, "", "");

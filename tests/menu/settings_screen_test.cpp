@@ -15,7 +15,7 @@ namespace vesk::menu {
 namespace {
 
 constexpr Rgba SELECTED{0.55f, 1.0f, 0.65f, 1.0f};
-constexpr Rgba TITLE{0.35f, 0.85f, 1.0f, 1.0f};
+constexpr Rgba SETTINGS_SCREEN_TITLE{0.35f, 0.85f, 1.0f, 1.0f};
 
 std::vector<RectInstance> of_color(const UiCanvas& c, const Rgba& color) {
     std::vector<RectInstance> out;
@@ -159,13 +159,13 @@ TEST(SettingsScreen, LongPackPathsShowTheirTail) {
 TEST(SettingsScreen, AnUnknownTabShowsTheDisplayRowsWithNoTabSelected) {
     UiCanvas c = UiCanvas::cpu_only();
     draw_settings(c, 1920, 1080, 0.0f, {.tab = 0});
-    EXPECT_TRUE(bordered(c, *find(c, UiButton::SettingsTabGeneral), TITLE));
+    EXPECT_TRUE(bordered(c, *find(c, UiButton::SettingsTabGeneral), SETTINGS_SCREEN_TITLE));
     draw_settings(c, 1920, 1080, 0.0f, {.tab = 5});
     EXPECT_TRUE(find(c, UiButton::SettingsQualityLegacy));
     EXPECT_TRUE(find(c, UiButton::SettingsVsync));
     for (UiButton tab : {UiButton(UiButton::SettingsTabGeneral), UiButton(UiButton::SettingsTabAudio),
                          UiButton(UiButton::SettingsTabControls), UiButton(UiButton::SettingsTabExperimental)})
-        EXPECT_FALSE(bordered(c, *find(c, tab), TITLE));
+        EXPECT_FALSE(bordered(c, *find(c, tab), SETTINGS_SCREEN_TITLE));
 }
 
 TEST(SettingsScreen, RegistrationOrderOfTheSoundTab) {

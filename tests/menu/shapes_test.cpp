@@ -25,7 +25,7 @@ std::vector<Px> pixels(const UiCanvas& c) {
     return out;
 }
 
-UiCanvas canvas() {
+UiCanvas shapes_canvas() {
     UiCanvas c = UiCanvas::cpu_only();
     c.begin(1000, 1000);
     return c;
@@ -48,14 +48,14 @@ TEST(Shapes, EachDrawerAppendsItsCount) {
         {"arrow", [](UiCanvas& c) { draw_arrow_mark(c, 100, 100, 10, 1, WHITE); }, 5},
     };
     for (const Case& k : cases) {
-        UiCanvas c = canvas();
+        UiCanvas c = shapes_canvas();
         k.draw(c);
         EXPECT_EQ(c.rects.size(), k.count) << k.name;
     }
 }
 
 TEST(Shapes, EyeAtSizeTenUsesItsMinimumDotAndPupil) {
-    UiCanvas c = canvas();
+    UiCanvas c = shapes_canvas();
     draw_eye(c, 0, 0, 10, WHITE);
     const auto px = pixels(c);
     for (size_t i = 0; i < 18; ++i) EXPECT_NEAR(px[i].x1 - px[i].x0, 1.5f, 1e-4) << i;
@@ -66,7 +66,7 @@ TEST(Shapes, EyeAtSizeTenUsesItsMinimumDotAndPupil) {
 }
 
 TEST(Shapes, CrossSpansItsBoxHeightShare) {
-    UiCanvas c = canvas();
+    UiCanvas c = shapes_canvas();
     draw_cross(c, 0, 0, 300, 100, WHITE);
     const auto px = pixels(c);
     EXPECT_NEAR(px[0].x0, 150 - 3 * 9 - 4.5f, 1e-3);   // k = −3
@@ -74,7 +74,7 @@ TEST(Shapes, CrossSpansItsBoxHeightShare) {
 }
 
 TEST(Shapes, AttitudeBarAtZeroAngleLiesFlat) {
-    UiCanvas c = canvas();
+    UiCanvas c = shapes_canvas();
     draw_attitude_bar(c, 500, 500, 50, 0, {0, 1, 0, 1});
     const auto px = pixels(c);
     const float q = 10;  // 0.2·R
@@ -94,7 +94,7 @@ TEST(Shapes, GaugeClampsItsFillAndNanIsEmpty) {
     };
     const Case cases[] = {{1.7f, 100}, {-0.2f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {0.25f, 25}};
     for (const Case& k : cases) {
-        UiCanvas c = canvas();
+        UiCanvas c = shapes_canvas();
         draw_segment_gauge(c, 10, 10, 100, 20, k.f, WHITE);
         ASSERT_EQ(c.rects.size(), 9u);
         const auto px = pixels(c);
@@ -104,7 +104,7 @@ TEST(Shapes, GaugeClampsItsFillAndNanIsEmpty) {
 }
 
 TEST(Shapes, UpArrowBarsStepTowardsTheAnchor) {
-    UiCanvas c = canvas();
+    UiCanvas c = shapes_canvas();
     draw_arrow_mark(c, 100, 200, 10, 0, WHITE);
     const auto px = pixels(c);
     for (int k = 0; k < 5; ++k) {
@@ -116,10 +116,10 @@ TEST(Shapes, UpArrowBarsStepTowardsTheAnchor) {
 }
 
 TEST(Shapes, UnknownArrowDirectionsPointRight) {
-    UiCanvas right = canvas();
+    UiCanvas right = shapes_canvas();
     draw_arrow_mark(right, 100, 200, 10, 3, WHITE);
     for (uint8_t d : {uint8_t(7), uint8_t(255)}) {
-        UiCanvas c = canvas();
+        UiCanvas c = shapes_canvas();
         draw_arrow_mark(c, 100, 200, 10, d, WHITE);
         ASSERT_EQ(c.rects.size(), 5u);
         for (size_t i = 0; i < 5; ++i) EXPECT_EQ(c.rects[i].rect, right.rects[i].rect) << int(d);

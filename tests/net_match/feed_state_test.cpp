@@ -10,16 +10,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Clock::time_point T0 = Clock::time_point{} + 1000s;
+const Clock::time_point FEED_STATE_T0 = Clock::time_point{} + 1000s;
 
 TEST(FeedPass, NothingIsSentBeforeTheClockStartsAndEarlyPayloadsGoToBucketZero) {
     FeedState s;
     SenderMemory m;
     s.queue = {"a", "b"};
-    EXPECT_TRUE(feed_pass(s, m, T0 + 10s, 7, 0).b_lines.empty());
-    s.start = T0;
-    EXPECT_TRUE(feed_pass(s, m, T0 + 99ms, 7, 0).b_lines.empty());
-    const auto out = feed_pass(s, m, T0 + 100ms, 7, 0);
+    EXPECT_TRUE(feed_pass(s, m, FEED_STATE_T0 + 10s, 7, 0).b_lines.empty());
+    s.start = FEED_STATE_T0;
+    EXPECT_TRUE(feed_pass(s, m, FEED_STATE_T0 + 99ms, 7, 0).b_lines.empty());
+    const auto out = feed_pass(s, m, FEED_STATE_T0 + 100ms, 7, 0);
     ASSERT_EQ(out.b_lines.size(), 1u);
     EXPECT_EQ(out.b_lines[0], "B 0 [a,b]");
     ASSERT_TRUE(out.datagram);
@@ -29,9 +29,9 @@ TEST(FeedPass, NothingIsSentBeforeTheClockStartsAndEarlyPayloadsGoToBucketZero) 
 TEST(FeedPass, AOneSecondStallSendsTenBucketsTheFirstWithTheQueue) {
     FeedState s;
     SenderMemory m;
-    s.start = T0;
+    s.start = FEED_STATE_T0;
     s.queue = {R"({"op":"move"})"};
-    const auto out = feed_pass(s, m, T0 + 1000ms, 1, 1);
+    const auto out = feed_pass(s, m, FEED_STATE_T0 + 1000ms, 1, 1);
     ASSERT_EQ(out.b_lines.size(), 10u);
     EXPECT_EQ(out.b_lines[0], R"(B 0 [{"op":"move"}])");
     for (size_t i = 1; i < 10; ++i) EXPECT_EQ(out.b_lines[i], "B " + std::to_string(i) + " []");
@@ -42,9 +42,9 @@ TEST(FeedPass, AOneSecondStallSendsTenBucketsTheFirstWithTheQueue) {
 TEST(FeedPass, PausedFeedSendsNothing) {
     FeedState s;
     SenderMemory m;
-    s.start = T0;
+    s.start = FEED_STATE_T0;
     s.paused = true;
-    EXPECT_TRUE(feed_pass(s, m, T0 + 5s, 1, 1).b_lines.empty());
+    EXPECT_TRUE(feed_pass(s, m, FEED_STATE_T0 + 5s, 1, 1).b_lines.empty());
 }
 
 TEST(PruneUnacked, AnAckDropsOlderBucketsAndAtMostFifteenAreKept) {
@@ -75,14 +75,14 @@ TEST(FeedPass, UdpIsGivenUpOnceWithoutAnyAckPastTwoHundredBuckets) {
     log::Capture cap;
     FeedState s;
     SenderMemory m;
-    s.start = T0;
-    const auto early = feed_pass(s, m, T0 + 20s, 1, 0);  // closes buckets 0..199
+    s.start = FEED_STATE_T0;
+    const auto early = feed_pass(s, m, FEED_STATE_T0 + 20s, 1, 0);  // closes buckets 0..199
     EXPECT_FALSE(early.gave_up_udp);
     EXPECT_TRUE(early.datagram);
-    const auto out = feed_pass(s, m, T0 + 20100ms, 1, 0);
+    const auto out = feed_pass(s, m, FEED_STATE_T0 + 20100ms, 1, 0);
     EXPECT_TRUE(out.gave_up_udp);
     EXPECT_FALSE(out.datagram);
-    EXPECT_FALSE(feed_pass(s, m, T0 + 30s, 1, 0).gave_up_udp);
+    EXPECT_FALSE(feed_pass(s, m, FEED_STATE_T0 + 30s, 1, 0).gave_up_udp);
     size_t warnings = 0;
     for (const auto& l : cap.lines()) warnings += l.find("UDP-лента не подтверждается сервером — только TCP") != std::string::npos;
     EXPECT_EQ(warnings, 1u);
@@ -91,13 +91,13 @@ TEST(FeedPass, UdpIsGivenUpOnceWithoutAnyAckPastTwoHundredBuckets) {
 TEST(ResumeFromBucket, TheNextLineIsThatBucketAbout100msLater) {
     FeedState s;
     SenderMemory m;
-    s.start = T0;
+    s.start = FEED_STATE_T0;
     s.paused = true;
     s.queue = {"old"};
     s.unacked[3] = "[old]";
-    resume_from_bucket(s, 12, T0 + 5s);
-    EXPECT_TRUE(feed_pass(s, m, T0 + 5s + 99ms, 1, 0).b_lines.empty());
-    const auto out = feed_pass(s, m, T0 + 5s + 100ms, 1, 0);
+    resume_from_bucket(s, 12, FEED_STATE_T0 + 5s);
+    EXPECT_TRUE(feed_pass(s, m, FEED_STATE_T0 + 5s + 99ms, 1, 0).b_lines.empty());
+    const auto out = feed_pass(s, m, FEED_STATE_T0 + 5s + 100ms, 1, 0);
     ASSERT_EQ(out.b_lines.size(), 1u);
     EXPECT_EQ(out.b_lines[0], "B 12 []");
     EXPECT_EQ(*out.datagram, "U 1 0 0 12 []");

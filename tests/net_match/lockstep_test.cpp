@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 constexpr uint64_t UNITS_PER_SIDE = 6;
 constexpr auto PLAY_TIME = 60s;
 constexpr auto DROP_AT = 20s;
-const glm::vec3 SITE{0.0f, 0.0f, 1.0f};
+const glm::vec3 LOCKSTEP_SITE{0.0f, 0.0f, 1.0f};
 
 // One headless client: connection, match record, its own simulation thread.
 struct Client {
@@ -45,7 +45,7 @@ struct Client {
             hashes[s.tick] = h;
         };
         options.copier = nullptr;
-        sim = sim_thread::SimThread::spawn(Simulation::create(UNITS_PER_SIDE, seed, SITE), {seed, {0.0, 0.0, 1.0}, false},
+        sim = sim_thread::SimThread::spawn(Simulation::create(UNITS_PER_SIDE, seed, LOCKSTEP_SITE), {seed, {0.0, 0.0, 1.0}, false},
                                            std::move(options));
         sim->set_tick_limit(BUCKET_DELAY_TICKS - 1);
         control = sim_control(*sim);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace gpu;
 
-glm::mat4 looking_down() {
+glm::mat4 obstacle_renderer_looking_down() {
     return glm::orthoRH_ZO(-1.5f, 1.5f, -1.5f, 1.5f, 0.1f, 20.0f) *
            glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
 }
@@ -42,7 +42,7 @@ TEST_F(ObstacleDraw, SeenFromAboveTheLidShowsItsColour) {
     auto made = ObstacleRenderer::create(device, 4, gpu::test::SmallTarget::FORMAT, 1);
     ASSERT_TRUE(made);
     ObstacleRenderer r = std::move(*made);
-    ASSERT_TRUE(r.write_block(queue, {looking_down(), {0.0f, 1.0f, 0.0f, 0.0f}, glm::vec4(0.0f)}));
+    ASSERT_TRUE(r.write_block(queue, {obstacle_renderer_looking_down(), {0.0f, 1.0f, 0.0f, 0.0f}, glm::vec4(0.0f)}));
     r.records = {{{0.0f, -3.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}}};
     ASSERT_TRUE(r.upload(queue));
     const Image img = target.render([&](RenderPass& pass) { r.draw(pass); });

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-SaveFile named(std::string name, uint64_t tick) {
+SaveFile transfer_named(std::string name, uint64_t tick) {
     SaveFile f = test::sample_save();
     f.name = std::move(name);
     f.tick = tick;
@@ -32,7 +32,7 @@ std::vector<uint8_t> slot_bytes(const test::TempDataRoot& root, int slot) {
 
 TEST(SaveExport, TenSlotsBecomeTenNamedFiles) {
     test::TempDataRoot root;
-    for (int slot = 0; slot < SLOT_COUNT; slot++) ASSERT_TRUE(save_to_slot(slot, named("s", 1800u * 7 * slot + 1799)));
+    for (int slot = 0; slot < SLOT_COUNT; slot++) ASSERT_TRUE(save_to_slot(slot, transfer_named("s", 1800u * 7 * slot + 1799)));
     log::Capture capture;
     auto result = export_slots();
     ASSERT_TRUE(result);
@@ -75,7 +75,7 @@ TEST(SaveExport, NothingToExport) {
 
 TEST(SaveImport, FromFile) {
     test::TempDataRoot root;
-    ASSERT_TRUE(save_to_slot(2, named("прежний", 1)));
+    ASSERT_TRUE(save_to_slot(2, transfer_named("прежний", 1)));
     const auto before = slot_bytes(root, 2);
 
     const fs::path garbage = root.path() / "garbage.sav";
@@ -94,7 +94,7 @@ TEST(SaveImport, FromFile) {
     EXPECT_EQ(slot_bytes(root, 2), before);
 
     const fs::path good = root.path() / "good.sav";
-    const SaveFile incoming = named("Привезённый", 9000);
+    const SaveFile incoming = transfer_named("Привезённый", 9000);
     test::write_file(good, encode(incoming));
     log::Capture capture;
     auto imported = import_from_file(2, good);
@@ -106,7 +106,7 @@ TEST(SaveImport, FromFile) {
 
 TEST(SaveImport, FileOver64MiBIsRefused) {
     test::TempDataRoot root;
-    auto bytes = encode(named("big", 0));
+    auto bytes = encode(transfer_named("big", 0));
     bytes.resize(MAX_IMPORT_BYTES + 1, 0);
     test::write_file(root.path() / "big.sav", bytes);
     auto r = import_from_file(0, root.path() / "big.sav");
@@ -130,10 +130,10 @@ TEST(SaveImport, LinkSchemeIsChecked) {
 TEST(SaveImport, FromLink) {
     test::TempDataRoot root;
     test::LocalHttpServer server;
-    ASSERT_TRUE(save_to_slot(1, named("прежний", 1)));
+    ASSERT_TRUE(save_to_slot(1, transfer_named("прежний", 1)));
     const auto before = slot_bytes(root, 1);
 
-    std::vector<uint8_t> exact = encode(named("по ссылке", 3600));
+    std::vector<uint8_t> exact = encode(transfer_named("по ссылке", 3600));
     exact.resize(MAX_IMPORT_BYTES, 0xAB);  // trailing bytes are ignored by the reader
     std::vector<uint8_t> over = exact;
     over.push_back(0);
@@ -143,7 +143,7 @@ TEST(SaveImport, FromLink) {
     server.route("/to-file", {302, "Location: file:///etc/passwd\r\n", {}});
     server.route("/to-ftp", {302, "Location: ftp://127.0.0.1/x.sav\r\n", {}});
     server.route("/loop", {302, "Location: /loop\r\n", {}});
-    server.route("/small.sav", {200, "", encode(named("по ссылке", 3600))});
+    server.route("/small.sav", {200, "", encode(transfer_named("по ссылке", 3600))});
     server.route("/to-small", {301, "Location: /small.sav\r\n", {}});
 
     struct Case {

@@ -20,7 +20,7 @@ using gpu::test::Rgba;
 constexpr glm::vec3 SPOT_COLOUR{0.035f, 0.020f, 0.014f};
 
 // Straight down onto the plane y = −3 below the eye; the screen's centre is the origin's column.
-glm::mat4 looking_down() {
+glm::mat4 blob_shadows_looking_down() {
     return glm::orthoRH_ZO(-1.5f, 1.5f, -1.5f, 1.5f, 0.1f, 20.0f) *
            glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
 }
@@ -42,7 +42,7 @@ struct BlobDraw : ::testing::Test {
     Rgba centre(const glm::vec3& sun, float strength) {
         blobs.list.clear();
         blobs.list.instances.push_back({{0.0f, -3.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, glm::vec4(0.0f)});
-        EXPECT_TRUE(blobs.upload(queue, looking_down(), sun, strength));
+        EXPECT_TRUE(blobs.upload(queue, blob_shadows_looking_down(), sun, strength));
         const Image img = target.render([&](RenderPass& pass) { blobs.draw(pass); }, {1.0, 1.0, 1.0, 1.0});
         return gpu::test::pixel(img, 32, 32);
     }
@@ -95,7 +95,7 @@ TEST_F(BlobDraw, NothingDrawnWithoutSpotsAndNoObjectPerFrame) {
     EXPECT_EQ(blobs.drawn, 1u);
     EXPECT_EQ(device.objects_made(), made);
     blobs.list.clear();
-    ASSERT_TRUE(blobs.upload(queue, looking_down(), {0.0f, 1.0f, 0.0f}, 1.0f));
+    ASSERT_TRUE(blobs.upload(queue, blob_shadows_looking_down(), {0.0f, 1.0f, 0.0f}, 1.0f));
     const Image img = target.render([&](RenderPass& pass) { blobs.draw(pass); }, {1.0, 1.0, 1.0, 1.0});
     EXPECT_TRUE(gpu::test::near(gpu::test::pixel(img, 32, 32), {255, 255, 255, 255}));
 }

@@ -10,10 +10,10 @@
 namespace vesk::shadow_map {
 namespace {
 
-const DVec3 FOCUS = glm::normalize(Camera{}.focus);
-const DVec3 TANGENT = glm::normalize(glm::cross(FOCUS, DVec3{0.0, 1.0, 0.0}));
+const DVec3 CASCADES_FOCUS = glm::normalize(Camera{}.focus);
+const DVec3 TANGENT = glm::normalize(glm::cross(CASCADES_FOCUS, DVec3{0.0, 1.0, 0.0}));
 
-Camera camera_at(double distance, const DVec3& focus = FOCUS) {
+Camera cascades_camera_at(double distance, const DVec3& focus = CASCADES_FOCUS) {
     Camera cam;
     cam.focus = focus;
     cam.distance = cam.target_distance = distance;
@@ -21,7 +21,7 @@ Camera camera_at(double distance, const DVec3& focus = FOCUS) {
 }
 
 // A sun whose elevation sine at the focus is `height`.
-glm::vec3 sun_at(double height) { return glm::vec3(height * FOCUS + std::sqrt(1.0 - height * height) * TANGENT); }
+glm::vec3 sun_at(double height) { return glm::vec3(height * CASCADES_FOCUS + std::sqrt(1.0 - height * height) * TANGENT); }
 
 CascadeInput full_input(double height) { return {.sun_dir = sun_at(height), .full = true}; }
 
@@ -37,7 +37,7 @@ TEST(Cascades, LayersSwitchOnTheSunHeightAndDistance) {
     };
     for (const Case& c : cases) {
         Cascades cs;
-        bool near = update_cascades(cs, camera_at(c.distance), full_input(c.height));
+        bool near = update_cascades(cs, cascades_camera_at(c.distance), full_input(c.height));
         EXPECT_EQ(near, c.near) << c.height << " " << c.distance;
         EXPECT_EQ(cs.near_active, c.near) << c.height << " " << c.distance;
         EXPECT_EQ(cs.far_active, c.far) << c.height << " " << c.distance;
@@ -46,7 +46,7 @@ TEST(Cascades, LayersSwitchOnTheSunHeightAndDistance) {
     Cascades off;
     CascadeInput none = full_input(0.3);
     none.full = false;
-    EXPECT_FALSE(update_cascades(off, camera_at(100), none));
+    EXPECT_FALSE(update_cascades(off, cascades_camera_at(100), none));
     EXPECT_FALSE(off.far_active);
     EXPECT_TRUE(off.far_redraw);  // untouched while both layers are off
 }
@@ -54,16 +54,16 @@ TEST(Cascades, LayersSwitchOnTheSunHeightAndDistance) {
 TEST(Cascades, NearSideFollowsTheOrbitDistance) {
     for (auto [d, side] : {std::pair{10.0, 70.0f}, std::pair{100.0, 240.0f}, std::pair{500.0, 260.0f}}) {
         Cascades cs;
-        update_cascades(cs, camera_at(d), full_input(0.7));
+        update_cascades(cs, cascades_camera_at(d), full_input(0.7));
         EXPECT_FLOAT_EQ(cs.near_extent_m, side) << d;
     }
 }
 
 TEST(Cascades, NearMatrixPutsTheFocusAtTheCentreAndHalfDepth) {
     Cascades cs;
-    Camera cam = camera_at(300);
+    Camera cam = cascades_camera_at(300);
     update_cascades(cs, cam, full_input(0.5));
-    glm::vec3 rel(-300.0 * FOCUS);  // the focus point seen from the eye
+    glm::vec3 rel(-300.0 * CASCADES_FOCUS);  // the focus point seen from the eye
     glm::vec4 clip = cs.near_view_proj * glm::vec4(rel, 1.0f);
     EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-4f);
     EXPECT_NEAR(clip.y / clip.w, 0.0f, 1e-4f);
@@ -82,16 +82,16 @@ TEST(Cascades, FarSideFromDistanceCapAndSwitch) {
     CascadeInput in = full_input(0.3);
     in.has_cap = true;
     in.cap_radius_m = 3000;
-    update_cascades(cs, camera_at(20'000), in);
+    update_cascades(cs, cascades_camera_at(20'000), in);
     EXPECT_FLOAT_EQ(cs.far_extent_m, 6000.0f);
     {
         env::Override far("VESK_SHADOWFAR", " 50000 ");
-        update_cascades(cs, camera_at(20'000), in);
+        update_cascades(cs, cascades_camera_at(20'000), in);
         EXPECT_FLOAT_EQ(cs.far_extent_m, 50'000.0f);
     }
     for (const char* text : {"1", "abc", "nan", ""}) {
         env::Override far("VESK_SHADOWFAR", text);
-        update_cascades(cs, camera_at(20'000), in);
+        update_cascades(cs, cascades_camera_at(20'000), in);
         EXPECT_FLOAT_EQ(cs.far_extent_m, 6000.0f) << text;
     }
     EXPECT_EQ(parse_far_side(" 50000 "), 50'000.0f);
@@ -101,7 +101,7 @@ TEST(Cascades, FarSideFromDistanceCapAndSwitch) {
 
 TEST(Cascades, StillCameraRedrawsTheFarLayerEveryThirtyFirstFrame) {
     Cascades cs;
-    Camera cam = camera_at(2000);
+    Camera cam = cascades_camera_at(2000);
     std::vector<int> redraws;
     for (int frame = 0; frame < 70; ++frame) {
         update_cascades(cs, cam, full_input(0.3));
@@ -116,20 +116,20 @@ TEST(Cascades, StillCameraRedrawsTheFarLayerEveryThirtyFirstFrame) {
 TEST(Cascades, FocusMoveRedrawsAboveSixPercentOfTheWindow) {
     for (auto [share, redraw] : {std::pair{0.05, false}, std::pair{0.07, true}}) {
         Cascades cs;
-        update_cascades(cs, camera_at(20'000), full_input(0.3));  // window 12 km
+        update_cascades(cs, cascades_camera_at(20'000), full_input(0.3));  // window 12 km
         ASSERT_TRUE(cs.far_redraw);
-        DVec3 moved = camera::rotate_about(FOCUS, TANGENT, share * 12'000.0 / R);
-        update_cascades(cs, camera_at(20'000, moved), full_input(0.3));
+        DVec3 moved = camera::rotate_about(CASCADES_FOCUS, TANGENT, share * 12'000.0 / R);
+        update_cascades(cs, cascades_camera_at(20'000, moved), full_input(0.3));
         EXPECT_EQ(cs.far_redraw, redraw) << share;
     }
 }
 
 TEST(Cascades, NearOnlyFarMatrixFollowsTheCachedOne) {
     Cascades cs;
-    update_cascades(cs, camera_at(500), full_input(0.3));  // both on: the far layer is cached
+    update_cascades(cs, cascades_camera_at(500), full_input(0.3));  // both on: the far layer is cached
     const glm::mat4 cached = cs.far_cached_view_proj;
     const DVec3 cached_eye = cs.far_cached_eye;
-    Camera moved = camera_at(500, camera::rotate_about(FOCUS, TANGENT, 40.0 / R));
+    Camera moved = cascades_camera_at(500, camera::rotate_about(CASCADES_FOCUS, TANGENT, 40.0 / R));
     update_cascades(cs, moved, full_input(0.7));
     EXPECT_TRUE(cs.near_active);
     EXPECT_FALSE(cs.far_active);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Simulation small_world() { return Simulation::create(2, 7, glm::vec3(0.0f, 0.0f, 1.0f)); }
+Simulation sim_thread_small_world() { return Simulation::create(2, 7, glm::vec3(0.0f, 0.0f, 1.0f)); }
 
 // Polls the published snapshot until `done` holds; false after a generous deadline.
 bool wait_for(const SimThread& t, const std::function<bool(const WorldSnapshot&)>& done,
@@ -36,14 +36,14 @@ bool wait_for(const SimThread& t, const std::function<bool(const WorldSnapshot&)
 bool selected(const WorldSnapshot& s, uint32_t id) { return id < s.selected.size() && s.selected[id] != 0; }
 
 TEST(SimThread, PublishesTheWorldBeforeTheThreadRuns) {
-    Simulation sim = small_world();
+    Simulation sim = sim_thread_small_world();
     const uint64_t units = sim.snapshot().normal.size();
     SimThread t = SimThread::spawn(std::move(sim), WorldOrigin{});
     EXPECT_EQ(t.snapshot().normal.size(), units);
 }
 
 TEST(SimThread, PastTickCommandsApplyBeforeTheNextStepAndSameTickInSendOrder) {
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{});
     ASSERT_TRUE(wait_for(t, [](const WorldSnapshot& s) { return s.tick >= 3; }));
     // Tick 0 has long passed; both commands still apply, the second replacing the first.
     t.send_commands({TimedCommand{cmd::Select{{0}, false}, 0, CommandOrigin::pc()},
@@ -53,7 +53,7 @@ TEST(SimThread, PastTickCommandsApplyBeforeTheNextStepAndSameTickInSendOrder) {
 }
 
 TEST(SimThread, PausedWorldNeitherAppliesNorPublishesAndDoesNotCatchUp) {
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{});
     ASSERT_TRUE(wait_for(t, [](const WorldSnapshot& s) { return s.tick >= 2; }));
     t.set_paused(true);
     t.set_paused(true);  // twice: counted once
@@ -91,7 +91,7 @@ TEST(SimThread, SaveWhilePausedIsCarriedOutWithTheRequestAndTheOrigin) {
         return s;
     };
     log::Capture cap;
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{77, DVec3(1.0, 0.0, 0.0), true}, opts);
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{77, DVec3(1.0, 0.0, 0.0), true}, opts);
     t.set_paused(true);
     t.request_save(3, "первая", DVec3(0.0, 1.0, 0.0), 1234.5);
     t.request_save(3, "вторая", DVec3(0.0, 1.0, 0.0), 1234.5);
@@ -116,7 +116,7 @@ TEST(SimThread, GameSaveWritesTheWorldsOwnCopyToTheSlot) {
     ASSERT_NE(::mkdtemp(root.data()), nullptr);
     {
         env::Override data_dir("VESK_DATA_DIR", root);
-        Simulation sim = small_world();
+        Simulation sim = sim_thread_small_world();
         sim.tick = 321;
         const SaveState expected = sim.save_state();
         log::Capture cap;
@@ -141,7 +141,7 @@ TEST(SimThread, FailedSaveIsReportedAndTheWorldGoesOn) {
     opts.writer = [](const SaveJob&) -> Result<void> { return fail("диск полон"); };
     opts.copier = [](const Simulation&) { return SaveState{}; };
     log::Capture cap;
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{}, opts);
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{}, opts);
     t.request_save(4, "x", DVec3(0.0, 1.0, 0.0), 10.0);
     const uint64_t before = t.snapshot().tick;
     ASSERT_TRUE(wait_for(t, [&](const WorldSnapshot& s) { return s.tick >= before + 3; }));
@@ -151,7 +151,7 @@ TEST(SimThread, FailedSaveIsReportedAndTheWorldGoesOn) {
 
 TEST(SimThread, ScaleComparisonAppliesAndPublishesWithoutAdvancing) {
     env::Override scalecmp("VESK_SCALECMP", "1");
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{});
     const uint64_t start = t.snapshot().tick;
     t.send_commands({TimedCommand{cmd::Select{{1}, false}, start, CommandOrigin::pc()}});
     ASSERT_TRUE(wait_for(t, [](const WorldSnapshot& s) { return selected(s, 1); }));
@@ -160,7 +160,7 @@ TEST(SimThread, ScaleComparisonAppliesAndPublishesWithoutAdvancing) {
 }
 
 TEST(SimThread, FiniteLimitWithoutLockstepWaitsAndLockstepStopsAtTheLimit) {
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{});
     t.set_tick_limit(5);
     const uint64_t start = t.snapshot().tick;
     std::this_thread::sleep_for(300ms);
@@ -177,7 +177,7 @@ TEST(SimThread, AiStandbyFromTheHandleReachesTheWorld) {
     std::atomic<int> seen{-1};
     SpawnOptions options;
     options.on_step = [&](const Simulation& sim) { seen.store(sim.ai_standby[0] * 2 + sim.ai_standby[1]); };
-    Simulation sim = small_world();
+    Simulation sim = sim_thread_small_world();
     sim.ai_standby[1] = 1;
     SimThread t = SimThread::spawn(std::move(sim), WorldOrigin{}, std::move(options));
     const auto seen_is = [&](int want) {
@@ -193,7 +193,7 @@ TEST(SimThread, AiStandbyFromTheHandleReachesTheWorld) {
 }
 
 TEST(SimThread, StoppedHandleDropsWhatIsSentAndKeepsTheLastSnapshot) {
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{});
     t.stop();
     t.send_commands({TimedCommand{cmd::ClearSelection{}, 0, CommandOrigin::pc()}});
     t.request_save(1, "x", DVec3(0.0, 1.0, 0.0), 1.0);
@@ -206,7 +206,7 @@ TEST(SimThread, StoppedHandleDropsWhatIsSentAndKeepsTheLastSnapshot) {
 // at about 30 per second within the catch-up rules (generous bounds, this checks no speed).
 TEST(SimThread, RunsAWorldWhileAnotherThreadSendsAndReads) {
     const double run_s = static_cast<double>(env::get_u64("VESK_SIM_SOAK_S").value_or(5));
-    SimThread t = SimThread::spawn(small_world(), WorldOrigin{});
+    SimThread t = SimThread::spawn(sim_thread_small_world(), WorldOrigin{});
     const uint64_t start = t.snapshot().tick;
     std::atomic<bool> done{false};
     uint64_t reads = 0;

@@ -14,7 +14,7 @@ using vesk::testing::HopperWorld;
 
 namespace {
 
-constexpr float DT = 1.0f / 30.0f;
+constexpr float RIDERS_DT = 1.0f / 30.0f;
 
 // A side-0 unit by the pad, boarded or not, and a side-1 unit 5 m from it, both clear of
 // the pad's own circle.
@@ -28,7 +28,7 @@ struct Standoff : HopperWorld {
     }
     void board() { run(cmd::HopperBoard{0, 0, {static_cast<uint32_t>(rider)}}); }
     void steps(int n) {
-        for (int i = 0; i < n; i++) sim.step(DT);
+        for (int i = 0; i < n; i++) sim.step(RIDERS_DT);
     }
 };
 

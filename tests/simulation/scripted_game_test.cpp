@@ -11,14 +11,14 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-constexpr float DT = 1.0f / 30.0f;
+const glm::vec3 SCRIPTED_GAME_SITE{0.3f, 0.5f, 0.8f};
+constexpr float SCRIPTED_GAME_DT = 1.0f / 30.0f;
 constexpr uint64_t TWENTY_MINUTES = 36'000;
 
 // A game against the scripted enemy: a few units each, side 0 starting its main base, the
 // enemy's unit factory under construction 600 m away.
 Simulation scripted_game(uint64_t seed) {
-    Simulation sim = Simulation::create(4, seed, SITE);
+    Simulation sim = Simulation::create(4, seed, SCRIPTED_GAME_SITE);
     const DVec3 home = sim.units.normal[0];
     const TangentBasis e = tangent_basis(home);
     Building base = Building::create(BuildingKind::MainBase, offset_on_sphere(home, e.east, e.north, 0.0, 30.0 / R),
@@ -34,7 +34,7 @@ Simulation scripted_game(uint64_t seed) {
     return sim;
 }
 
-bool finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool scripted_game_finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 template <class T>
 bool index_ok(T v, size_t n) {
@@ -46,7 +46,7 @@ void expect_sound(const Simulation& sim) {
     const UnitColumns& u = sim.units;
     ASSERT_TRUE(u.consistent());
     for (size_t i = 0; i < u.size(); i++) {
-        ASSERT_TRUE(finite(u.normal[i]) && finite(u.heading[i]) && finite(u.move_target[i])) << "unit " << i;
+        ASSERT_TRUE(scripted_game_finite(u.normal[i]) && scripted_game_finite(u.heading[i]) && scripted_game_finite(u.move_target[i])) << "unit " << i;
         ASSERT_TRUE(std::isfinite(u.health[i]) && std::isfinite(u.weapon_cooldown[i])) << "unit " << i;
         ASSERT_TRUE(index_ok(u.attack_unit[i], u.size())) << "unit " << i;
         ASSERT_TRUE(index_ok(u.shot_target[i], u.size())) << "unit " << i;
@@ -59,7 +59,7 @@ void expect_sound(const Simulation& sim) {
     }
     ASSERT_EQ(sim.building_damage.size(), sim.buildings.size());
     for (const Building& b : sim.buildings) {
-        ASSERT_TRUE(finite(b.normal) && finite(b.heading) && std::isfinite(b.health));
+        ASSERT_TRUE(scripted_game_finite(b.normal) && scripted_game_finite(b.heading) && std::isfinite(b.health));
         ASSERT_TRUE(std::isfinite(b.state.progress) && b.state.progress >= 0.0f && b.state.progress < 1.0f);
     }
     for (const FactionState& f : sim.factions) {
@@ -67,8 +67,8 @@ void expect_sound(const Simulation& sim) {
         ASSERT_TRUE(std::isfinite(f.resources.metal) && std::isfinite(f.resources.regolith));
         ASSERT_TRUE(std::isfinite(f.resources.energy) && std::isfinite(f.resources.water));
     }
-    ASSERT_TRUE(finite(sim.enemy_gate) && finite(sim.enemy_rally) && finite(sim.enemy_strike_point));
-    ASSERT_TRUE(finite(sim.home_sites[0]) && finite(sim.home_sites[1]));
+    ASSERT_TRUE(scripted_game_finite(sim.enemy_gate) && scripted_game_finite(sim.enemy_rally) && scripted_game_finite(sim.enemy_strike_point));
+    ASSERT_TRUE(scripted_game_finite(sim.home_sites[0]) && scripted_game_finite(sim.home_sites[1]));
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ TEST(ScriptedGame, TwentyMinutesStaySoundAndRepeatExactly) {
     for (int run = 0; run < 2; run++) {
         Simulation sim = scripted_game(2024);
         for (uint64_t t = 0; t < TWENTY_MINUTES; t++) {
-            sim.step(DT);
+            sim.step(SCRIPTED_GAME_DT);
             if (t % 3600 == 0) {
                 expect_sound(sim);
                 if (HasFatalFailure()) return;

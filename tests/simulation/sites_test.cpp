@@ -15,10 +15,10 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.1f, 0.3f, 0.95f};
+const glm::vec3 SITES_SITE{0.1f, 0.3f, 0.95f};
 
 Simulation world(uint64_t seed) {
-    Simulation sim = Simulation::create(2, seed, SITE);
+    Simulation sim = Simulation::create(2, seed, SITES_SITE);
     sim.seed = seed;  // as the world start does
     return sim;
 }
@@ -36,7 +36,7 @@ DVec3 candidate(const DVec3& point, double distance_m, int k, int i) {
 
 TEST(LandingSite, FirstCandidateWinsOnFlatRockFreeGround) {
     Simulation sim = world(31);
-    const DVec3 p = normalize(DVec3(SITE));
+    const DVec3 p = normalize(DVec3(SITES_SITE));
     const DVec3 site = sim.find_landing_site(p, 1500.0);
     EXPECT_EQ(site, candidate(p, 1500.0, 0, 0));
     EXPECT_NEAR(ground_distance_m(site, p), 1500.0, 0.01);
@@ -66,7 +66,7 @@ TEST(LandingSite, SameInputsSameSiteAndNoCandidateGivesThePoint) {
 TEST(EnemySide, SeedsTheCommanderAndLandsOneUnit) {
     env::Override dbg("VESK_AIDBG", std::nullopt);
     Simulation sim = world(1001);
-    const DVec3 q = normalize(DVec3(SITE));
+    const DVec3 q = normalize(DVec3(SITES_SITE));
     const size_t before = sim.units.size();
     const uint64_t world_rng = sim.rng_state;
     const DVec3 site = sim.spawn_enemy_side(q);
@@ -113,7 +113,7 @@ TEST(EnemySide, SeedsTheCommanderAndLandsOneUnit) {
 
 TEST(EnemySide, CalledTwiceReplacesTheCommanderWithAnIdenticalOne) {
     Simulation sim = world(55);
-    const DVec3 q = normalize(DVec3(SITE));
+    const DVec3 q = normalize(DVec3(SITES_SITE));
     const DVec3 a = sim.spawn_enemy_side(q);
     const SavedAiCommander first = sim.ai_commanders[1]->to_saved();
     const DVec3 b = sim.spawn_enemy_side(q);
@@ -128,13 +128,13 @@ TEST(EnemySide, CalledTwiceReplacesTheCommanderWithAnIdenticalOne) {
 TEST(EnemySide, VerboseFollowsTheSwitch) {
     env::Override dbg("VESK_AIDBG", std::string());
     Simulation sim = world(3);
-    sim.spawn_enemy_side(normalize(DVec3(SITE)));
+    sim.spawn_enemy_side(normalize(DVec3(SITES_SITE)));
     EXPECT_TRUE(sim.ai_commanders[1]->verbose);
 }
 
 TEST(SecondSide, LandsWithoutACommander) {
     Simulation sim = world(4);
-    const DVec3 q = normalize(DVec3(SITE));
+    const DVec3 q = normalize(DVec3(SITES_SITE));
     const DVec3 site = sim.place_second_side(q);
     EXPECT_FALSE(sim.ai_commanders[1].has_value());
     EXPECT_EQ(sim.second_side_active, 1);
@@ -150,7 +150,7 @@ TEST(AiVsAi, MovesBothSidesAndGivesSideZeroACommander) {
     Simulation sim = world(21);
     sim.units.state[1] = UNIT_DEAD;
     const DVec3 dead_before = sim.units.normal[1];
-    const DVec3 q = normalize(DVec3(SITE));
+    const DVec3 q = normalize(DVec3(SITES_SITE));
     sim.setup_ai_vs_ai(q);
     const DVec3 a = candidate(q, 1500.0, 0, 0);
     const DVec3 b = candidate(a, 2500.0, 0, 0);
@@ -188,7 +188,7 @@ TEST(AiVsAi, SilentWithoutTheSwitchAndUpdatesSideOnesCommander) {
     env::Override dbg("VESK_AIDBG", std::nullopt);
     log::Capture cap;
     Simulation sim = world(22);
-    const DVec3 q = normalize(DVec3(SITE));
+    const DVec3 q = normalize(DVec3(SITES_SITE));
     sim.spawn_enemy_side(q);
     sim.setup_ai_vs_ai(q);
     Simulation twin = world(22);
@@ -204,7 +204,7 @@ TEST(AiVsAi, SameInputsSameWorld) {
     Simulation b = world(77);
     a.rock_seed = 77;
     b.rock_seed = 77;
-    const DVec3 q = normalize(DVec3(SITE));
+    const DVec3 q = normalize(DVec3(SITES_SITE));
     a.spawn_enemy_side(q);
     b.spawn_enemy_side(q);
     a.setup_ai_vs_ai(q);

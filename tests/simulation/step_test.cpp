@@ -16,8 +16,8 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-constexpr float DT = 1.0f / 30.0f;
+const glm::vec3 STEP_SITE{0.3f, 0.5f, 0.8f};
+constexpr float STEP_DT = 1.0f / 30.0f;
 
 // The phases the table says run on a step starting at `tick`, for the given world flags.
 std::vector<StepPhase> expected_phases(uint64_t tick, const Simulation& w, bool census, bool nosync,
@@ -57,7 +57,7 @@ void run_and_compare(Simulation& w, uint64_t ticks, bool census, bool nosync) {
         const bool pending = !w.verdict.has_value();
         const auto want = expected_phases(t, w, census, nosync, pending);
         trace.clear();
-        w.step(DT);
+        w.step(STEP_DT);
         ASSERT_EQ(trace, want) << "tick " << t;
         ASSERT_EQ(w.tick, t + 1);
     }
@@ -82,7 +82,7 @@ TEST(Step, PhasesRunInTableOrderUnderTheirGuards) {
         SCOPED_TRACE(c.name);
         env::Override aidbg("VESK_AIDBG", std::nullopt);
         env::Override nosync("VESK_NOSYNC", c.nosync ? std::optional<std::string>("") : std::nullopt);
-        Simulation w = Simulation::create(3, 7, SITE);
+        Simulation w = Simulation::create(3, 7, STEP_SITE);
         w.match_mode = c.match_mode;
         w.scripted_enemy = c.scripted_enemy;
         w.enemy_ai_on = c.enemy_ai_on;
@@ -102,7 +102,7 @@ TEST(Step, StoreSyncFollowsTheSwitchAsItWasWhenTheWorldWasCreated) {
         env::Override aidbg("VESK_AIDBG", std::nullopt);
         const auto created = [&] {
             env::Override nosync("VESK_NOSYNC", set(at_creation));
-            return Simulation::create(3, 7, SITE);
+            return Simulation::create(3, 7, STEP_SITE);
         };
         Simulation w = created();
         env::Override later("VESK_NOSYNC", set(!at_creation));
@@ -112,13 +112,13 @@ TEST(Step, StoreSyncFollowsTheSwitchAsItWasWhenTheWorldWasCreated) {
 
 TEST(Step, RoleCensusRunsOnTheFirstEightTicksOfEachMinute) {
     env::Override aidbg("VESK_AIDBG", "");
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, STEP_SITE);
     w.units.gather_deposit[0] = 0;  // mining
     w.units.group[1] = 4;           // marching in a group: counted as building
     w.units.has_move[1] = 1;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     run_and_compare(w, 10, true, false);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("ROLES t0 f0: живых 2 | РАБОТА 2 (добыча 1, возит 0, строит 1) | охрана 0 | без дела 0 | "
                        "война false\n"),
               std::string::npos)
@@ -128,7 +128,7 @@ TEST(Step, RoleCensusRunsOnTheFirstEightTicksOfEachMinute) {
 }
 
 TEST(Step, VerdictComesAfterTheTickAdvances) {
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, STEP_SITE);
     w.match_mode = 1;
     w.match_limit_ticks = 5;
     run_and_compare(w, 8, false, false);
@@ -137,14 +137,14 @@ TEST(Step, VerdictComesAfterTheTickAdvances) {
 }
 
 TEST(Step, StatusCodesAreResetAndDefaultedEveryStep) {
-    Simulation w = Simulation::create(3, 7, SITE);
+    Simulation w = Simulation::create(3, 7, STEP_SITE);
     w.units.has_move[0] = 1;
     w.units.guard[1] = 1;
     w.units.workshop_shift[2] = 0;
     w.units.attack_unit[3] = 4;
     w.units.state[5] = UNIT_DEAD;
     w.units.ustatus[5] = 9;
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_EQ(w.units.ustatus[0], 21);
     EXPECT_EQ(w.units.ustatus[1], 24);
     EXPECT_EQ(w.units.ustatus[2], 29);
@@ -156,7 +156,7 @@ TEST(Step, StatusCodesAreResetAndDefaultedEveryStep) {
 // Units 30 m apart with nothing to touch: the only counter the step itself adds to is the
 // separation's, one neighbour (the unit itself) per live unit and pass.
 TEST(Step, TimingsAndCountersArePublished) {
-    Simulation w = Simulation::create(3, 7, SITE);
+    Simulation w = Simulation::create(3, 7, STEP_SITE);
     w.rebuild_obstacles();
     ASSERT_FALSE(w.contacts_needed());
     const DVec3 base = w.home_sites[0];
@@ -168,7 +168,7 @@ TEST(Step, TimingsAndCountersArePublished) {
     w.units.has_move[0] = 1;  // walking to a target thousands of km away
     w.units.has_move[1] = 1;
     w.units.state[1] = UNIT_DEAD;
-    w.step(DT);
+    w.step(STEP_DT);
     const uint64_t live = w.units.size() - 1;
     EXPECT_EQ(w.last_stats, (std::array<uint64_t, 8>{1, 1, 2, 3, 4, 5 + 2 * live, 6, 7}));
     EXPECT_EQ(w.stats, (std::array<uint64_t, 7>{}));
@@ -182,10 +182,10 @@ TEST(Step, TimingsAndCountersArePublished) {
 
     // The peak holds the largest total since the last multiple of 30 and restarts there.
     w.timings_ms[TIMING_STEP_PEAK] = 1.0e6f;
-    w.step(DT);  // tick 1
+    w.step(STEP_DT);  // tick 1
     EXPECT_EQ(w.timings_ms[TIMING_STEP_PEAK], 1.0e6f);
     w.tick = 30;
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_EQ(w.timings_ms[TIMING_STEP_PEAK], w.timings_ms[TIMING_STEP_TOTAL]);
 }
 
@@ -196,39 +196,39 @@ TEST(Step, AiCamerasPanByAltitudeAndSettle) {
     };
     // Below 450 m altitude the floor of 900 m/s applies; above it twice the altitude per second.
     for (const Case c : {Case{100.0, 30.0}, Case{10'000.0, 20'000.0 / 30.0}}) {
-        Simulation w = Simulation::create(1, 7, SITE);
+        Simulation w = Simulation::create(1, 7, STEP_SITE);
         AiLookCamera& cam = w.ai_cameras[0];
         const DVec3 start = cam.focus;
         const TangentBasis b = tangent_basis(start);
         cam.target = normalize(start * std::cos(10'000.0 / R) + b.north * std::sin(10'000.0 / R));
         cam.altitude_m = c.altitude_m;
         cam.target_altitude_m = c.altitude_m;
-        w.step(DT);
+        w.step(STEP_DT);
         EXPECT_NEAR(ground_distance_m(start, cam.focus), c.expected_travel_m, 1e-3) << c.altitude_m;
         EXPECT_NEAR(ground_distance_m(cam.focus, cam.target), 10'000.0 - c.expected_travel_m, 1e-3);
         EXPECT_FALSE(cam.settled_since_tick.has_value());
     }
     // A camera already there settles at the current tick and keeps that tick.
-    Simulation w = Simulation::create(1, 7, SITE);
+    Simulation w = Simulation::create(1, 7, STEP_SITE);
     AiLookCamera& cam = w.ai_cameras[1];
     cam.settled_since_tick.reset();
     cam.target = cam.focus;
     cam.altitude_m = 600.0;
     cam.target_altitude_m = 600.04;  // within the snap distance
     w.tick = 40;
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_EQ(cam.altitude_m, 600.04);
     ASSERT_TRUE(cam.settled_since_tick.has_value());
     EXPECT_EQ(*cam.settled_since_tick, 40u);
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_EQ(*cam.settled_since_tick, 40u);
 }
 
 TEST(Step, AiTurnsThinkOnlyWhenDueAndStoreTheView) {
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, STEP_SITE);
     w.ai_commanders[1] = AiCommander::create(99, w.home_sites[1], false);
     w.ai_commanders[1]->next_think_tick = 0;
-    w.step(DT);
+    w.step(STEP_DT);
     ASSERT_TRUE(w.ai_commanders[1].has_value());
     ASSERT_TRUE(w.ai_views[1].has_value());
     EXPECT_EQ(w.ai_views[1]->tick, 0u);
@@ -238,7 +238,7 @@ TEST(Step, AiTurnsThinkOnlyWhenDueAndStoreTheView) {
     EXPECT_LE(next, 12u);
     // Not due: taken out and put back unchanged; the old view stays.
     const uint64_t rng_before = w.ai_commanders[1]->rng;
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_EQ(w.ai_commanders[1]->rng, rng_before);
     EXPECT_EQ(w.ai_views[1]->tick, 0u);
 }
@@ -247,14 +247,14 @@ TEST(Step, AiTurnsThinkOnlyWhenDueAndStoreTheView) {
 // it stands aside, keeps its state, and takes the side back once the standby is cleared.
 TEST(Step, AStandingAsideCommanderSkipsItsTurnsUntilItTakesTheSideBack) {
     log::Capture cap;
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, STEP_SITE);
     w.ai_commanders[1] = AiCommander::create(99, w.home_sites[1], false);
     w.ai_commanders[1]->next_think_tick = 0;
     w.ai_look_commanded = {0, 1};
     w.set_ai_standby(1, true);
     EXPECT_TRUE(cap.contains("ИИ стороны 1: сторону ведёт внешний командир — встроенный ИИ ждёт (тик 0)"));
     const uint64_t rng_before = w.ai_commanders[1]->rng;
-    for (int i = 0; i < 600; ++i) w.step(DT);
+    for (int i = 0; i < 600; ++i) w.step(STEP_DT);
     ASSERT_TRUE(w.ai_commanders[1].has_value());
     EXPECT_EQ(w.ai_commanders[1]->rng, rng_before);
     EXPECT_EQ(w.ai_commanders[1]->next_think_tick, 0u);
@@ -263,7 +263,7 @@ TEST(Step, AStandingAsideCommanderSkipsItsTurnsUntilItTakesTheSideBack) {
     EXPECT_EQ(w.ai_views[1]->tick, 585u);
     w.set_ai_standby(1, false);
     EXPECT_TRUE(cap.contains("ИИ стороны 1: внешний командир ушёл — сторону снова ведёт встроенный ИИ (тик 600)"));
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_EQ(w.ai_views[1]->tick, 600u);  // its own turn, due at once
     EXPECT_GE(w.ai_commanders[1]->next_think_tick, 608u);
     // A side without a commander logs nothing.
@@ -274,7 +274,7 @@ TEST(Step, AStandingAsideCommanderSkipsItsTurnsUntilItTakesTheSideBack) {
 // The side starts below its store cap (the economy caps regolith at 230 + warehouses) and
 // has no store buildings, so the delivered regolith is credited in full and stays.
 TEST(Step, ColonyChoresDropIceAtFullWaterAndDeliverLooseLoads) {
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, STEP_SITE);
     Deposit ice;
     ice.kind = DepositKind::Ice;
     ice.normal = w.units.normal[0];
@@ -292,7 +292,7 @@ TEST(Step, ColonyChoresDropIceAtFullWaterAndDeliverLooseLoads) {
     w.units.load[1] = 3.0f;
     w.units.load_kind[1] = 0;
     w.units.load_full[1] = 1;
-    w.step(DT);  // tick 0 is a colony tick
+    w.step(STEP_DT);  // tick 0 is a colony tick
     EXPECT_EQ(w.units.gather_deposit[0], -1);
     EXPECT_EQ(w.units.load[0], 0.0f);
     EXPECT_EQ(w.units.load_full[0], 0);
@@ -304,32 +304,32 @@ TEST(Step, ColonyChoresDropIceAtFullWaterAndDeliverLooseLoads) {
 
 TEST(Step, ColonyChoresWaitForAColonyTickAndStayOffInMatchMode) {
     for (const uint8_t match : {uint8_t{0}, uint8_t{1}}) {
-        Simulation w = Simulation::create(2, 7, SITE);
+        Simulation w = Simulation::create(2, 7, STEP_SITE);
         w.match_mode = match;
         w.match_limit_ticks = 1'000'000;
         w.tick = match == 0 ? 1 : 30;  // off a colony tick / on one, but in a match
         w.units.load[1] = 3.0f;
-        w.step(DT);
+        w.step(STEP_DT);
         EXPECT_EQ(w.units.load[1], 3.0f) << int(match);
     }
 }
 
 TEST(Step, ViewsOfCameraSteeredSidesRefreshEveryFifteenTicks) {
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, STEP_SITE);
     w.ai_look_commanded = {1, 1};
     w.ai_commanders[1] = AiCommander::create(3, w.home_sites[1], false);
     w.ai_commanders[1]->next_think_tick = UINT64_MAX;  // never thinks here
     w.tick = 14;
-    w.step(DT);
+    w.step(STEP_DT);
     EXPECT_FALSE(w.ai_views[0].has_value());
-    w.step(DT);  // tick 15
+    w.step(STEP_DT);  // tick 15
     ASSERT_TRUE(w.ai_views[0].has_value());
     EXPECT_EQ(w.ai_views[0]->tick, 15u);
     // Side 1 has a built-in commander: its view comes only from its own turns.
     EXPECT_FALSE(w.ai_views[1].has_value());
     w.ai_commanders[1].reset();
     w.tick = 30;
-    w.step(DT);
+    w.step(STEP_DT);
     ASSERT_TRUE(w.ai_views[1].has_value());
     EXPECT_EQ(w.ai_views[1]->faction, 1);
 }

@@ -15,9 +15,9 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+const glm::vec3 WORLD_CREATION_SITE{0.3f, 0.5f, 0.8f};
 
-DVec3 site_dir() { return normalize(DVec3(SITE)); }
+DVec3 site_dir() { return normalize(DVec3(WORLD_CREATION_SITE)); }
 
 // The tangent direction at p toward c (the facing the initial units get).
 DVec3 facing(const DVec3& p, const DVec3& c) { return normalize(c - glm::dot(c, p) * p); }
@@ -31,7 +31,7 @@ void expect_vec(const DVec3& got, const DVec3& want, double tol = 1e-12) {
 }  // namespace
 
 TEST(WorldCreation, ThreePerSideStandAroundTheTwoLandingSites) {
-    const Simulation sim = Simulation::create(3, 12345, SITE);
+    const Simulation sim = Simulation::create(3, 12345, WORLD_CREATION_SITE);
     ASSERT_EQ(sim.units.size(), 6u);
     ASSERT_TRUE(sim.units.consistent());
     const DVec3 c = site_dir();
@@ -63,7 +63,7 @@ TEST(WorldCreation, ThreePerSideStandAroundTheTwoLandingSites) {
 }
 
 TEST(WorldCreation, FiveWallCirclesOnTheNorthSouthLine) {
-    const Simulation sim = Simulation::create(3, 7, SITE);
+    const Simulation sim = Simulation::create(3, 7, WORLD_CREATION_SITE);
     const DVec3 c = site_dir();
     const TangentBasis b = tangent_basis(c);
     ASSERT_EQ(sim.pre_obstacles.size(), 5u);
@@ -81,25 +81,25 @@ TEST(WorldCreation, FiveWallCirclesOnTheNorthSouthLine) {
 
 TEST(WorldCreation, GeneratorStateIsSeedXorConstantWhateverTheCount) {
     for (uint64_t count : {0ULL, 1ULL, 3ULL, 10ULL}) {
-        const Simulation sim = Simulation::create(count, 0xabcdef, SITE);
+        const Simulation sim = Simulation::create(count, 0xabcdef, WORLD_CREATION_SITE);
         EXPECT_EQ(sim.rng_state, 0xabcdefULL ^ 0xc19cb9676d7ee262ULL);
         EXPECT_EQ(sim.seed, 0u);
     }
 }
 
 TEST(WorldCreation, SameArgumentsGiveBitIdenticalWorlds) {
-    const Simulation a = Simulation::create(25, 99, SITE);
-    const Simulation b = Simulation::create(25, 99, SITE);
+    const Simulation a = Simulation::create(25, 99, WORLD_CREATION_SITE);
+    const Simulation b = Simulation::create(25, 99, WORLD_CREATION_SITE);
     EXPECT_TRUE(a.units == b.units);
     EXPECT_EQ(state_hash(a), state_hash(b));
-    const Simulation c = Simulation::create(25, 100, SITE);
+    const Simulation c = Simulation::create(25, 100, WORLD_CREATION_SITE);
     EXPECT_NE(state_hash(a), state_hash(c));
     EXPECT_FALSE(a.units == c.units);
 }
 
 TEST(WorldCreation, ZeroPerSideIsOneUnitAtTheSiteFacingNorth) {
     const uint64_t seed = 5;
-    const Simulation sim = Simulation::create(0, seed, SITE);
+    const Simulation sim = Simulation::create(0, seed, WORLD_CREATION_SITE);
     ASSERT_EQ(sim.units.size(), 1u);
     const DVec3 c = site_dir();
     EXPECT_EQ(sim.units.normal[0], c);
@@ -116,7 +116,7 @@ TEST(WorldCreation, ZeroPerSideIsOneUnitAtTheSiteFacingNorth) {
 }
 
 TEST(WorldCreation, SidesCamerasConstantsAndFlags) {
-    const Simulation sim = Simulation::create(2, 1, SITE);
+    const Simulation sim = Simulation::create(2, 1, WORLD_CREATION_SITE);
     const DVec3 c = site_dir();
     const TangentBasis b = tangent_basis(c);
     const DVec3 s0 = normalize(c - (90.0 / R) * b.east);
@@ -174,7 +174,7 @@ TEST(WorldCreation, SidesCamerasConstantsAndFlags) {
 
 TEST(WorldCreation, WeaponRangeLiteralIsTheBoundary) {
     // The literal, not a recomputed (12/R)², decides the boundary.
-    const Simulation sim = Simulation::create(0, 0, SITE);
+    const Simulation sim = Simulation::create(0, 0, WORLD_CREATION_SITE);
     const double just_inside = std::nextafter(sim.weapon_range_sq, 0.0);
     EXPECT_LT(just_inside, sim.weapon_range_sq);
     EXPECT_FALSE(sim.weapon_range_sq < sim.weapon_range_sq);
@@ -201,7 +201,7 @@ TEST(WorldSwitches, MatchLimitReadsAnUnsignedDecimal) {
     };
     for (const auto& c : cases) {
         env::Override o("VESK_MATCH_LIMIT", c.value);
-        const Simulation sim = Simulation::create(0, 0, SITE);
+        const Simulation sim = Simulation::create(0, 0, WORLD_CREATION_SITE);
         EXPECT_EQ(sim.match_limit_ticks, c.expected) << c.value.value_or("<unset>");
     }
 }
@@ -209,31 +209,31 @@ TEST(WorldSwitches, MatchLimitReadsAnUnsignedDecimal) {
 TEST(WorldSwitches, NoFlowIsOnWhenSetEvenEmpty) {
     {
         env::Override o("VESK_NOFLOW", std::string());
-        EXPECT_EQ(Simulation::create(0, 0, SITE).no_flow, 1);
+        EXPECT_EQ(Simulation::create(0, 0, WORLD_CREATION_SITE).no_flow, 1);
     }
     {
         env::Override o("VESK_NOFLOW", std::nullopt);
-        EXPECT_EQ(Simulation::create(0, 0, SITE).no_flow, 0);
+        EXPECT_EQ(Simulation::create(0, 0, WORLD_CREATION_SITE).no_flow, 0);
     }
     {
         env::Override o("VESK_NOFLOW", std::string("\xff\xfe"));  // not valid UTF-8: unset
-        EXPECT_EQ(Simulation::create(0, 0, SITE).no_flow, 0);
+        EXPECT_EQ(Simulation::create(0, 0, WORLD_CREATION_SITE).no_flow, 0);
     }
 }
 
 TEST(WorldSwitches, NoSyncIsOnWhenSetEvenEmpty) {
     {
         env::Override o("VESK_NOSYNC", std::string());
-        EXPECT_EQ(Simulation::create(0, 0, SITE).no_sync, 1);
+        EXPECT_EQ(Simulation::create(0, 0, WORLD_CREATION_SITE).no_sync, 1);
     }
     {
         env::Override o("VESK_NOSYNC", std::nullopt);
-        EXPECT_EQ(Simulation::create(0, 0, SITE).no_sync, 0);
+        EXPECT_EQ(Simulation::create(0, 0, WORLD_CREATION_SITE).no_sync, 0);
     }
 }
 
 TEST(WorldOps, AddBuildingAppendsADamageSlot) {
-    Simulation sim = Simulation::create(1, 3, SITE);
+    Simulation sim = Simulation::create(1, 3, WORLD_CREATION_SITE);
     sim.add_building(Building::create(BuildingKind::MainBase, site_dir(), {1, 0, 0}, BuildingState::operational()));
     ASSERT_EQ(sim.buildings.size(), 1u);
     ASSERT_EQ(sim.building_damage.size(), 1u);
@@ -241,7 +241,7 @@ TEST(WorldOps, AddBuildingAppendsADamageSlot) {
 }
 
 TEST(WorldOps, RebuildObstaclesDropsTheWallAndStalesContacts) {
-    Simulation sim = Simulation::create(2, 3, SITE);
+    Simulation sim = Simulation::create(2, 3, WORLD_CREATION_SITE);
     sim.command_obstacles = {Circle{site_dir(), 1e-6}};
     sim.post_obstacles = {Circle{DVec3(0, 1, 0), 2e-6}};
     for (auto& f : sim.units.contacts_built) f = 1;
@@ -254,7 +254,7 @@ TEST(WorldOps, RebuildObstaclesDropsTheWallAndStalesContacts) {
 }
 
 TEST(WorldOps, EconomyPresetOfTheShotMode) {
-    Simulation sim = Simulation::create(1, 3, SITE);
+    Simulation sim = Simulation::create(1, 3, WORLD_CREATION_SITE);
     Building factory = Building::create(BuildingKind::TessFactory, site_dir(), {1, 0, 0}, BuildingState::construction(0.2f));
     factory.powered = 0;
     sim.buildings.push_back(factory);
@@ -281,7 +281,7 @@ TEST(WorldOps, EconomyPresetOfTheShotMode) {
 }
 
 TEST(WorldOps, AssignFirstBuildSite) {
-    Simulation sim = Simulation::create(2, 3, SITE);
+    Simulation sim = Simulation::create(2, 3, WORLD_CREATION_SITE);
     const std::vector<size_t> ids{1, 2, 99};
     sim.assign_first_build_site(ids);
     ASSERT_EQ(sim.factions[0].build_sites.size(), 1u);

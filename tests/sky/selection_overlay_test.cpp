@@ -14,8 +14,8 @@ namespace {
 using namespace gpu;
 using gpu::test::Rgba;
 
-constexpr uint32_t W = 160;
-constexpr uint32_t H = 100;
+constexpr uint32_t SELECTION_OVERLAY_W = 160;
+constexpr uint32_t SELECTION_OVERLAY_H = 100;
 constexpr Color CLEAR{0.2, 0.4, 0.6, 1.0};
 
 TEST(OverlayBlock, RectangleIsTheSameWhicheverWayTheDragRuns) {
@@ -40,11 +40,11 @@ struct OverlayDraw : ::testing::Test {
         auto made = SelectionOverlay::create(device, {.color_format = TextureFormat::Rgba8Unorm});
         ASSERT_TRUE(made) << made.error().to_string();
         overlay = *made;
-        colour = device.create_texture({.label = "overlay-test-colour", .size = {W, H, 1},
+        colour = device.create_texture({.label = "overlay-test-colour", .size = {SELECTION_OVERLAY_W, SELECTION_OVERLAY_H, 1},
                                         .format = TextureFormat::Rgba8Unorm,
                                         .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
         colour_view = device.create_view(colour).value();
-        depth = device.create_texture({.label = "overlay-test-depth", .size = {W, H, 1},
+        depth = device.create_texture({.label = "overlay-test-depth", .size = {SELECTION_OVERLAY_W, SELECTION_OVERLAY_H, 1},
                                        .format = TextureFormat::Depth32Float,
                                        .usage = TextureUsage::RenderAttachment}).value();
         depth_view = device.create_view(depth).value();
@@ -58,7 +58,7 @@ struct OverlayDraw : ::testing::Test {
     }
 
     Image draw() {
-        EXPECT_TRUE(overlay.update(queue, W, H));
+        EXPECT_TRUE(overlay.update(queue, SELECTION_OVERLAY_W, SELECTION_OVERLAY_H));
         auto enc = device.create_command_encoder("overlay-test");
         {
             auto pass = enc.begin_render_pass(
@@ -74,8 +74,8 @@ struct OverlayDraw : ::testing::Test {
     }
 
     // Pixel edge x (0..W) as NDC.
-    static float ndc_x(float px) { return px / float(W) * 2.0f - 1.0f; }
-    static float ndc_y(float row) { return 1.0f - row / float(H) * 2.0f; }
+    static float ndc_x(float px) { return px / float(SELECTION_OVERLAY_W) * 2.0f - 1.0f; }
+    static float ndc_y(float row) { return 1.0f - row / float(SELECTION_OVERLAY_H) * 2.0f; }
 };
 
 Rgba over_clear(const glm::vec4& src) {
@@ -96,8 +96,8 @@ TEST_F(OverlayDraw, WritesItsBlockEveryFrameAndDrawsOnlyDuringADrag) {
     Image img = draw();
     EXPECT_EQ(overlay.written.rect, glm::vec4(-0.5f, -0.5f, 0.5f, 0.5f));  // written though hidden
     Rgba clear{51, 102, 153, 255};
-    for (uint32_t y = 0; y < H; y += 7)
-        for (uint32_t x = 0; x < W; x += 7) ASSERT_TRUE(gpu::test::near(gpu::test::pixel(img, x, y), clear)) << x << "," << y;
+    for (uint32_t y = 0; y < SELECTION_OVERLAY_H; y += 7)
+        for (uint32_t x = 0; x < SELECTION_OVERLAY_W; x += 7) ASSERT_TRUE(gpu::test::near(gpu::test::pixel(img, x, y), clear)) << x << "," << y;
 }
 
 TEST_F(OverlayDraw, InteriorIsTheFillAndTheEdgeTheBorder) {

@@ -16,8 +16,8 @@ namespace {
 using namespace gpu;
 using gpu::test::Rgba;
 
-constexpr uint32_t W = 256;
-constexpr uint32_t H = 144;
+constexpr uint32_t SKY_W = 256;
+constexpr uint32_t SKY_H = 144;
 
 TEST(SkyBlock, HoldsTheInverseMatrixTheBodiesAndTimeWithDepression) {
     EXPECT_EQ(sizeof(SkyBlock), 144u);
@@ -60,11 +60,11 @@ struct SkyDraw : ::testing::Test {
         auto made = SkyRenderer::create(device, {.color_format = TextureFormat::Rgba8Unorm});
         ASSERT_TRUE(made) << made.error().to_string();
         sky = *made;
-        colour = device.create_texture({.label = "sky-test-colour", .size = {W, H, 1},
+        colour = device.create_texture({.label = "sky-test-colour", .size = {SKY_W, SKY_H, 1},
                                         .format = TextureFormat::Rgba8Unorm,
                                         .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}).value();
         colour_view = device.create_view(colour).value();
-        depth = device.create_texture({.label = "sky-test-depth", .size = {W, H, 1},
+        depth = device.create_texture({.label = "sky-test-depth", .size = {SKY_W, SKY_H, 1},
                                        .format = TextureFormat::Depth32Float,
                                        .usage = TextureUsage::RenderAttachment}).value();
         depth_view = device.create_view(depth).value();
@@ -78,7 +78,7 @@ struct SkyDraw : ::testing::Test {
     }
 
     Image draw(const Camera& cam, const SkyBodies& bodies) {
-        EXPECT_TRUE(sky.update(queue, cam, float(W) / float(H), 3.0f, bodies));
+        EXPECT_TRUE(sky.update(queue, cam, float(SKY_W) / float(SKY_H), 3.0f, bodies));
         auto enc = device.create_command_encoder("sky-test");
         {
             auto pass = enc.begin_render_pass(
@@ -115,14 +115,14 @@ TEST_F(SkyDraw, WithoutAtmosphereSpaceIsDarkWithSparseBrightStars) {
     glm::vec3 sun(glm::normalize(-ahead + 0.3 * up));
     Image img = draw(cam, {.sun = glm::vec4(sun, 0.003f), .focus_up = glm::vec4(glm::vec3(up), 0.0f)});
     size_t dark = 0, bright = 0;
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
+    for (uint32_t y = 0; y < SKY_H; ++y)
+        for (uint32_t x = 0; x < SKY_W; ++x) {
             Rgba p = gpu::test::pixel(img, x, y);
             int m = std::max({p[0], p[1], p[2]});
             dark += m < 40;
             bright += m > 80;
         }
-    const size_t total = size_t(W) * H;
+    const size_t total = size_t(SKY_W) * SKY_H;
     EXPECT_GT(dark, total * 95 / 100);
     EXPECT_GT(bright, 0u);
     EXPECT_LT(bright, total / 50);
@@ -137,10 +137,10 @@ TEST_F(SkyDraw, AtNoonOnTheSurfaceFivePixelsMatchTheFragmentRules) {
         glm::vec3 sun(glm::normalize(sun_sine * up + std::sqrt(1 - sun_sine * sun_sine) * glm::normalize(side - 0.3 * ahead)));
         SkyBodies bodies{.sun = glm::vec4(sun, 0.003054f), .focus_up = glm::vec4(glm::vec3(up), 1.0f), .depression = -0.0109f};
         Image img = draw(cam, bodies);
-        SkyBlock block = sky_block(cam.view_proj(float(W) / float(H)), 3.0f, bodies);
+        SkyBlock block = sky_block(cam.view_proj(float(SKY_W) / float(SKY_H)), 3.0f, bodies);
         const std::pair<uint32_t, uint32_t> probes[] = {{5, 5}, {128, 20}, {250, 70}, {60, 110}, {200, 140}};
         for (auto [x, y] : probes) {
-            glm::vec2 ndc((float(x) + 0.5f) / float(W) * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / float(H) * 2.0f);
+            glm::vec2 ndc((float(x) + 0.5f) / float(SKY_W) * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / float(SKY_H) * 2.0f);
             glm::vec3 c = test::day_sky_colour(block, ndc);
             Rgba want{int(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f)),
                       int(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f)),

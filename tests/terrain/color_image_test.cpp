@@ -9,7 +9,7 @@ using namespace vesk;
 
 namespace {
 
-TerrainParams plain_params() {
+TerrainParams color_image_plain_params() {
     TerrainParams p;
     p.ve = 1.0;
     p.ve_low = 1.0;
@@ -33,14 +33,14 @@ TEST(TerrainColorImage, RampEndsAndStops) {
         {0, 0, 0, -8000.0f},        // nearest segment 0, t clamped to 0
     };
     for (const Case& c : cases) {
-        Terrain t = Terrain::from_color_image({0, 0, 1}, {c.r, c.g, c.b}, 1, 1, 0, plain_params());
+        Terrain t = Terrain::from_color_image({0, 0, 1}, {c.r, c.g, c.b}, 1, 1, 0, color_image_plain_params());
         ASSERT_EQ(t.grid.size(), 1u);
         EXPECT_FLOAT_EQ(t.grid[0], c.want) << int(c.r) << "," << int(c.g) << "," << int(c.b);
     }
     // A colour halfway along segment 4 → 5 (200 m → 1800 m).
     uint8_t r = static_cast<uint8_t>((0.35f + 0.88f) / 2 * 255 + 0.5f), g = static_cast<uint8_t>((0.80f + 0.88f) / 2 * 255 + 0.5f),
             b = static_cast<uint8_t>((0.20f + 0.12f) / 2 * 255 + 0.5f);
-    Terrain mid = Terrain::from_color_image({0, 0, 1}, {r, g, b}, 1, 1, 0, plain_params());
+    Terrain mid = Terrain::from_color_image({0, 0, 1}, {r, g, b}, 1, 1, 0, color_image_plain_params());
     EXPECT_NEAR(mid.grid[0], 1000.0f, 20.0f);
 }
 
@@ -59,7 +59,7 @@ TEST(TerrainColorImage, LegacyPngThroughTheDecoderAndTwoBoxPasses) {
     stbi_image_free(decoded);
     ASSERT_EQ(pixels, rgb);
 
-    Terrain t = Terrain::from_color_image({0, 0, 1}, pixels, w, h, 3, plain_params());
+    Terrain t = Terrain::from_color_image({0, 0, 1}, pixels, w, h, 3, color_image_plain_params());
     ASSERT_EQ(t.grid.size(), 15u);
     // First box: columns 1…3 of every row see the −8000 m pixel once (rows clamp, so each row
     // reaches row 1 exactly once): 20000 − 28000 / 9. Second box: all rows are alike, so only

@@ -9,7 +9,7 @@ using namespace vesk::testpack;
 
 namespace {
 
-VeskPackRef open_pack(const TempDir& dir, const Pack& p) {
+VeskPackRef from_pack_open_pack(const TempDir& dir, const Pack& p) {
     write_pack(dir.path(), p);
     auto opened = VeskPack::open(dir.str());
     EXPECT_TRUE(opened) << opened.error().to_string();
@@ -40,7 +40,7 @@ TEST(TerrainFromPack, GridShapeFollowsTheFinestHeightLod) {
         TempDir dir;
         Pack p;
         p.pages.push_back(page({0, 2, c.lod, 0, 0}, {1}, 0));
-        auto pack = open_pack(dir, p);
+        auto pack = from_pack_open_pack(dir, p);
         terrain::PackGridShape s = terrain::pack_grid_shape(*pack);
         EXPECT_EQ(s.width, c.w) << int(c.lod);
         EXPECT_EQ(s.height, c.h);
@@ -52,7 +52,7 @@ TEST(TerrainFromPack, UniformPackGivesItsHeightEverywhere) {
     TempDir dir;
     Pack p = uniform_lod0_pack(3000);
     p.manifest["height_quantization"] = {{"min_m", 0}, {"max_m", 65535}};
-    auto pack = open_pack(dir, p);
+    auto pack = from_pack_open_pack(dir, p);
     auto grid = terrain::pack_height_grid(*pack, terrain::pack_grid_shape(*pack), 4);
     ASSERT_TRUE(grid) << grid.error().to_string();
     ASSERT_EQ(grid->size(), 2048u * 1024u);
@@ -74,7 +74,7 @@ TEST(TerrainFromPack, BrokenPageFailsTheWholeGrid) {
     TempDir dir;
     Pack p = varied_height_pack();
     p.pages[3].crc_override = 0;
-    auto pack = open_pack(dir, p);
+    auto pack = from_pack_open_pack(dir, p);
     auto t = Terrain::from_pack({0, 0, 1}, *pack, 1, TerrainParams{});
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().message, "VeskPack: не удалось прочитать страницы height-слоя (битый пак?)");
@@ -83,7 +83,7 @@ TEST(TerrainFromPack, BrokenPageFailsTheWholeGrid) {
 
 TEST(TerrainFromPack, WorkersMatchASingleThreadedBuild) {
     TempDir dir;
-    auto pack = open_pack(dir, varied_height_pack());
+    auto pack = from_pack_open_pack(dir, varied_height_pack());
     const terrain::PackGridShape shape = terrain::pack_grid_shape(*pack);
     auto one = terrain::pack_height_grid(*pack, shape, 1);
     auto many = terrain::pack_height_grid(*pack, shape, 13);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace gpu;
 
-glm::mat4 looking_down() {
+glm::mat4 track_renderer_looking_down() {
     return glm::orthoRH_ZO(-1.5f, 1.5f, -1.5f, 1.5f, 0.1f, 20.0f) *
            glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
 }
@@ -37,7 +37,7 @@ struct TrackDraw : ::testing::Test {
 
     // One print born at 0 under the screen's centre, drawn at `time` over white.
     gpu::test::Rgba centre_at(float time) {
-        EXPECT_TRUE(r.write_block(queue, {looking_down(), {time, PRINT_LIFE_S, 0.0f, 0.0f}}));
+        EXPECT_TRUE(r.write_block(queue, {track_renderer_looking_down(), {time, PRINT_LIFE_S, 0.0f, 0.0f}}));
         r.records = {{{0.0f, -3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}}};
         EXPECT_TRUE(r.upload(queue));
         const Image img = target.render([&](RenderPass& pass) { r.draw(pass); }, {1.0, 1.0, 1.0, 1.0});
@@ -45,7 +45,7 @@ struct TrackDraw : ::testing::Test {
     }
 };
 
-gpu::test::Rgba over_white(double a) {
+gpu::test::Rgba track_renderer_over_white(double a) {
     const double r = 0.05 * a + (1.0 - a), g = 0.03 * a + (1.0 - a), b = 0.02 * a + (1.0 - a);
     return gpu::test::srgb(r, g, b);
 }
@@ -64,7 +64,7 @@ TEST_F(TrackDraw, OldPrintFadesToHalf) {
     } cases[] = {{10.0f, fresh}, {4'500.0f, fresh}, {5'250.0f, fresh * 0.5}};
     for (const auto& c : cases) {
         const gpu::test::Rgba got = centre_at(c.time);
-        EXPECT_TRUE(gpu::test::near(got, over_white(c.alpha))) << c.time << ": " << got[0] << " " << got[1] << " " << got[2];
+        EXPECT_TRUE(gpu::test::near(got, track_renderer_over_white(c.alpha))) << c.time << ": " << got[0] << " " << got[1] << " " << got[2];
     }
     EXPECT_TRUE(gpu::test::near(centre_at(6'000.0f), {255, 255, 255, 255}));
 }

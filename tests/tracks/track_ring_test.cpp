@@ -11,9 +11,9 @@
 namespace vesk::tracks {
 namespace {
 
-const DVec3 FOCUS{0.0, 1.0, 0.0};
+const DVec3 TRACK_RING_FOCUS{0.0, 1.0, 0.0};
 
-DVec3 east_of_focus(double metres) {
+DVec3 track_ring_east_of_focus(double metres) {
     const double a = metres / R;
     return {std::sin(a), std::cos(a), 0.0};
 }
@@ -37,7 +37,7 @@ struct Walkers {
 size_t prints_after(const Walkers& w, int frames, TrackRing ring = {}) {
     const Terrain flat = Terrain::flat_terrain();
     for (int f = 0; f < frames; ++f)
-        ring.step(w.snap, w.positions, w.facings, flat, FOCUS, 1.0f, 1.0f + static_cast<float>(f) / 60.0f);
+        ring.step(w.snap, w.positions, w.facings, flat, TRACK_RING_FOCUS, 1.0f, 1.0f + static_cast<float>(f) / 60.0f);
     return ring.prints.size();
 }
 
@@ -66,14 +66,14 @@ TEST(TrackRing, WhoSteps) {
                  {"gone", 10.0, 1.0f, 3, false}};
     for (const auto& c : cases) {
         Walkers w;
-        w.add(east_of_focus(c.metres), c.walk, c.state);
+        w.add(track_ring_east_of_focus(c.metres), c.walk, c.state);
         EXPECT_EQ(prints_after(w, 30) > 0, c.steps) << c.what;
     }
 }
 
 TEST(TrackRing, AboutThirteenPrintsASecondAt60Fps) {
     Walkers w;
-    w.add(east_of_focus(5.0), 1.0f);
+    w.add(track_ring_east_of_focus(5.0), 1.0f);
     const size_t prints = prints_after(w, 600);  // 10 s
     EXPECT_NEAR(static_cast<double>(prints), 133.3, 2.5);
     EXPECT_EQ(prints % 2, 0u);  // feet step in pairs
@@ -81,31 +81,31 @@ TEST(TrackRing, AboutThirteenPrintsASecondAt60Fps) {
 
 TEST(TrackRing, AnAddedUnitSuppressesStepsForOneFrame) {
     Walkers w;
-    w.add(east_of_focus(5.0), 1.0f);
+    w.add(track_ring_east_of_focus(5.0), 1.0f);
     TrackRing ring;
     const Terrain flat = Terrain::flat_terrain();
     // Find a frame on which the unit steps.
     float t = 1.0f;
-    ring.step(w.snap, w.positions, w.facings, flat, FOCUS, 1.0f, t);
+    ring.step(w.snap, w.positions, w.facings, flat, TRACK_RING_FOCUS, 1.0f, t);
     const size_t before = ring.prints.size();
     while (true) {
         const float next = t + 1.0f / 60.0f;
         TrackRing probe = ring;
-        probe.step(w.snap, w.positions, w.facings, flat, FOCUS, 1.0f, next);
+        probe.step(w.snap, w.positions, w.facings, flat, TRACK_RING_FOCUS, 1.0f, next);
         if (probe.prints.size() > before) break;
         ring = probe;
         t = next;
     }
-    w.add(east_of_focus(6.0), 1.0f);
-    ring.step(w.snap, w.positions, w.facings, flat, FOCUS, 1.0f, t + 1.0f / 60.0f);
+    w.add(track_ring_east_of_focus(6.0), 1.0f);
+    ring.step(w.snap, w.positions, w.facings, flat, TRACK_RING_FOCUS, 1.0f, t + 1.0f / 60.0f);
     EXPECT_EQ(ring.prints.size(), before);
 }
 
 TEST(TrackRing, TheFullRingOverwritesItsFirstSlot) {
     TrackRing ring;
-    for (size_t i = 0; i < RING_SIZE; ++i) ring.store({FOCUS, 0.0, glm::vec3(0.0f), 1.0f});
+    for (size_t i = 0; i < RING_SIZE; ++i) ring.store({TRACK_RING_FOCUS, 0.0, glm::vec3(0.0f), 1.0f});
     EXPECT_EQ(ring.cursor, 0u);
-    ring.store({FOCUS, 0.0, glm::vec3(0.0f), 2.0f});
+    ring.store({TRACK_RING_FOCUS, 0.0, glm::vec3(0.0f), 2.0f});
     EXPECT_EQ(ring.prints.size(), RING_SIZE);
     EXPECT_EQ(ring.prints[0].born, 2.0f);
     EXPECT_EQ(ring.prints[1].born, 1.0f);
@@ -114,26 +114,26 @@ TEST(TrackRing, TheFullRingOverwritesItsFirstSlot) {
 
 TEST(TrackRing, DrawnWithin420MetresAndTheirLife) {
     TrackRing ring;
-    ring.store({east_of_focus(400.0), 0.0, {0.0f, 0.0f, 1.0f}, 0.0f});
-    ring.store({east_of_focus(430.0), 0.0, {0.0f, 0.0f, 1.0f}, 0.0f});
-    ring.store({east_of_focus(10.0), 0.0, {0.0f, 0.0f, 1.0f}, 100.0f});
+    ring.store({track_ring_east_of_focus(400.0), 0.0, {0.0f, 0.0f, 1.0f}, 0.0f});
+    ring.store({track_ring_east_of_focus(430.0), 0.0, {0.0f, 0.0f, 1.0f}, 0.0f});
+    ring.store({track_ring_east_of_focus(10.0), 0.0, {0.0f, 0.0f, 1.0f}, 100.0f});
     std::vector<TrackInstance> out;
-    ring.instances(out, FOCUS * R, FOCUS, 5'000.0f);
+    ring.instances(out, TRACK_RING_FOCUS * R, TRACK_RING_FOCUS, 5'000.0f);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].pos.w, 0.0f);
     EXPECT_NEAR(out[0].pos.y, 0.06f - 400.0f * 400.0f / (2.0f * static_cast<float>(R)), 1e-3f);
-    ring.instances(out, FOCUS * R, FOCUS, 6'050.0f);
+    ring.instances(out, TRACK_RING_FOCUS * R, TRACK_RING_FOCUS, 6'050.0f);
     ASSERT_EQ(out.size(), 1u);  // the first is past its life
     EXPECT_EQ(out[0].pos.w, 100.0f);
 }
 
 TEST(TrackRing, FeetLieAroundTheUnitAlongItsHeading) {
     Walkers w;
-    w.add(FOCUS, 1.0f);
+    w.add(TRACK_RING_FOCUS, 1.0f);
     w.facings[0] = {0.0, 0.0, 1.0};
     TrackRing ring;
-    ring.step(w.snap, w.positions, w.facings, Terrain::flat_terrain(), FOCUS, 2.0f, 1.0f);
-    ring.step(w.snap, w.positions, w.facings, Terrain::flat_terrain(), FOCUS, 2.0f, 1.0f + 0.16f);
+    ring.step(w.snap, w.positions, w.facings, Terrain::flat_terrain(), TRACK_RING_FOCUS, 2.0f, 1.0f);
+    ring.step(w.snap, w.positions, w.facings, Terrain::flat_terrain(), TRACK_RING_FOCUS, 2.0f, 1.0f + 0.16f);
     ASSERT_EQ(ring.prints.size(), 2u);
     for (const TrackPrint& p : ring.prints) {
         EXPECT_EQ(p.axis, glm::vec3(0.0f, 0.0f, 1.0f));

@@ -11,7 +11,7 @@
 using namespace vesk;
 
 namespace {
-void expect_vec(const DVec3& got, const DVec3& want, double tol = 1e-12) {
+void records_expect_vec(const DVec3& got, const DVec3& want, double tol = 1e-12) {
     EXPECT_NEAR(got.x, want.x, tol);
     EXPECT_NEAR(got.y, want.y, tol);
     EXPECT_NEAR(got.z, want.z, tol);
@@ -25,7 +25,7 @@ TEST(Records, NewBuildingDefaults) {
     EXPECT_EQ(ex.powered, 1);
     EXPECT_EQ(ex.enabled, 1);
     EXPECT_EQ(ex.faction, 0);
-    expect_vec(ex.normal, {0, 1, 0});
+    records_expect_vec(ex.normal, {0, 1, 0});
     auto base = Building::create(BuildingKind::MainBase, {0, 1, 0}, {0, 0, 1}, BuildingState::operational());
     EXPECT_EQ(base.health, 1200.0f);
     EXPECT_EQ(base.carriers, 0u);
@@ -37,7 +37,7 @@ TEST(Records, NewBuildingDefaults) {
 TEST(Records, FrameFallsBackToEastWhenHeadingIsVertical) {
     auto b = Building::create(BuildingKind::Reactor, {1, 0, 0}, {1, 0, 0}, BuildingState::operational());
     auto f = b.frame();
-    expect_vec(f.forward, tangent_basis({1, 0, 0}).east);
+    records_expect_vec(f.forward, tangent_basis({1, 0, 0}).east);
     EXPECT_EQ(f.radius_m, 8.0);
 }
 

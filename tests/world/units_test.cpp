@@ -13,7 +13,7 @@ using namespace vesk;
 
 namespace {
 
-Simulation empty_world() {
+Simulation units_empty_world() {
     Simulation sim = Simulation::create(0, 11, glm::vec3(0.0f, 0.0f, 1.0f));
     return sim;
 }
@@ -21,7 +21,7 @@ Simulation empty_world() {
 }  // namespace
 
 TEST(UnitTable, HasEightyNineColumnsOfEqualLength) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     size_t columns = 0;
     sim.units.for_each_column([&](const char*, const auto&) { columns++; });
     EXPECT_EQ(columns, 89u);
@@ -39,7 +39,7 @@ TEST(UnitTable, NewExtractorRecord) {
 }
 
 TEST(Spawn, RadiusZeroAtCentreStandsOnItFacingEastWithThreeDraws) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     const uint64_t before = sim.rng_state;
     const DVec3 centre(2.0, 1.0, -3.0);
     sim.spawn_unit(centre, centre, 1, 0.0);
@@ -74,9 +74,9 @@ TEST(Spawn, RadiusZeroAtCentreStandsOnItFacingEastWithThreeDraws) {
 }
 
 TEST(Spawn, SameStateSameUnitAndRadiusChangesOnlyPlace) {
-    Simulation a = empty_world();
-    Simulation b = empty_world();
-    Simulation c = empty_world();
+    Simulation a = units_empty_world();
+    Simulation b = units_empty_world();
+    Simulation c = units_empty_world();
     const DVec3 centre(0.2, 0.3, 0.9);
     const DVec3 walk(0.25, 0.3, 0.9);
     a.spawn_unit(centre, walk, 0, 2.5);
@@ -95,7 +95,7 @@ TEST(Spawn, SameStateSameUnitAndRadiusChangesOnlyPlace) {
 }
 
 TEST(Spawn, NearThePoleUsesTheXReferenceAxis) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     const DVec3 centre(0.01, 1.0, 0.02);
     sim.spawn_unit(centre, centre, 0, 0.0);
     const DVec3 c = normalize(centre);
@@ -105,7 +105,7 @@ TEST(Spawn, NearThePoleUsesTheXReferenceAxis) {
 }
 
 TEST(Spawn, HomeColonyIsTheNearestOperationalMainBaseWithAnId) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     const DVec3 c(0, 0, 1);
     const TangentBasis b = tangent_basis(c);
     auto base_at = [&](double east_m, uint32_t id, BuildingState st, uint8_t faction) {
@@ -131,7 +131,7 @@ TEST(Spawn, HomeColonyIsTheNearestOperationalMainBaseWithAnId) {
 }
 
 TEST(Spawn, DeadUnitsKeepTheirIndex) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     sim.spawn_unit({0, 0, 1}, {0, 0, 1}, 0, 0.0);
     sim.units.state[1] = UNIT_DEAD;
     sim.spawn_unit({0, 0, 1}, {0, 0, 1}, 0, 0.0);
@@ -141,7 +141,7 @@ TEST(Spawn, DeadUnitsKeepTheirIndex) {
 }
 
 TEST(UnitTask, ClearKeepsALoadWithoutShiftOrFuelSlot) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     sim.units.load[0] = 5.0f;
     sim.units.attack_unit[0] = 3;
     sim.units.gather_deposit[0] = 2;
@@ -166,7 +166,7 @@ TEST(UnitTask, ClearKeepsALoadWithoutShiftOrFuelSlot) {
 }
 
 TEST(UnitTask, DeliverLoadCreditsWhatTheStoreTakes) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     const DVec3 c(0, 0, 1);
     Building base = Building::create(BuildingKind::MainBase, c, {1, 0, 0}, BuildingState::operational());
     base.feed_a = 247.0f;  // room for 3 metal
@@ -190,7 +190,7 @@ TEST(UnitTask, DeliverLoadCreditsWhatTheStoreTakes) {
 }
 
 TEST(UnitActivityRule, FirstMatchWins) {
-    Simulation sim = empty_world();
+    Simulation sim = units_empty_world();
     UnitColumns& u = sim.units;
     u.state[0] = UNIT_IDLE;
     u.has_move[0] = 0;

@@ -29,7 +29,7 @@ void refuse(AppState& s, std::string_view text) {
     s.status_timer = REFUSAL_S;
 }
 
-bool in_first_person(const AppState& s) {
+bool view_modes_in_first_person(const AppState& s) {
     return s.view_mode == ViewMode::EnterFirstPerson || s.view_mode == ViewMode::FirstPerson;
 }
 
@@ -68,7 +68,7 @@ void enter_first_person(AppState& s) {
 }
 
 void exit_first_person(AppState& s) {
-    if (!in_first_person(s)) return;
+    if (!view_modes_in_first_person(s)) return;
     save_return_view(s.fp.pose, s.camera);
     s.view_mode = ViewMode::LeaveFirstPerson;
     s.fp.progress = 0.0f;
@@ -117,10 +117,10 @@ void view_mode_press(AppState& s, UiButton id, const CommandOrigin& origin) {
     switch (id.kind) {
         case K::FirstPersonToggle:
             if (s.view_mode == ViewMode::Strategic) enter_first_person(s);
-            else if (in_first_person(s)) exit_first_person(s);
+            else if (view_modes_in_first_person(s)) exit_first_person(s);
             break;
         case K::FpFire:
-            if (in_first_person(s)) s.bus.push(cmd::AvatarFire{s.avatar}, origin);
+            if (view_modes_in_first_person(s)) s.bus.push(cmd::AvatarFire{s.avatar}, origin);
             break;
         case K::FpExit:
             if (s.view_mode != ViewMode::Strategic) exit_first_person(s);

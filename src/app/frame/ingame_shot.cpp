@@ -17,7 +17,7 @@ namespace {
 
 constexpr float FIRST_AFTER_S = 5.0f;
 constexpr float SHORTEST_INTERVAL_S = 1.0f;
-constexpr double DEGREES = 180.0 / std::numbers::pi;
+constexpr double INGAME_SHOT_DEGREES = 180.0 / std::numbers::pi;
 
 uint32_t interval_number(float t, float interval) {
     const float n = t / interval;
@@ -27,7 +27,7 @@ uint32_t interval_number(float t, float interval) {
 }
 
 ShotPlace place_of(const DVec3& dir, double altitude_m) {
-    return {std::atan2(dir.x, dir.z) * DEGREES, std::asin(std::clamp(dir.y, -1.0, 1.0)) * DEGREES, altitude_m};
+    return {std::atan2(dir.x, dir.z) * INGAME_SHOT_DEGREES, std::asin(std::clamp(dir.y, -1.0, 1.0)) * INGAME_SHOT_DEGREES, altitude_m};
 }
 
 // Written beside the image; a failed write only loses the camera data.

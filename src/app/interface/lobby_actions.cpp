@@ -9,7 +9,7 @@ namespace vesk::app {
 
 namespace {
 
-bool world_loaded(const AppState& app) { return app.terrain != nullptr || app.sim_thread || app.sim; }
+bool lobby_actions_world_loaded(const AppState& app) { return app.terrain != nullptr || app.sim_thread || app.sim; }
 
 // The lobby's presses that talk to the server work on the plain lobby record.
 template <class Press>
@@ -47,7 +47,7 @@ void leave_lobby(AppState& app) {
 void open_lobby(AppState& app) {
     if (network_match(app)) return;
     app.lobby_open = true;
-    if (!app.net.connection) app.lobby.status = world_loaded(app) ? "" : "ВЫБЕРИ СЕРВЕР";
+    if (!app.net.connection) app.lobby.status = lobby_actions_world_loaded(app) ? "" : "ВЫБЕРИ СЕРВЕР";
 }
 
 bool apply_lobby_action(AppState& app, UiButton id) {
@@ -57,7 +57,7 @@ bool apply_lobby_action(AppState& app, UiButton id) {
             if (!network_match(app)) choose_server(app);
             return true;
         case K::NetHost:
-            with_lobby(app, [&](auto& l, const auto& send) { llm_link::lobby_host(l, world_loaded(app), send); });
+            with_lobby(app, [&](auto& l, const auto& send) { llm_link::lobby_host(l, lobby_actions_world_loaded(app), send); });
             return true;
         case K::NetRefresh:
             if (app.net.connection) (void)app.net.connection->send_line("LIST");
@@ -68,7 +68,7 @@ bool apply_lobby_action(AppState& app, UiButton id) {
         case K::NetJoin3:
         case K::NetJoin4: {
             const size_t row = id.number() - UiButton(UiButton::NetJoin0).number();
-            with_lobby(app, [&](auto& l, const auto& send) { llm_link::lobby_join(l, row, world_loaded(app), send); });
+            with_lobby(app, [&](auto& l, const auto& send) { llm_link::lobby_join(l, row, lobby_actions_world_loaded(app), send); });
             return true;
         }
         case K::NetBack:

@@ -16,26 +16,26 @@ namespace vesk {
 
 namespace {
 
-spdlog::logger& lg() { return log::target("vesk"); }
+spdlog::logger& ui_actions_lg() { return log::target("vesk"); }
 
 template <class... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
-    if (lg().should_log(spdlog::level::info)) lg().info(f, std::forward<Args>(args)...);
+    if (ui_actions_lg().should_log(spdlog::level::info)) ui_actions_lg().info(f, std::forward<Args>(args)...);
 }
 
 constexpr float PAD_FLY_ALERT_S = 4.0f;
-constexpr double FOLLOW_MAX_DISTANCE_M = 600.0;
+constexpr double UI_ACTIONS_FOLLOW_MAX_DISTANCE_M = 600.0;
 constexpr uint32_t WORKSHOP_MAX_WORKERS = 20;
 constexpr uint32_t EXTRACTOR_MAX_WORKERS = 12;
 constexpr uint32_t DEBUG_SPAWN_COUNT = 1000;
 
-bool world_loaded(const AppState& app) { return app.terrain != nullptr || app.sim_thread || app.sim; }
+bool ui_actions_world_loaded(const AppState& app) { return app.terrain != nullptr || app.sim_thread || app.sim; }
 
 // The world start of a game from the menu, with its loading screen. The frame that ran this
 // press goes on as a playing frame and moves the world onto the simulation thread.
 bool start_world_from_menu(AppState& app) {
     app.start_world(true);
-    return world_loaded(app);
+    return ui_actions_world_loaded(app);
 }
 
 struct Dispatch {
@@ -55,7 +55,7 @@ struct Dispatch {
     }
 
     void play() {
-        if (!world_loaded(app)) {
+        if (!ui_actions_world_loaded(app)) {
             if (!start_world_from_menu(app)) return;
             if (!app.match_flag) app.focus_first_unit(0);
         }
@@ -63,7 +63,7 @@ struct Dispatch {
     }
 
     void mode_ai_vs_ai() {
-        if (world_loaded(app)) return;
+        if (ui_actions_world_loaded(app)) return;
         app.game_mode = GameMode::AiVsAi;
         app.modes_open = false;
         if (!start_world_from_menu(app)) return;
@@ -150,7 +150,7 @@ struct Dispatch {
                 break;
 
             case K::FollowToggle:
-                if (app.camera.distance <= FOLLOW_MAX_DISTANCE_M) app.follow_mode = !app.follow_mode;
+                if (app.camera.distance <= UI_ACTIONS_FOLLOW_MAX_DISTANCE_M) app.follow_mode = !app.follow_mode;
                 break;
             case K::HudToggle:
                 if (app.hud_digits) app.hud_digits->visible = app.ui.hud_collapsed;

@@ -22,14 +22,14 @@ constexpr float AUTOSAVE_FAILED_ALERT_S = 2.5f;
 constexpr float LOAD_FAILED_ALERT_S = 2.5f;
 constexpr std::string_view ALL_SLOTS_TAKEN = "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН";
 
-spdlog::logger& lg() { return log::target("vesk"); }
+spdlog::logger& ui_actions_menus_lg() { return log::target("vesk"); }
 
 void answer_storage_question(AppState& app, bool allowed) {
     settings::set_files_access(allowed);
     app.storage_question_open = false;
     // Storing the answer moves no save files.
-    if (allowed) lg().info("СОХРАНЕНИЯ: доступ разрешён, перенесено слотов: {}", 0);
-    else lg().info("СОХРАНЕНИЯ: игрок отказал — работаем во внутренней памяти игры");
+    if (allowed) ui_actions_menus_lg().info("СОХРАНЕНИЯ: доступ разрешён, перенесено слотов: {}", 0);
+    else ui_actions_menus_lg().info("СОХРАНЕНИЯ: игрок отказал — работаем во внутренней памяти игры");
 }
 
 void alert(AppState& app, std::string text, float seconds) {
@@ -38,7 +38,7 @@ void alert(AppState& app, std::string text, float seconds) {
 }
 
 void set_status(AppState& app, std::string line) {
-    lg().info("{}", savegame::printable(line));
+    ui_actions_menus_lg().info("{}", savegame::printable(line));
     app.saves_menu.status_line = std::move(line);
 }
 
@@ -58,7 +58,7 @@ void save_into(AppState& app, int slot) {
 void load_from(AppState& app, int slot) {
     auto loaded = savegame::load_slot(slot);
     if (!loaded) {
-        lg().warn("слот {}: {}", slot, savegame::printable(loaded.error().to_string()));
+        ui_actions_menus_lg().warn("слот {}: {}", slot, savegame::printable(loaded.error().to_string()));
         alert(app, fmt::format("СЛОТ {} ПУСТ ИЛИ ПОВРЕЖДЁН", slot + 1), LOAD_FAILED_ALERT_S);
         return;
     }

@@ -13,7 +13,7 @@ namespace vesk::app {
 
 namespace {
 
-spdlog::logger& lg() { return log::target("vesk"); }
+spdlog::logger& ui_actions_settings_lg() { return log::target("vesk"); }
 
 constexpr uint8_t VOLUME_STEP = 10;
 constexpr uint32_t LONGPRESS_STEP_MS = 50;
@@ -38,14 +38,14 @@ void volume(AppState& app, uint8_t settings::Settings::*field, bool up, std::str
     app.settings.*field = percent_step(app.settings.*field, up);
     settings::save(app.settings);
     apply_volumes(app);
-    lg().info("НАСТРОЙКИ: громкость {} = {}%", what, app.settings.*field);
+    ui_actions_settings_lg().info("НАСТРОЙКИ: громкость {} = {}%", what, app.settings.*field);
 }
 
 void pan_inertia(AppState& app, bool up) {
     app.settings.pan_inertia_near = percent_step(app.settings.pan_inertia_near, up);
     settings::save(app.settings);
     app.camera.pan_inertia_near = static_cast<double>(app.settings.pan_inertia_near) / 100.0;
-    lg().info("НАСТРОЙКИ: инерция панорамы вблизи = {}%", app.settings.pan_inertia_near);
+    ui_actions_settings_lg().info("НАСТРОЙКИ: инерция панорамы вблизи = {}%", app.settings.pan_inertia_near);
 }
 
 void longpress(AppState& app, bool up) {
@@ -53,7 +53,7 @@ void longpress(AppState& app, bool up) {
     if (up) ms = std::min(ms + LONGPRESS_STEP_MS, LONGPRESS_MAX_MS);
     else ms = std::max(ms > LONGPRESS_STEP_MS ? ms - LONGPRESS_STEP_MS : 0, LONGPRESS_MIN_MS);
     settings::save(app.settings);
-    lg().info("НАСТРОЙКИ: задержка рамки выделения = {} мс", ms);
+    ui_actions_settings_lg().info("НАСТРОЙКИ: задержка рамки выделения = {} мс", ms);
 }
 
 // 0 is automatic; a percent never goes below 40.
@@ -84,7 +84,7 @@ void shadows(AppState& app, uint8_t level) {
     static constexpr const char* NAMES[3] = {"ВЫКЛ", "ПЯТНА", "ПОЛНЫЕ"};
     app.settings.shadows = level;
     settings::save(app.settings);
-    lg().info("НАСТРОЙКИ: тени = {}", NAMES[level]);
+    ui_actions_settings_lg().info("НАСТРОЙКИ: тени = {}", NAMES[level]);
 }
 
 void rebuild_candidates(AppState& app) {
@@ -96,7 +96,7 @@ void choose_pack(AppState& app, size_t i) {
     app.settings.pack_path = app.settings_screen.pack_candidates[i];
     app.settings.quality = true;
     settings::save(app.settings);
-    lg().info("НАСТРОЙКИ: выбран пак {}", *app.settings.pack_path);
+    ui_actions_settings_lg().info("НАСТРОЙКИ: выбран пак {}", *app.settings.pack_path);
     app.pack = AppState::open_pack(app.settings);
 }
 
@@ -141,12 +141,12 @@ bool apply_settings_action(AppState& app, UiButton id) {
             app.settings.vsync = !app.settings.vsync;
             settings::save(app.settings);
             app.gpu.set_vsync(settings::vsync(app.settings));
-            lg().info("НАСТРОЙКИ: вертикальная синхронизация = {}", on_off(app.settings.vsync));
+            ui_actions_settings_lg().info("НАСТРОЙКИ: вертикальная синхронизация = {}", on_off(app.settings.vsync));
             return true;
         case K::SettingsTiltBuildings:
             app.settings.tilt_buildings = !app.settings.tilt_buildings;
             settings::save(app.settings);
-            lg().info("НАСТРОЙКИ: наклон зданий по рельефу = {}", on_off(app.settings.tilt_buildings));
+            ui_actions_settings_lg().info("НАСТРОЙКИ: наклон зданий по рельефу = {}", on_off(app.settings.tilt_buildings));
             return true;
         case K::SettingsShadowsOff: shadows(app, 0); return true;
         case K::SettingsShadowsBlobs: shadows(app, 1); return true;
@@ -155,12 +155,12 @@ bool apply_settings_action(AppState& app, UiButton id) {
         case K::SettingsQualityLegacy:
             app.settings.quality = false;
             settings::save(app.settings);
-            lg().info("НАСТРОЙКИ: качество карт = СТАРОЕ (лёгкие ассеты)");
+            ui_actions_settings_lg().info("НАСТРОЙКИ: качество карт = СТАРОЕ (лёгкие ассеты)");
             return true;
         case K::SettingsQualityPack:
             app.settings.quality = true;
             settings::save(app.settings);
-            lg().info("НАСТРОЙКИ: качество карт = НАУЧНОЕ (пак VeskPack)");
+            ui_actions_settings_lg().info("НАСТРОЙКИ: качество карт = НАУЧНОЕ (пак VeskPack)");
             rebuild_candidates(app);
             if (!app.pack) {
                 if (VeskPackRef pack = AppState::open_pack(app.settings)) app.pack = std::move(pack);
@@ -176,7 +176,7 @@ bool apply_settings_action(AppState& app, UiButton id) {
         case K::SettingsGrantAccess:
             if (settings::files_access() != settings::FILES_ACCESS_ALLOWED) {
                 settings::set_files_access(true);
-                lg().info("СОХРАНЕНИЯ: доступ выдан из настроек, перенесено слотов: {}", 0);
+                ui_actions_settings_lg().info("СОХРАНЕНИЯ: доступ выдан из настроек, перенесено слотов: {}", 0);
             }
             app.show_saves_folder();
             rebuild_candidates(app);

@@ -12,7 +12,7 @@ void log_failure(const char* what, const Result<void>& r) {
 }
 
 template <class... Args>
-void info(fmt::format_string<Args...> f, Args&&... args) {
+void effect_renderers_info(fmt::format_string<Args...> f, Args&&... args) {
     auto& lg = log::target("vesk");
     if (lg.should_log(spdlog::level::info)) lg.info(f, std::forward<Args>(args)...);
 }
@@ -118,14 +118,14 @@ void toggle_status_windows(AppState& s) {
     if (!s.bubble_renderer) return;
     const bool hide = !s.bubble_renderer->scene.hidden;
     s.bubble_renderer->set_hidden(hide);
-    info("Статусные окна над тессаринами: {}", hide ? "скрыты" : "показаны");
+    effect_renderers_info("Статусные окна над тессаринами: {}", hide ? "скрыты" : "показаны");
 }
 
 void toggle_building_bars(AppState& s) {
     if (!s.bar_renderer) return;
     const bool hide = !s.bar_renderer->hidden;
     s.bar_renderer->set_hidden(hide);
-    info("Прогрессбары над зданиями: {}", hide ? "скрыты" : "показаны");
+    effect_renderers_info("Прогрессбары над зданиями: {}", hide ? "скрыты" : "показаны");
 }
 
 void forget_game_effects(AppState& s) {

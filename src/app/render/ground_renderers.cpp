@@ -8,7 +8,7 @@
 namespace vesk::app {
 namespace {
 
-void log_failure(const char* what, const Result<void>& r) {
+void ground_renderers_log_failure(const char* what, const Result<void>& r) {
     if (!r) log::target("vesk").error("{}: {}", what, r.error().to_string());
 }
 
@@ -100,7 +100,7 @@ void forget_ground_effects(AppState& s) {
 
 void update_obstacles(AppState& s, const WorldSnapshot& snap) {
     if (!s.ground_effects.obstacles || !snap.terrain) return;
-    log_failure("obstacles", s.ground_effects.obstacles->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
+    ground_renderers_log_failure("obstacles", s.ground_effects.obstacles->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
                                                          snap.obstacles, *snap.terrain));
 }
 
@@ -110,25 +110,25 @@ void prepare_rocks(AppState& s, const WorldSnapshot& snap) {
     const auto cap_height = [globe](const DVec3& dir) -> std::optional<double> {
         return globe ? globe->cap_height_at(dir) : std::nullopt;
     };
-    log_failure("rocks",
+    ground_renderers_log_failure("rocks",
                 s.ground_effects.rocks->prepare(s.gpu.queue, s.camera, s.surface_aspect(), s.sun, *snap.terrain, cap_height));
 }
 
 void update_dust(AppState& s, const WorldSnapshot& snap, float dt) {
     if (!s.ground_effects.dust || !snap.terrain) return;
-    log_failure("dust", s.ground_effects.dust->update(s.gpu.queue, s.camera, s.surface_aspect(), snap, *snap.terrain, dt));
+    ground_renderers_log_failure("dust", s.ground_effects.dust->update(s.gpu.queue, s.camera, s.surface_aspect(), snap, *snap.terrain, dt));
 }
 
 void update_tracks(AppState& s, const WorldSnapshot& snap, const std::vector<DVec3>& positions,
                    const std::vector<DVec3>& headings) {
     if (!s.ground_effects.tracks || !snap.terrain) return;
-    log_failure("tracks", s.ground_effects.tracks->update(s.gpu.queue, s.camera, s.surface_aspect(), snap, positions,
+    ground_renderers_log_failure("tracks", s.ground_effects.tracks->update(s.gpu.queue, s.camera, s.surface_aspect(), snap, positions,
                                                    headings, *snap.terrain, s.unit_scale, seconds_since_start(s)));
 }
 
 void update_deposits(AppState& s, const WorldSnapshot& snap) {
     if (!s.ground_effects.deposits || !snap.terrain) return;
-    log_failure("deposits", s.ground_effects.deposits->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
+    ground_renderers_log_failure("deposits", s.ground_effects.deposits->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
                                                        seconds_since_start(s), snap.deposits, *snap.terrain));
 }
 

@@ -8,12 +8,12 @@
 namespace vesk::app {
 namespace {
 
-void log_failure(const char* what, const Result<void>& r) {
+void object_frame_log_failure(const char* what, const Result<void>& r) {
     if (!r) log::target("vesk").error("{}: {}", what, r.error().to_string());
 }
 
 // Seconds since the state was built: the shaders' running time.
-float shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }
+float object_frame_shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }
 
 bool tilt(const AppState& s) { return settings::tilt_buildings(s.settings); }
 
@@ -35,8 +35,8 @@ void release_object_renderers(AppState& s) {
 
 void unit_uniforms_step(AppState& s) {
     if (!s.objects) return;
-    log_failure("units", s.objects->units.write_uniforms(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
-                                                         shader_time(s)));
+    object_frame_log_failure("units", s.objects->units.write_uniforms(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
+                                                         object_frame_shader_time(s)));
 }
 
 void walkable_surfaces_step(AppState& s) {
@@ -65,21 +65,21 @@ void units_step(AppState& s, const WorldSnapshot& snap, std::span<const DVec3> p
                                    .first_person = first_person,
                                    .avatar = s.avatar,
                                    .surfaces = s.frame_surfaces};
-    log_failure("units", s.objects->units.update(s.gpu.queue, in));
+    object_frame_log_failure("units", s.objects->units.update(s.gpu.queue, in));
 }
 
 void hoppers_step(AppState& s, const WorldSnapshot& snap) {
     if (!s.objects || !s.terrain) return;
     const Terrain& ground = snap.terrain ? *snap.terrain : *s.terrain;
-    log_failure("hoppers", s.objects->hoppers.update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun, snap.hoppers,
+    object_frame_log_failure("hoppers", s.objects->hoppers.update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun, snap.hoppers,
                                                      ground, s.cockpit.has_value(), 0));
 }
 
 void structures_step(AppState& s) {
     if (!s.objects || !s.terrain) return;
-    log_failure("structures",
+    object_frame_log_failure("structures",
                 s.objects->structures.update(s.gpu.device, s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
-                                             shader_time(s), s.frame_buildings,
+                                             object_frame_shader_time(s), s.frame_buildings,
                                              building_openings(s.frame_building_anims),
                                              frame_ghost(s.build_mode, s.build_ghost), *s.terrain, tilt(s)));
 }

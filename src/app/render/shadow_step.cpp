@@ -32,7 +32,7 @@ glm::vec3 reference_tangent(const DVec3& up) { return glm::vec3(tangent_basis(up
 
 bool map_has_room(const shadow_map::Casters& c) { return c.units.size() + c.boxes.size() < c.cap; }
 
-const char* on_off(bool on) { return on ? "ВКЛ" : "выкл"; }
+const char* shadow_step_on_off(bool on) { return on ? "ВКЛ" : "выкл"; }
 
 }  // namespace
 
@@ -140,7 +140,7 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
     std::fputs(fmt::format("ТЕНИ: пятен {} (не влезло {}) · каскад {} (объектов в карте {}, не влезло {}) · зданий в "
                            "колонии {}, юнитов {} · сила {:.2f} · высота камеры {:.0f} м · синус высоты солнца {:.2f} · "
                            "расхождение видимой и расчётной высоты {:.2f} м\n",
-                           blob_step.spots(), blob_step.dropped(), on_off(near), in_map, map.dropped(), frame_buildings.size(), positions.size(),
+                           blob_step.spots(), blob_step.dropped(), shadow_step_on_off(near), in_map, map.dropped(), frame_buildings.size(), positions.size(),
                            strength, camera.distance, map.cascades.sun_height, height_gap)
                    .c_str(),
                stderr);
@@ -148,7 +148,7 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
     const float texel = map.cascades.far_extent_m / static_cast<float>(shadow_map::MAP_SIZE);
     std::fputs(fmt::format("ТЕНИ-РЕЛЬЕФ: каскад {} · окно {:.0f} м · тексель {:.1f} м · индексов шапки {} · в ближней "
                            "карте тессарин {} и коробок {}\n",
-                           on_off(map.cascades.far_active), 2048.0f * texel, texel, globe->index_count,
+                           shadow_step_on_off(map.cascades.far_active), 2048.0f * texel, texel, globe->index_count,
                            map.casters.units.size(), map.casters.boxes.size())
                    .c_str(),
                stderr);

@@ -14,12 +14,12 @@
 namespace vesk::app {
 namespace {
 
-void log_failure(const char* what, const Result<void>& r) {
+void world_renderers_log_failure(const char* what, const Result<void>& r) {
     if (!r) log::target("vesk").error("{}: {}", what, r.error().to_string());
 }
 
 // Seconds since the state was built: the shaders' running time.
-float shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }
+float world_renderers_shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }
 
 }  // namespace
 
@@ -79,23 +79,23 @@ sky::SkyBodies sky_bodies_for_shader(const SkyBodies& b) {
 
 void globe_update(AppState& s) {
     if (!s.globe) return;
-    log_failure("globe", s.globe->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun, s.terrain));
+    world_renderers_log_failure("globe", s.globe->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun, s.terrain));
 }
 
 void forget_globe_cap(AppState& s) {
     if (s.globe) s.globe->caps = globe::CapKeeper{};
 }
 
-void sky_update(AppState& s, const SkyBodies& bodies) { sky_update_at(s, bodies, shader_time(s)); }
+void sky_update(AppState& s, const SkyBodies& bodies) { sky_update_at(s, bodies, world_renderers_shader_time(s)); }
 
 void sky_update_at(AppState& s, const SkyBodies& bodies, float time_s) {
     if (!s.sky) return;
-    log_failure("sky", s.sky->update(s.gpu.queue, s.camera, s.surface_aspect(), time_s, sky_bodies_for_shader(bodies)));
+    world_renderers_log_failure("sky", s.sky->update(s.gpu.queue, s.camera, s.surface_aspect(), time_s, sky_bodies_for_shader(bodies)));
 }
 
 void night_lamps_update(AppState& s) {
     if (!s.lamps || !s.terrain) return;
-    log_failure("lamps", s.lamps->update(s.gpu.queue, s.camera, s.frame_buildings, *s.terrain, s.sun));
+    world_renderers_log_failure("lamps", s.lamps->update(s.gpu.queue, s.camera, s.frame_buildings, *s.terrain, s.sun));
 }
 
 void overlay_update(AppState& s) {
@@ -107,12 +107,12 @@ void overlay_update(AppState& s) {
     } else {
         s.overlay->clear_drag();
     }
-    log_failure("overlay", s.overlay->update(s.gpu.queue, s.gpu.config.width, s.gpu.config.height));
+    world_renderers_log_failure("overlay", s.overlay->update(s.gpu.queue, s.gpu.config.width, s.gpu.config.height));
 }
 
 void globe_take_detail_window(AppState& s, const planet_lod::DetailWindow& w) {
     if (!s.globe) return;
-    log_failure("detail window",
+    world_renderers_log_failure("detail window",
                 s.globe->upload_detail_window(s.gpu.queue, w.mips, w.u_min, w.v_min, w.u_span, w.v_span));
 }
 
@@ -125,7 +125,7 @@ void globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::v
 void globe_take_pack_surface(AppState& s) {
     if (!s.globe || !s.pack_surface) return;
     const texture::EquirectTexture& t = *s.pack_surface;
-    log_failure("pack surface", s.globe->rebuild_bind_group(s.gpu.device, {t.texture, t.view, t.sampler}));
+    world_renderers_log_failure("pack surface", s.globe->rebuild_bind_group(s.gpu.device, {t.texture, t.view, t.sampler}));
 }
 
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
@@ -154,7 +154,7 @@ void record_shadow_map(const AppState& s, gpu::CommandEncoder& encoder) {
 
 void menu_sky_update(AppState& s) {
     if (!s.sky) return;
-    log_failure("sky", s.sky->update(s.gpu.queue, s.menu_camera, s.surface_aspect(), s.menu_time,
+    world_renderers_log_failure("sky", s.sky->update(s.gpu.queue, s.menu_camera, s.surface_aspect(), s.menu_time,
                                      sky::menu_bodies(s.menu_camera.focus)));
 }
 

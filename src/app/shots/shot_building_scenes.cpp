@@ -20,13 +20,13 @@
 namespace vesk::app {
 namespace {
 
-constexpr float SHOT_TICK_DT = 1.0f / 30.0f;
+constexpr float SHOT_BUILDING_SCENES_SHOT_TICK_DT = 1.0f / 30.0f;
 constexpr double GATE_EYE_FORWARD_M = 2.0;
 constexpr double GATE_EYE_HEIGHT_M = 2.4;
 constexpr double GATE_LOOK_HEIGHT_M = 1.0;
 constexpr double BSHOT_EYE_HEIGHT_M = 1.8;
 constexpr double BSHOT_LOOK_HEIGHT_M = 2.5;
-constexpr double DEGREES = 57.29577951308232;
+constexpr double SHOT_BUILDING_SCENES_DEGREES = 57.29577951308232;
 
 double ground(const Simulation& world, const DVec3& p) { return world.terrain ? world.terrain->height_at(p) : 0.0; }
 
@@ -78,7 +78,7 @@ DVec3 tangent_heading(const DVec3& n, const DVec3& h) {
     return len > 1e-12 ? t / len : tangent_basis(n).east;
 }
 
-void set_pose(Camera& camera, const DVec3& eye, const DVec3& target, const DVec3& up) {
+void shot_building_scenes_set_pose(Camera& camera, const DVec3& eye, const DVec3& target, const DVec3& up) {
     camera.mode = PoseMode{eye, target, up, WIDE_FOV};
 }
 
@@ -132,13 +132,13 @@ std::string gate_view(Simulation& world, Camera& camera, BuildingKind kind, cons
         if (const auto spot = ramp_spot(kind, n, h, parse_finite(*onramp).value_or(GATE_RAMP_DEFAULT_M))) {
             u.normal[*hero] = spot->position;
             u.heading[*hero] = spot->facing;
-            for (uint32_t i = 0; i < GATE_PLACE_TICKS; ++i) world.step(SHOT_TICK_DT);
+            for (uint32_t i = 0; i < GATE_PLACE_TICKS; ++i) world.step(SHOT_BUILDING_SCENES_SHOT_TICK_DT);
         }
     }
     const DVec3 g = hero ? u.normal[*hero] : n;
     const double w = parse_text(side_text).value_or(GATE_SIDE_DEFAULT_M);
     const DVec3 q = glm::normalize(g + (w / R) * s + (GATE_EYE_FORWARD_M / R) * h);
-    set_pose(camera, q * (ground(world, q) + R + GATE_EYE_HEIGHT_M), g * (ground(world, g) + R + GATE_LOOK_HEIGHT_M),
+    shot_building_scenes_set_pose(camera, q * (ground(world, q) + R + GATE_EYE_HEIGHT_M), g * (ground(world, g) + R + GATE_LOOK_HEIGHT_M),
              n);
     return fmt::format("GATEFP: {} найден; герой-тессарина в {:.1f} м от здания", name, hero ? hero_m : -1.0);
 }
@@ -148,7 +148,7 @@ std::string laser_demo(Simulation& world, Camera& camera) {
     const DVec3 p = moved_along(camera.focus, ground_tangents(camera.focus).east, LASER_ENEMY_EAST_M);
     world.apply(std::vector<Command>{cmd::SetEnemyAi{p, p, p, true}});
     for (uint32_t i = 0; i < LASER_WAIT_TICKS; ++i) {
-        world.step(SHOT_TICK_DT);
+        world.step(SHOT_BUILDING_SCENES_SHOT_TICK_DT);
         if (!world.snapshot().fire_pairs.empty()) break;
     }
     const WorldSnapshot after = world.snapshot();
@@ -202,12 +202,12 @@ std::string stage_building_shot(Simulation& world, Camera& camera, const Buildin
         camera.distance = camera.target_distance = shot.altitude_m;
         return fmt::format("VESK_BSHOT: {} top alt={} м", name, shortest(shot.altitude_m));
     }
-    const double a = shot.azimuth_deg / DEGREES;
+    const double a = shot.azimuth_deg / SHOT_BUILDING_SCENES_DEGREES;
     const double d = shot.distance_m.value_or(spec(shot.kind).radius_m * BSHOT_SIDE_RADII);
     const DVec3 u = glm::normalize(t.north * std::cos(a) + t.east * std::sin(a));
     const DVec3 q = glm::normalize(std::cos(d / R) * f + std::sin(d / R) * u);
     const double g = ground(world, f);
-    set_pose(camera, q * (ground(world, q) + R + BSHOT_EYE_HEIGHT_M), f * (g + R + BSHOT_LOOK_HEIGHT_M), f);
+    shot_building_scenes_set_pose(camera, q * (ground(world, q) + R + BSHOT_EYE_HEIGHT_M), f * (g + R + BSHOT_LOOK_HEIGHT_M), f);
     camera.ground = g;
     return fmt::format("VESK_BSHOT: {} side az={}° dist={:.1f} м", name, shortest(shot.azimuth_deg), d);
 }

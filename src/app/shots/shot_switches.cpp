@@ -14,7 +14,7 @@
 namespace vesk::app {
 namespace {
 
-std::string_view trim_ascii(std::string_view s) {
+std::string_view shot_switches_trim_ascii(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
@@ -41,7 +41,7 @@ std::vector<double> number_list(std::string_view list) {
         const size_t comma = list.find(',', start);
         const std::string_view piece =
             list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (auto v = parse_finite(trim_ascii(piece))) numbers.push_back(*v);
+        if (auto v = parse_finite(shot_switches_trim_ascii(piece))) numbers.push_back(*v);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }

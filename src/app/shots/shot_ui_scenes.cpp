@@ -8,13 +8,13 @@ namespace vesk::app {
 namespace {
 
 constexpr Rgba ENERGY{1.0f, 0.82f, 0.45f, 1.0f};
-constexpr Rgba GOOD{0.5f, 1.0f, 0.65f, 1.0f};
+constexpr Rgba SHOT_UI_SCENES_GOOD{0.5f, 1.0f, 0.65f, 1.0f};
 constexpr Rgba PLAIN{0.85f, 0.87f, 0.95f, 1.0f};
-constexpr Rgba STAFF{0.6f, 1.0f, 0.8f, 1.0f};
-constexpr Rgba UNITS{0.72f, 0.55f, 1.0f, 1.0f};
-constexpr Rgba WATER{0.45f, 0.75f, 1.0f, 1.0f};
-constexpr Rgba HYDROGEN{0.6f, 0.9f, 1.0f, 1.0f};
-constexpr Rgba OXYGEN{0.7f, 1.0f, 0.85f, 1.0f};
+constexpr Rgba SHOT_UI_SCENES_STAFF{0.6f, 1.0f, 0.8f, 1.0f};
+constexpr Rgba SHOT_UI_SCENES_UNITS{0.72f, 0.55f, 1.0f, 1.0f};
+constexpr Rgba SHOT_UI_SCENES_WATER{0.45f, 0.75f, 1.0f, 1.0f};
+constexpr Rgba SHOT_UI_SCENES_HYDROGEN{0.6f, 0.9f, 1.0f, 1.0f};
+constexpr Rgba SHOT_UI_SCENES_OXYGEN{0.7f, 1.0f, 0.85f, 1.0f};
 constexpr Rgba DEMOLISH{1.0f, 0.5f, 0.4f, 1.0f};
 constexpr Rgba ACCENT{0.45f, 0.8f, 0.98f, 1.0f};
 constexpr uint8_t BUILDING_ICON = 4;
@@ -71,18 +71,18 @@ hud::SelectionPanel sample_panel(UiScene scene) {
             hud::SelectionPanel p = panel("Электролизёр", "Разлагает привезённую воду на водород и кислород.");
             p.sections = {{"ЭНЕРГЕТИКА", {{"ПОТРЕБЛЕНИЕ", "180 ЕД/С", ENERGY}}}};
             p.gauges_heading = "ЗАПАСЫ";
-            p.gauges = {{"ВОДА (ПРИВЕЗЛИ)", WATER, 210.0f, 300.0f},
-                        {"ВОДОРОД", HYDROGEN, 96.0f, 300.0f},
-                        {"КИСЛОРОД", OXYGEN, 264.0f, 300.0f}};
+            p.gauges = {{"ВОДА (ПРИВЕЗЛИ)", SHOT_UI_SCENES_WATER, 210.0f, 300.0f},
+                        {"ВОДОРОД", SHOT_UI_SCENES_HYDROGEN, 96.0f, 300.0f},
+                        {"КИСЛОРОД", SHOT_UI_SCENES_OXYGEN, 264.0f, 300.0f}};
             p.actions = {{"СНЕСТИ", UiButton::Demolish, DEMOLISH}};
             return p;
         }
         case UiScene::Factory: {
             hud::SelectionPanel p = panel("Фабрика тессарин", "Строит тессарин из доставленного носильщиками металла.");
-            p.sections = {{"ЭНЕРГЕТИКА", {{"ПОТРЕБЛЕНИЕ", "200 ЕД/С", ENERGY}, {"ПИТАНИЕ", "ЗАПИТАНО", GOOD}}},
-                          {"ПРОИЗВОДИТ", {{"ТЕССАРИНА", "", UNITS}}},
+            p.sections = {{"ЭНЕРГЕТИКА", {{"ПОТРЕБЛЕНИЕ", "200 ЕД/С", ENERGY}, {"ПИТАНИЕ", "ЗАПИТАНО", SHOT_UI_SCENES_GOOD}}},
+                          {"ПРОИЗВОДИТ", {{"ТЕССАРИНА", "", SHOT_UI_SCENES_UNITS}}},
                           {"СНАБЖЕНИЕ", {{"ДОСТАВЛЕНО", "37 МЕТАЛЛ", PLAIN}, {"В ОЧЕРЕДИ", "2 ЖДЕТ", PLAIN}}}};
-            p.steppers = {{"ПРОИЗВОДСТВО ТЕССАРИН", "2", UNITS, UiButton::OrderTessarinSub, UiButton::OrderTessarin}};
+            p.steppers = {{"ПРОИЗВОДСТВО ТЕССАРИН", "2", SHOT_UI_SCENES_UNITS, UiButton::OrderTessarinSub, UiButton::OrderTessarin}};
             p.actions = {{"ТОЧКА СПАВНА", UiButton::FactoryRallySet, {0.8f, 0.5f, 1.0f, 1.0f}},
                          {"УБРАТЬ ТОЧКУ", UiButton::FactoryRallyClear, {1.0f, 0.6f, 0.5f, 1.0f}},
                          {"СНЕСТИ", UiButton::Demolish, DEMOLISH}};
@@ -93,8 +93,8 @@ hud::SelectionPanel sample_panel(UiScene scene) {
     }
     hud::SelectionPanel p =
         panel("Цех", "Цех. Перерабатывает реголит в металл; носильщики возят сырьё и продукцию.");
-    p.sections = {{"ЭНЕРГЕТИКА", {{"ПОТРЕБЛЕНИЕ", "150 ЕД/С", ENERGY}, {"ПИТАНИЕ", "ЗАПИТАНО", GOOD}}},
-                  {"ЦЕХ", {{"СОСТОЯНИЕ", "ВКЛ", GOOD}, {"ПРОДУКТ", "МЕТАЛЛ", PLAIN}, {"НОСИЛЬЩИКИ", "3", STAFF}}}};
+    p.sections = {{"ЭНЕРГЕТИКА", {{"ПОТРЕБЛЕНИЕ", "150 ЕД/С", ENERGY}, {"ПИТАНИЕ", "ЗАПИТАНО", SHOT_UI_SCENES_GOOD}}},
+                  {"ЦЕХ", {{"СОСТОЯНИЕ", "ВКЛ", SHOT_UI_SCENES_GOOD}, {"ПРОДУКТ", "МЕТАЛЛ", PLAIN}, {"НОСИЛЬЩИКИ", "3", SHOT_UI_SCENES_STAFF}}}};
     p.actions = {{"ВЫКЛЮЧИТЬ ЦЕХ", UiButton::WorkshopToggle, {1.0f, 0.6f, 0.4f, 1.0f}},
                  {"ДОБАВИТЬ НОСИЛЬЩИКА", UiButton::WorkshopWorkerAdd, {0.5f, 0.8f, 1.0f, 1.0f}},
                  {"УБРАТЬ НОСИЛЬЩИКА", UiButton::WorkshopWorkerSub, {0.5f, 0.8f, 1.0f, 1.0f}},

@@ -13,14 +13,14 @@
 namespace vesk::app {
 namespace {
 
-constexpr float SHOT_TICK_DT = 1.0f / 30.0f;
+constexpr float SHOT_UNIT_SCENES_SHOT_TICK_DT = 1.0f / 30.0f;
 constexpr double PATCH_EAST_M = 0.36;
 constexpr double PATCH_NORTH_M = 0.34;
 constexpr double GENTLE_RELIEF_M = 0.35;
 constexpr double DISTANCE_WEIGHT = 0.0005;
 constexpr double STEEP_DISTANCE_SHARE = 0.0001;
 
-double ground(const Simulation& world, const DVec3& p) { return world.terrain ? world.terrain->height_at(p) : 0.0; }
+double shot_unit_scenes_ground(const Simulation& world, const DVec3& p) { return world.terrain ? world.terrain->height_at(p) : 0.0; }
 
 // A unit's facing made tangent at its position; a basis tangent when it points up or down.
 DVec3 tangent_facing(const DVec3& position, const DVec3& facing) {
@@ -121,8 +121,8 @@ std::string demo_camera(Camera& camera, const Simulation& world, const DemoUnit&
     const ViewPlacement v = view_placement(demo.view, facing, side);
     const double a = v.distance_m / R;
     const DVec3 q = glm::normalize(std::cos(a) * position + std::sin(a) * v.direction);
-    const double g = ground(world, position);
-    const DVec3 eye = q * (R + ground(world, q) + v.eye_height_m);
+    const double g = shot_unit_scenes_ground(world, position);
+    const DVec3 eye = q * (R + shot_unit_scenes_ground(world, q) + v.eye_height_m);
     const DVec3 target = position * (R + g + 0.58);
     camera.mode = PoseMode{eye, target, position, DEMO_FOV};
     camera.ground = g;
@@ -187,7 +187,7 @@ void run_trajectory_test(Simulation& world, Camera& camera, std::optional<double
         }
         world.apply(std::vector<Command>{cmd::Move{*target}});
     }
-    for (uint32_t i = 0; i < TRAJECTORY_TICKS; ++i) world.step(SHOT_TICK_DT);
+    for (uint32_t i = 0; i < TRAJECTORY_TICKS; ++i) world.step(SHOT_UNIT_SCENES_SHOT_TICK_DT);
     if (const auto m = live_player_centre(world); m && target) {
         camera.focus = far_deg ? *m : glm::normalize(*target + *m);
         camera.distance = camera.target_distance = alt.value_or(TRAJECTORY_CAMERA_M);

@@ -17,14 +17,14 @@ namespace {
 double chord(const DVec3& a, const DVec3& b) { return glm::length(a - b); }
 
 // A ghost (state value 0) is no building.
-bool standing(const Building& b) { return static_cast<uint32_t>(b.state.tag) != 0; }
+bool placement_checks_standing(const Building& b) { return static_cast<uint32_t>(b.state.tag) != 0; }
 
 // The main base's zone: the side's standing main base within 250 m, as the simulation rules it.
 std::optional<std::string_view> zone_refusal(std::span<const Building> buildings, uint8_t side, const DVec3& p) {
     if (buildings.empty()) return simulation::REFUSE_NO_BASE;
     bool has_base = false;
     for (const Building& b : buildings) {
-        if (b.faction != side || b.kind != BuildingKind::MainBase || !standing(b)) continue;
+        if (b.faction != side || b.kind != BuildingKind::MainBase || !placement_checks_standing(b)) continue;
         if (chord(b.normal, p) <= simulation::BASE_ZONE_CHORD) return std::nullopt;
         has_base = true;
     }
@@ -40,7 +40,7 @@ bool unit_in_way(const WorldSnapshot& s, const DVec3& p, double radius_m) {
 }
 
 // Whole resource units as the shortage line shows them.
-int64_t whole(float v) {
+int64_t placement_checks_whole(float v) {
     const int64_t w = sat_cast<int64_t>(v);
     return w < 0 ? 0 : w;
 }
@@ -84,8 +84,8 @@ bool can_afford(BuildingKind kind, const Resources& have) {
 std::string shortage_message(BuildingKind kind, const Resources& have) {
     if (can_afford(kind, have)) return {};
     const BuildingSpec& s = spec(kind);
-    return fmt::format("НЕ ХВАТАЕТ РЕСУРСОВ: НУЖНО {}М/{}Р - ЕСТЬ {}М/{}Р", whole(s.cost[0]), whole(s.cost[1]),
-                       whole(have.metal), whole(have.regolith));
+    return fmt::format("НЕ ХВАТАЕТ РЕСУРСОВ: НУЖНО {}М/{}Р - ЕСТЬ {}М/{}Р", placement_checks_whole(s.cost[0]), placement_checks_whole(s.cost[1]),
+                       placement_checks_whole(have.metal), placement_checks_whole(have.regolith));
 }
 
 DVec3 build_heading(const DVec3& n) {

@@ -10,7 +10,7 @@ namespace {
 
 // Below 18 km the orbit view narrows to 26°, blending back to the setting by 50 km; the grid
 // must cover what that view shows.
-double orbit_fov(double distance_m, double fov) {
+double site_grid_orbit_fov(double distance_m, double fov) {
     const double m = std::min(fov, 0.4537856);
     const double s = std::clamp((distance_m - 18'000.0) / 32'000.0, 0.0, 1.0);
     return m + (fov - m) * s * s * (3.0 - 2.0 * s);
@@ -21,7 +21,7 @@ double orbit_fov(double distance_m, double fov) {
 int64_t site_cell_index(double v) { return static_cast<int64_t>(std::round(v)); }
 
 SiteGridSize site_grid_size(double distance_m, float fov, float aspect) {
-    const double f = orbit_fov(distance_m, static_cast<double>(fov));
+    const double f = site_grid_orbit_fov(distance_m, static_cast<double>(fov));
     const double width = 2.0 * std::max(distance_m, 30.0) * std::tan(f / 2.0);
     const double cell = std::max(width * 1.06 / 60.0, SITE_CELL_MIN_M);
     const double a = static_cast<double>(std::max(aspect, 0.2f));

@@ -8,7 +8,7 @@
 namespace vesk::app {
 namespace {
 
-constexpr uint8_t DEAD = 3;
+constexpr uint8_t SOUND_CUES_DEAD = 3;
 constexpr float WALKING_ABOVE = 0.5f;
 // Units farther than this from the focus are never heard (the cues' distance factor is 0 from
 // 700 m); leaving them out spares the cues an arc cosine per unit and changes nothing heard.
@@ -59,7 +59,7 @@ void play_sound_cues(audio::AudioSystem& audio, SoundCueState& state, const Worl
     const double near_cos = std::cos(HEARD_WITHIN_M / R);
     const size_t n = std::min({units, snap.state.size(), snap.anim_speed.size(), snap.unit_site_flags.size()});
     for (size_t i = 0; i < n; ++i) {
-        if (snap.state[i] == DEAD) continue;
+        if (snap.state[i] == SOUND_CUES_DEAD) continue;
         const bool walking = snap.anim_speed[i] > WALKING_ABOVE;
         const bool building = snap.unit_site_flags[i] != 0;
         if ((walking || building) && glm::dot(snap.normal[i], view.focus) >= near_cos)

@@ -10,7 +10,7 @@
 namespace vesk::app {
 namespace {
 
-DVec3 blend(const DVec3& p, const DVec3& c, float a) {
+DVec3 unit_interpolation_blend(const DVec3& p, const DVec3& c, float a) {
     const DVec3 d = c - p;
     constexpr double MIN_STEP = MIN_MOVE_M / R;
     if (glm::dot(d, d) < MIN_STEP * MIN_STEP) return c;
@@ -50,8 +50,8 @@ void UnitInterpolation::step(uint64_t tick, const std::vector<DVec3>& p, const s
     for (size_t i = 0; i < p.size(); ++i) {
         const DVec3 head = i < h.size() ? h[i] : DVec3(0.0);
         if (i < prev_positions.size() && i < cur_positions.size()) {
-            positions[i] = blend(prev_positions[i], p[i], a);
-            headings[i] = i < prev_headings.size() ? blend(prev_headings[i], head, a) : head;
+            positions[i] = unit_interpolation_blend(prev_positions[i], p[i], a);
+            headings[i] = i < prev_headings.size() ? unit_interpolation_blend(prev_headings[i], head, a) : head;
         } else {
             positions[i] = p[i];
             headings[i] = head;

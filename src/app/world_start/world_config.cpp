@@ -42,7 +42,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::optional<double> env_finite(std::string_view name) {
+std::optional<double> world_config_env_finite(std::string_view name) {
     auto v = env::get(name);
     if (!v) return std::nullopt;
     return parse_finite(*v);
@@ -108,11 +108,11 @@ void world_env_config(WorldConfig& c, std::span<const std::string> args) {
         }
     if (auto v = env::get("VESK_PERSIDE"))
         if (auto n = parse_u64(*v)) c.per_side = std::min(*n, MAX_PER_SIDE);
-    if (auto v = env_finite("VESK_VE")) c.relief.ve = *v;
-    if (auto v = env_finite("VESK_VE_LOW")) c.relief.ve_low = *v;
-    if (auto v = env_finite("VESK_TREND_KM")) c.relief.trend_km = *v;
-    if (auto v = env_finite("VESK_SLOPE_MAX")) c.relief.slope_max_deg = *v;
-    if (auto v = env_finite("VESK_MOLALON")) c.relief.lon_offset = lon_offset_for(*v);
+    if (auto v = world_config_env_finite("VESK_VE")) c.relief.ve = *v;
+    if (auto v = world_config_env_finite("VESK_VE_LOW")) c.relief.ve_low = *v;
+    if (auto v = world_config_env_finite("VESK_TREND_KM")) c.relief.trend_km = *v;
+    if (auto v = world_config_env_finite("VESK_SLOPE_MAX")) c.relief.slope_max_deg = *v;
+    if (auto v = world_config_env_finite("VESK_MOLALON")) c.relief.lon_offset = lon_offset_for(*v);
     if (auto v = env::get("VESK_TERRAIN_BACKEND")) c.pack_backend = *v == "pack";
     if (auto v = env::get("VESK_FOCUS"))
         if (auto f = parse_focus(*v)) c.focus = *f;

@@ -33,7 +33,7 @@ constexpr uint32_t FLY_CREW = 12;
 constexpr float FLY_STOCK = 4000.0f;  // more than the demo colony's stores hold
 
 // The point a m east and b m north of x, in x's own tangent frame.
-DVec3 moved(const DVec3& x, double east_m, double north_m) {
+DVec3 world_scenes_moved(const DVec3& x, double east_m, double north_m) {
     const TangentBasis t = tangent_basis(x);
     return glm::normalize(x + (east_m / R) * t.east + (north_m / R) * t.north);
 }
@@ -68,7 +68,7 @@ void unit_scale_scene(AppState& s, Simulation& w) {
     const size_t n = std::min(SCALE_UNITS, w.units.size());
     for (size_t k = 0; k < n; ++k) {
         const double a = static_cast<double>(k) * std::numbers::pi / 4.0;
-        const DVec3 at = moved(focus, SCALE_RING_M * std::cos(a), SCALE_RING_M * std::sin(a));
+        const DVec3 at = world_scenes_moved(focus, SCALE_RING_M * std::cos(a), SCALE_RING_M * std::sin(a));
         w.units.normal[k] = at;
         w.units.move_target[k] = at;
         w.units.home_colony[k] = 0;  // side 0's first colony
@@ -83,22 +83,22 @@ void unit_scale_scene(AppState& s, Simulation& w) {
 void building_showcase(AppState& s, Simulation& w) {
     const DVec3 focus = s.camera.focus;
     const DVec3 east = tangent_basis(focus).east;
-    add_finished(w, BuildingKind::MainBase, moved(focus, -80.0, ROW_NORTH_M), east);
-    if (!env::flag("VESK_POWERCUT")) add_finished(w, BuildingKind::Reactor, moved(focus, -40.0, ROW_NORTH_M), east);
-    add_finished(w, BuildingKind::Extractor, moved(focus, 0.0, ROW_NORTH_M), east);
+    add_finished(w, BuildingKind::MainBase, world_scenes_moved(focus, -80.0, ROW_NORTH_M), east);
+    if (!env::flag("VESK_POWERCUT")) add_finished(w, BuildingKind::Reactor, world_scenes_moved(focus, -40.0, ROW_NORTH_M), east);
+    add_finished(w, BuildingKind::Extractor, world_scenes_moved(focus, 0.0, ROW_NORTH_M), east);
     for (uint8_t k = 3; k <= 10; ++k)
-        add_finished(w, static_cast<BuildingKind>(k), moved(focus, ROW_STEP_M * (k - 2), ROW_NORTH_M), east);
-    add_site(w, BuildingKind::Fabricator, moved(focus, -20.0, 150.0), east, 0.5f);
+        add_finished(w, static_cast<BuildingKind>(k), world_scenes_moved(focus, ROW_STEP_M * (k - 2), ROW_NORTH_M), east);
+    add_site(w, BuildingKind::Fabricator, world_scenes_moved(focus, -20.0, 150.0), east, 0.5f);
 
-    Building ghost = Building::create(BuildingKind::TessFactory, moved(focus, 20.0, 150.0), east, BuildingState{});
+    Building ghost = Building::create(BuildingKind::TessFactory, world_scenes_moved(focus, 20.0, 150.0), east, BuildingState{});
     ghost.state.tag = static_cast<BuildingState::Tag>(0);
     s.build_ghost = BuildGhost{ghost, true};
 
     if (env::flag("VESK_MBCAM")) {
-        s.camera.focus = moved(focus, -80.0, ROW_NORTH_M);
+        s.camera.focus = world_scenes_moved(focus, -80.0, ROW_NORTH_M);
         set_distance(s.camera, 45.0);
     } else {
-        s.camera.focus = moved(focus, 0.0, 178.0);
+        s.camera.focus = world_scenes_moved(focus, 0.0, 178.0);
         set_distance(s.camera, 140.0);
     }
     if (env::flag("VESK_SITEDEMO")) {
@@ -113,12 +113,12 @@ void building_showcase(AppState& s, Simulation& w) {
 // start full: with regolith wanting, or water below half of what the stores hold, the crew
 // would go mining the deposits around instead (and ice would bring the water back up).
 void fly_colony(Simulation& w, const DVec3& focus, const DVec3& east) {
-    add_finished(w, BuildingKind::MainBase, moved(focus, 0.0, 60.0), east);
+    add_finished(w, BuildingKind::MainBase, world_scenes_moved(focus, 0.0, 60.0), east);
     for (const auto& [e, n] : {std::pair{-50.0, 55.0}, std::pair{-50.0, 95.0}, std::pair{-95.0, 55.0}})
-        add_finished(w, BuildingKind::Warehouse, moved(focus, e, n), east);
-    add_finished(w, BuildingKind::Electrolyzer, moved(focus, 50.0, 50.0), east);
-    add_finished(w, BuildingKind::Reactor, moved(focus, -75.0, -45.0), east);
-    w.debug_spawn(moved(focus, 20.0, -45.0), FLY_CREW, 0, "HOPDEMO: экипаж колонии пада");
+        add_finished(w, BuildingKind::Warehouse, world_scenes_moved(focus, e, n), east);
+    add_finished(w, BuildingKind::Electrolyzer, world_scenes_moved(focus, 50.0, 50.0), east);
+    add_finished(w, BuildingKind::Reactor, world_scenes_moved(focus, -75.0, -45.0), east);
+    w.debug_spawn(world_scenes_moved(focus, 20.0, -45.0), FLY_CREW, 0, "HOPDEMO: экипаж колонии пада");
     Resources& stock = w.factions[0].resources;
     stock.metal += FLY_STOCK;
     stock.regolith += FLY_STOCK;
@@ -155,7 +155,7 @@ void hopper_scene(AppState& s, Simulation& w, const std::string& value) {
         const DVec3 eye = side ? base + 70.0 * t.east + 18.0 * t.north : base + 26.0 * t.east + 3.0 * t.north;
         pose(s.camera, eye, base, t.north, side ? SIDE_FOV : CLOSE_FOV);
     } else if (value == "crash") {
-        const DVec3 p = moved(focus, 180.0, 0.0);
+        const DVec3 p = world_scenes_moved(focus, 180.0, 0.0);
         const TangentBasis tp = tangent_basis(p);
         if (h) {
             h->normal = p;
@@ -170,28 +170,28 @@ void hopper_scene(AppState& s, Simulation& w, const std::string& value) {
     } else if (value == "fly") {
         const DVec3 far = glm::normalize(focus + FLY_FAR_RAD * t.east);
         add_finished(w, BuildingKind::LandingPad, far, t.east);
-        add_finished(w, BuildingKind::FuelPlant, moved(focus, 55.0, 0.0), t.east);
-        add_finished(w, BuildingKind::Reactor, moved(focus, -75.0, 0.0), t.east);
+        add_finished(w, BuildingKind::FuelPlant, world_scenes_moved(focus, 55.0, 0.0), t.east);
+        add_finished(w, BuildingKind::Reactor, world_scenes_moved(focus, -75.0, 0.0), t.east);
         fly_colony(w, focus, t.east);
         // The hopper demo flies home → far → home once the delay has passed.
         s.gates.hop_demo.delay_s = HOP_DEMO_DELAY_S;
         s.gates.hop_demo.home = demo_gates::Vec3{focus.x, focus.y, focus.z};
         s.gates.hop_demo.far = demo_gates::Vec3{far.x, far.y, far.z};
     } else if (value == "tow") {
-        const DVec3 p = moved(focus, 150.0, 0.0);
+        const DVec3 p = world_scenes_moved(focus, 150.0, 0.0);
         if (h) {
             h->normal = p;
             h->state = HopperState::OffPad;
         }
         w.apply(std::vector<Command>{cmd::DebugSpawn{p, 6, 0}});
-        s.camera.focus = moved(focus, 75.0, 0.0);
+        s.camera.focus = world_scenes_moved(focus, 75.0, 0.0);
         set_distance(s.camera, 220.0);
     }
 }
 
 void construction_scene(AppState& s, Simulation& w) {
     const DVec3 focus = s.camera.focus;
-    const DVec3 site = moved(focus, -90.0, 0.0);
+    const DVec3 site = world_scenes_moved(focus, -90.0, 0.0);
     add_site(w, BuildingKind::Reactor, site, tangent_basis(focus).east, 0.0f);
     s.camera.focus = site;
     set_distance(s.camera, 30.0);

@@ -102,7 +102,7 @@ void pack_micro_dictionary(AppState& s) {
 double degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
 
 // A direction, or none when it has no usable length.
-std::optional<DVec3> normalised(const DVec3& d) {
+std::optional<DVec3> world_start_normalised(const DVec3& d) {
     const double len = glm::length(d);
     if (!std::isfinite(len) || len < 1e-12) return std::nullopt;
     return d / len;
@@ -204,7 +204,7 @@ void AppState::start_world(bool show_loading) {
     if (loaded) {
         c.seed = loaded->request_data.world_seed;
         c.pack_backend = loaded->request_data.pack_terrain != 0;
-        if (auto f = normalised(loaded->request_data.site)) c.focus = *f;
+        if (auto f = world_start_normalised(loaded->request_data.site)) c.focus = *f;
         else lg.warn("СОХРАНЕНИЕ: точка старта не нормируется — старт в точке по умолчанию");
     }
     DVec3 start = c.focus;
@@ -299,7 +299,7 @@ void AppState::start_world(bool show_loading) {
             ai_vs_ai_observer = true;
             lg.info("ЗАГРУЗКА: партия ИИ-против-ИИ — режим наблюдателя включён");
         }
-        if (auto f = normalised(loaded->request_data.camera_focus)) {
+        if (auto f = world_start_normalised(loaded->request_data.camera_focus)) {
             camera.focus = *f;
         } else {
             lg.warn("СОХРАНЕНИЕ: фокус камеры не нормируется — камера над точкой по умолчанию");

@@ -11,7 +11,7 @@
 namespace vesk::scatter {
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
+constexpr double ROCK_SET_TWO_PI = 6.283185307179586;
 constexpr double FIELD_WIDENING = 1.4;
 constexpr double MOVE_SHARE = 0.4;
 constexpr double DISTANCE_SHARE = 0.3;
@@ -58,7 +58,7 @@ RockStep RockSet::prepare(const Camera& camera, const Terrain& terrain, bool deb
             near_rocks.push_back({u, g, static_cast<float>(0.45 * s), static_cast<float>(0.7 * s)});
         const float grey = static_cast<float>(rock.shade);
         instances.push_back({glm::vec4(glm::vec3((R + g) * u - anchor), static_cast<float>(s)),
-                             glm::vec4(glm::vec3(u), static_cast<float>(TWO_PI * rock.rotation_fraction)),
+                             glm::vec4(glm::vec3(u), static_cast<float>(ROCK_SET_TWO_PI * rock.rotation_fraction)),
                              glm::vec4(grey, grey, grey, 1.0f)});
     });
     last_focus = focus;

@@ -37,7 +37,7 @@ constexpr double LEGS_OUT_BELOW_M = 150.0;
 constexpr double SAFE_DESCENT_M_S = 12.0;
 constexpr double SAFE_SPEED_M_S = 20.4;
 constexpr double SAFE_TILT_DEG = 20.0;
-constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
+constexpr double COCKPIT_RAD_TO_DEG = 180.0 / std::numbers::pi;
 
 // v with its part along up removed, as a unit vector, or none.
 std::optional<DVec3> flat_unit(const DVec3& up, const DVec3& v) { return try_normalize(v - up * glm::dot(v, up)); }
@@ -175,7 +175,7 @@ void touch_down(const Simulation& sim, Hopper& h) {
     const DVec3 up = h.normal;
     const double descent = nmax(-glm::dot(h.velocity, up), 0.0);
     const double speed = glm::length(h.velocity);
-    const double tilt = std::acos(std::clamp(glm::dot(up, h.nose), -1.0, 1.0)) * RAD_TO_DEG;
+    const double tilt = std::acos(std::clamp(glm::dot(up, h.nose), -1.0, 1.0)) * COCKPIT_RAD_TO_DEG;
     auto& lg = log::target("vesk::simulation");
     h.velocity = DVec3(0.0);
     h.throttle = 0.0f;

@@ -24,7 +24,7 @@ namespace simulation {
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
+constexpr double HOPPER_FLIGHT_PI = std::numbers::pi;
 constexpr double MAX_LIFT_M = 400'000.0;
 constexpr double TOW_STATION_M = 7.0;
 constexpr double TOW_STATION_SPREAD = 0.55;  // rad between neighbouring crew members
@@ -81,7 +81,7 @@ void fly(Simulation& sim, Hopper& h, float dt) {
     const double e = s * s * (3.0 - 2.0 * s);
     const double theta = std::acos(std::clamp(glm::dot(h.flight_origin, h.flight_target), -1.0, 1.0));
     DVec3 p = h.flight_origin;
-    if (theta > PI - ANTIPODE_MARGIN) {
+    if (theta > HOPPER_FLIGHT_PI - ANTIPODE_MARGIN) {
         p = antipodal_point(h.flight_origin, h.flight_target, e);
     } else if (theta > 1e-9) {
         p = slerp(h.flight_origin, h.flight_target, theta, e);
@@ -90,8 +90,8 @@ void fly(Simulation& sim, Hopper& h, float dt) {
     h.heading = tangent_direction(h.normal, h.flight_target);
     const double arc = theta * R;
     const double lift = hop_lift_m(arc);
-    h.alt_m = lift * std::max(std::sin(PI * e), 0.0);
-    const double climb = std::atan2(lift * PI * std::cos(PI * e), std::max(arc, 1.0));
+    h.alt_m = lift * std::max(std::sin(HOPPER_FLIGHT_PI * e), 0.0);
+    const double climb = std::atan2(lift * HOPPER_FLIGHT_PI * std::cos(HOPPER_FLIGHT_PI * e), std::max(arc, 1.0));
     h.nose = try_normalize(h.heading * std::cos(climb) + h.normal * std::sin(climb)).value_or(h.normal);
     if (s >= 1.0) land(sim, h);
 }

@@ -25,7 +25,7 @@
 namespace vesk::simulation {
 namespace {
 
-constexpr double GOLDEN_ANGLE = 2.399963229728653;
+constexpr double COLONY_MANAGEMENT_GOLDEN_ANGLE = 2.399963229728653;
 constexpr float PRESENT = 0.001f;
 constexpr double NEAR_M = 400.0;
 constexpr double DISTANT_M = 1600.0;
@@ -76,7 +76,7 @@ uint32_t colony_id_at(const Simulation& sim, size_t side, const DVec3& p) {
 }
 
 DVec3 parking_spot(const DVec3& base, size_t u, bool guard_mode) {
-    const double theta = static_cast<double>(u) * GOLDEN_ANGLE;
+    const double theta = static_cast<double>(u) * COLONY_MANAGEMENT_GOLDEN_ANGLE;
     const double step = static_cast<double>(u % 3);
     const double r = guard_mode ? 100.0 + 25.0 * step : 55.0 + 20.0 * step;
     const TangentBasis tb = tangent_basis(base);

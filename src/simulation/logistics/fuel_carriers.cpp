@@ -16,13 +16,13 @@ namespace vesk {
 namespace simulation {
 namespace {
 
-constexpr float LOAD_PRESENT = 0.001f;
+constexpr float FUEL_CARRIERS_LOAD_PRESENT = 0.001f;
 constexpr uint8_t LOAD_PROPELLANT = 4;
 // A pad below this asks for propellant; each needy pad gets up to two carriers.
 constexpr float PAD_NEEDY_BELOW = 3610.0f;
 constexpr size_t CARRIERS_PER_NEEDY_PAD = 2;
 
-const Building* building_at(const Simulation& sim, uint64_t i) {
+const Building* fuel_carriers_building_at(const Simulation& sim, uint64_t i) {
     return i < sim.buildings.size() ? &sim.buildings[i] : nullptr;
 }
 
@@ -112,7 +112,7 @@ void fuel_carriers(Simulation& sim, size_t side) {
     std::vector<DVec3> plant_point(f.fuel_plants.size(), home);
     float total = 0.0f;
     for (size_t i = 0; i < f.fuel_plants.size(); i++) {
-        if (const Building* b = building_at(sim, f.fuel_plants[i])) {
+        if (const Building* b = fuel_carriers_building_at(sim, f.fuel_plants[i])) {
             plant_stock[i] = b->store;
             plant_point[i] = b->normal;
         }
@@ -121,7 +121,7 @@ void fuel_carriers(Simulation& sim, size_t side) {
     std::vector<DVec3> pad_point(f.landing_pads.size(), home);
     std::vector<size_t> needy, all_pads;
     for (size_t j = 0; j < f.landing_pads.size(); j++) {
-        const Building* b = building_at(sim, f.landing_pads[j]);
+        const Building* b = fuel_carriers_building_at(sim, f.landing_pads[j]);
         const float stock = b != nullptr ? b->store : 0.0f;
         if (b != nullptr) pad_point[j] = b->normal;
         if (stock < PAD_NEEDY_BELOW) needy.push_back(j);
@@ -135,11 +135,11 @@ void fuel_carriers(Simulation& sim, size_t side) {
         const size_t slot = static_cast<size_t>(c.fuel_slot[u]);
         if (c.exiting[u] != 0) {
             sim.set_job(u, JOB_NONE, -1);
-        } else if (c.load[u] > LOAD_PRESENT && c.load_kind[u] == LOAD_PROPELLANT) {
+        } else if (c.load[u] > FUEL_CARRIERS_LOAD_PRESENT && c.load_kind[u] == LOAD_PROPELLANT) {
             // A loaded carrier heads for a pad even when none is needy.
             const size_t pad = nearest_point(c.normal[u], pad_point, needy.empty() ? all_pads : needy);
             sim.set_job(u, JOB_DELIVER_PROPELLANT, static_cast<int32_t>(pad));
-        } else if (needy.empty() || slot >= plant_stock.size() || !(plant_stock[slot] > LOAD_PRESENT)) {
+        } else if (needy.empty() || slot >= plant_stock.size() || !(plant_stock[slot] > FUEL_CARRIERS_LOAD_PRESENT)) {
             sim.set_job(u, JOB_NONE, -1);
         } else {
             sim.set_job(u, JOB_FETCH_PROPELLANT, static_cast<int32_t>(slot));
@@ -147,7 +147,7 @@ void fuel_carriers(Simulation& sim, size_t side) {
     }
 
     const size_t quota = CARRIERS_PER_NEEDY_PAD * needy.size();
-    if (carriers >= quota || !(total > LOAD_PRESENT)) return;
+    if (carriers >= quota || !(total > FUEL_CARRIERS_LOAD_PRESENT)) return;
     // Stocks are not lowered by drafting, so every carrier of this tick goes to one plant.
     size_t s = 0;
     for (size_t i = 1; i < plant_stock.size(); i++) {

@@ -15,7 +15,7 @@
 namespace vesk {
 namespace {
 
-constexpr float PRESENT = 0.001f;
+constexpr float HAULING_PRESENT = 0.001f;
 constexpr double COST_PER_UNIT_M = 25.0;
 constexpr double COST_BUSY_LANE_M = 45.0;
 // A port with more units than this is crowded; home ports all at 4 or more are saturated.
@@ -23,8 +23,8 @@ constexpr uint16_t CROWDED_ABOVE = 3;
 constexpr uint16_t SATURATED_AT = 4;
 constexpr double FOREIGN_REACH_M = 700.0;
 constexpr double QUEUE_COST_M = 12.0;
-constexpr float BASE_REGOLITH_CAP = 230.0f;
-constexpr float BASE_METAL_CAP = 250.0f;
+constexpr float HAULING_BASE_REGOLITH_CAP = 230.0f;
+constexpr float HAULING_BASE_METAL_CAP = 250.0f;
 
 bool logdbg_due(uint64_t tick) { return tick % 300 == 0 && env::flag_once("VESK_LOGDBG"); }
 
@@ -102,7 +102,7 @@ double Simulation::port_cost(size_t port, double distance_m, std::span<const uin
 
 std::optional<size_t> Simulation::choose_load_port(size_t faction, const DVec3& pos, uint32_t home, float stock,
                                                    bool regolith, std::span<const uint16_t> counts) const {
-    if (stock <= PRESENT) return std::nullopt;
+    if (stock <= HAULING_PRESENT) return std::nullopt;
     const ColonyWalk walk(*this, faction, pos);
     const FactionState& f = walk.f;
 
@@ -114,7 +114,7 @@ std::optional<size_t> Simulation::choose_load_port(size_t faction, const DVec3& 
             s = regolith ? std::fmax(buildings[*b].store, 0.0f) : buildings[*b].feed_b;
         }
         held[j] = s;
-        some_stock = some_stock || s > PRESENT;
+        some_stock = some_stock || s > HAULING_PRESENT;
     }
 
     const bool known = walk.home_known(home);
@@ -136,7 +136,7 @@ std::optional<size_t> Simulation::choose_load_port(size_t faction, const DVec3& 
         if (known) {
             takes_part = walk.is_home(j, home) || (saturated && walk.distance_m(j) <= FOREIGN_REACH_M);
         }
-        if (!takes_part || (some_stock && held[j] <= PRESENT)) continue;
+        if (!takes_part || (some_stock && held[j] <= HAULING_PRESENT)) continue;
         const simulation::ColonyBlock& blk = walk.blocks[j];
         for (size_t p = blk.start; p < blk.start + blk.per_side; p++) {
             pick.offer(p, port_cost(p, walk.distance_m(j), counts), count_at(counts, p));
@@ -155,11 +155,11 @@ std::optional<size_t> Simulation::choose_unload_port(size_t faction, const DVec3
     std::vector<uint8_t> room(walk.count);
     bool any_room = false;
     for (size_t j = 0; j < walk.count; j++) {
-        room[j] = colony_free_capacity(faction, j, regolith) > PRESENT ? 1 : 0;
+        room[j] = colony_free_capacity(faction, j, regolith) > HAULING_PRESENT ? 1 : 0;
         any_room = any_room || room[j] != 0;
     }
-    const float cap = (regolith ? BASE_REGOLITH_CAP : BASE_METAL_CAP) + f.warehouse_capacity;
-    if (!any_room && stock >= cap - PRESENT) {
+    const float cap = (regolith ? HAULING_BASE_REGOLITH_CAP : HAULING_BASE_METAL_CAP) + f.warehouse_capacity;
+    if (!any_room && stock >= cap - HAULING_PRESENT) {
         if (dbg) fmt::print(stderr, "LOGDBG unload f{}: все хранилища полны\n", faction);
         return std::nullopt;
     }

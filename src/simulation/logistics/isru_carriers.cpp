@@ -20,8 +20,8 @@
 namespace vesk::simulation {
 namespace {
 
-constexpr float LOAD_PRESENT = 0.001f;
-constexpr uint8_t FIRST_ISRU_LOAD_KIND = 10;
+constexpr float ISRU_CARRIERS_LOAD_PRESENT = 0.001f;
+constexpr uint8_t ISRU_CARRIERS_FIRST_ISRU_LOAD_KIND = 10;
 
 constexpr uint8_t CO2 = 1;
 constexpr uint8_t H2 = 2;
@@ -147,13 +147,13 @@ void check_routes(Simulation& sim, size_t side) {
         const bool ends_valid = (from == ISRU_FROM_STORES || valid_building(sim, from)) &&
                                 valid_building(sim, c.isru_to[u]);
         bool keep = c.live(u) && ends_valid;
-        if (keep && c.load[u] <= LOAD_PRESENT && c.exiting[u] == 0) {
+        if (keep && c.load[u] <= ISRU_CARRIERS_LOAD_PRESENT && c.exiting[u] == 0) {
             float held = water;
             if (from != ISRU_FROM_STORES) {
                 const Building& b = sim.buildings[static_cast<size_t>(from)];
                 held = c.isru_substance[u] == O2 ? b.store2 : b.store;
             }
-            keep = held > LOAD_PRESENT;
+            keep = held > ISRU_CARRIERS_LOAD_PRESENT;
         }
         if (!keep) cancel_isru_route(sim, u);
     }
@@ -238,7 +238,7 @@ void mark_jobs(Simulation& sim, size_t side) {
     UnitColumns& c = sim.units;
     for (size_t u = 0; u < c.size(); u++) {
         if (!is_carrier(c, u, side) || !c.live(u) || c.exiting[u] != 0) continue;
-        if (c.load[u] > LOAD_PRESENT && c.load_kind[u] >= FIRST_ISRU_LOAD_KIND) {
+        if (c.load[u] > ISRU_CARRIERS_LOAD_PRESENT && c.load_kind[u] >= ISRU_CARRIERS_FIRST_ISRU_LOAD_KIND) {
             sim.set_job(u, JOB_ISRU_DELIVER, std::max<int32_t>(c.isru_to[u], 0));
         } else if (c.job_kind[u] == JOB_ISRU_DELIVER) {
             cancel_isru_route(sim, u);

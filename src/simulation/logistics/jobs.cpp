@@ -8,7 +8,7 @@
 namespace vesk {
 namespace {
 
-constexpr float LOAD_PRESENT = 0.001f;
+constexpr float JOBS_LOAD_PRESENT = 0.001f;
 constexpr uint16_t AVOID_STORE_TICKS = 360;
 // A carrier stuck with a load drops it on its 1800th consecutive stuck tick (60 s).
 constexpr uint16_t STUCK_LOAD_LIMIT = 1799;
@@ -53,7 +53,7 @@ bool Simulation::unit_is_free(size_t u) const {
            units.gather_deposit[u] < 0 && units.workshop_shift[u] < 0 && units.build_site[u] < 0 &&
            units.attack_unit[u] < 0 && units.attack_building[u] < 0 && units.avatar[u] == 0 &&
            units.selected[u] == 0 && units.guard[u] == 0 && units.exiting[u] == 0 && units.tow_hopper[u] < 0 &&
-           units.load[u] <= LOAD_PRESENT && units.aboard[u] == 0;
+           units.load[u] <= JOBS_LOAD_PRESENT && units.aboard[u] == 0;
 }
 
 void Simulation::stuck_load_watchdog() {
@@ -61,7 +61,7 @@ void Simulation::stuck_load_watchdog() {
         if (!units.live(u)) continue;
         if (units.unstick_cooldown[u] > 0) units.unstick_cooldown[u]--;
         const bool stuck = units.queued[u] != 0 ||
-                           (units.ustatus[u] == STATUS_STORE_FULL && units.load[u] > LOAD_PRESENT);
+                           (units.ustatus[u] == STATUS_STORE_FULL && units.load[u] > JOBS_LOAD_PRESENT);
         if (!stuck) {
             units.stuck_load_ticks[u] = 0;
             continue;
@@ -92,7 +92,7 @@ void Simulation::shift_idle_timeout(size_t faction) {
         if (side_index(units.faction[u]) != faction) continue;
         if (units.shift_cooldown[u] > 0) units.shift_cooldown[u]--;
         if (!units.live(u) || units.workshop_shift[u] < 0 || units.job_kind[u] != 0 ||
-            units.load[u] > LOAD_PRESENT || units.service[u] != 0 || units.exiting[u] != 0 ||
+            units.load[u] > JOBS_LOAD_PRESENT || units.service[u] != 0 || units.exiting[u] != 0 ||
             units.fuel_slot[u] >= 0 || units.isru_from[u] != -1) {
             continue;
         }

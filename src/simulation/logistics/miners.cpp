@@ -17,14 +17,14 @@ namespace {
 
 constexpr float FULL_LOAD = 40.0f;
 constexpr float FULL_AT = 39.999f;
-constexpr float PRESENT = 0.001f;
+constexpr float MINERS_PRESENT = 0.001f;
 constexpr double DIG_RANGE_M = 9.0;
 constexpr uint16_t APPROACH_TICKS = 15;
 constexpr uint16_t DOCK_DONE = 60;
 constexpr uint16_t OPEN_PORT_DONE = 45;
 constexpr uint16_t FULL_STORE_WAIT = 150;
 
-bool at_point(const Simulation& sim, size_t u, const DVec3& p) {
+bool miners_at_point(const Simulation& sim, size_t u, const DVec3& p) {
     return chord_sq(sim.units.normal[u], p) <= sim.arrive_tolerance_sq;
 }
 
@@ -33,17 +33,17 @@ void stand(Simulation& sim, size_t u) {
     sim.units.move_target[u] = sim.units.normal[u];
 }
 
-void walk(Simulation& sim, size_t u, const DVec3& target) {
+void miners_walk(Simulation& sim, size_t u, const DVec3& target) {
     sim.units.has_move[u] = 1;
     sim.units.move_target[u] = target;
     sim.units.attack_unit[u] = -1;
 }
 
 void stand_or_approach(Simulation& sim, size_t u, const DVec3& w) {
-    if (at_point(sim, u, w)) {
+    if (miners_at_point(sim, u, w)) {
         stand(sim, u);
     } else {
-        walk(sim, u, sim.port_lane_target(u, w));
+        miners_walk(sim, u, sim.port_lane_target(u, w));
     }
 }
 
@@ -73,8 +73,8 @@ bool run_service(Simulation& sim, size_t u, size_t p, bool dock) {
             service++;
         } else {
             const DVec3 dock = port_dock_point(port);
-            if (!at_point(sim, u, dock)) {
-                walk(sim, u, dock);
+            if (!miners_at_point(sim, u, dock)) {
+                miners_walk(sim, u, dock);
                 service = APPROACH_TICKS;
             } else {
                 stand(sim, u);
@@ -96,7 +96,7 @@ void drive_extractor_load(Simulation& sim, size_t u, size_t side, size_t k, bool
         return;
     }
     const float stock = valid ? std::max(sim.buildings[bi].store, 0.0f) : 0.0f;
-    if (exhausted && stock <= PRESENT) {
+    if (exhausted && stock <= MINERS_PRESENT) {
         end_task(sim, u);
         c.service[u] = 0;
         return;
@@ -114,7 +114,7 @@ void drive_extractor_load(Simulation& sim, size_t u, size_t side, size_t k, bool
         stand_or_approach(sim, u, *w);
         return;
     }
-    if (!at_point(sim, u, *w) && c.service[u] == 0) {
+    if (!miners_at_point(sim, u, *w) && c.service[u] == 0) {
         c.ustatus[u] = 12;
         stand_or_approach(sim, u, *w);
         return;
@@ -136,7 +136,7 @@ void drive_extractor_load(Simulation& sim, size_t u, size_t side, size_t k, bool
     if (valid) sim.buildings[bi].store = std::max(sim.buildings[bi].store - x, 0.0f);
     c.load[u] = x;
     c.load_kind[u] = ice ? 2 : 0;
-    c.load_full[u] = x > PRESENT ? 1 : 0;
+    c.load_full[u] = x > MINERS_PRESENT ? 1 : 0;
     c.service[u] = 0;
     sim.leave_port(u);
 }
@@ -183,7 +183,7 @@ void drive_delivery(Simulation& sim, size_t u, size_t side, bool ice) {
         stand_or_approach(sim, u, *w);
         return;
     }
-    if (!at_point(sim, u, *w) && c.service[u] == 0) {
+    if (!miners_at_point(sim, u, *w) && c.service[u] == 0) {
         c.ustatus[u] = 9;
         stand_or_approach(sim, u, *w);
         return;
@@ -193,7 +193,7 @@ void drive_delivery(Simulation& sim, size_t u, size_t side, bool ice) {
     const float room = 230.0f + f.warehouse_capacity;
     const float held = ice ? f.resources.water : f.resources.regolith;
     const float free = std::max(room - held, 0.0f);
-    if (free <= PRESENT) {
+    if (free <= MINERS_PRESENT) {
         c.ustatus[u] = 4;
         c.service[u] = 0;
         sim.leave_port(u);
@@ -225,7 +225,7 @@ void drive_delivery(Simulation& sim, size_t u, size_t side, bool ice) {
     }
     c.load[u] -= accepted;
     c.service[u] = 0;
-    if (c.load[u] <= PRESENT) {
+    if (c.load[u] <= MINERS_PRESENT) {
         c.load[u] = 0.0f;
         sim.leave_port(u);
     }
@@ -248,16 +248,16 @@ void drive_miner(Simulation& sim, size_t u, float dt) {
     const int32_t d = c.gather_deposit[u];
     if (!c.live(u) || d < 0) return;
     const size_t side = side_index(c.faction[u]);
-    if (sim.port_lane_step(u, c.load[u] > PRESENT ? 10 : 7)) return;
+    if (sim.port_lane_step(u, c.load[u] > MINERS_PRESENT ? 10 : 7)) return;
 
     if (c.queued[u] != 0) {
         c.service[u] = 0;
         c.ustatus[u] = 4;
         const std::optional<DVec3> slot = sim.port_slot_position(u);
-        if (!slot || at_point(sim, u, *slot)) {
+        if (!slot || miners_at_point(sim, u, *slot)) {
             stand(sim, u);
         } else {
-            walk(sim, u, sim.port_lane_target(u, *slot));
+            miners_walk(sim, u, sim.port_lane_target(u, *slot));
         }
         return;
     }

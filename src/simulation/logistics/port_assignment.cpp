@@ -17,12 +17,12 @@
 namespace vesk {
 namespace {
 
-constexpr double SPACING_M = 2.16;
+constexpr double PORT_ASSIGNMENT_SPACING_M = 2.16;
 constexpr double STEP_M = 3.0;
 constexpr double APPROACH_COST_PER_UNIT_M = 18.0;
 constexpr double WAREHOUSE_LANE_LATERAL_M = 0.1;
 constexpr double LANE_MARGIN_M = 0.5;
-constexpr float FULL_AT = 39.999f;
+constexpr float PORT_ASSIGNMENT_FULL_AT = 39.999f;
 constexpr float SPENT_BELOW = 1.0f;
 
 // The port a unit is sent to this tick, and whether it waits in the port's queue grid.
@@ -31,7 +31,7 @@ struct Choice {
     bool queued = false;
 };
 
-uint16_t count_at(std::span<const uint16_t> counts, size_t p) { return p < counts.size() ? counts[p] : 0; }
+uint16_t port_assignment_count_at(std::span<const uint16_t> counts, size_t p) { return p < counts.size() ? counts[p] : 0; }
 
 // Load (side 0) or unload (side 1) port of the propellant-chain building with this index: an
 // ISRU plant first, else a FuelPlant.
@@ -86,7 +86,7 @@ Choice job_port(const Simulation& sim, size_t u, std::span<const uint16_t> queue
             const simulation::ColonyBlock blk = simulation::colony_block(f, r.start, ti);
             size_t best = blk.start;
             for (size_t p = blk.start + 1; p < blk.start + blk.per_side; p++) {
-                if (count_at(sim.port_counts, p) < count_at(sim.port_counts, best)) best = p;
+                if (port_assignment_count_at(sim.port_counts, p) < port_assignment_count_at(sim.port_counts, best)) best = p;
             }
             return {best};
         }
@@ -119,7 +119,7 @@ Choice miner_port(const Simulation& sim, size_t u, std::span<const uint16_t> que
     const bool valid = static_cast<size_t>(d) < sim.deposits.size();
     const bool spent = !valid || sim.deposits[d].amount < SPENT_BELOW;
     const float load = c.load[u];
-    if (load > 0.0f && (c.load_full[u] != 0 || spent || load >= FULL_AT || extractor)) {
+    if (load > 0.0f && (c.load_full[u] != 0 || spent || load >= PORT_ASSIGNMENT_FULL_AT || extractor)) {
         const bool ice = valid && sim.deposits[d].kind == DepositKind::Ice;
         const float stock = ice ? f.resources.water : f.resources.regolith;
         const DVec3& pos = c.normal[u];
@@ -138,7 +138,7 @@ std::string count_list(std::span<const uint16_t> counts, size_t begin, size_t en
     std::string out = "[";
     for (size_t p = begin; p < end; p++) {
         if (p > begin) out += ',';
-        out += std::to_string(count_at(counts, p));
+        out += std::to_string(port_assignment_count_at(counts, p));
     }
     return out + "]";
 }
@@ -166,7 +166,7 @@ std::optional<size_t> nearest_port_approach(const Simulation& sim, size_t u, siz
     std::optional<std::pair<size_t, double>> best;
     for (size_t p = begin; p < end; p++) {
         const DVec3 point = sim.valid_port(static_cast<int64_t>(p)) ? port_entry_point(sim.ports[p]) : sim.units.normal[u];
-        const double cost = ground_distance_m(sim.units.normal[u], point) + APPROACH_COST_PER_UNIT_M * count_at(counts, p);
+        const double cost = ground_distance_m(sim.units.normal[u], point) + APPROACH_COST_PER_UNIT_M * port_assignment_count_at(counts, p);
         if (!best || cost < best->second) best = {p, cost};
     }
     if (best) return best->first;
@@ -273,7 +273,7 @@ void Simulation::assign_ports() {
         };
         const auto clear = [&](const DVec3& q) {
             for (const DVec3& o : line) {
-                if (ground_distance_m(o, q) < SPACING_M) return false;
+                if (ground_distance_m(o, q) < PORT_ASSIGNMENT_SPACING_M) return false;
             }
             return point_is_clear(q, pr.centre);
         };

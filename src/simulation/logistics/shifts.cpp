@@ -16,7 +16,7 @@
 namespace vesk::simulation {
 namespace {
 
-constexpr float PRESENT = 0.001f;
+constexpr float SHIFTS_PRESENT = 0.001f;
 constexpr double STAFF_REACH_M = 320.0;
 constexpr double GROUP_REACH_M = 300.0;
 constexpr double COST_PER_WORKER_M = 40.0;
@@ -35,7 +35,7 @@ struct Shifts {
     uint64_t t = 0;
 };
 
-bool of_side(const Simulation& sim, size_t u, size_t side) { return side_index(sim.units.faction[u]) == side; }
+bool shifts_of_side(const Simulation& sim, size_t u, size_t side) { return side_index(sim.units.faction[u]) == side; }
 
 template <class T>
 T at_or(const std::vector<T>& v, size_t i, T fallback) {
@@ -53,7 +53,7 @@ bool metal_waiting(const Simulation& sim, const Shifts& s) {
 // Whether unit u may be drafted in the given pass.
 bool staff_candidate(const Simulation& sim, const Shifts& s, size_t u, int pass, bool waiting, bool manual_ok) {
     const UnitColumns& c = sim.units;
-    if (!of_side(sim, u, s.side) || !c.live(u) || c.workshop_shift[u] >= 0 || c.attack_unit[u] >= 0 ||
+    if (!shifts_of_side(sim, u, s.side) || !c.live(u) || c.workshop_shift[u] >= 0 || c.attack_unit[u] >= 0 ||
         c.attack_building[u] >= 0 || c.build_site[u] >= 0 || c.shift_cooldown[u] != 0 || c.aboard[u] != 0)
         return false;
     if (sim.tick < c.busy_until[u]) return false;
@@ -63,10 +63,10 @@ bool staff_candidate(const Simulation& sim, const Shifts& s, size_t u, int pass,
             return c.group[u] == 0 || ground_distance_m(c.normal[u], c.move_target[u]) <= GROUP_REACH_M;
         case 1:
             if (c.gather_deposit[u] < 0 || (c.gather_manual[u] != 0 && !manual_ok)) return false;
-            if (c.load[u] > PRESENT && (c.load_kind[u] != 0 || !waiting)) return false;
+            if (c.load[u] > SHIFTS_PRESENT && (c.load_kind[u] != 0 || !waiting)) return false;
             return c.service[u] == 0 && c.exiting[u] == 0;
         default:
-            return c.gather_deposit[u] >= 0 && c.queued[u] != 0 && c.load[u] > PRESENT && c.load_kind[u] == 0 &&
+            return c.gather_deposit[u] >= 0 && c.queued[u] != 0 && c.load[u] > SHIFTS_PRESENT && c.load_kind[u] == 0 &&
                    c.service[u] == 0 && c.exiting[u] == 0;
     }
 }
@@ -101,9 +101,9 @@ void staff(Simulation& sim, Shifts& s) {
         const bool waiting = metal_waiting(sim, s);
         size_t live = 0;
         for (size_t u = 0; u < c.size(); u++) {
-            if (c.live(u) && of_side(sim, u, s.side)) live++;
+            if (c.live(u) && shifts_of_side(sim, u, s.side)) live++;
         }
-        const bool manual_ok = live < 3 && waiting && (250.0f + f.warehouse_capacity - f.resources.metal) > PRESENT;
+        const bool manual_ok = live < 3 && waiting && (250.0f + f.warehouse_capacity - f.resources.metal) > SHIFTS_PRESENT;
         std::optional<std::pair<size_t, size_t>> pick;
         for (int pass = 0; pass < 3 && !pick; pass++) {
             if (pass == 1 && f.regolith_supply != 1) continue;
@@ -112,7 +112,7 @@ void staff(Simulation& sim, Shifts& s) {
         }
         if (!pick) return;
         const auto [u, w] = *pick;
-        const bool regolith_load = c.load[u] > PRESENT && c.load_kind[u] == 0;
+        const bool regolith_load = c.load[u] > SHIFTS_PRESENT && c.load_kind[u] == 0;
         const float amount = c.load[u];
         sim.clear_unit_task(u);
         c.workshop_shift[u] = static_cast<int32_t>(w);
@@ -138,7 +138,7 @@ void release(Simulation& sim, Shifts& s) {
     while (s.t > s.wanted) {
         std::optional<size_t> pick;
         for (size_t u = c.size(); u-- > 0;) {
-            if (of_side(sim, u, s.side) && c.workshop_shift[u] >= 0 && c.load[u] <= PRESENT && c.job_kind[u] == 0 &&
+            if (shifts_of_side(sim, u, s.side) && c.workshop_shift[u] >= 0 && c.load[u] <= SHIFTS_PRESENT && c.job_kind[u] == 0 &&
                 c.service[u] == 0 && c.exiting[u] != 1) {
                 pick = u;
                 break;
@@ -166,7 +166,7 @@ void rebalance(Simulation& sim, Shifts& s) {
             if (!b) break;
             std::optional<size_t> pick;
             for (size_t u = c.size(); u-- > 0;) {
-                if (of_side(sim, u, s.side) && c.workshop_shift[u] == static_cast<int32_t>(a) && c.service[u] == 0 &&
+                if (shifts_of_side(sim, u, s.side) && c.workshop_shift[u] == static_cast<int32_t>(a) && c.service[u] == 0 &&
                     c.exiting[u] != 1) {
                     pick = u;
                     break;
@@ -176,7 +176,7 @@ void rebalance(Simulation& sim, Shifts& s) {
             const size_t u = *pick;
             c.workshop_shift[u] = static_cast<int32_t>(*b);
             c.endpoint[u] = -1;
-            if (c.load[u] <= PRESENT) {
+            if (c.load[u] <= SHIFTS_PRESENT) {
                 sim.set_job(u, JOB_NONE, -1);
             } else if (c.load_kind[u] == 0) {
                 sim.set_job(u, JOB_BRING_REGOLITH, static_cast<int32_t>(*b));
@@ -227,10 +227,10 @@ Budget plan_budget(Simulation& sim, size_t side) {
     b.factory_needs = queued > 0 && f.factory_metal < FACTORY_METAL_FULL && !f.factory_gates.empty();
     size_t miners = 0;
     for (size_t u = 0; u < sim.units.size(); u++) {
-        if (sim.units.live(u) && of_side(sim, u, side) && sim.units.gather_deposit[u] >= 0) miners++;
+        if (sim.units.live(u) && shifts_of_side(sim, u, side) && sim.units.gather_deposit[u] >= 0) miners++;
     }
     const float metal_room = 250.0f + f.warehouse_capacity - f.resources.metal;
-    b.fetch_metal_ok = metal_room > PRESENT && (miners > 0 || b.supply);
+    b.fetch_metal_ok = metal_room > SHIFTS_PRESENT && (miners > 0 || b.supply);
     b.metal_left = f.workshop_metal;
     return b;
 }
@@ -254,13 +254,13 @@ void review_jobs(Simulation& sim, size_t side, Budget& b) {
         return f.colony_centres.size() <= 1 ? 0 : static_cast<int32_t>(nearest_index(f.colony_centres, c.normal[u]));
     };
     for (size_t u = 0; u < c.size(); u++) {
-        if (!c.live(u) || !of_side(sim, u, side) || c.workshop_shift[u] < 0) continue;
+        if (!c.live(u) || !shifts_of_side(sim, u, side) || c.workshop_shift[u] < 0) continue;
         const size_t w = static_cast<size_t>(c.workshop_shift[u]);
         const uint8_t kind = c.job_kind[u];
         const int32_t target = c.job_target[u];
         if (c.exiting[u] != 0) {
             sim.set_job(u, JOB_NONE, -1);
-        } else if (c.load[u] > PRESENT) {
+        } else if (c.load[u] > SHIFTS_PRESENT) {
             if (c.load_kind[u] == 0) {
                 sim.set_job(u, JOB_BRING_REGOLITH, static_cast<int32_t>(w));
             } else if (c.load_kind[u] == 3) {
@@ -280,7 +280,7 @@ void review_jobs(Simulation& sim, size_t side, Budget& b) {
             switch (kind) {
                 case JOB_NONE: break;
                 case JOB_FETCH_REGOLITH:
-                    if (target >= 0 && target < colonies && b.supply && b.budget > PRESENT &&
+                    if (target >= 0 && target < colonies && b.supply && b.budget > SHIFTS_PRESENT &&
                         at_or(f.workshop_regolith, w, 0.0f) < store_cap) {
                         b.budget -= std::min(b.budget, TRIP);
                     } else {
@@ -288,7 +288,7 @@ void review_jobs(Simulation& sim, size_t side, Budget& b) {
                     }
                     break;
                 case JOB_FETCH_WORKSHOP_METAL:
-                    if (target == static_cast<int32_t>(w) && b.fetch_metal_ok && at_or(b.metal_left, w, 0.0f) > PRESENT) {
+                    if (target == static_cast<int32_t>(w) && b.fetch_metal_ok && at_or(b.metal_left, w, 0.0f) > SHIFTS_PRESENT) {
                         b.metal_left[w] -= std::min(b.metal_left[w], TRIP);
                     } else {
                         sim.set_job(u, JOB_NONE, -1);
@@ -310,8 +310,8 @@ void new_jobs(Simulation& sim, size_t side, Budget& b) {
     UnitColumns& c = sim.units;
     const float store_cap = 230.0f + f.warehouse_capacity;
     for (size_t u = 0; u < c.size(); u++) {
-        if (!c.live(u) || !of_side(sim, u, side) || c.workshop_shift[u] < 0 || c.exiting[u] != 0 ||
-            c.load[u] > PRESENT || c.job_kind[u] != 0)
+        if (!c.live(u) || !shifts_of_side(sim, u, side) || c.workshop_shift[u] < 0 || c.exiting[u] != 0 ||
+            c.load[u] > SHIFTS_PRESENT || c.job_kind[u] != 0)
             continue;
         const size_t w = static_cast<size_t>(c.workshop_shift[u]);
         const DVec3 p = c.normal[u];
@@ -322,12 +322,12 @@ void new_jobs(Simulation& sim, size_t side, Budget& b) {
                 continue;
             }
         }
-        if (b.fetch_metal_ok && at_or(b.metal_left, w, 0.0f) > PRESENT) {
+        if (b.fetch_metal_ok && at_or(b.metal_left, w, 0.0f) > SHIFTS_PRESENT) {
             sim.set_job(u, JOB_FETCH_WORKSHOP_METAL, static_cast<int32_t>(w));
             b.metal_left[w] -= std::min(b.metal_left[w], TRIP);
             continue;
         }
-        if (b.budget > PRESENT && at_or(f.workshop_regolith, w, 0.0f) < store_cap) {
+        if (b.budget > SHIFTS_PRESENT && at_or(f.workshop_regolith, w, 0.0f) < store_cap) {
             if (const auto s = sim.pick_colony_store(side, p, false, home, u)) {
                 sim.set_job(u, JOB_FETCH_REGOLITH, static_cast<int32_t>(*s));
                 b.budget -= std::min(b.budget, TRIP);
@@ -355,7 +355,7 @@ void run_workshop_shifts(Simulation& sim, size_t side) {
     std::vector<uint8_t> staffed(s.n, 0);
     for (size_t u = 0; u < c.size(); u++) {
         const int32_t w = c.workshop_shift[u];
-        if (of_side(sim, u, side) && w >= 0 && static_cast<size_t>(w) < s.n) staffed[w] = 1;
+        if (shifts_of_side(sim, u, side) && w >= 0 && static_cast<size_t>(w) < s.n) staffed[w] = 1;
     }
     for (size_t w = 0; w < s.n; w++) {
         if (at_or<uint8_t>(f.workshop_enabled, w, 0) != 0 && (at_or<uint32_t>(f.workshop_wanted, w, 0) != 0 || staffed[w]))
@@ -363,14 +363,14 @@ void run_workshop_shifts(Simulation& sim, size_t side) {
     }
     if (s.listed.empty()) {
         for (size_t u = 0; u < c.size(); u++) {
-            if (of_side(sim, u, side) && c.workshop_shift[u] >= 0) sim.end_workshop_shift(u);
+            if (shifts_of_side(sim, u, side) && c.workshop_shift[u] >= 0) sim.end_workshop_shift(u);
         }
         return;
     }
 
     s.assigned.assign(s.n, 0);
     for (size_t u = 0; u < c.size(); u++) {
-        if (!of_side(sim, u, side) || c.workshop_shift[u] < 0) continue;
+        if (!shifts_of_side(sim, u, side) || c.workshop_shift[u] < 0) continue;
         const size_t w = static_cast<size_t>(c.workshop_shift[u]);
         if (!c.live(u) || w >= s.n) {
             sim.end_workshop_shift(u);

@@ -13,8 +13,8 @@ namespace {
 // A colony store is chosen only when it holds at least this much.
 constexpr float PICK_MIN = 0.5f;
 // Capacities of a MainBase colony's stores and of the fallback without a store building.
-constexpr float BASE_REGOLITH_CAP = 230.0f;
-constexpr float BASE_METAL_CAP = 250.0f;
+constexpr float STORES_BASE_REGOLITH_CAP = 230.0f;
+constexpr float STORES_BASE_METAL_CAP = 250.0f;
 constexpr float WAREHOUSE_CAP = 1000.0f;
 constexpr float FUEL_PLANT_ISRU_CAP = 450.0f;
 constexpr float ISRU_MIN_CAP = 200.0f;
@@ -22,10 +22,10 @@ constexpr float ISRU_MIN_CAP = 200.0f;
 float store_cap(BuildingKind kind, uint8_t resource) {
     if (kind == BuildingKind::Warehouse) return WAREHOUSE_CAP;
     if (kind != BuildingKind::MainBase) return 0.0f;
-    return resource == RESOURCE_METAL ? BASE_METAL_CAP : BASE_REGOLITH_CAP;
+    return resource == RESOURCE_METAL ? STORES_BASE_METAL_CAP : STORES_BASE_REGOLITH_CAP;
 }
 
-float* store_field(Building& b, uint8_t resource) {
+float* stores_store_field(Building& b, uint8_t resource) {
     switch (resource) {
         case RESOURCE_REGOLITH: return &b.store;
         case RESOURCE_METAL: return &b.feed_a;
@@ -78,7 +78,7 @@ std::optional<size_t> Simulation::colony_store_building(size_t faction, size_t c
 float Simulation::take_from_colony(size_t faction, size_t colony, uint8_t resource, float amount) {
     const std::optional<size_t> b = colony_store_building(faction, colony);
     if (!b) return amount;
-    float* store = store_field(buildings[*b], resource);
+    float* store = stores_store_field(buildings[*b], resource);
     // A store a little below zero from earlier float arithmetic gives nothing.
     const float taken = std::fmin(amount, std::fmax(*store, 0.0f));
     *store -= taken;
@@ -93,7 +93,7 @@ float Simulation::colony_free_capacity(size_t faction, size_t colony, bool regol
         return std::fmax(store_cap(b.kind, resource) - held, 0.0f);
     }
     const FactionState& f = factions[faction];
-    const float base = regolith ? BASE_REGOLITH_CAP : BASE_METAL_CAP;
+    const float base = regolith ? STORES_BASE_REGOLITH_CAP : STORES_BASE_METAL_CAP;
     const float total = regolith ? f.resources.regolith : f.resources.metal;
     return std::fmax(base + f.warehouse_capacity - total, 0.0f);
 }

@@ -21,12 +21,12 @@ constexpr double MIN_TURN_DISPLACEMENT_SQ = 5.570686230858682e-16;
 // Relative margin of a separation search's bound over the pushes it must find.
 constexpr double PUSH_BOUND_SLACK = 1e-9;
 // How many units ahead the final move asks for contact circles.
-constexpr size_t CONTACTS_AHEAD = 8;
+constexpr size_t SEPARATION_CONTACTS_AHEAD = 8;
 
 DVec3 tangential(const DVec3& p, const DVec3& v) { return v - p * glm::dot(v, p); }
 
 // Riders wait inside their hopper: they neither push nor are pushed.
-bool on_ground(const UnitColumns& c, size_t u) { return c.live(u) && c.aboard[u] == 0; }
+bool separation_on_ground(const UnitColumns& c, size_t u) { return c.live(u) && c.aboard[u] == 0; }
 
 // The port whose dock unit u is being served at, when it lies inside the building.
 const Port* inset_service_port(const Simulation& sim, size_t u) {
@@ -61,7 +61,7 @@ struct PushUnit {
 
 PushUnit push_unit_of(const UnitColumns& c, size_t u) {
     return PushUnit{c.normal[u], c.heading[u], c.slope_factor[u], c.group[u], c.faction[u], c.has_move[u] != 0,
-                    on_ground(c, u)};
+                    separation_on_ground(c, u)};
 }
 
 // Adds to `sum` the push on u of a unit on the ground (v) at the squared chord d_sq, standing
@@ -175,7 +175,7 @@ void run_separation(Simulation& sim) {
         for (size_t u = 0; u < c.size(); u++) {
             const double f = c.slope_factor[u];
             // A NaN factor gives no bound: search the whole reach.
-            if (on_ground(c, u) && !(f <= steepest)) steepest = std::isnan(f) ? INFINITY : f;
+            if (separation_on_ground(c, u) && !(f <= steepest)) steepest = std::isnan(f) ? INFINITY : f;
         }
         const double longest_push = s * steepest * (1.0 + PUSH_BOUND_SLACK);
         const double search_m = longest_push >= 0.0 && longest_push < std::sqrt(reach_sq) ? longest_push
@@ -190,11 +190,11 @@ void run_separation(Simulation& sim) {
         };
         // v's push on u at the squared chord d_sq between them, v standing at q.
         auto push_from = [&](size_t u, uint32_t v, double d_sq, const DVec3& q) {
-            if (v == u || !on_ground(c, v)) return;
+            if (v == u || !separation_on_ground(c, v)) return;
             push_by(u, pusher_of(c, v), d_sq, q);
         };
         auto push_from_unit = [&](size_t u, uint32_t v) {
-            if (v == u || !on_ground(c, v)) return;
+            if (v == u || !separation_on_ground(c, v)) return;
             push_from(u, v, chord_sq(c.normal[u], c.normal[v]), c.normal[v]);
         };
         // Only units within reach add a push, and the index finds them all, in the window's order.
@@ -244,7 +244,7 @@ void run_separation(Simulation& sim) {
                 const FineEntry& e = index.filed[k];
                 const uint32_t i = index.filed_slot[k];
                 const uint32_t u = e.unit;
-                const bool ground = on_ground(c, u);
+                const bool ground = separation_on_ground(c, u);
                 entry_reach[i] = ground ? search_sq_of(u) : -1.0;
                 // Field by field: a record built aside and copied whole is read back across its
                 // separate stores, which stalls the copy.
@@ -306,19 +306,19 @@ void run_separation(Simulation& sim) {
             }
             for (size_t i = 0; i < index.entries.size(); i++) {
                 const uint32_t u = index.entries[i].unit;
-                if (done[u] != 0 || !on_ground(c, u)) continue;
+                if (done[u] != 0 || !separation_on_ground(c, u)) continue;
                 done[u] = 1;
                 sum_pushes(u);
             }
         }
         for (size_t u = 0; u < c.size(); u++) {
-            if (done[u] == 0 && on_ground(c, u)) sum_pushes(u);
+            if (done[u] == 0 && separation_on_ground(c, u)) sum_pushes(u);
         }
         for (size_t u = 0; u < c.size(); u++) {
             // Each unit's contact circles lie in a list of their own: ask for a later unit's
             // ahead of its turn.
-            if (u + CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + CONTACTS_AHEAD].data());
-            if (!on_ground(c, u)) continue;
+            if (u + SEPARATION_CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + SEPARATION_CONTACTS_AHEAD].data());
+            if (!separation_on_ground(c, u)) continue;
             const DVec3 push = c.separation_push[u];
             if (!(glm::length(push) > 1e-15)) continue;
             const DVec3 p = c.normal[u];

@@ -19,7 +19,7 @@ namespace {
 constexpr uint64_t STUCK_WINDOW_TICKS = 150;
 constexpr uint8_t GIVE_UP_AFTER_ATTEMPTS = 3;
 // How many units ahead the monitor asks for contact circles.
-constexpr size_t CONTACTS_AHEAD = 8;
+constexpr size_t STUCK_CONTACTS_AHEAD = 8;
 
 bool has_dir(const DVec3& d) { return d.x != 0.0 || d.y != 0.0 || d.z != 0.0; }
 
@@ -154,7 +154,7 @@ void run_stuck_monitor(Simulation& sim, float dt) {
     for (size_t u = 0; u < c.size(); u++) {
         // Each unit's contact circles lie in a list of their own: ask for a later unit's ahead of
         // its turn.
-        if (u + CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + CONTACTS_AHEAD].data());
+        if (u + STUCK_CONTACTS_AHEAD < c.size()) __builtin_prefetch(c.contacts[u + STUCK_CONTACTS_AHEAD].data());
         if (!c.live(u)) {
             c.ustatus[u] = status::NONE;
             c.still_ticks[u] = 0;

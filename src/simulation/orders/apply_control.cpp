@@ -17,7 +17,7 @@ namespace {
 
 inline constexpr uint32_t DEBUG_SPAWN_MAX = 4096;
 inline constexpr double SPIRAL_REACH = 7.670747897920047e-5;  // rad (260 m)
-inline constexpr double GOLDEN_ANGLE = 2.399963229728653;     // rad
+inline constexpr double APPLY_CONTROL_GOLDEN_ANGLE = 2.399963229728653;     // rad
 inline constexpr double SPIRAL_STEP_M = 3.2;
 
 }  // namespace
@@ -36,7 +36,7 @@ void Simulation::debug_spawn(const DVec3& centre, uint32_t count, uint8_t factio
     units.reserve(units.size() + n);
     for (uint32_t i = 0; i < n; i++, x++) {
         const double xf = static_cast<double>(x);
-        const double a = xf * GOLDEN_ANGLE;
+        const double a = xf * APPLY_CONTROL_GOLDEN_ANGLE;
         const double r = std::sqrt(xf) * SPIRAL_STEP_M;
         const DVec3 p = offset_on_sphere(c, cb.east, cb.north, r * std::cos(a) / R, r * std::sin(a) / R);
         spawn_unit(p, p, side, 0.0);

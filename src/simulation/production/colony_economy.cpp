@@ -19,7 +19,7 @@ namespace {
 
 constexpr float UNIT_METAL = 20.0f;
 constexpr float DEFAULT_RATE = 1.0f / 60.0f;
-constexpr double GOLDEN_ANGLE = 2.399963229728653;
+constexpr double COLONY_ECONOMY_GOLDEN_ANGLE = 2.399963229728653;
 constexpr double FORMATION_STEP_M = 3.4;
 constexpr double SPAWN_DISC_M = 2.5;
 
@@ -144,7 +144,7 @@ DVec3 factory_formation_target(const DVec3& gate, const DVec3& rally, uint32_t n
     const DVec3 side = normalize(glm::cross(forward, rally));
     DVec3 offset;
     if (spread) {
-        const double angle = static_cast<double>(n) * GOLDEN_ANGLE;
+        const double angle = static_cast<double>(n) * COLONY_ECONOMY_GOLDEN_ANGLE;
         const double radius = FORMATION_STEP_M * std::sqrt(static_cast<double>(n));
         offset = radius * (std::cos(angle) * forward + std::sin(angle) * side);
     } else {

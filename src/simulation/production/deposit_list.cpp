@@ -21,7 +21,7 @@ namespace {
 inline constexpr double ENSURE_SEARCH_RADIUS = 5.900575306092344e-5;  // rad (200 m)
 inline constexpr double EXTRACTOR_REACH_M = 12.0;
 
-double chord(const DVec3& a, const DVec3& b) { return glm::length(a - b); }
+double deposit_list_chord(const DVec3& a, const DVec3& b) { return glm::length(a - b); }
 
 }  // namespace
 
@@ -113,7 +113,7 @@ std::optional<size_t> Simulation::ensure_deposit_at(const DVec3& p, std::optiona
 
     std::optional<Deposit> found;
     for (const Deposit& d : simulation::generate_deposits(seed, p, ENSURE_SEARCH_RADIUS)) {
-        if (!(chord(p, d.normal) < d.radius_m / R)) continue;
+        if (!(deposit_list_chord(p, d.normal) < d.radius_m / R)) continue;
         if (wanted_cell && d.cell != *wanted_cell) continue;
         found = d;
         break;
@@ -149,7 +149,7 @@ void Simulation::gather_order(uint8_t faction, std::span<const uint32_t> ids, ui
         }
     } else {
         for (const Building& b : buildings) {
-            if (b.kind == BuildingKind::Extractor && b.health > 0.0f && chord(b.normal, d.normal) < d.radius_m / R) {
+            if (b.kind == BuildingKind::Extractor && b.health > 0.0f && deposit_list_chord(b.normal, d.normal) < d.radius_m / R) {
                 lg.info("BUS Gather: залежь #{} занята экстрактором — ручной сбор запрещён (тик {})", deposit, tick);
                 return;
             }

@@ -25,7 +25,7 @@ constexpr uint64_t COL_MUL = 0xc2b2ae3d27d4eb4fULL;
 constexpr float ORE_CHANCE[6] = {0.4f, 0.55f, 0.25f, 0.25f, 0.25f, 0.1f};
 constexpr float ORE_RICHNESS[6] = {1.25f, 1.5f, 1.0f, 1.0f, 1.0f, 1.0f};
 
-double chord(const DVec3& a, const DVec3& b) { return glm::length(a - b); }
+double deposits_chord(const DVec3& a, const DVec3& b) { return glm::length(a - b); }
 
 float byte_fraction(uint64_t v) { return static_cast<float>(v & 0xff) / 255.0f; }
 
@@ -135,7 +135,7 @@ std::optional<size_t> nearest_deposit(std::span<const Deposit> deposits, const D
     for (size_t i = 0; i < deposits.size(); i++) {
         const Deposit& d = deposits[i];
         if (!(d.amount > 0.0f)) continue;
-        const double ch = chord(p, d.normal);
+        const double ch = deposits_chord(p, d.normal);
         if (!(ch < d.radius_m / scale)) continue;
         if (!best || ch < best_chord) {
             best = i;
@@ -162,18 +162,18 @@ std::optional<std::string_view> check_placement(BuildingKind kind, const DVec3& 
     const double a = spec(kind).radius_m;
     if (ctx.flat != 1) return REFUSE_STEEP;
     for (const PlacementCircle& rock : ctx.rocks) {
-        if ((rock.radius_m + a + 6.0) / ctx.scale > chord(rock.centre, p)) return REFUSE_ROCK;
+        if ((rock.radius_m + a + 6.0) / ctx.scale > deposits_chord(rock.centre, p)) return REFUSE_ROCK;
     }
     for (const Building& b : ctx.buildings) {
         if (!(b.health > 0.0f)) continue;
         const double need = spec(b.kind).radius_m / R + (a + 16.0) / ctx.scale;
-        if (need > chord(b.normal, p)) return REFUSE_BUILDING;
+        if (need > deposits_chord(b.normal, p)) return REFUSE_BUILDING;
     }
     if (kind == BuildingKind::Extractor) {
         if (ctx.has_deposit == 0) return REFUSE_NO_DEPOSIT;
     } else {
         for (const PlacementCircle& d : ctx.deposit_circles) {
-            if ((d.radius_m + a + 10.0) / ctx.scale > chord(d.centre, p)) return REFUSE_DEPOSIT;
+            if ((d.radius_m + a + 10.0) / ctx.scale > deposits_chord(d.centre, p)) return REFUSE_DEPOSIT;
         }
     }
     return std::nullopt;

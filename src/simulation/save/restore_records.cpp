@@ -14,7 +14,7 @@ namespace {
 // A wreck lies tipped about 80 degrees from upright: nose = normalise(TIP_ALONG·t + TIP_UP·up).
 constexpr double WRECK_TIP_ALONG = 0.985;
 constexpr double WRECK_TIP_UP = 0.174;
-const DVec3 POLE{0.0, 1.0, 0.0};
+const DVec3 RESTORE_RECORDS_POLE{0.0, 1.0, 0.0};
 // No flight gains more than a full tank's delta-v, 3,629.7 m/s × ln(10,100 kg / 2,500 kg) ≈
 // 5,070 m/s, nor climbs a planet radius: saved values beyond these come from a damaged file,
 // and one of them (a speed near 1e155 squares to infinity in the drag) poisons the position.
@@ -45,7 +45,7 @@ Building restored_building(const SavedBuilding& s) {
         // A progress that is not a number would keep the site from ever finishing.
         b.state = BuildingState::construction(std::isnan(s.progress) ? 0.0f : s.progress);
     }
-    b.normal = normalized_or(s.normal, POLE);
+    b.normal = normalized_or(s.normal, RESTORE_RECORDS_POLE);
     b.heading = normalized_or(s.heading, tangent_basis(b.normal).north);
     if (s.rally) {
         if (const auto r = try_normalize(*s.rally)) b.rally = *r;
@@ -70,7 +70,7 @@ Hopper restored_hopper(const SavedHopper& s, size_t index, const std::vector<siz
     for (const uint32_t k : s.passengers) {
         if (k < restored.size()) h.passengers.push_back(static_cast<uint32_t>(restored[k]));
     }
-    h.normal = normalized_or(s.normal, POLE);
+    h.normal = normalized_or(s.normal, RESTORE_RECORDS_POLE);
     h.flight_origin = normalized_or(s.flight_origin, h.normal);
     h.flight_target = normalized_or(s.flight_target, h.normal);
     h.heading = normalized_or(s.heading, tangent_basis(h.normal).north);

@@ -22,7 +22,7 @@ constexpr size_t CELLS_SCORED_PER_CALL = 12;
 constexpr double UNIT_CIRCLE_M = 8000.0;
 constexpr double BUILDING_CIRCLE_M = 60000.0;
 constexpr double DEPOSIT_CIRCLE_M = 12000.0;
-constexpr double PAD_REACH_M = 100.0;
+constexpr double AI_SCREEN_PAD_REACH_M = 100.0;
 constexpr double REGROWTH_PER_TICK = 0.8 / 30.0;
 
 float store_fraction(const Building& b) {
@@ -175,7 +175,7 @@ AiWorldView Simulation::ai_screen(uint8_t side) {
         for (size_t i = 0; i < buildings.size(); i++) {
             const Building& b = buildings[i];
             if (b.kind == BuildingKind::LandingPad && b.state.is_operational() && b.faction == h.faction &&
-                glm::length(b.normal - h.normal) * R <= PAD_REACH_M) {
+                glm::length(b.normal - h.normal) * R <= AI_SCREEN_PAD_REACH_M) {
                 vh.pad_idx = i;
                 break;
             }

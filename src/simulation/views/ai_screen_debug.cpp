@@ -15,64 +15,64 @@ namespace vesk {
 
 namespace {
 
-void put_quoted(std::string& out, std::string_view s) { put_debug_quoted(out, s); }
+void ai_screen_debug_put_quoted(std::string& out, std::string_view s) { put_debug_quoted(out, s); }
 
-void put(std::string& out, bool v) { out += v ? "true" : "false"; }
-void put(std::string& out, float v) { out += shortest(v); }
-void put(std::string& out, double v) { out += shortest(v); }
-void put(std::string& out, uint8_t v) { out += std::to_string(v); }
-void put(std::string& out, uint32_t v) { out += std::to_string(v); }
-void put(std::string& out, uint64_t v) { out += std::to_string(v); }
-void put(std::string& out, int32_t v) { out += std::to_string(v); }
-void put(std::string& out, const std::string& v) { put_quoted(out, v); }
-void put(std::string& out, const DVec3& v) {
+void ai_screen_debug_put(std::string& out, bool v) { out += v ? "true" : "false"; }
+void ai_screen_debug_put(std::string& out, float v) { out += shortest(v); }
+void ai_screen_debug_put(std::string& out, double v) { out += shortest(v); }
+void ai_screen_debug_put(std::string& out, uint8_t v) { out += std::to_string(v); }
+void ai_screen_debug_put(std::string& out, uint32_t v) { out += std::to_string(v); }
+void ai_screen_debug_put(std::string& out, uint64_t v) { out += std::to_string(v); }
+void ai_screen_debug_put(std::string& out, int32_t v) { out += std::to_string(v); }
+void ai_screen_debug_put(std::string& out, const std::string& v) { ai_screen_debug_put_quoted(out, v); }
+void ai_screen_debug_put(std::string& out, const DVec3& v) {
     out += '[';
-    put(out, v.x);
+    ai_screen_debug_put(out, v.x);
     out += ", ";
-    put(out, v.y);
+    ai_screen_debug_put(out, v.y);
     out += ", ";
-    put(out, v.z);
+    ai_screen_debug_put(out, v.z);
     out += ']';
 }
-void put(std::string& out, std::pair<int32_t, int32_t> v) {
+void ai_screen_debug_put(std::string& out, std::pair<int32_t, int32_t> v) {
     out += '(';
-    put(out, v.first);
+    ai_screen_debug_put(out, v.first);
     out += ", ";
-    put(out, v.second);
+    ai_screen_debug_put(out, v.second);
     out += ')';
 }
-void put(std::string& out, BuildingKind v) { out += debug_name(v); }
-void put(std::string& out, DepositKind v) { out += debug_name(v); }
-void put(std::string& out, UnitActivity v) { out += debug_name(v); }
-void put(std::string& out, const BuildingState& v) {
+void ai_screen_debug_put(std::string& out, BuildingKind v) { out += debug_name(v); }
+void ai_screen_debug_put(std::string& out, DepositKind v) { out += debug_name(v); }
+void ai_screen_debug_put(std::string& out, UnitActivity v) { out += debug_name(v); }
+void ai_screen_debug_put(std::string& out, const BuildingState& v) {
     if (v.is_construction()) {
         out += "Construction(";
-        put(out, v.progress);
+        ai_screen_debug_put(out, v.progress);
         out += ')';
     } else {
         out += "Operational";
     }
 }
-void put(std::string& out, const Resources& v);
-void put(std::string& out, const BuildDeny& v) {
+void ai_screen_debug_put(std::string& out, const Resources& v);
+void ai_screen_debug_put(std::string& out, const BuildDeny& v) {
     out += '(';
-    put(out, v.tick);
+    ai_screen_debug_put(out, v.tick);
     out += ", ";
-    put(out, v.text);
+    ai_screen_debug_put(out, v.text);
     out += ')';
 }
 template <class T>
-void put(std::string& out, const std::optional<T>& v) {
+void ai_screen_debug_put(std::string& out, const std::optional<T>& v) {
     if (!v) {
         out += "None";
         return;
     }
     out += "Some(";
-    put(out, *v);
+    ai_screen_debug_put(out, *v);
     out += ')';
 }
 template <class T>
-void put(std::string& out, const std::vector<T>& v) {
+void ai_screen_debug_put(std::string& out, const std::vector<T>& v) {
     out += '[';
     for (size_t i = 0; i < v.size(); i++) {
         if (i > 0) out += ", ";
@@ -80,20 +80,20 @@ void put(std::string& out, const std::vector<T>& v) {
     }
     out += ']';
 }
-void put(std::string& out, const AiCameraView& v) { out += debug_text(v); }
+void ai_screen_debug_put(std::string& out, const AiCameraView& v) { out += debug_text(v); }
 
 // Writes "Name { a: .., b: .. }" one field at a time.
-class Fields {
+class AiScreenDebugFields {
 public:
-    Fields(std::string& out, std::string_view name) : out_(out) { out_ += name; }
-    ~Fields() { out_ += first_ ? "" : " }"; }
+    AiScreenDebugFields(std::string& out, std::string_view name) : out_(out) { out_ += name; }
+    ~AiScreenDebugFields() { out_ += first_ ? "" : " }"; }
     template <class T>
-    Fields& f(std::string_view name, const T& v) {
+    AiScreenDebugFields& f(std::string_view name, const T& v) {
         out_ += first_ ? " { " : ", ";
         first_ = false;
         out_ += name;
         out_ += ": ";
-        put(out_, v);
+        ai_screen_debug_put(out_, v);
         return *this;
     }
 
@@ -102,15 +102,15 @@ private:
     bool first_ = true;
 };
 
-void put(std::string& out, const Resources& v) {
-    Fields(out, "Resources").f("metal", v.metal).f("regolith", v.regolith).f("energy", v.energy).f("water", v.water);
+void ai_screen_debug_put(std::string& out, const Resources& v) {
+    AiScreenDebugFields(out, "Resources").f("metal", v.metal).f("regolith", v.regolith).f("energy", v.energy).f("water", v.water);
 }
 
 }  // namespace
 
 std::string debug_text(const AiCameraView& v) {
     std::string out;
-    Fields(out, "AiCameraView")
+    AiScreenDebugFields(out, "AiCameraView")
         .f("focus", v.focus)
         .f("target", v.target)
         .f("altitude_m", v.altitude_m)
@@ -122,7 +122,7 @@ std::string debug_text(const AiCameraView& v) {
 
 std::string debug_text(const AiVisibleUnit& v) {
     std::string out;
-    Fields(out, "AiVisibleUnit")
+    AiScreenDebugFields(out, "AiVisibleUnit")
         .f("id", v.id)
         .f("faction", v.faction)
         .f("normal", v.normal)
@@ -135,7 +135,7 @@ std::string debug_text(const AiVisibleUnit& v) {
 
 std::string debug_text(const AiVisibleBuilding& v) {
     std::string out;
-    Fields(out, "AiVisibleBuilding")
+    AiScreenDebugFields(out, "AiVisibleBuilding")
         .f("index", v.index)
         .f("kind", v.kind)
         .f("faction", v.faction)
@@ -156,7 +156,7 @@ std::string debug_text(const AiVisibleBuilding& v) {
 
 std::string debug_text(const AiVisibleDeposit& v) {
     std::string out;
-    Fields(out, "AiVisibleDeposit")
+    AiScreenDebugFields(out, "AiVisibleDeposit")
         .f("cell", v.cell)
         .f("normal", v.normal)
         .f("radius_m", v.radius_m)
@@ -169,7 +169,7 @@ std::string debug_text(const AiVisibleDeposit& v) {
 
 std::string debug_text(const AiVisibleHopper& v) {
     std::string out;
-    Fields(out, "AiVisibleHopper")
+    AiScreenDebugFields(out, "AiVisibleHopper")
         .f("faction", v.faction)
         .f("normal", v.normal)
         .f("alt_m", v.alt_m)
@@ -184,7 +184,7 @@ std::string debug_text(const AiVisibleHopper& v) {
 
 std::string debug_text(const AiWorldView& v) {
     std::string out;
-    Fields(out, "AiWorldView")
+    AiScreenDebugFields(out, "AiWorldView")
         .f("tick", v.tick)
         .f("faction", v.faction)
         .f("camera", v.camera)

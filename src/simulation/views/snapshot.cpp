@@ -17,7 +17,7 @@
 namespace vesk {
 namespace {
 
-constexpr float LOAD_PRESENT = 0.001f;
+constexpr float SNAPSHOT_LOAD_PRESENT = 0.001f;
 constexpr double DASHED_FROM_M = 1000.0;
 constexpr double DASH_M = 5.0;
 constexpr uint32_t GROUP_UNDER_WAY = 1;
@@ -133,7 +133,7 @@ SnapshotHopper snapshot_hopper(const Hopper& h) {
 }
 
 uint8_t load_mark(float load, uint8_t kind) {
-    if (load <= LOAD_PRESENT) return 0;
+    if (load <= SNAPSHOT_LOAD_PRESENT) return 0;
     switch (kind) {
         case 0: return 1;
         case 1: return 2;

@@ -5,7 +5,7 @@
 namespace vesk::units {
 namespace {
 
-constexpr const char* UNIT = R"GLSL(
+constexpr const char* UNIT_SHADER_UNIT = R"GLSL(
 // Walking units: the hull sways and bobs with the gait, each leg is a two-bone chain solved
 // toward its foot's ground contact, arms swing while walking and work while building, and the
 // cargo variant that matches the instance's code is the one left with area.
@@ -238,6 +238,6 @@ void fs_main() {
 
 }  // namespace
 
-std::string unit_shader() { return std::string(lights::lamp_chunk()) + UNIT; }
+std::string unit_shader() { return std::string(lights::lamp_chunk()) + UNIT_SHADER_UNIT; }
 
 }  // namespace vesk::units

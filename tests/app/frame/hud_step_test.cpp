@@ -14,7 +14,7 @@ namespace {
 
 const DVec3 SITE = normalize(DVec3(0.3, 0.5, 0.8));
 
-DVec3 east_of(const DVec3& c, double m) {
+DVec3 hud_step_east_of(const DVec3& c, double m) {
     const TangentBasis tb = tangent_basis(c);
     return offset_on_sphere(c, tb.east, tb.north, m / R, 0.0);
 }
@@ -68,9 +68,9 @@ TEST(HudStep, CockpitShowsSideZerosFirstHopperWithItsNearestPad) {
     EXPECT_FALSE(cockpit_inputs(s, snap));  // only the other side's
 
     snap.hoppers.push_back(hopper(0, SITE, tb.east));
-    s.frame_buildings = {pad(east_of(SITE, 900.0), 0), pad(east_of(SITE, -300.0), 0),
-                         pad(east_of(SITE, 100.0), 1),  // the other side's
-                         pad(east_of(SITE, 50.0), 0, BuildingState::construction(0.5f))};
+    s.frame_buildings = {pad(hud_step_east_of(SITE, 900.0), 0), pad(hud_step_east_of(SITE, -300.0), 0),
+                         pad(hud_step_east_of(SITE, 100.0), 1),  // the other side's
+                         pad(hud_step_east_of(SITE, 50.0), 0, BuildingState::construction(0.5f))};
     const auto in = cockpit_inputs(s, snap);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->altitude, 120.0f);

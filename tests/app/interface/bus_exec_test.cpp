@@ -14,10 +14,10 @@
 namespace vesk {
 namespace {
 
-const DVec3 SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
+const DVec3 BUS_EXEC_SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
 
 // The point d metres east of n along the ground.
-DVec3 east_of(const DVec3& n, double d) { return glm::normalize(n + (d / R) * tangent_basis(n).east); }
+DVec3 bus_exec_east_of(const DVec3& n, double d) { return glm::normalize(n + (d / R) * tangent_basis(n).east); }
 
 TEST(BusExecutor, WorldCommandsBecomeTimedCommandsAroundAnImmediateButtonPress) {
     std::vector<std::string> seen;
@@ -50,7 +50,7 @@ struct TraceLines {
 
 TEST(BusExecutor, WorldCommandsAreScheduledTwoTicksAfterTheNewestSnapshotWithATraceLine) {
     AppState s;
-    s.sim = Simulation::create(2, 7, glm::vec3(SITE));
+    s.sim = Simulation::create(2, 7, glm::vec3(BUS_EXEC_SITE));
     s.last_snapshot_tick = 40;
     TraceLines trace;
     s.bus.push(cmd::Move{DVec3(0.0, 0.0, 1.0)}, CommandOrigin::pc());
@@ -64,8 +64,8 @@ TEST(BusExecutor, WithoutAWorldWorldCommandsAreRefusedWithAWarnLine) {
     log::Capture cap;
     AppState s;
     s.bus.push(cmd::Move{DVec3(0.0, 0.0, 1.0)}, CommandOrigin::remote(2));
-    s.bus.push(cmd::DemolishAt{1, SITE}, CommandOrigin::remote(2));
-    s.bus.push(cmd::BuildAt{0, BuildingKind::Reactor, SITE}, CommandOrigin::ai(0));
+    s.bus.push(cmd::DemolishAt{1, BUS_EXEC_SITE}, CommandOrigin::remote(2));
+    s.bus.push(cmd::BuildAt{0, BuildingKind::Reactor, BUS_EXEC_SITE}, CommandOrigin::ai(0));
     s.bus_exec();
     EXPECT_TRUE(cap.contains("BUS→sim Move { target: [0, 0, 1] } от Remote { peer: 2 } — ОТКАЗ: НЕТ МИРА"));
     ASSERT_TRUE(s.last_refusal[1].has_value());
@@ -77,7 +77,7 @@ TEST(BusExecutor, WithoutAWorldWorldCommandsAreRefusedWithAWarnLine) {
 
 TEST(BusExecutor, InProcessWorldAppliesTheBatchAtOnceInOrder) {
     AppState s;
-    s.sim = Simulation::create(2, 7, glm::vec3(SITE));
+    s.sim = Simulation::create(2, 7, glm::vec3(BUS_EXEC_SITE));
     s.bus.push(cmd::Select{{0}, false}, CommandOrigin::remote(101));
     s.bus.push(cmd::Select{{1}, false}, CommandOrigin::ai(1));
     s.bus_exec();
@@ -111,8 +111,8 @@ TEST(BusExecutor, SelectingNoDepositKeepsTheBuilding) {
 
 AppState world_with_reactor(uint8_t faction) {
     AppState s;
-    s.sim = Simulation::create(0, 7, glm::vec3(SITE));
-    Building b = Building::create(BuildingKind::Reactor, SITE, DVec3(0.0, 1.0, 0.0), BuildingState::operational());
+    s.sim = Simulation::create(0, 7, glm::vec3(BUS_EXEC_SITE));
+    Building b = Building::create(BuildingKind::Reactor, BUS_EXEC_SITE, DVec3(0.0, 1.0, 0.0), BuildingState::operational());
     b.faction = faction;
     s.sim->add_building(b);
     return s;
@@ -121,7 +121,7 @@ AppState world_with_reactor(uint8_t faction) {
 TEST(BusExecutor, DemolishAtRemovesTheSidesBuildingWithin30Metres) {
     AppState s = world_with_reactor(1);
     const size_t idx = s.sim->buildings.size() - 1;
-    s.bus.push(cmd::DemolishAt{1, east_of(SITE, 29.0)}, CommandOrigin::remote(2));
+    s.bus.push(cmd::DemolishAt{1, bus_exec_east_of(BUS_EXEC_SITE, 29.0)}, CommandOrigin::remote(2));
     s.bus_exec();
     ASSERT_EQ(s.bus.records.size(), 1u);
     const auto* rm = std::get_if<cmd::RemoveBuilding>(&s.bus.records[0].command);
@@ -135,7 +135,7 @@ TEST(BusExecutor, DemolishAtRemovesTheSidesBuildingWithin30Metres) {
 TEST(BusExecutor, DemolishAtRefusesBeyond30MetresAndOtherSidesBuildings) {
     for (const auto& [faction, metres] : {std::pair<uint8_t, double>{1, 35.0}, {0, 1.0}}) {
         AppState s = world_with_reactor(1);
-        s.bus.push(cmd::DemolishAt{faction, east_of(SITE, metres)}, CommandOrigin::remote(2));
+        s.bus.push(cmd::DemolishAt{faction, bus_exec_east_of(BUS_EXEC_SITE, metres)}, CommandOrigin::remote(2));
         s.bus_exec();
         EXPECT_TRUE(s.bus.records.empty());
         const size_t slot = faction == 0 ? 0 : 1;
@@ -147,10 +147,10 @@ TEST(BusExecutor, DemolishAtRefusesBeyond30MetresAndOtherSidesBuildings) {
 
 TEST(BusExecutor, BuildAtFarFromTheColonyIsRefused) {
     AppState s;
-    s.sim = Simulation::create(0, 7, glm::vec3(SITE));  // one unit of side 0 at the site
+    s.sim = Simulation::create(0, 7, glm::vec3(BUS_EXEC_SITE));  // one unit of side 0 at the site
     s.sim->tick = 41;
     log::Capture cap;
-    s.bus.push(cmd::BuildAt{0, BuildingKind::Reactor, east_of(s.sim->snapshot().normal[0], 600.0)},
+    s.bus.push(cmd::BuildAt{0, BuildingKind::Reactor, bus_exec_east_of(s.sim->snapshot().normal[0], 600.0)},
                CommandOrigin::remote(1));
     s.bus_exec();
     EXPECT_TRUE(s.bus.records.empty());
@@ -162,21 +162,21 @@ TEST(BusExecutor, BuildAtFarFromTheColonyIsRefused) {
 
 TEST(BusExecutor, InANetworkMatchWorldCommandsGoToTheFeedNotTheWorld) {
     AppState s;
-    s.sim = Simulation::create(2, 7, glm::vec3(SITE));
+    s.sim = Simulation::create(2, 7, glm::vec3(BUS_EXEC_SITE));
     s.net.match = std::make_unique<net_match::MatchFeed>(9, 0, net_match::Clock::now());
     const WorldSnapshot before = s.sim->snapshot();
     s.bus.push(cmd::Select{{0, 1}, false}, CommandOrigin::pc());
-    s.bus.push(cmd::QueueTessarin{0, SITE, SITE}, CommandOrigin::pc());
-    s.bus.push(cmd::UnqueueTessarin{0, SITE}, CommandOrigin::pc());
-    s.bus.push(cmd::BuildAt{0, BuildingKind::Sabatier, SITE}, CommandOrigin::remote(1));
+    s.bus.push(cmd::QueueTessarin{0, BUS_EXEC_SITE, BUS_EXEC_SITE}, CommandOrigin::pc());
+    s.bus.push(cmd::UnqueueTessarin{0, BUS_EXEC_SITE}, CommandOrigin::pc());
+    s.bus.push(cmd::BuildAt{0, BuildingKind::Sabatier, BUS_EXEC_SITE}, CommandOrigin::remote(1));
     s.bus.push(cmd::CameraZoom{2.0}, CommandOrigin::pc());
     const double distance = s.camera.target_distance;
     s.bus_exec();
     EXPECT_EQ(s.net.match->selection, (std::vector<uint32_t>{0, 1}));
     const auto& queue = s.net.match->shared()->state.queue;
     ASSERT_EQ(queue.size(), 2u);
-    EXPECT_EQ(queue[0], net_match::produce_payload(SITE, SITE));
-    EXPECT_EQ(queue[1], net_match::build_payload(BuildingKind::Sabatier, SITE));
+    EXPECT_EQ(queue[0], net_match::produce_payload(BUS_EXEC_SITE, BUS_EXEC_SITE));
+    EXPECT_EQ(queue[1], net_match::build_payload(BuildingKind::Sabatier, BUS_EXEC_SITE));
     EXPECT_EQ(s.sim->snapshot().selected, before.selected);  // the world itself is untouched
     EXPECT_NE(s.camera.target_distance, distance);            // application commands still act
 }

@@ -11,7 +11,7 @@
 namespace vesk::app {
 namespace {
 
-bool registered(const AppState& s, UiButton id) {
+bool llm_picker_screen_registered(const AppState& s, UiButton id) {
     return std::ranges::any_of(s.ui.buttons, [&](const UiRect& r) { return r.id == id; });
 }
 
@@ -24,10 +24,10 @@ TEST(LlmPickerScreen, TheOpenPickerIsTheMenuScreenWithItsControls) {
     s.llm_key = "sk-0123456789abcdef";
     ASSERT_EQ(menu_screen(s), MenuScreen::Picker);
     draw_menu_screen(s);
-    EXPECT_TRUE(registered(s, UiButton(UiButton::LlmFocusKey)));
-    EXPECT_TRUE(registered(s, UiButton(UiButton::LlmStart)));
-    EXPECT_TRUE(registered(s, UiButton(UiButton::LlmBack)));
-    EXPECT_FALSE(registered(s, UiButton(UiButton::MenuModes)));  // not the modes screen behind it
+    EXPECT_TRUE(llm_picker_screen_registered(s, UiButton(UiButton::LlmFocusKey)));
+    EXPECT_TRUE(llm_picker_screen_registered(s, UiButton(UiButton::LlmStart)));
+    EXPECT_TRUE(llm_picker_screen_registered(s, UiButton(UiButton::LlmBack)));
+    EXPECT_FALSE(llm_picker_screen_registered(s, UiButton(UiButton::MenuModes)));  // not the modes screen behind it
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace vesk {
 namespace {
 
-void press(AppState& app, UiButton id) { app.apply_ui_action(id, CommandOrigin::pc()); }
+void lobby_actions_press(AppState& app, UiButton id) { app.apply_ui_action(id, CommandOrigin::pc()); }
 
 size_t sent(const net_match::testing::FixtureServer& server, const std::string& line) {
     const auto lines = server.lines(0);
@@ -29,10 +29,10 @@ struct Lobby {
     net_match::LobbyHooks hooks{[] { return false; }, [](uint64_t, uint8_t) {}};
 
     Lobby() {
-        press(app, UiButton::MenuNet);
+        lobby_actions_press(app, UiButton::MenuNet);
         EXPECT_TRUE(app.lobby_open);
         EXPECT_EQ(app.lobby.status, "ВЫБЕРИ СЕРВЕР");
-        press(app, UiButton::NetServer0);
+        lobby_actions_press(app, UiButton::NetServer0);
         EXPECT_EQ(app.lobby.status, "ПОДКЛЮЧЕНИЕ…");
         EXPECT_TRUE(server.wait_for([&] {
             net_match::lobby_step(app.net, app.lobby, hooks, net_match::Clock::now());
@@ -45,11 +45,11 @@ struct Lobby {
 
 TEST(LobbyActions, HostIsSentOnceAndRefreshAsksForTheList) {
     Lobby l;
-    press(l.app, UiButton::NetHost);
-    press(l.app, UiButton::NetHost);
+    lobby_actions_press(l.app, UiButton::NetHost);
+    lobby_actions_press(l.app, UiButton::NetHost);
     EXPECT_EQ(l.app.lobby.status, "ИГРА СОЗДАНА: ЖДЁМ СОПЕРНИКА");
     EXPECT_TRUE(l.app.lobby.hosting);
-    press(l.app, UiButton::NetRefresh);
+    lobby_actions_press(l.app, UiButton::NetRefresh);
     ASSERT_TRUE(l.server.wait_for([&] { return sent(l.server, "LIST") == 2; }));
     EXPECT_EQ(sent(l.server, "HOST"), 1u);
 }
@@ -57,8 +57,8 @@ TEST(LobbyActions, HostIsSentOnceAndRefreshAsksForTheList) {
 TEST(LobbyActions, JoinTakesAListedRowOnly) {
     Lobby l;
     l.app.lobby.games = {{7, "ALICE"}, {9, "BOB"}};
-    press(l.app, UiButton::NetJoin3);
-    press(l.app, UiButton::NetJoin1);
+    lobby_actions_press(l.app, UiButton::NetJoin3);
+    lobby_actions_press(l.app, UiButton::NetJoin1);
     EXPECT_EQ(l.app.lobby.status, "ВХОДИМ В ИГРУ BOB…");
     ASSERT_TRUE(l.server.wait_for([&] { return sent(l.server, "JOIN 9") == 1; }));
     const auto lines = l.server.lines(0);
@@ -71,18 +71,18 @@ TEST(LobbyActions, ALoadedWorldIsReportedAndBackLeavesTheServer) {
     l.app.lobby.games = {{7, "ALICE"}};
     for (UiButton id : {UiButton::NetHost, UiButton::NetJoin0}) {
         l.app.lobby.status.clear();
-        press(l.app, id);
+        lobby_actions_press(l.app, id);
         EXPECT_EQ(l.app.lobby.status, "СНАЧАЛА ВЫЙДИ В ГЛАВНОЕ МЕНЮ (МИР ЕЩЁ ЗАГРУЖЕН)") << debug_text(id);
     }
     EXPECT_FALSE(l.app.lobby.hosting);
-    press(l.app, UiButton::NetBack);
+    lobby_actions_press(l.app, UiButton::NetBack);
     EXPECT_FALSE(l.app.lobby_open);
     EXPECT_EQ(l.app.net.connection, nullptr);
     EXPECT_TRUE(l.app.lobby.games.empty());
     EXPECT_EQ(sent(l.server, "HOST"), 0u);
 
     // Reopened with a world loaded and no connection: no server question.
-    press(l.app, UiButton::MenuNet);
+    lobby_actions_press(l.app, UiButton::MenuNet);
     EXPECT_TRUE(l.app.lobby_open);
     EXPECT_TRUE(l.app.lobby.status.empty());
 }
@@ -90,7 +90,7 @@ TEST(LobbyActions, ALoadedWorldIsReportedAndBackLeavesTheServer) {
 TEST(LobbyActions, WithoutAConnectionNothingIsSent) {
     AppState app;
     app.lobby.games = {{7, "ALICE"}};
-    for (UiButton id : {UiButton::NetHost, UiButton::NetRefresh, UiButton::NetJoin0}) press(app, id);
+    for (UiButton id : {UiButton::NetHost, UiButton::NetRefresh, UiButton::NetJoin0}) lobby_actions_press(app, id);
     EXPECT_FALSE(app.lobby.hosting);
     EXPECT_TRUE(app.lobby.status.empty());
 }
@@ -102,12 +102,12 @@ TEST(LobbyActions, ReconnectWaitRestartsThePauseClockOnlyWhileTheLinkIsLost) {
     const auto long_ago = net_match::Clock::now() - std::chrono::seconds(95);
     app.net.match = std::make_unique<net_match::MatchFeed>(77, 0, long_ago);
     app.net.paused_since = long_ago;
-    press(app, UiButton::ReconnectWait);
+    lobby_actions_press(app, UiButton::ReconnectWait);
     EXPECT_EQ(app.net.paused_since, long_ago);  // the peer's loss: no dialog
 
     app.net.reconnecting = true;
     const auto before = net_match::Clock::now();
-    press(app, UiButton::ReconnectWait);
+    lobby_actions_press(app, UiButton::ReconnectWait);
     ASSERT_TRUE(app.net.paused_since);
     EXPECT_GE(*app.net.paused_since, before);
 }

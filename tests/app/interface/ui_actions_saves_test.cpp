@@ -20,7 +20,7 @@
 namespace vesk {
 namespace {
 
-void press(AppState& s, UiButton id) { s.apply_ui_action(id, CommandOrigin::pc()); }
+void ui_actions_saves_press(AppState& s, UiButton id) { s.apply_ui_action(id, CommandOrigin::pc()); }
 
 sim_thread::SimThread small_game() {
     return sim_thread::SimThread::spawn(Simulation::create(0, 7, glm::vec3(test::SITE)), sim_thread::WorldOrigin{});
@@ -39,11 +39,11 @@ TEST(SavePresses, ANameOfSpacesSavesUnderTheDefaultNameAndClosesTheScreen) {
     test::TempDataRoot root;
     AppState s;
     s.sim_thread = small_game();
-    press(s, UiButton::SaveMenuOpen);
+    ui_actions_saves_press(s, UiButton::SaveMenuOpen);
     EXPECT_EQ(s.save_menu_mode, 1);
     s.save_name = "   ";
     const uint64_t before = savegame::unix_now();
-    press(s, UiButton::save_load_slot(2));
+    ui_actions_saves_press(s, UiButton::save_load_slot(2));
     EXPECT_EQ(s.status_message, "ИГРА СОХРАНЕНА В СЛОТ 3");
     EXPECT_FLOAT_EQ(s.status_timer, 3.5f);
     EXPECT_EQ(s.save_menu_mode, 2);
@@ -60,7 +60,7 @@ TEST(SavePresses, NothingIsSavedInANetworkMatchWithoutASimulationThreadOrWhileCl
     test::TempDataRoot root;
     AppState none;
     none.save_menu_mode = 1;
-    press(none, UiButton::save_load_slot(0));
+    ui_actions_saves_press(none, UiButton::save_load_slot(0));
     EXPECT_EQ(none.save_menu_mode, 1);
     EXPECT_TRUE(none.status_message.empty());
 
@@ -68,11 +68,11 @@ TEST(SavePresses, NothingIsSavedInANetworkMatchWithoutASimulationThreadOrWhileCl
     net.sim_thread = small_game();
     net.match_flag = true;
     net.save_menu_mode = 1;
-    press(net, UiButton::save_load_slot(0));
+    ui_actions_saves_press(net, UiButton::save_load_slot(0));
     AppState closed;
     closed.sim_thread = small_game();
     closed.save_menu_mode = 2;
-    press(closed, UiButton::save_load_slot(0));
+    ui_actions_saves_press(closed, UiButton::save_load_slot(0));
     net.sim_thread->stop();
     closed.sim_thread->stop();
     EXPECT_TRUE(net.status_message.empty());
@@ -86,8 +86,8 @@ TEST(LoadPresses, ABadSlotWarnsAndAlertsWithTheScreenOpen) {
     write_slot(root, 4, {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'});
     log::Capture cap;
     AppState s;
-    press(s, UiButton::LoadMenuOpen);
-    press(s, UiButton::save_load_slot(4));
+    ui_actions_saves_press(s, UiButton::LoadMenuOpen);
+    ui_actions_saves_press(s, UiButton::save_load_slot(4));
     EXPECT_EQ(s.status_message, "СЛОТ 5 ПУСТ ИЛИ ПОВРЕЖДЁН");
     EXPECT_FLOAT_EQ(s.status_timer, 2.5f);
     EXPECT_EQ(s.save_menu_mode, 0);
@@ -101,7 +101,7 @@ TEST(LoadPresses, AGoodLoadDuringPlayEndsTheGameAndStartsTheLoadedOne) {
     s.sim_thread = small_game();
     s.save_name = "ЗАСТАВА";
     s.save_menu_mode = 1;
-    press(s, UiButton::save_load_slot(1));
+    ui_actions_saves_press(s, UiButton::save_load_slot(1));
     s.sim_thread->stop();
     ASSERT_TRUE(savegame::load_slot(1));
 
@@ -113,8 +113,8 @@ TEST(LoadPresses, AGoodLoadDuringPlayEndsTheGameAndStartsTheLoadedOne) {
     s.status_timer = 2.0f;
     s.saves_menu.notice_message = "ЗАМЕТКА";
     s.saves_menu.notice_timer = 1.0f;
-    press(s, UiButton::LoadMenuOpen);
-    press(s, UiButton::save_load_slot(1));
+    ui_actions_saves_press(s, UiButton::LoadMenuOpen);
+    ui_actions_saves_press(s, UiButton::save_load_slot(1));
     EXPECT_EQ(s.save_menu_mode, 2);
     EXPECT_TRUE(s.playing);
     EXPECT_TRUE(s.terrain);
@@ -131,12 +131,12 @@ TEST(ImportPresses, TenFullSlotsRefuseWithoutImportingAndCloseTheBrowser) {
     test::TempDataRoot root;
     fill_all_slots(root);
     AppState s;
-    press(s, UiButton::SaveImportBrowse);
+    ui_actions_saves_press(s, UiButton::SaveImportBrowse);
     EXPECT_EQ(s.saves_menu.place, BrowsePlace::StartPlaces);
     // A file that exists: an import call would have said something else.
     test::write_file(root.path() / "x.sav", savegame::encode(test::sample_save()));
     s.saves_menu.entries = {{"x.sav", root.path() / "x.sav", false}};
-    press(s, UiButton::browse_item(0));
+    ui_actions_saves_press(s, UiButton::browse_item(0));
     EXPECT_EQ(s.saves_menu.status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
     EXPECT_EQ(s.saves_menu.place, BrowsePlace::Closed);
     EXPECT_TRUE(s.saves_menu.entries.empty());
@@ -147,7 +147,7 @@ TEST(ImportPresses, TenFullSlotsRefuseWithoutImportingAndCloseTheBrowser) {
     s.saves_menu.status_line.clear();
     s.import_url = "http://127.0.0.1:1/x.sav";
     ASSERT_EQ(app::menu_screen(s), app::MenuScreen::SaveUrl);
-    press(s, UiButton::UrlConfirm);
+    ui_actions_saves_press(s, UiButton::UrlConfirm);
     EXPECT_EQ(s.saves_menu.status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
     EXPECT_FALSE(s.url_screen_open);
     EXPECT_EQ(app::menu_screen(s), app::MenuScreen::SaveLoad);  // the save screen shows the status
@@ -158,13 +158,13 @@ TEST(ImportPresses, AFileIntoTheFirstFreeSlot) {
     write_slot(root, 0, {1});
     test::write_file(root.path() / "x.sav", savegame::encode(test::sample_save()));
     AppState s;
-    press(s, UiButton::SaveImportBrowse);
+    ui_actions_saves_press(s, UiButton::SaveImportBrowse);
     s.saves_menu.entries = savegame::list_dir(root.path());
     s.saves_menu.place = BrowsePlace::Folder;
     size_t row = 0;
     while (row < s.saves_menu.entries.size() && s.saves_menu.entries[row].name != "x.sav") ++row;
     ASSERT_LT(row, s.saves_menu.entries.size());
-    press(s, UiButton::browse_item(static_cast<uint8_t>(row)));
+    ui_actions_saves_press(s, UiButton::browse_item(static_cast<uint8_t>(row)));
     EXPECT_EQ(s.saves_menu.status_line, "ИМПОРТ: «База «Север» 01» → СЛОТ 2");
     EXPECT_EQ(s.saves_menu.place, BrowsePlace::Closed);
 }
@@ -172,19 +172,19 @@ TEST(ImportPresses, AFileIntoTheFirstFreeSlot) {
 TEST(BrowsePresses, UpFromTheTopAndRowsPastTheListing) {
     test::TempDataRoot root;
     AppState s;
-    press(s, UiButton::SaveImportBrowse);
+    ui_actions_saves_press(s, UiButton::SaveImportBrowse);
     const size_t places = s.saves_menu.entries.size();
     s.saves_menu.place = BrowsePlace::Folder;
     s.saves_menu.folder = "/";
     s.saves_menu.entries.clear();
-    press(s, UiButton::BrowseUp);
+    ui_actions_saves_press(s, UiButton::BrowseUp);
     EXPECT_EQ(s.saves_menu.place, BrowsePlace::StartPlaces);
     EXPECT_EQ(s.saves_menu.entries.size(), places);
 
     std::filesystem::create_directories(root.path() / "inner");
     s.saves_menu.place = BrowsePlace::Folder;
     s.saves_menu.folder = root.path() / "inner";
-    press(s, UiButton::BrowseUp);
+    ui_actions_saves_press(s, UiButton::BrowseUp);
     EXPECT_EQ(s.saves_menu.place, BrowsePlace::Folder);
     EXPECT_EQ(s.saves_menu.folder, root.path());
     ASSERT_FALSE(s.saves_menu.entries.empty());
@@ -192,14 +192,14 @@ TEST(BrowsePresses, UpFromTheTopAndRowsPastTheListing) {
 
     const auto entries = s.saves_menu.entries;
     const auto folder = s.saves_menu.folder;
-    press(s, UiButton::browse_item(static_cast<uint8_t>(entries.size())));
+    ui_actions_saves_press(s, UiButton::browse_item(static_cast<uint8_t>(entries.size())));
     EXPECT_EQ(s.saves_menu.folder, folder);
     EXPECT_EQ(s.saves_menu.entries.size(), entries.size());
-    press(s, UiButton::browse_item(0));  // into the folder
+    ui_actions_saves_press(s, UiButton::browse_item(0));  // into the folder
     EXPECT_EQ(s.saves_menu.folder, root.path() / "inner");
 
     s.url_screen_open = true;
-    press(s, UiButton::BrowseCancel);
+    ui_actions_saves_press(s, UiButton::BrowseCancel);
     EXPECT_EQ(s.saves_menu.place, BrowsePlace::Closed);
     EXPECT_FALSE(s.url_screen_open);
 }
@@ -211,16 +211,16 @@ TEST(LinkPresses, ALinkIsImportedIntoTheFirstFreeSlot) {
     save.body = savegame::encode(test::sample_save());
     server.route("/a.sav", save);
     AppState s;
-    press(s, UiButton::SaveImportUrl);
+    ui_actions_saves_press(s, UiButton::SaveImportUrl);
     EXPECT_TRUE(s.url_screen_open);
     s.import_url = "  " + server.url("/a.sav") + "\n";
-    press(s, UiButton::UrlConfirm);
+    ui_actions_saves_press(s, UiButton::UrlConfirm);
     EXPECT_EQ(s.saves_menu.status_line, "ЗАГРУЖЕНО: «База «Север» 01» → СЛОТ 1");
     EXPECT_FALSE(s.url_screen_open);
     EXPECT_TRUE(savegame::load_slot(0));
 
     s.import_url = "ftp://example/a.sav";
-    press(s, UiButton::UrlConfirm);
+    ui_actions_saves_press(s, UiButton::UrlConfirm);
     EXPECT_EQ(s.saves_menu.status_line.rfind("ССЫЛКА НЕ ОТКРЫЛАСЬ: ", 0), 0u) << s.saves_menu.status_line;
 }
 
@@ -233,21 +233,21 @@ TEST_F(Clipboard, PasteTrimsTheLinkAndSpacesEmptyIt) {
     AppState s;
     s.import_url = "old";
     SDL_SetClipboardText("  \n https://example.org/save.sav \r\n ");
-    press(s, UiButton::UrlPaste);
+    ui_actions_saves_press(s, UiButton::UrlPaste);
     EXPECT_EQ(s.import_url, "https://example.org/save.sav");
     SDL_SetClipboardText("    ");
-    press(s, UiButton::UrlPaste);
+    ui_actions_saves_press(s, UiButton::UrlPaste);
     EXPECT_EQ(s.import_url, "");
 }
 
 TEST(SavesFolderLine, UsesForwardSlashes) {
     test::TempDataRoot root;
     AppState s;
-    press(s, UiButton::LoadMenuOpen);
+    ui_actions_saves_press(s, UiButton::LoadMenuOpen);
     EXPECT_EQ(s.saves_menu.folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
     EXPECT_EQ(s.saves_menu.folder_line.find('\\'), std::string::npos);
     EXPECT_NE(s.saves_menu.folder_line.find("saves"), std::string::npos) << s.saves_menu.folder_line;
-    press(s, UiButton::SaveLoadBack);
+    ui_actions_saves_press(s, UiButton::SaveLoadBack);
     EXPECT_EQ(s.save_menu_mode, 2);
 }
 
@@ -267,7 +267,7 @@ TEST(SaveResults, AFailedWriteReachesThePlayerAfterTheRequestTimeAlert) {
     AppState s;
     s.sim_thread = small_game();
     s.save_menu_mode = 1;
-    press(s, UiButton::save_load_slot(2));
+    ui_actions_saves_press(s, UiButton::save_load_slot(2));
     EXPECT_EQ(s.status_message, "ИГРА СОХРАНЕНА В СЛОТ 3");
     s.sim_thread->stop();
     app::show_save_results(s);

@@ -15,7 +15,7 @@
 namespace vesk {
 namespace {
 
-void press(AppState& s, UiButton id) { s.apply_ui_action(id, CommandOrigin::pc()); }
+void ui_actions_settings_press(AppState& s, UiButton id) { s.apply_ui_action(id, CommandOrigin::pc()); }
 
 bool written(const test::TempDataRoot& root) { return std::filesystem::exists(root.path() / settings::SETTINGS_FILE); }
 
@@ -28,10 +28,10 @@ TEST(SettingsPresses, MusicStepsStopAtTheirLimitsAndAllFourGainsFollow) {
     s.settings.wind_vol = 30;
     s.settings.steps_vol = 70;
     s.settings.fx_vol = 20;
-    press(s, UiButton::SettingsVolMusicUp);
+    ui_actions_settings_press(s, UiButton::SettingsVolMusicUp);
     EXPECT_EQ(s.settings.music_vol, 100);
     EXPECT_EQ(settings::load(), s.settings);  // on disk at once
-    press(s, UiButton::SettingsVolMusicUp);
+    ui_actions_settings_press(s, UiButton::SettingsVolMusicUp);
     EXPECT_EQ(s.settings.music_vol, 100);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: громкость музыки = 100%"));
     EXPECT_FLOAT_EQ(s.audio.music_gain->load(), 1.0f);
@@ -39,7 +39,7 @@ TEST(SettingsPresses, MusicStepsStopAtTheirLimitsAndAllFourGainsFollow) {
     EXPECT_FLOAT_EQ(s.audio.steps_volume, 0.7f);
     EXPECT_FLOAT_EQ(s.audio.fx_volume, 0.2f);
     s.settings.fx_vol = 5;
-    press(s, UiButton::SettingsVolFxDown);
+    ui_actions_settings_press(s, UiButton::SettingsVolFxDown);
     EXPECT_EQ(s.settings.fx_vol, 0);
     EXPECT_FLOAT_EQ(s.audio.fx_volume, 0.0f);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: громкость эффектов = 0%"));
@@ -50,16 +50,16 @@ TEST(SettingsPresses, LongPressAndPanInertia) {
     test::TempDataRoot root;
     AppState s;
     s.settings.longpress_ms = 150;
-    press(s, UiButton::SettingsLongpressDown);
+    ui_actions_settings_press(s, UiButton::SettingsLongpressDown);
     EXPECT_EQ(s.settings.longpress_ms, 150u);
     s.settings.longpress_ms = 980;
-    press(s, UiButton::SettingsLongpressUp);
+    ui_actions_settings_press(s, UiButton::SettingsLongpressUp);
     EXPECT_EQ(s.settings.longpress_ms, 1000u);
-    press(s, UiButton::SettingsLongpressUp);
+    ui_actions_settings_press(s, UiButton::SettingsLongpressUp);
     EXPECT_EQ(s.settings.longpress_ms, 1000u);
     EXPECT_EQ(settings::load().longpress_ms, 1000u);
     s.settings.pan_inertia_near = 30;
-    press(s, UiButton::SettingsPanInertiaUp);
+    ui_actions_settings_press(s, UiButton::SettingsPanInertiaUp);
     EXPECT_DOUBLE_EQ(s.camera.pan_inertia_near, 0.4);
 }
 
@@ -83,7 +83,7 @@ TEST(SettingsPresses, RenderScaleStepsAndWhenNothingIsSaved) {
         test::TempDataRoot root;
         AppState s;
         s.settings.render_scale = k.from;
-        press(s, UiButton(k.kind));
+        ui_actions_settings_press(s, UiButton(k.kind));
         EXPECT_EQ(s.settings.render_scale, k.to);
         EXPECT_EQ(written(root), k.saved);
     }
@@ -93,7 +93,7 @@ TEST(SettingsPresses, APackBeyondTheCandidatesDoesNothing) {
     test::TempDataRoot root;
     AppState s;
     s.settings_screen.pack_candidates = {"/a", "/b"};
-    press(s, UiButton::SettingsPack3);
+    ui_actions_settings_press(s, UiButton::SettingsPack3);
     EXPECT_FALSE(s.settings.pack_path);
     EXPECT_FALSE(s.settings.quality);
     EXPECT_FALSE(written(root));
@@ -105,11 +105,11 @@ TEST(SettingsPresses, VsyncFlipsAndLogsTheStoredValueWhileTheSwitchKeepsItOn) {
     log::Capture cap;
     AppState s;
     s.settings.vsync = false;
-    press(s, UiButton::SettingsVsync);
+    ui_actions_settings_press(s, UiButton::SettingsVsync);
     EXPECT_TRUE(s.settings.vsync);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: вертикальная синхронизация = ВКЛ"));
     EXPECT_TRUE(s.gpu.vsync);
-    press(s, UiButton::SettingsVsync);
+    ui_actions_settings_press(s, UiButton::SettingsVsync);
     EXPECT_FALSE(s.settings.vsync);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: вертикальная синхронизация = ВЫКЛ"));
     EXPECT_TRUE(s.gpu.vsync);  // presentation stays synchronised
@@ -120,21 +120,21 @@ TEST(SettingsPresses, SwitchesTabsAndShadows) {
     test::TempDataRoot root;
     log::Capture cap;
     AppState s;
-    press(s, UiButton::MenuSettings);
+    ui_actions_settings_press(s, UiButton::MenuSettings);
     EXPECT_TRUE(s.settings_open);
-    press(s, UiButton::SettingsVolWindUp);  // no audio device: the volumes are kept all the same
+    ui_actions_settings_press(s, UiButton::SettingsVolWindUp);  // no audio device: the volumes are kept all the same
     EXPECT_FLOAT_EQ(s.audio.wind_volume, 0.2f);
-    press(s, UiButton::SettingsTabExperimental);
+    ui_actions_settings_press(s, UiButton::SettingsTabExperimental);
     EXPECT_EQ(s.settings_screen.tab, 3);
-    press(s, UiButton::SettingsShadowsBlobs);
+    ui_actions_settings_press(s, UiButton::SettingsShadowsBlobs);
     EXPECT_EQ(s.settings.shadows, 1);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: тени = ПЯТНА"));
-    press(s, UiButton::SettingsTiltBuildings);
+    ui_actions_settings_press(s, UiButton::SettingsTiltBuildings);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: наклон зданий по рельефу = ВКЛ"));
-    press(s, UiButton::SettingsQualityLegacy);
+    ui_actions_settings_press(s, UiButton::SettingsQualityLegacy);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: качество карт = СТАРОЕ (лёгкие ассеты)"));
     EXPECT_EQ(settings::load(), s.settings);
-    press(s, UiButton::SettingsBack);
+    ui_actions_settings_press(s, UiButton::SettingsBack);
     EXPECT_FALSE(s.settings_open);
     EXPECT_EQ(s.settings_screen.tab, 3);  // kept for the next opening
 }

@@ -25,9 +25,9 @@ std::vector<std::string> queued(const AppState& s) {
     return out;
 }
 
-void press(AppState& s, UiButton id, CommandOrigin o = CommandOrigin::pc()) { s.apply_ui_action(id, o); }
+void ui_actions_press(AppState& s, UiButton id, CommandOrigin o = CommandOrigin::pc()) { s.apply_ui_action(id, o); }
 
-Building building(BuildingKind kind, uint8_t faction, uint32_t carriers = 0,
+Building ui_actions_building(BuildingKind kind, uint8_t faction, uint32_t carriers = 0,
                   BuildingState state = BuildingState::operational()) {
     Building b = Building::create(kind, SITE, DVec3(0.0, 1.0, 0.0), state);
     b.faction = faction;
@@ -50,16 +50,16 @@ TEST(UiActions, BuildButtonBeginsThenCancelsItsKind) {
     s.sim = Simulation::create(0, 7, glm::vec3(SITE));
     s.sim->factions[0].resources.metal = 1000.0f;
     s.sim->factions[0].resources.regolith = 1000.0f;
-    press(s, UiButton::BuildReactor, CommandOrigin::mobile());
+    ui_actions_press(s, UiButton::BuildReactor, CommandOrigin::mobile());
     ASSERT_EQ(s.bus.records.size(), 1u);
     EXPECT_EQ(std::get<cmd::BuildBegin>(s.bus.records[0].command).kind, BuildingKind::Reactor);
     EXPECT_EQ(s.bus.records[0].origin, CommandOrigin::mobile());  // the press's origin
     s.bus_exec();
     ASSERT_TRUE(s.build_mode);
-    press(s, UiButton::BuildReactor);
+    ui_actions_press(s, UiButton::BuildReactor);
     EXPECT_EQ(queued(s), (std::vector<std::string>{debug_text(Command{cmd::BuildCancel{}})}));
     s.bus.take();
-    press(s, UiButton::BuildWarehouse);  // another kind switches
+    ui_actions_press(s, UiButton::BuildWarehouse);  // another kind switches
     ASSERT_EQ(s.bus.records.size(), 1u);
     EXPECT_EQ(std::get<cmd::BuildBegin>(s.bus.records[0].command).kind, BuildingKind::Warehouse);
 }
@@ -67,10 +67,10 @@ TEST(UiActions, BuildButtonBeginsThenCancelsItsKind) {
 TEST(UiActions, FollowToggleOnlyWithinSixHundredMetres) {
     AppState s;
     s.camera.distance = 601.0;
-    press(s, UiButton::FollowToggle);
+    ui_actions_press(s, UiButton::FollowToggle);
     EXPECT_FALSE(s.follow_mode);
     s.camera.distance = 600.0;
-    press(s, UiButton::FollowToggle);
+    ui_actions_press(s, UiButton::FollowToggle);
     EXPECT_TRUE(s.follow_mode);
 }
 
@@ -89,36 +89,36 @@ TEST(UiActions, WorkerButtonsStayWithinTheirLimits) {
         {BuildingKind::Extractor, 5, UiButton::ExtractorWorkerAdd, 6},
     };
     for (const Case& k : cases) {
-        AppState s = with_selected(building(k.kind, 0, k.workers));
-        press(s, k.id);
+        AppState s = with_selected(ui_actions_building(k.kind, 0, k.workers));
+        ui_actions_press(s, k.id);
         ASSERT_EQ(s.bus.records.size(), 1u) << debug_text(k.id);
         const auto& c = std::get<cmd::SetBuildingCarriers>(s.bus.records[0].command);
         EXPECT_EQ(c.carriers, k.sent) << debug_text(k.id);
         EXPECT_EQ(c.idx, 0u);
     }
     // A worker button on the wrong kind or a foreign building does nothing.
-    AppState wrong = with_selected(building(BuildingKind::Extractor, 0, 1));
-    press(wrong, UiButton::WorkshopWorkerAdd);
-    AppState foreign = with_selected(building(BuildingKind::Fabricator, 1, 1));
-    press(foreign, UiButton::WorkshopWorkerAdd);
+    AppState wrong = with_selected(ui_actions_building(BuildingKind::Extractor, 0, 1));
+    ui_actions_press(wrong, UiButton::WorkshopWorkerAdd);
+    AppState foreign = with_selected(ui_actions_building(BuildingKind::Fabricator, 1, 1));
+    ui_actions_press(foreign, UiButton::WorkshopWorkerAdd);
     AppState stale;
     stale.selected_building = 4;  // past the frame's list
-    press(stale, UiButton::WorkshopWorkerAdd);
+    ui_actions_press(stale, UiButton::WorkshopWorkerAdd);
     EXPECT_TRUE(wrong.bus.records.empty() && foreign.bus.records.empty() && stale.bus.records.empty());
 }
 
 TEST(UiActions, DemolishOutsideANetworkMatchRemovesTheSelection) {
-    AppState net = with_selected(building(BuildingKind::Reactor, 0));
+    AppState net = with_selected(ui_actions_building(BuildingKind::Reactor, 0));
     net.match_flag = true;
-    press(net, UiButton::Demolish);
+    ui_actions_press(net, UiButton::Demolish);
     EXPECT_TRUE(net.bus.records.empty());
     EXPECT_EQ(net.selected_building, std::optional<uint64_t>(0));
 
     log::Capture cap;
-    AppState s = with_selected(building(BuildingKind::Reactor, 0));
-    s.frame_buildings.push_back(building(BuildingKind::Warehouse, 0));
+    AppState s = with_selected(ui_actions_building(BuildingKind::Reactor, 0));
+    s.frame_buildings.push_back(ui_actions_building(BuildingKind::Warehouse, 0));
     s.selected_building = 1;
-    press(s, UiButton::Demolish);
+    ui_actions_press(s, UiButton::Demolish);
     ASSERT_EQ(s.bus.records.size(), 1u);
     const auto& c = std::get<cmd::RemoveBuilding>(s.bus.records[0].command);
     EXPECT_EQ(c.faction, 0);
@@ -129,22 +129,22 @@ TEST(UiActions, DemolishOutsideANetworkMatchRemovesTheSelection) {
 
 TEST(UiActions, PadFlyAsksForATargetForFourSeconds) {
     AppState s;
-    press(s, UiButton::PadFly);
+    ui_actions_press(s, UiButton::PadFly);
     EXPECT_TRUE(s.hopper_target_pick);
     EXPECT_EQ(s.status_message, "УКАЖИ ТОЧКУ ПЕРЕЛЕТА ХОППЕРА");
     EXPECT_EQ(s.status_timer, 4.0f);
 }
 
 TEST(UiActions, RallyClearOnAnEnemyFactoryOnlyEndsThePick) {
-    AppState s = with_selected(building(BuildingKind::TessFactory, 1));
+    AppState s = with_selected(ui_actions_building(BuildingKind::TessFactory, 1));
     s.rally_pick = 0;
-    press(s, UiButton::FactoryRallyClear);
+    ui_actions_press(s, UiButton::FactoryRallyClear);
     EXPECT_TRUE(s.bus.records.empty());
     EXPECT_FALSE(s.rally_pick);
 
-    AppState own = with_selected(building(BuildingKind::TessFactory, 0));
+    AppState own = with_selected(ui_actions_building(BuildingKind::TessFactory, 0));
     own.rally_pick = 0;
-    press(own, UiButton::FactoryRallyClear);
+    ui_actions_press(own, UiButton::FactoryRallyClear);
     ASSERT_EQ(own.bus.records.size(), 1u);
     EXPECT_FALSE(std::get<cmd::SetBuildingRally>(own.bus.records[0].command).rally);
     EXPECT_FALSE(own.rally_pick);
@@ -152,11 +152,11 @@ TEST(UiActions, RallyClearOnAnEnemyFactoryOnlyEndsThePick) {
 
 TEST(UiActions, FactoryOrdersNeedAWorkingFactory) {
     AppState building_site =
-        with_selected(building(BuildingKind::TessFactory, 0, 0, BuildingState::construction(0.5f)));
-    press(building_site, UiButton::OrderTessarin);
+        with_selected(ui_actions_building(BuildingKind::TessFactory, 0, 0, BuildingState::construction(0.5f)));
+    ui_actions_press(building_site, UiButton::OrderTessarin);
     EXPECT_TRUE(building_site.bus.records.empty());
-    AppState s = with_selected(building(BuildingKind::TessFactory, 1));
-    press(s, UiButton::OrderTessarin, CommandOrigin::remote(3));
+    AppState s = with_selected(ui_actions_building(BuildingKind::TessFactory, 1));
+    ui_actions_press(s, UiButton::OrderTessarin, CommandOrigin::remote(3));
     ASSERT_EQ(s.bus.records.size(), 1u);
     EXPECT_EQ(std::get<cmd::QueueTessarin>(s.bus.records[0].command).faction, 1);
     EXPECT_EQ(s.bus.records[0].origin, CommandOrigin::remote(3));
@@ -164,7 +164,7 @@ TEST(UiActions, FactoryOrdersNeedAWorkingFactory) {
 
 TEST(UiActions, ClearSelectPushesItsThreeCommandsInOrder) {
     AppState s;
-    press(s, UiButton::ClearSelect);
+    ui_actions_press(s, UiButton::ClearSelect);
     EXPECT_EQ(queued(s), (std::vector<std::string>{debug_text(Command{cmd::ClearSelection{}}),
                                                    debug_text(Command{cmd::SelectBuilding{std::nullopt}}),
                                                    debug_text(Command{cmd::SelectDeposit{std::nullopt}})}));
@@ -176,12 +176,12 @@ TEST(UiActions, MenuOpenPausesAndLeavesBuildMode) {
     s.playing = true;
     s.quit_confirm = true;
     s.build_mode = true;
-    press(s, UiButton::MenuOpen);
+    ui_actions_press(s, UiButton::MenuOpen);
     EXPECT_TRUE(s.sim_thread->paused());
     EXPECT_FALSE(s.playing);
     EXPECT_FALSE(s.quit_confirm);
     EXPECT_FALSE(s.build_mode);
-    press(s, UiButton::GameResume);
+    ui_actions_press(s, UiButton::GameResume);
     EXPECT_FALSE(s.sim_thread->paused());
     EXPECT_TRUE(s.playing);
 }
@@ -195,13 +195,13 @@ TEST(UiActions, QuitToTheMenuStopsTheGameAndKeepsTheMode) {
     s.view_mode = ViewMode::FirstPerson;
     s.ui.catalogue_open = true;
     s.follow_mode = true;
-    s.frame_buildings = {building(BuildingKind::Reactor, 0)};
+    s.frame_buildings = {ui_actions_building(BuildingKind::Reactor, 0)};
     s.selected_building = 0;
     s.audio.wind_gain = audio::make_gain_cell(0.7f);
     s.audio.engine_gain = audio::make_gain_cell(0.3f);
-    press(s, UiButton::GameQuit);
+    ui_actions_press(s, UiButton::GameQuit);
     EXPECT_TRUE(s.quit_confirm);
-    press(s, UiButton::GameQuitYes);
+    ui_actions_press(s, UiButton::GameQuitYes);
     EXPECT_FALSE(s.quit_confirm);
     EXPECT_FALSE(s.sim_thread);
     EXPECT_FALSE(s.sim);
@@ -222,16 +222,16 @@ TEST(UiActions, HudAndCatalogueToggles) {
     AppState s;
     s.hud_digits = HudDigits::cpu_only();
     EXPECT_TRUE(s.ui.hud_collapsed);
-    press(s, UiButton::HudToggle);
+    ui_actions_press(s, UiButton::HudToggle);
     EXPECT_FALSE(s.ui.hud_collapsed);
     EXPECT_TRUE(s.hud_digits->visible);  // the old collapsed value
-    press(s, UiButton::HudToggle);
+    ui_actions_press(s, UiButton::HudToggle);
     EXPECT_TRUE(s.ui.hud_collapsed);
     EXPECT_FALSE(s.hud_digits->visible);
-    press(s, UiButton::BuildPanelToggle);
+    ui_actions_press(s, UiButton::BuildPanelToggle);
     EXPECT_TRUE(s.ui.catalogue_open);
     EXPECT_TRUE(cap.contains("Панель строительства: открыта"));
-    press(s, UiButton::BuildPanelToggle);
+    ui_actions_press(s, UiButton::BuildPanelToggle);
     EXPECT_TRUE(cap.contains("Панель строительства: скрыта"));
 }
 

@@ -49,7 +49,7 @@ protected:
     env::Override no_scale{"VESK_RSCALE", std::nullopt};
 };
 
-size_t threads_named(const std::string& name) {
+size_t app_threads_named(const std::string& name) {
     size_t n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -104,7 +104,7 @@ TEST_F(AppFixture, FirstResumeBuildsTheStateOnceAndAskesForAFrame) {
 TEST_F(AppFixture, ConnectSwitchesOpenCommandPortsThatCloseWithTheState) {
     env::Override connect{"VESK_CONNECT", "0"};
     env::Override connect2{"VESK_CONNECT2", "not-a-port"};
-    const size_t before = threads_named("connect-ipc");
+    const size_t before = app_threads_named("connect-ipc");
     {
         App app;
         EventLoop loop;
@@ -113,11 +113,11 @@ TEST_F(AppFixture, ConnectSwitchesOpenCommandPortsThatCloseWithTheState) {
         EXPECT_EQ(app.state->command_ports[0].side, 0);
         EXPECT_NE(app.state->command_ports[0].port->port(), 0);
         // The listener names itself once it runs: give it a moment on a busy machine.
-        for (int i = 0; i < 500 && threads_named("connect-ipc") != before + 1; ++i)
+        for (int i = 0; i < 500 && app_threads_named("connect-ipc") != before + 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(threads_named("connect-ipc"), before + 1);
+        EXPECT_EQ(app_threads_named("connect-ipc"), before + 1);
     }
-    EXPECT_EQ(threads_named("connect-ipc"), before);
+    EXPECT_EQ(app_threads_named("connect-ipc"), before);
 }
 
 TEST_F(AppFixture, MinimiseStopsDrawingAndRestoreRebuildsTheSurface) {
@@ -380,15 +380,15 @@ TEST_F(AppFixture, WatchdogThreadOnlyWhenAsked) {
         App app;
         EventLoop loop;
         start(app, loop);
-        EXPECT_EQ(threads_named("watchdog"), 0u);
+        EXPECT_EQ(app_threads_named("watchdog"), 0u);
     }
     env::Override exit_after("VESK_EXIT_AFTER", "100000");
     App app;
     EventLoop loop;
     start(app, loop);
-    for (int i = 0; i < 500 && threads_named("watchdog") != 1; ++i)  // it names itself once it runs
+    for (int i = 0; i < 500 && app_threads_named("watchdog") != 1; ++i)  // it names itself once it runs
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(threads_named("watchdog"), 1u);
+    EXPECT_EQ(app_threads_named("watchdog"), 1u);
 }
 
 TEST(AppWithoutState, IgnoresEveryWindowEvent) {

@@ -18,11 +18,11 @@ namespace {
 using json = nlohmann::json;
 using test::FakeLlmServer;
 
-const DVec3 SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
+const DVec3 LLM_GAME_SITE = glm::normalize(DVec3(0.3, 0.2, 0.9));
 
-DVec3 east_of(const DVec3& n, double d) { return glm::normalize(n + (d / R) * tangent_basis(n).east); }
+DVec3 llm_game_east_of(const DVec3& n, double d) { return glm::normalize(n + (d / R) * tangent_basis(n).east); }
 
-std::pair<double, double> lonlat(const DVec3& d) {
+std::pair<double, double> llm_game_lonlat(const DVec3& d) {
     return {std::atan2(d.x, d.z) * 57.29577951308232, std::asin(d.y) * 57.29577951308232};
 }
 
@@ -36,15 +36,15 @@ std::string answer_with(const std::string& name, const std::string& args) {
 TEST(LlmGame, ModelCallsReachTheWorldAndItsRefusalsComeBack) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vesk_llm_game_" + std::to_string(::getpid()));
     AppState app;
-    app.sim = Simulation::create(2, 7, glm::vec3(SITE));
+    app.sim = Simulation::create(2, 7, glm::vec3(LLM_GAME_SITE));
     const WorldSnapshot first = *app.sim_snapshot();
     std::vector<uint32_t> own;
     for (uint32_t i = 0; i < first.faction.size(); ++i)
         if (first.faction[i] == 0) own.push_back(i);
     ASSERT_FALSE(own.empty());
-    const DVec3 target = east_of(first.normal[own[0]], 120.0);
-    const auto [tlon, tlat] = lonlat(target);
-    const auto [flon, flat] = lonlat(east_of(SITE, 20'000.0));
+    const DVec3 target = llm_game_east_of(first.normal[own[0]], 120.0);
+    const auto [tlon, tlat] = llm_game_lonlat(target);
+    const auto [flon, flat] = llm_game_lonlat(llm_game_east_of(LLM_GAME_SITE, 20'000.0));
 
     FakeLlmServer server;
     server.script("/api/v1/chat/completions",

@@ -10,7 +10,7 @@ namespace {
 
 const DVec3 HOME = glm::normalize(DVec3(0.2, 0.3, 0.9));
 
-DVec3 east_of(const DVec3& n, double d) { return glm::normalize(n + (d / R) * tangent_basis(n).east); }
+DVec3 llm_observe_east_of(const DVec3& n, double d) { return glm::normalize(n + (d / R) * tangent_basis(n).east); }
 
 void add_unit(WorldSnapshot& s, const DVec3& n, uint8_t faction, uint8_t state = 0) {
     s.normal.push_back(n);
@@ -18,7 +18,7 @@ void add_unit(WorldSnapshot& s, const DVec3& n, uint8_t faction, uint8_t state =
     s.state.push_back(state);
 }
 
-SnapshotBuilding building(BuildingKind kind, const DVec3& n, uint8_t faction, bool done) {
+SnapshotBuilding llm_observe_building(BuildingKind kind, const DVec3& n, uint8_t faction, bool done) {
     SnapshotBuilding b;
     b.kind = kind;
     b.normal = n;
@@ -31,28 +31,28 @@ TEST(LlmObserve, SightDepositsPadsAndDeny) {
     WorldSnapshot s;
     s.tick = 300;
     add_unit(s, HOME, 1);                     // 0: own
-    add_unit(s, east_of(HOME, 650.0), 0);     // 1: seen
-    add_unit(s, east_of(HOME, 760.0), 0);     // 2: out of sight
-    add_unit(s, east_of(HOME, 5.0), 1, 3);    // 3: own, dead
-    add_unit(s, east_of(HOME, 10.0), 1);      // 4: own
-    s.buildings = {building(BuildingKind::MainBase, east_of(HOME, 100.0), 1, true),
-                   building(BuildingKind::Reactor, east_of(HOME, 2000.0), 0, true),
-                   building(BuildingKind::LandingPad, east_of(HOME, 40.0), 1, false),
-                   building(BuildingKind::LandingPad, east_of(HOME, 60.0), 1, true)};
+    add_unit(s, llm_observe_east_of(HOME, 650.0), 0);     // 1: seen
+    add_unit(s, llm_observe_east_of(HOME, 760.0), 0);     // 2: out of sight
+    add_unit(s, llm_observe_east_of(HOME, 5.0), 1, 3);    // 3: own, dead
+    add_unit(s, llm_observe_east_of(HOME, 10.0), 1);      // 4: own
+    s.buildings = {llm_observe_building(BuildingKind::MainBase, llm_observe_east_of(HOME, 100.0), 1, true),
+                   llm_observe_building(BuildingKind::Reactor, llm_observe_east_of(HOME, 2000.0), 0, true),
+                   llm_observe_building(BuildingKind::LandingPad, llm_observe_east_of(HOME, 40.0), 1, false),
+                   llm_observe_building(BuildingKind::LandingPad, llm_observe_east_of(HOME, 60.0), 1, true)};
     for (int i = 0; i < 10; ++i) {
         Deposit d;
-        d.normal = east_of(HOME, 100.0 * (10 - i));
+        d.normal = llm_observe_east_of(HOME, 100.0 * (10 - i));
         d.amount = i == 9 ? 1.0f : 50.0f;  // the nearest is spent
         d.kind = DepositKind::Ice;
         s.deposits.push_back(d);
     }
     SnapshotHopper h;
-    h.normal = east_of(HOME, 50.0);
+    h.normal = llm_observe_east_of(HOME, 50.0);
     h.faction = 1;
     s.hoppers = {h};
     SnapshotHopper far = h;
     far.faction = 0;
-    far.normal = east_of(HOME, 3000.0);
+    far.normal = llm_observe_east_of(HOME, 3000.0);
     s.hoppers.push_back(far);
     s.sides[1].resources.energy = 12.5f;
     s.sides[1].spawn_queue = 3;

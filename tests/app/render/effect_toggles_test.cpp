@@ -10,17 +10,17 @@
 namespace vesk {
 namespace {
 
-void press(AppState& s, UiButton id) { s.apply_ui_action(id, CommandOrigin::pc()); }
+void effect_toggles_press(AppState& s, UiButton id) { s.apply_ui_action(id, CommandOrigin::pc()); }
 
 TEST(EffectToggles, HudTogglePairsTheReadoutsWithTheExpandedHud) {
     AppState s;
     s.hud_digits = HudDigits::cpu_only();
     EXPECT_TRUE(s.ui.hud_collapsed);
     EXPECT_TRUE(s.hud_digits->visible);  // collapsed at start, readouts shown
-    press(s, UiButton::HudToggle);
+    effect_toggles_press(s, UiButton::HudToggle);
     EXPECT_FALSE(s.ui.hud_collapsed);
     EXPECT_TRUE(s.hud_digits->visible);
-    press(s, UiButton::HudToggle);
+    effect_toggles_press(s, UiButton::HudToggle);
     EXPECT_TRUE(s.ui.hud_collapsed);
     EXPECT_FALSE(s.hud_digits->visible);
 }
@@ -30,11 +30,11 @@ TEST(EffectToggles, StatusWindowsHideAtOnceAndLog) {
     AppState s;
     s.bubble_renderer.emplace();
     s.bubble_renderer->count = 12;
-    press(s, UiButton::StatusBubblesToggle);
+    effect_toggles_press(s, UiButton::StatusBubblesToggle);
     EXPECT_TRUE(s.bubble_renderer->scene.hidden);
     EXPECT_EQ(s.bubble_renderer->count, 0u);
     EXPECT_TRUE(cap.contains("Статусные окна над тессаринами: скрыты"));
-    press(s, UiButton::StatusBubblesToggle);
+    effect_toggles_press(s, UiButton::StatusBubblesToggle);
     EXPECT_FALSE(s.bubble_renderer->scene.hidden);
     EXPECT_TRUE(cap.contains("Статусные окна над тессаринами: показаны"));
 }
@@ -44,7 +44,7 @@ TEST(EffectToggles, HiddenBarsAreNeitherUpdatedNorDrawn) {
     AppState s;
     s.bar_renderer.emplace();
     s.bar_renderer->count = 3;
-    press(s, UiButton::BuildingBarsToggle);
+    effect_toggles_press(s, UiButton::BuildingBarsToggle);
     EXPECT_TRUE(s.bar_renderer->hidden);
     EXPECT_EQ(s.bar_renderer->count, 0u);
     EXPECT_TRUE(cap.contains("Прогрессбары над зданиями: скрыты"));
@@ -62,7 +62,7 @@ TEST(EffectToggles, HiddenBarsAreNeitherUpdatedNorDrawn) {
     EXPECT_EQ(s.bar_renderer->count, 0u);
     EXPECT_TRUE(s.bar_renderer->instances.empty());
 
-    press(s, UiButton::BuildingBarsToggle);
+    effect_toggles_press(s, UiButton::BuildingBarsToggle);
     EXPECT_FALSE(s.bar_renderer->hidden);
     EXPECT_TRUE(cap.contains("Прогрессбары над зданиями: показаны"));
 }

@@ -59,7 +59,7 @@ size_t first_own_unit(const WorldSnapshot& snap) {
 }
 
 // The point `east` metres east of `n` on the ground.
-DVec3 east_of(const DVec3& n, double east) {
+DVec3 object_frame_east_of(const DVec3& n, double east) {
     const TangentBasis b = tangent_basis(n);
     return offset_on_sphere(n, b.east, b.north, east / R, 0.0);
 }
@@ -136,10 +136,10 @@ TEST_F(ObjectFrameFixture, PlayingFramesUpdateAndDrawUnitsBuildingsAndAHopperWit
     const WorldSnapshot start = s.sim->snapshot();
     const DVec3 unit = start.normal[first_own_unit(start)];
     const DVec3 heading = tangent_basis(unit).north;
-    const DVec3 pad = east_of(unit, 30.0);
+    const DVec3 pad = object_frame_east_of(unit, 30.0);
     s.sim->add_building(Building::create(BuildingKind::LandingPad, pad, heading, BuildingState::operational()));
     s.sim->add_building(
-        Building::create(BuildingKind::Reactor, east_of(unit, -25.0), heading, BuildingState::construction(0.5f)));
+        Building::create(BuildingKind::Reactor, object_frame_east_of(unit, -25.0), heading, BuildingState::construction(0.5f)));
     ASSERT_EQ(s.sim->hoppers.size(), 1u);  // a ship lands on the side's first working pad
     look_down_at(s, unit, 60.0);
     s.playing = true;
@@ -204,7 +204,7 @@ TEST_F(ObjectFrameFixture, AUnitAndABuildingShowWhereTheyStand) {
     EXPECT_GE(pixels_differing(with_unit, without_unit), 50u);
 
     // A standing reactor at the focus, seen from 60 m, against the same view without it.
-    const DVec3 site = east_of(unit, 3.0);
+    const DVec3 site = object_frame_east_of(unit, 3.0);
     look_down_at(s, site, 60.0);
     app::globe_update(s);
     app::structures_step(s);

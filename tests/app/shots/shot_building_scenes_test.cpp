@@ -19,7 +19,7 @@
 namespace vesk::app {
 namespace {
 
-const DVec3 SITE = glm::normalize(DVec3(0.33, 0.26, 0.91));
+const DVec3 SHOT_BUILDING_SCENES_SITE = glm::normalize(DVec3(0.33, 0.26, 0.91));
 constexpr double DEG = 3.14159265358979323846 / 180.0;
 
 double ground_m(const DVec3& a, const DVec3& b) { return 2.0 * R * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)); }
@@ -113,13 +113,13 @@ TEST(ShotBuildingScenes, ProgressAndFaction) {
         EXPECT_EQ(building_shot_faction(value), faction) << value.value_or("(unset)");
 }
 
-Simulation world_with_units(uint64_t per_side) { return Simulation::create(per_side, 7, glm::vec3(SITE)); }
+Simulation world_with_units(uint64_t per_side) { return Simulation::create(per_side, 7, glm::vec3(SHOT_BUILDING_SCENES_SITE)); }
 
 TEST(ShotBuildingScenes, BuildingPlacedAtTheFocusAndSeenFromTheSide) {
     Simulation world = world_with_units(1);
     const size_t before = world.buildings.size();
     Camera camera = Camera::create();
-    camera.focus = SITE;
+    camera.focus = SHOT_BUILDING_SCENES_SITE;
     const std::string line = stage_building_shot(world, camera, building_shot("pad,side,90,30"),
                                                  BuildingState::construction(0.5f), 1);
     EXPECT_EQ(line, "VESK_BSHOT: LandingPad side az=90° dist=30.0 м");
@@ -129,28 +129,28 @@ TEST(ShotBuildingScenes, BuildingPlacedAtTheFocusAndSeenFromTheSide) {
     EXPECT_EQ(b.kind, K::LandingPad);
     EXPECT_EQ(b.faction, 1);
     EXPECT_EQ(b.state, BuildingState::construction(0.5f));
-    EXPECT_NEAR(glm::dot(b.normal, SITE), 1.0, 1e-12);
-    EXPECT_NEAR(glm::dot(b.heading, ground_tangents(SITE).north), 1.0, 1e-12);
+    EXPECT_NEAR(glm::dot(b.normal, SHOT_BUILDING_SCENES_SITE), 1.0, 1e-12);
+    EXPECT_NEAR(glm::dot(b.heading, ground_tangents(SHOT_BUILDING_SCENES_SITE).north), 1.0, 1e-12);
     EXPECT_EQ(b.health, spec(K::LandingPad).max_hp);
     ASSERT_TRUE(camera.is_pose());
     const auto& pose = std::get<PoseMode>(camera.mode);
     const DVec3 q = glm::normalize(pose.eye);
-    EXPECT_NEAR(ground_m(q, SITE), 30.0, 1e-6);
-    EXPECT_NEAR(glm::dot(glm::normalize(q - SITE), ground_tangents(SITE).east), 1.0, 1e-6);  // from the east
+    EXPECT_NEAR(ground_m(q, SHOT_BUILDING_SCENES_SITE), 30.0, 1e-6);
+    EXPECT_NEAR(glm::dot(glm::normalize(q - SHOT_BUILDING_SCENES_SITE), ground_tangents(SHOT_BUILDING_SCENES_SITE).east), 1.0, 1e-6);  // from the east
     EXPECT_NEAR(glm::length(pose.eye) - R, 1.8, 1e-6);
     EXPECT_NEAR(glm::length(pose.target) - R, 2.5, 1e-6);
     EXPECT_FLOAT_EQ(pose.pose_fov, 0.87266463f);
 
     // Only the kind and the view: 2.6 footprint radii from due north; an Extractor has 4 workers.
     Camera north = Camera::create();
-    north.focus = SITE;
+    north.focus = SHOT_BUILDING_SCENES_SITE;
     const std::string line2 =
         stage_building_shot(world, north, building_shot("extractor,side"), BuildingState::operational(), 0);
     const double d = spec(K::Extractor).radius_m * 2.6;
     EXPECT_EQ(line2, fmt::format("VESK_BSHOT: Extractor side az=0° dist={:.1f} м", d));
     const DVec3 q2 = glm::normalize(std::get<PoseMode>(north.mode).eye);
-    EXPECT_NEAR(ground_m(q2, SITE), d, 1e-6);
-    EXPECT_NEAR(glm::dot(glm::normalize(q2 - SITE), ground_tangents(SITE).north), 1.0, 1e-6);
+    EXPECT_NEAR(ground_m(q2, SHOT_BUILDING_SCENES_SITE), d, 1e-6);
+    EXPECT_NEAR(glm::dot(glm::normalize(q2 - SHOT_BUILDING_SCENES_SITE), ground_tangents(SHOT_BUILDING_SCENES_SITE).north), 1.0, 1e-6);
     EXPECT_EQ(world.buildings.back().carriers, 4u);
 }
 
@@ -163,21 +163,21 @@ TEST(ShotBuildingScenes, TopViewAtItsAltitude) {
     for (const auto& [value, want] : cases) {
         Simulation world = world_with_units(1);
         Camera camera = Camera::create();
-        camera.focus = SITE;
+        camera.focus = SHOT_BUILDING_SCENES_SITE;
         camera.mode = PoseMode{};
         const BuildingShot shot = building_shot(value);
         EXPECT_EQ(stage_building_shot(world, camera, shot, BuildingState::operational(), 0), want);
         EXPECT_FALSE(camera.is_pose()) << value;
         EXPECT_EQ(camera.distance, shot.altitude_m) << value;
         EXPECT_EQ(camera.target_distance, shot.altitude_m) << value;
-        EXPECT_EQ(camera.focus, SITE);
+        EXPECT_EQ(camera.focus, SHOT_BUILDING_SCENES_SITE);
     }
 }
 
 // A warehouse at the site, facing north, with the world's units wherever they stand.
 Simulation world_with_warehouse() {
     Simulation world = world_with_units(1);
-    world.add_building(Building::create(K::Warehouse, SITE, ground_tangents(SITE).north, BuildingState::operational()));
+    world.add_building(Building::create(K::Warehouse, SHOT_BUILDING_SCENES_SITE, ground_tangents(SHOT_BUILDING_SCENES_SITE).north, BuildingState::operational()));
     return world;
 }
 
@@ -190,11 +190,11 @@ TEST(ShotBuildingScenes, GateViewWithoutAHeroLooksAtTheBuilding) {
     ASSERT_TRUE(camera.is_pose());
     const auto& pose = std::get<PoseMode>(camera.mode);
     EXPECT_NEAR(glm::length(pose.target) - R, 1.0, 1e-6);
-    EXPECT_LT(ground_m(glm::normalize(pose.target), SITE), 1e-6);
-    const DVec3 east = ground_tangents(SITE).east;  // the right-hand side facing north
+    EXPECT_LT(ground_m(glm::normalize(pose.target), SHOT_BUILDING_SCENES_SITE), 1e-6);
+    const DVec3 east = ground_tangents(SHOT_BUILDING_SCENES_SITE).east;  // the right-hand side facing north
     const DVec3 q = glm::normalize(pose.eye);
-    EXPECT_NEAR(ground_m(q, SITE), std::hypot(8.0, 2.0), 1e-3);
-    EXPECT_GT(glm::dot(q - SITE, east), 0.0);
+    EXPECT_NEAR(ground_m(q, SHOT_BUILDING_SCENES_SITE), std::hypot(8.0, 2.0), 1e-3);
+    EXPECT_GT(glm::dot(q - SHOT_BUILDING_SCENES_SITE, east), 0.0);
     EXPECT_NEAR(glm::length(pose.eye) - R, 2.4, 1e-6);
 
     Camera other = Camera::create();
@@ -205,14 +205,14 @@ TEST(ShotBuildingScenes, GateViewWithoutAHeroLooksAtTheBuilding) {
 
 TEST(ShotBuildingScenes, GateViewPutsTheNearestPlayerUnitOnTheRamp) {
     Simulation world = world_with_warehouse();
-    const DVec3 north = ground_tangents(SITE).north, east = ground_tangents(SITE).east;
+    const DVec3 north = ground_tangents(SHOT_BUILDING_SCENES_SITE).north, east = ground_tangents(SHOT_BUILDING_SCENES_SITE).east;
     // Two player units about 30 m and 20 m away: the nearer one is the hero.
     ASSERT_GE(world.units.size(), 1u);
-    world.apply(std::vector<Command>{cmd::DebugSpawn{moved_along(SITE, north, 30.0), 1, 0}});
-    world.apply(std::vector<Command>{cmd::DebugSpawn{moved_along(SITE, east, 20.0), 1, 0}});
+    world.apply(std::vector<Command>{cmd::DebugSpawn{moved_along(SHOT_BUILDING_SCENES_SITE, north, 30.0), 1, 0}});
+    world.apply(std::vector<Command>{cmd::DebugSpawn{moved_along(SHOT_BUILDING_SCENES_SITE, east, 20.0), 1, 0}});
     for (size_t i = 0; i + 2 < world.units.size(); ++i) world.units.faction[i] = 1;
     const uint32_t a = static_cast<uint32_t>(world.units.size() - 2), b = a + 1;
-    const double a_m = ground_m(world.units.normal[a], SITE), b_m = ground_m(world.units.normal[b], SITE);
+    const double a_m = ground_m(world.units.normal[a], SHOT_BUILDING_SCENES_SITE), b_m = ground_m(world.units.normal[b], SHOT_BUILDING_SCENES_SITE);
     ASSERT_LT(std::max(a_m, b_m), 60.0);
     ASSERT_NE(a_m, b_m);
     const uint32_t hero = a_m < b_m ? a : b;
@@ -226,7 +226,7 @@ TEST(ShotBuildingScenes, GateViewPutsTheNearestPlayerUnitOnTheRamp) {
 }
 
 TEST(ShotBuildingScenes, RampSpotOnTheFirstGateFacingTheBuilding) {
-    const GroundTangents t = ground_tangents(SITE);
+    const GroundTangents t = ground_tangents(SHOT_BUILDING_SCENES_SITE);
     const DVec3 h = t.north, s = t.east;  // facing north, the right-hand side is east
     struct Case {
         K kind;
@@ -240,13 +240,13 @@ TEST(ShotBuildingScenes, RampSpotOnTheFirstGateFacingTheBuilding) {
     };
     for (const Case& c : cases) {
         const double k = horizontal_kind_scale(c.kind);
-        const auto spot = ramp_spot(c.kind, SITE, h, c.out_m);
+        const auto spot = ramp_spot(c.kind, SHOT_BUILDING_SCENES_SITE, h, c.out_m);
         ASSERT_TRUE(spot) << debug_name(c.kind);
-        const DVec3 want = glm::normalize(SITE + (c.gx * k / R) * s + ((c.out_m + c.gz * k) / R) * h);
+        const DVec3 want = glm::normalize(SHOT_BUILDING_SCENES_SITE + (c.gx * k / R) * s + ((c.out_m + c.gz * k) / R) * h);
         EXPECT_LT(ground_m(spot->position, want), 1e-3) << debug_name(c.kind);
         EXPECT_NEAR(glm::dot(spot->facing, h), -1.0, 1e-12) << debug_name(c.kind);
     }
-    EXPECT_FALSE(ramp_spot(K::Reactor, SITE, h, 3.0));  // no gate
+    EXPECT_FALSE(ramp_spot(K::Reactor, SHOT_BUILDING_SCENES_SITE, h, 3.0));  // no gate
 }
 
 TEST(ShotBuildingScenes, DepositAim) {
@@ -256,12 +256,12 @@ TEST(ShotBuildingScenes, DepositAim) {
         d.kind = kind;
         return d;
     };
-    const DVec3 east = ground_tangents(SITE).east;
+    const DVec3 east = ground_tangents(SHOT_BUILDING_SCENES_SITE).east;
     const std::vector<Deposit> field = {
-        deposit(moved_along(SITE, east, 500.0), DepositKind::Ore),
-        deposit(moved_along(SITE, east, 200.0), DepositKind::Regolith),
-        deposit(moved_along(SITE, east, -200.0), DepositKind::Ore),  // as near as the regolith: later, so not chosen
-        deposit(moved_along(SITE, east, 100.0), DepositKind::Ore),
+        deposit(moved_along(SHOT_BUILDING_SCENES_SITE, east, 500.0), DepositKind::Ore),
+        deposit(moved_along(SHOT_BUILDING_SCENES_SITE, east, 200.0), DepositKind::Regolith),
+        deposit(moved_along(SHOT_BUILDING_SCENES_SITE, east, -200.0), DepositKind::Ore),  // as near as the regolith: later, so not chosen
+        deposit(moved_along(SHOT_BUILDING_SCENES_SITE, east, 100.0), DepositKind::Ore),
     };
     struct Case {
         std::optional<std::string> kind;
@@ -277,12 +277,12 @@ TEST(ShotBuildingScenes, DepositAim) {
     };
     for (const Case& c : cases) {
         Camera camera = Camera::create();
-        camera.focus = SITE;
+        camera.focus = SHOT_BUILDING_SCENES_SITE;
         EXPECT_EQ(aim_at_deposit(camera, field, deposit_filter(c.kind)), c.line) << c.kind.value_or("(unset)");
-        EXPECT_EQ(camera.focus, c.chosen ? field[*c.chosen].normal : SITE) << c.kind.value_or("(unset)");
+        EXPECT_EQ(camera.focus, c.chosen ? field[*c.chosen].normal : SHOT_BUILDING_SCENES_SITE) << c.kind.value_or("(unset)");
     }
     Camera camera = Camera::create();
-    camera.focus = SITE;
+    camera.focus = SHOT_BUILDING_SCENES_SITE;
     const std::vector<Deposit> tie = {field[1], field[2]};
     aim_at_deposit(camera, tie, std::nullopt);
     EXPECT_EQ(camera.focus, field[1].normal);  // ties keep the first
@@ -297,7 +297,7 @@ TEST(ShotBuildingScenes, LaserDemoGivesUpAfter600TicksWithoutABeam) {
     }
     const uint64_t tick = world.snapshot().tick;
     Camera camera = Camera::create();
-    camera.focus = SITE;
+    camera.focus = SHOT_BUILDING_SCENES_SITE;
     const std::string line = laser_demo(world, camera);
     EXPECT_EQ(world.snapshot().tick, tick + 600);
     EXPECT_TRUE(line.starts_with(fmt::format("LASERDEMO: тик {}→{} юнитов ", tick, tick + 600))) << line;

@@ -11,7 +11,7 @@
 namespace vesk::app {
 namespace {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double SHOT_SKY_DEG = 3.14159265358979323846 / 180.0;
 
 TEST(ShotSky, AimFromTheList) {
     struct Case {
@@ -58,7 +58,7 @@ TEST(ShotSky, CameraLooksAlongTheAimFromThePersonsEye) {
         aim_sky_camera(camera, sky_aim(c.text));
         ASSERT_TRUE(camera.is_pose()) << c.text;
         const glm::dvec3 v = local_view(camera);
-        const double a = c.azimuth_deg * DEG, e = c.elevation_deg * DEG;
+        const double a = c.azimuth_deg * SHOT_SKY_DEG, e = c.elevation_deg * SHOT_SKY_DEG;
         EXPECT_NEAR(v.x, std::cos(e) * std::sin(a), 1e-6) << c.text;
         EXPECT_NEAR(v.y, std::cos(e) * std::cos(a), 1e-6) << c.text;
         EXPECT_NEAR(v.z, std::sin(e), 1e-6) << c.text;
@@ -75,7 +75,7 @@ TEST(ShotSky, PlaceInTheLocalFrame) {
         DVec3 dir;
         double elevation, azimuth;
     };
-    const double s = std::sin(10.0 * DEG), c = std::cos(10.0 * DEG);
+    const double s = std::sin(10.0 * SHOT_SKY_DEG), c = std::cos(10.0 * SHOT_SKY_DEG);
     const Case cases[] = {
         {{0.0, 1.0, 0.0}, 0.0, 0.0},
         {{1.0, 0.0, 0.0}, 0.0, 90.0},
@@ -98,7 +98,7 @@ TEST(ShotSky, ReportLines) {
     camera.distance = 300.0;
     SkyBodies b;
     b.sun = {0.0f, 1.0f, 0.0f};  // on the horizon, due north
-    const float e = static_cast<float>(30.0 * DEG), a = static_cast<float>(-10.0 * DEG);
+    const float e = static_cast<float>(30.0 * SHOT_SKY_DEG), a = static_cast<float>(-10.0 * SHOT_SKY_DEG);
     b.inner_moon = {std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
     b.outer_moon = {0.0f, 0.0f, -1.0f};
     b.atmosphere = 0.5f;

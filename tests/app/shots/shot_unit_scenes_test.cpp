@@ -18,9 +18,9 @@
 namespace vesk::app {
 namespace {
 
-const DVec3 SITE = glm::normalize(DVec3(0.33, 0.26, 0.91));
+const DVec3 SHOT_UNIT_SCENES_SITE = glm::normalize(DVec3(0.33, 0.26, 0.91));
 
-double ground_m(const DVec3& a, const DVec3& b) { return 2.0 * R * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)); }
+double shot_unit_scenes_ground_m(const DVec3& a, const DVec3& b) { return 2.0 * R * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)); }
 
 TEST(ShotUnitScenes, DemoValueReadAfterLowerCasing) {
     struct Case {
@@ -49,29 +49,29 @@ TEST(ShotUnitScenes, DemoValueReadAfterLowerCasing) {
 
 TEST(ShotUnitScenes, OnFlatGroundEverySearchPicksTheCentre) {
     const Terrain flat = Terrain::flat_terrain();
-    const SiteSearch gentle = search_site(flat, SITE, 8, 7.0, SiteMode::Gentle);
+    const SiteSearch gentle = search_site(flat, SHOT_UNIT_SCENES_SITE, 8, 7.0, SiteMode::Gentle);
     // The centre candidate is the centre normalised again.
-    EXPECT_LT(ground_m(gentle.point, SITE), 1e-6);
+    EXPECT_LT(shot_unit_scenes_ground_m(gentle.point, SHOT_UNIT_SCENES_SITE), 1e-6);
     EXPECT_EQ(gentle.relief, 0.0);
     EXPECT_DOUBLE_EQ(gentle.score, 0.35);  // |0 − 0.35|, no distance
     for (const auto& [k, step] : {std::pair{40, 2500.0}, std::pair{32, 80.0}, std::pair{32, 4.0}}) {
-        const SiteSearch steep = search_site(flat, SITE, k, step, SiteMode::Steep);
-        EXPECT_LT(ground_m(steep.point, SITE), 1e-6) << k << " " << step;
+        const SiteSearch steep = search_site(flat, SHOT_UNIT_SCENES_SITE, k, step, SiteMode::Steep);
+        EXPECT_LT(shot_unit_scenes_ground_m(steep.point, SHOT_UNIT_SCENES_SITE), 1e-6) << k << " " << step;
         EXPECT_EQ(steep.relief, 0.0);
         EXPECT_EQ(steep.score, 0.0);
     }
-    EXPECT_EQ(patch_relief(flat, SITE), 0.0);
+    EXPECT_EQ(patch_relief(flat, SHOT_UNIT_SCENES_SITE), 0.0);
 }
 
-Simulation world_with_units(uint64_t per_side) { return Simulation::create(per_side, 7, glm::vec3(SITE)); }
+Simulation shot_unit_scenes_world_with_units(uint64_t per_side) { return Simulation::create(per_side, 7, glm::vec3(SHOT_UNIT_SCENES_SITE)); }
 
 TEST(ShotUnitScenes, DemoUnitAloneFacingEastAndWalkingUnlessItStands) {
     for (const std::string value : {"standing", "stand", "Cliff-Rear"}) {
-        Simulation world = world_with_units(3);
+        Simulation world = shot_unit_scenes_world_with_units(3);
         const size_t before = world.units.size();
         ASSERT_GT(before, 0u);
         const DemoRequest request = demo_request(value);
-        const DemoUnit demo = stage_demo_unit(world, SITE, request);
+        const DemoUnit demo = stage_demo_unit(world, SHOT_UNIT_SCENES_SITE, request);
         ASSERT_EQ(world.units.size(), before + 1) << value;
         EXPECT_EQ(demo.unit, before) << value;
         for (size_t i = 0; i < before; ++i) {
@@ -80,7 +80,7 @@ TEST(ShotUnitScenes, DemoUnitAloneFacingEastAndWalkingUnlessItStands) {
         }
         const DVec3 p = world.units.normal[demo.unit];
         EXPECT_EQ(world.units.faction[demo.unit], 0) << value;
-        EXPECT_LT(ground_m(p, SITE), 20.0) << value;  // flat ground: the site is the focus
+        EXPECT_LT(shot_unit_scenes_ground_m(p, SHOT_UNIT_SCENES_SITE), 20.0) << value;  // flat ground: the site is the focus
         const DVec3 east = ground_tangents(p).east;
         EXPECT_NEAR(glm::dot(world.units.heading[demo.unit], east), 1.0, 1e-12) << value;
         EXPECT_EQ(world.units.selected[demo.unit], 0) << value;
@@ -88,10 +88,10 @@ TEST(ShotUnitScenes, DemoUnitAloneFacingEastAndWalkingUnlessItStands) {
         const DVec3 target = world.units.move_target[demo.unit];
         if (value == "standing") {
             EXPECT_EQ(world.units.has_move[demo.unit], 1);
-            EXPECT_NEAR(ground_m(p, target), 120.0, 0.01);
+            EXPECT_NEAR(shot_unit_scenes_ground_m(p, target), 120.0, 0.01);
             EXPECT_NEAR(glm::dot(glm::normalize(target - p), east), 1.0, 1e-6);
         } else {
-            EXPECT_LT(ground_m(p, target), 5.0) << value;
+            EXPECT_LT(shot_unit_scenes_ground_m(p, target), 5.0) << value;
         }
     }
 }
@@ -108,8 +108,8 @@ TEST(ShotUnitScenes, DemoCameraStandsBesideOrBehindTheUnit) {
         {"standing", 0.0, 1.0, 3.2, 1.25},
     };
     for (const Case& c : cases) {
-        Simulation world = world_with_units(1);
-        const DemoUnit demo = stage_demo_unit(world, SITE, demo_request(c.value));
+        Simulation world = shot_unit_scenes_world_with_units(1);
+        const DemoUnit demo = stage_demo_unit(world, SHOT_UNIT_SCENES_SITE, demo_request(c.value));
         Camera camera = Camera::create();
         const std::string line = demo_camera(camera, world, demo);
         ASSERT_TRUE(camera.is_pose()) << c.value;
@@ -132,7 +132,7 @@ TEST(ShotUnitScenes, DemoCameraStandsBesideOrBehindTheUnit) {
 }
 
 TEST(ShotUnitScenes, GroupWalkSendsEveryPlayerUnit400mEast) {
-    Simulation world = world_with_units(6);
+    Simulation world = shot_unit_scenes_world_with_units(6);
     const std::vector<uint32_t> ids = player_units(world);
     ASSERT_FALSE(ids.empty());
     const DVec3 c = *centroid(world, ids);
@@ -140,7 +140,7 @@ TEST(ShotUnitScenes, GroupWalkSendsEveryPlayerUnit400mEast) {
     const DVec3 want = moved_along(c, ground_tangents(c).east, 400.0);
     for (const uint32_t i : ids) {
         EXPECT_EQ(world.units.selected[i], 1) << i;
-        EXPECT_LT(ground_m(world.units.move_target[i], want), 40.0) << i;  // formation slots around the target
+        EXPECT_LT(shot_unit_scenes_ground_m(world.units.move_target[i], want), 40.0) << i;  // formation slots around the target
     }
     for (size_t i = 0; i < world.units.size(); ++i)
         if (world.units.faction[i] != 0) {
@@ -149,7 +149,7 @@ TEST(ShotUnitScenes, GroupWalkSendsEveryPlayerUnit400mEast) {
 
     Camera camera = Camera::create();
     group_walk_camera(camera, world, std::nullopt);
-    EXPECT_NEAR(ground_m(camera.focus, c), 10.0, 1e-6);
+    EXPECT_NEAR(shot_unit_scenes_ground_m(camera.focus, c), 10.0, 1e-6);
     EXPECT_NEAR(glm::dot(glm::normalize(camera.focus - c), ground_tangents(c).north), 1.0, 1e-6);
     EXPECT_EQ(camera.distance, 7.0);
     EXPECT_EQ(camera.target_distance, 7.0);
@@ -158,7 +158,7 @@ TEST(ShotUnitScenes, GroupWalkSendsEveryPlayerUnit400mEast) {
 }
 
 TEST(ShotUnitScenes, PlayerUnitsInIndexOrderUpToALimit) {
-    Simulation world = world_with_units(50);
+    Simulation world = shot_unit_scenes_world_with_units(50);
     const auto all = player_units(world);
     const auto first = player_units(world, 40);
     ASSERT_EQ(first.size(), 40u);
@@ -170,17 +170,17 @@ TEST(ShotUnitScenes, PlayerUnitsInIndexOrderUpToALimit) {
 TEST(ShotUnitScenes, TrajectoryToTheGroupsOwnCentreAndWithoutPlayerUnits) {
     {
         // VESK_TRAJFAR=0 sends the group to its own centroid; the camera looks at the group.
-        Simulation world = world_with_units(4);
+        Simulation world = shot_unit_scenes_world_with_units(4);
         const DVec3 c = *centroid(world, player_units(world, 40));
         Camera camera = Camera::create();
         run_trajectory_test(world, camera, 0.0, std::nullopt);
-        for (const uint32_t i : player_units(world, 40)) EXPECT_LT(ground_m(world.units.move_target[i], c), 40.0);
-        EXPECT_LT(ground_m(camera.focus, c), 40.0);
+        for (const uint32_t i : player_units(world, 40)) EXPECT_LT(shot_unit_scenes_ground_m(world.units.move_target[i], c), 40.0);
+        EXPECT_LT(shot_unit_scenes_ground_m(camera.focus, c), 40.0);
         EXPECT_EQ(camera.distance, 520.0);
     }
     {
         // Without player units nothing walks and the camera is left alone.
-        Simulation world = world_with_units(2);
+        Simulation world = shot_unit_scenes_world_with_units(2);
         for (size_t i = 0; i < world.units.size(); ++i) world.units.faction[i] = 1;
         Camera camera = Camera::create();
         const Camera before = camera;

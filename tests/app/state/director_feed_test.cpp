@@ -13,21 +13,21 @@
 namespace vesk::app {
 namespace {
 
-const DVec3 HOME = glm::normalize(DVec3(0.3, 0.2, 0.9));
+const DVec3 DIRECTOR_FEED_HOME = glm::normalize(DVec3(0.3, 0.2, 0.9));
 
-DVec3 east_of(const DVec3& n, double m) {
+DVec3 director_feed_east_of(const DVec3& n, double m) {
     const double a = m / R;
     return std::cos(a) * n + std::sin(a) * tangent_basis(n).east;
 }
 
 struct Unit {
-    DVec3 at = HOME;
+    DVec3 at = DIRECTOR_FEED_HOME;
     uint8_t faction = 0;
     uint8_t code = status::DIGGING;
     bool dead = false;
 };
 
-WorldSnapshot world(uint64_t tick, const std::vector<Unit>& units) {
+WorldSnapshot director_feed_world(uint64_t tick, const std::vector<Unit>& units) {
     WorldSnapshot s;
     s.tick = tick;
     for (const Unit& u : units) {
@@ -39,7 +39,7 @@ WorldSnapshot world(uint64_t tick, const std::vector<Unit>& units) {
     return s;
 }
 
-SnapshotBuilding building(BuildingKind kind, BuildingState state, uint8_t faction, const DVec3& at = HOME) {
+SnapshotBuilding director_feed_building(BuildingKind kind, BuildingState state, uint8_t faction, const DVec3& at = DIRECTOR_FEED_HOME) {
     SnapshotBuilding b;
     b.kind = kind;
     b.state = state;
@@ -64,7 +64,7 @@ std::vector<uint64_t> ticks_with(std::string_view prefix, const std::vector<uint
     SpectatorMemory m;
     std::vector<uint64_t> out;
     for (uint64_t t : ticks) {
-        const SpectatorFrame f = spectator_frame(d, m, world(t, {{}}), 0.1f, std::nullopt);
+        const SpectatorFrame f = spectator_frame(d, m, director_feed_world(t, {{}}), 0.1f, std::nullopt);
         if (!lines_starting(f.lines, prefix).empty()) out.push_back(t);
     }
     return out;
@@ -85,19 +85,19 @@ TEST(Spectator, DirectorLineNamesTheShotAltitudeShiftAndListSizes) {
     d.kind = ShotKind::Battle;
     d.shot_count = 7;
     d.altitude = 123.4;
-    d.logged_focus = HOME;
-    d.focus = east_of(HOME, 50.0);
+    d.logged_focus = DIRECTOR_FEED_HOME;
+    d.focus = director_feed_east_of(DIRECTOR_FEED_HOME, 50.0);
     SpectatorMemory m;
     DirectorInputs in;
-    in.sites = {HOME};
-    in.battles = {HOME, HOME};
-    in.workers = {HOME, HOME, HOME};
+    in.sites = {DIRECTOR_FEED_HOME};
+    in.battles = {DIRECTOR_FEED_HOME, DIRECTOR_FEED_HOME};
+    in.workers = {DIRECTOR_FEED_HOME, DIRECTOR_FEED_HOME, DIRECTOR_FEED_HOME};
     EXPECT_FALSE(director_report(d, m, 299, in));
     const auto line = director_report(d, m, 300, in);
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "DIRECTOR сцена=Battle №7 высота=123м сдвиг=50м события: стройки=1 бой=2 колонии=0 руки=3");
     // The next report measures from this report's focus.
-    d.focus = east_of(HOME, 80.0);
+    d.focus = director_feed_east_of(DIRECTOR_FEED_HOME, 80.0);
     const auto next = director_report(d, m, 600, in);
     ASSERT_TRUE(next);
     EXPECT_NE(next->find("сдвиг=30м"), std::string::npos) << *next;
@@ -122,14 +122,14 @@ TEST(Spectator, PicturesFollowTheReportsOnlyWithAFolder) {
     SpectatorMemory m;
     std::vector<std::string> pictures;
     for (uint64_t t : {100, 300, 450, 600, 900}) {
-        const SpectatorFrame f = spectator_frame(d, m, world(t, {{}}), 0.1f, std::string("shots"));
+        const SpectatorFrame f = spectator_frame(d, m, director_feed_world(t, {{}}), 0.1f, std::string("shots"));
         if (f.picture) pictures.push_back(*f.picture);
     }
     EXPECT_EQ(pictures, (std::vector<std::string>{"shots/dir_000001.png", "shots/dir_000002.png", "shots/dir_000003.png"}));
 
     CameraDirector d2;
     SpectatorMemory m2;
-    const SpectatorFrame f = spectator_frame(d2, m2, world(300, {{}}), 0.1f, std::nullopt);
+    const SpectatorFrame f = spectator_frame(d2, m2, director_feed_world(300, {{}}), 0.1f, std::nullopt);
     EXPECT_EQ(lines_starting(f.lines, "DIRECTOR ").size(), 1u);
     EXPECT_FALSE(f.picture);
 }
@@ -137,7 +137,7 @@ TEST(Spectator, PicturesFollowTheReportsOnlyWithAFolder) {
 TEST(Spectator, ShotIsAnnouncedOnceWhenItsNumberChanges) {
     CameraDirector d;
     SpectatorMemory m;
-    const WorldSnapshot snap = world(10, {{}});
+    const WorldSnapshot snap = director_feed_world(10, {{}});
     const SpectatorFrame first = spectator_frame(d, m, snap, 0.1f, std::nullopt);
     ASSERT_TRUE(first.notice);
     EXPECT_EQ(*first.notice, "СМОТРИМ: ОБЩИЙ ПЛАН");
@@ -153,22 +153,22 @@ TEST(Spectator, ShotIsAnnouncedOnceWhenItsNumberChanges) {
 TEST(Spectator, NothingToWatchGivesNoShot) {
     CameraDirector d;
     SpectatorMemory m;
-    EXPECT_FALSE(spectator_frame(d, m, world(10, {}), 0.1f, std::nullopt).shot);
+    EXPECT_FALSE(spectator_frame(d, m, director_feed_world(10, {}), 0.1f, std::nullopt).shot);
 }
 
 TEST(Spectator, StatisticsCountLiveUnitsWaitingUnitsAndFinishedBuildingsPerSide) {
-    WorldSnapshot s = world(1800, {
-                                      {HOME, 0, status::AWAITING_ORDERS},
-                                      {HOME, 0, status::DIGGING},
-                                      {HOME, 0, status::AWAITING_ORDERS, true},
-                                      {HOME, 1, status::AWAITING_ORDERS},
-                                      {HOME, 2, status::CARRY_METAL},  // any faction byte but 0 is side 1
-                                      {HOME, 1, status::BUILDING},
+    WorldSnapshot s = director_feed_world(1800, {
+                                      {DIRECTOR_FEED_HOME, 0, status::AWAITING_ORDERS},
+                                      {DIRECTOR_FEED_HOME, 0, status::DIGGING},
+                                      {DIRECTOR_FEED_HOME, 0, status::AWAITING_ORDERS, true},
+                                      {DIRECTOR_FEED_HOME, 1, status::AWAITING_ORDERS},
+                                      {DIRECTOR_FEED_HOME, 2, status::CARRY_METAL},  // any faction byte but 0 is side 1
+                                      {DIRECTOR_FEED_HOME, 1, status::BUILDING},
                                   });
-    s.buildings = {building(BuildingKind::MainBase, BuildingState::operational(), 0),
-                   building(BuildingKind::Reactor, BuildingState::construction(0.5f), 0),
-                   building(BuildingKind::Reactor, BuildingState::operational(), 1),
-                   building(BuildingKind::Warehouse, BuildingState::operational(), 1)};
+    s.buildings = {director_feed_building(BuildingKind::MainBase, BuildingState::operational(), 0),
+                   director_feed_building(BuildingKind::Reactor, BuildingState::construction(0.5f), 0),
+                   director_feed_building(BuildingKind::Reactor, BuildingState::operational(), 1),
+                   director_feed_building(BuildingKind::Warehouse, BuildingState::operational(), 1)};
     s.sides[0].resources.regolith = 230.4f;
     s.sides[0].resources.metal = 250.6f;
     s.sides[1].resources.regolith = 0.0f;
@@ -187,13 +187,13 @@ std::vector<std::vector<std::string>> stall_lines(const std::vector<std::vector<
     uint64_t tick = 0;
     for (const auto& units : checks) {
         tick += SMOKE_REPORT_TICKS;
-        out.push_back(lines_starting(smoke_report(m, world(tick, units)), "STALL "));
+        out.push_back(lines_starting(smoke_report(m, director_feed_world(tick, units)), "STALL "));
     }
     return out;
 }
 
 TEST(Spectator, UnitWaitingFourMinutesWarnsOnceAtTheThirdCheck) {
-    const Unit waiting{HOME, 1, status::AWAITING_ORDERS};
+    const Unit waiting{DIRECTOR_FEED_HOME, 1, status::AWAITING_ORDERS};
     const auto lines = stall_lines({{waiting}, {waiting}, {waiting}, {waiting}, {waiting}});
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_TRUE(lines[0].empty());
@@ -204,9 +204,9 @@ TEST(Spectator, UnitWaitingFourMinutesWarnsOnceAtTheThirdCheck) {
 }
 
 TEST(Spectator, WaitingCountRestartsAfterWorkOrDeath) {
-    const Unit waiting{HOME, 0, status::AWAITING_ORDERS};
-    const Unit working{HOME, 0, status::DIGGING};
-    const Unit dead{HOME, 0, status::AWAITING_ORDERS, true};
+    const Unit waiting{DIRECTOR_FEED_HOME, 0, status::AWAITING_ORDERS};
+    const Unit working{DIRECTOR_FEED_HOME, 0, status::DIGGING};
+    const Unit dead{DIRECTOR_FEED_HOME, 0, status::AWAITING_ORDERS, true};
     const struct {
         std::string_view name;
         std::vector<std::vector<Unit>> checks;
@@ -224,9 +224,9 @@ TEST(Spectator, WaitingCountRestartsAfterWorkOrDeath) {
 }
 
 TEST(Spectator, CarrierThatHardlyMovesWarnsEveryCheck) {
-    const DVec3 a = HOME;
-    const DVec3 b = east_of(HOME, 1.5);
-    const DVec3 far = east_of(HOME, 40.0);
+    const DVec3 a = DIRECTOR_FEED_HOME;
+    const DVec3 b = director_feed_east_of(DIRECTOR_FEED_HOME, 1.5);
+    const DVec3 far = director_feed_east_of(DIRECTOR_FEED_HOME, 40.0);
     const auto lines = stall_lines({
         {{a, 0, status::CARRY_METAL}},
         {{b, 0, status::CARRY_METAL}},
@@ -245,15 +245,15 @@ TEST(Spectator, StuckStatusesAreTheMovingOnes) {
     std::vector<uint8_t> warned;
     for (uint8_t code = 1; code <= status::LABEL_COUNT; ++code) {
         if (code == status::AWAITING_ORDERS) continue;
-        const Unit u{HOME, 0, code};
+        const Unit u{DIRECTOR_FEED_HOME, 0, code};
         if (stall_lines({{u}, {u}})[1].size() == 1) warned.push_back(code);
     }
     EXPECT_EQ(warned, (std::vector<uint8_t>{1, 5, 7, 9, 10, 11, 12, 14, 15, 21}));
 }
 
 TEST(Spectator, AtMostEightWarningsPerCheck) {
-    std::vector<Unit> stuck(9, Unit{HOME, 0, status::TO_SITE});
-    std::vector<Unit> waiting(9, Unit{HOME, 0, status::AWAITING_ORDERS});
+    std::vector<Unit> stuck(9, Unit{DIRECTOR_FEED_HOME, 0, status::TO_SITE});
+    std::vector<Unit> waiting(9, Unit{DIRECTOR_FEED_HOME, 0, status::AWAITING_ORDERS});
     const auto moving = stall_lines({stuck, stuck, stuck});
     EXPECT_EQ(moving[1].size(), 8u);
     EXPECT_EQ(moving[2].size(), 8u);
@@ -264,25 +264,25 @@ TEST(Spectator, AtMostEightWarningsPerCheck) {
 }
 
 TEST(Spectator, NewUnitsJoinTheChecks) {
-    const Unit waiting{HOME, 0, status::AWAITING_ORDERS};
+    const Unit waiting{DIRECTOR_FEED_HOME, 0, status::AWAITING_ORDERS};
     const auto lines = stall_lines({{waiting}, {waiting, waiting}, {waiting, waiting}, {waiting, waiting}});
     EXPECT_EQ(lines[2], (std::vector<std::string>{"STALL ЖДУН #0 (стор 0): 3 мин «ЖДУ КОМАНДЫ» на месте"}));
     EXPECT_EQ(lines[3], (std::vector<std::string>{"STALL ЖДУН #1 (стор 0): 3 мин «ЖДУ КОМАНДЫ» на месте"}));
 }
 
 TEST(Spectator, DirectorListsFromTheSnapshot) {
-    WorldSnapshot s = world(0, {});
-    s.buildings = {building(BuildingKind::Reactor, BuildingState::construction(0.2f), 1, east_of(HOME, 1.0)),
-                   building(BuildingKind::MainBase, BuildingState::operational(), 0, east_of(HOME, 2.0)),
-                   building(BuildingKind::MainBase, BuildingState::construction(0.9f), 1, east_of(HOME, 3.0)),
-                   building(BuildingKind::Warehouse, BuildingState::operational(), 0, east_of(HOME, 4.0))};
+    WorldSnapshot s = director_feed_world(0, {});
+    s.buildings = {director_feed_building(BuildingKind::Reactor, BuildingState::construction(0.2f), 1, director_feed_east_of(DIRECTOR_FEED_HOME, 1.0)),
+                   director_feed_building(BuildingKind::MainBase, BuildingState::operational(), 0, director_feed_east_of(DIRECTOR_FEED_HOME, 2.0)),
+                   director_feed_building(BuildingKind::MainBase, BuildingState::construction(0.9f), 1, director_feed_east_of(DIRECTOR_FEED_HOME, 3.0)),
+                   director_feed_building(BuildingKind::Warehouse, BuildingState::operational(), 0, director_feed_east_of(DIRECTOR_FEED_HOME, 4.0))};
     for (int i = 0; i < 20; ++i) s.fire_pairs.push_back({static_cast<uint32_t>(i), 0u});
     for (int i = 0; i < 20; ++i)
-        s.normal.push_back(east_of(HOME, 100.0 + i)), s.faction.push_back(0), s.state.push_back(1),
+        s.normal.push_back(director_feed_east_of(DIRECTOR_FEED_HOME, 100.0 + i)), s.faction.push_back(0), s.state.push_back(1),
             s.ustatus.push_back(status::DIGGING);
     const DirectorInputs in = director_inputs(s);
-    EXPECT_EQ(in.sites, (std::vector<DVec3>{east_of(HOME, 1.0), east_of(HOME, 3.0)}));
-    EXPECT_EQ(in.colonies, (std::vector<DVec3>{east_of(HOME, 2.0)}));
+    EXPECT_EQ(in.sites, (std::vector<DVec3>{director_feed_east_of(DIRECTOR_FEED_HOME, 1.0), director_feed_east_of(DIRECTOR_FEED_HOME, 3.0)}));
+    EXPECT_EQ(in.colonies, (std::vector<DVec3>{director_feed_east_of(DIRECTOR_FEED_HOME, 2.0)}));
     // Pairs 0, 8 and 16: their shooters.
     EXPECT_EQ(in.battles, (std::vector<DVec3>{s.normal[0], s.normal[8], s.normal[16]}));
     EXPECT_FALSE(in.subject);
@@ -290,10 +290,10 @@ TEST(Spectator, DirectorListsFromTheSnapshot) {
 
 TEST(Spectator, WorkersAreTheFirst24ThenEvery40thUpTo32) {
     std::vector<Unit> units;
-    for (int i = 0; i < 400; ++i) units.push_back({east_of(HOME, i), 0, status::DIGGING});
+    for (int i = 0; i < 400; ++i) units.push_back({director_feed_east_of(DIRECTOR_FEED_HOME, i), 0, status::DIGGING});
     units[3].code = status::AWAITING_ORDERS;  // skipped: the found count goes on with unit 4
     units[5].dead = true;
-    const DirectorInputs in = director_inputs(world(0, units));
+    const DirectorInputs in = director_inputs(director_feed_world(0, units));
     ASSERT_EQ(in.workers.size(), DIRECTOR_MAX_WORKERS);
     std::vector<size_t> picked;
     for (const DVec3& w : in.workers)
@@ -308,19 +308,19 @@ TEST(Spectator, WorkersAreTheFirst24ThenEvery40thUpTo32) {
 }
 
 TEST(Spectator, SubjectIsSideZerosCommanderCameraElseSideOnes) {
-    WorldSnapshot s = world(0, {});
+    WorldSnapshot s = director_feed_world(0, {});
     AiWorldView v1;
-    v1.camera.focus = 2.0 * east_of(HOME, 500.0);
+    v1.camera.focus = 2.0 * director_feed_east_of(DIRECTOR_FEED_HOME, 500.0);
     s.ai_views[1] = v1;
     auto in = director_inputs(s);
     ASSERT_TRUE(in.subject);
-    EXPECT_NEAR(glm::length(*in.subject - east_of(HOME, 500.0)), 0.0, 1e-12) << "normalised";
+    EXPECT_NEAR(glm::length(*in.subject - director_feed_east_of(DIRECTOR_FEED_HOME, 500.0)), 0.0, 1e-12) << "normalised";
     AiWorldView v0;
-    v0.camera.focus = HOME;
+    v0.camera.focus = DIRECTOR_FEED_HOME;
     s.ai_views[0] = v0;
     in = director_inputs(s);
     ASSERT_TRUE(in.subject);
-    EXPECT_NEAR(glm::length(*in.subject - HOME), 0.0, 1e-15);
+    EXPECT_NEAR(glm::length(*in.subject - DIRECTOR_FEED_HOME), 0.0, 1e-15);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ const DVec3 BASE = glm::normalize(DVec3(0.3, 0.2, 0.9));
 
 using test::east_of;
 
-Building building(BuildingKind kind, const DVec3& at, uint8_t faction, BuildingState state = BuildingState::operational()) {
+Building placement_checks_building(BuildingKind kind, const DVec3& at, uint8_t faction, BuildingState state = BuildingState::operational()) {
     Building b = Building::create(kind, at, DVec3(0.0, 1.0, 0.0), state);
     b.faction = faction;
     return b;
@@ -27,7 +27,7 @@ Building building(BuildingKind kind, const DVec3& at, uint8_t faction, BuildingS
 // A flat world with the side-0 main base at BASE.
 struct Site {
     Terrain terrain = Terrain::flat_terrain();
-    std::vector<Building> buildings{building(BuildingKind::MainBase, BASE, 0)};
+    std::vector<Building> buildings{placement_checks_building(BuildingKind::MainBase, BASE, 0)};
     std::vector<Deposit> deposits;
     WorldSnapshot units;
 
@@ -65,7 +65,7 @@ TEST(PlacementCheck, MainBaseZoneOf250Metres) {
 
 TEST(PlacementCheck, LandingPadNeedsAnOperationalFuelPlant) {
     Site s;
-    s.buildings.push_back(building(BuildingKind::FuelPlant, east_of(BASE, -100.0), 0, BuildingState::construction(0.5f)));
+    s.buildings.push_back(placement_checks_building(BuildingKind::FuelPlant, east_of(BASE, -100.0), 0, BuildingState::construction(0.5f)));
     const DVec3 pad = east_of(BASE, 120.0);
     EXPECT_EQ(s.check(BuildingKind::LandingPad, pad).message, "СНАЧАЛА ТОПЛИВНЫЙ ЗАВОД - ПАД БЕЗ ТОПЛИВА БЕСПОЛЕЗЕН");
     s.buildings.back().state = BuildingState::operational();

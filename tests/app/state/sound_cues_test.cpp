@@ -40,7 +40,7 @@ struct Cues {
     bool gate_played() const { return audio.gate_cooldown > 0.0f; }
 };
 
-SnapshotBuilding building(BuildingKind kind, uint8_t faction = 0) {
+SnapshotBuilding sound_cues_building(BuildingKind kind, uint8_t faction = 0) {
     SnapshotBuilding b;
     b.kind = kind;
     b.faction = faction;
@@ -61,7 +61,7 @@ WorldSnapshot units(size_t n, float walk, uint8_t site) {
 TEST(SoundCues, AWarehouseLoadingPortPlaysTheGateOnceUntilClearedAndSetAgain) {
     Cues c;
     WorldSnapshot snap;
-    snap.buildings = {building(BuildingKind::Warehouse)};
+    snap.buildings = {sound_cues_building(BuildingKind::Warehouse)};
     const std::vector<std::pair<uint8_t, bool>> frames = {{0, false}, {1, true}, {1, false}, {0, false}, {1, true}};
     for (size_t i = 0; i < frames.size(); ++i) {
         snap.buildings[0].port_load_active = frames[i].first;
@@ -74,7 +74,7 @@ TEST(SoundCues, FirstSeenBusyBuildingsAndGrowingFactoriesOpenTheGate) {
     {
         Cues c;
         WorldSnapshot snap;
-        snap.buildings = {building(BuildingKind::Warehouse)};
+        snap.buildings = {sound_cues_building(BuildingKind::Warehouse)};
         snap.buildings[0].port_unload_active = 1;
         c.frame(snap);
         EXPECT_TRUE(c.gate_played());
@@ -82,7 +82,7 @@ TEST(SoundCues, FirstSeenBusyBuildingsAndGrowingFactoriesOpenTheGate) {
     {
         Cues c;
         WorldSnapshot snap;
-        snap.buildings = {building(BuildingKind::TessFactory, 1)};
+        snap.buildings = {sound_cues_building(BuildingKind::TessFactory, 1)};
         c.frame(snap);
         EXPECT_FALSE(c.gate_played());
         snap.sides[1].tessarin_built = 1;
@@ -97,7 +97,7 @@ TEST(SoundCues, FirstSeenBusyBuildingsAndGrowingFactoriesOpenTheGate) {
     {
         Cues c;  // kinds without ports stay silent
         WorldSnapshot snap;
-        snap.buildings = {building(BuildingKind::Sabatier)};
+        snap.buildings = {sound_cues_building(BuildingKind::Sabatier)};
         snap.buildings[0].port_load_active = 1;
         c.frame(snap);
         EXPECT_FALSE(c.gate_played());
@@ -202,7 +202,7 @@ TEST(SoundCues, ASecondFrameOfTheSameSizeReusesItsArrays) {
     Cues c;
     WorldSnapshot snap = units(50, 0.8f, 1);
     snap.fire_pairs = {{0, 1}};
-    snap.buildings.assign(10, building(BuildingKind::Warehouse));
+    snap.buildings.assign(10, sound_cues_building(BuildingKind::Warehouse));
     c.frame(snap);
     const auto* unit_data = c.state.unit_inputs.data();
     const auto* building_data = c.state.building_inputs.data();

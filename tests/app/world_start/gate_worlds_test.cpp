@@ -11,7 +11,7 @@ using namespace vesk::app;
 
 namespace {
 
-const DVec3 FOCUS = glm::normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 GATE_WORLDS_FOCUS = glm::normalize(DVec3(0.3, 0.5, 0.8));
 
 struct Quiet {
     // Every gate-world switch off, so that each case sets only its own.
@@ -33,10 +33,10 @@ std::vector<T> all_of(const std::vector<Command>& cmds) {
 GateWorldOrders orders_for(const GateWorldFlags& f) {
     static const Terrain flat = Terrain::flat_terrain();
     SiteContext ctx{3389500.0, &flat, {}, 42};
-    return gate_world_orders(ctx, FOCUS, f);
+    return gate_world_orders(ctx, GATE_WORLDS_FOCUS, f);
 }
 
-double ground_m(const DVec3& a, const DVec3& b) { return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * 3389500.0; }
+double gate_worlds_ground_m(const DVec3& a, const DVec3& b) { return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * 3389500.0; }
 
 }  // namespace
 
@@ -65,13 +65,13 @@ TEST(GateWorlds, WorkshopTestAloneOrdersSixBuildingsOnThe72MetreLayout) {
     const BuildingKind kinds[] = {BuildingKind::MainBase, BuildingKind::Warehouse, BuildingKind::Fabricator,
                                   BuildingKind::TessFactory, BuildingKind::Reactor, BuildingKind::Extractor};
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(places[i].kind, kinds[i]) << i;
-    EXPECT_NEAR(ground_m(places[0].normal, places[2].normal), 72.0, 1e-3) << "the workshop 72 m north on flat ground";
-    EXPECT_NEAR(ground_m(places[0].normal, places[5].normal), 138.0, 1e-3);
+    EXPECT_NEAR(gate_worlds_ground_m(places[0].normal, places[2].normal), 72.0, 1e-3) << "the workshop 72 m north on flat ground";
+    EXPECT_NEAR(gate_worlds_ground_m(places[0].normal, places[5].normal), 138.0, 1e-3);
     EXPECT_EQ(all_of<cmd::QueueTessarin>(o.commands).size(), 4u);
     const auto alt = all_of<cmd::CameraSetAltitude>(o.commands);
     ASSERT_EQ(alt.size(), 1u);
     EXPECT_EQ(alt[0].meters, 155.0);
-    EXPECT_LT(ground_m(all_of<cmd::CameraFocus>(o.commands)[0].normal, places[2].normal), 1e-6);
+    EXPECT_LT(gate_worlds_ground_m(all_of<cmd::CameraFocus>(o.commands)[0].normal, places[2].normal), 1e-6);
     EXPECT_EQ(o.log_line, "CEXDEMO: тестовая колония и камера заказаны только через BUS; BUS_ONLY=1");
     ASSERT_TRUE(o.memory.workshop_site.has_value());
     EXPECT_EQ(o.memory.tour.size(), 6u);
@@ -92,7 +92,7 @@ TEST(GateWorlds, FactoryUiInAFreshWorldOrdersTheFullColonyOnlyWithoutALoadedGame
     EXPECT_EQ(all_of<cmd::DebugSpawn>(o.commands)[0].count, 39u);
     EXPECT_EQ(all_of<cmd::GrantResources>(o.commands)[0].water, 500.0f);
     EXPECT_EQ(all_of<cmd::CameraSetAltitude>(o.commands)[0].meters, 300.0);
-    EXPECT_LT(ground_m(all_of<cmd::CameraFocus>(o.commands)[0].normal, places[7].normal), 1e-6);
+    EXPECT_LT(gate_worlds_ground_m(all_of<cmd::CameraFocus>(o.commands)[0].normal, places[7].normal), 1e-6);
     EXPECT_EQ(o.log_line, "CEXDEMO: тестовая колония и камера заказаны только через BUS; BUS_ONLY=1");
 }
 

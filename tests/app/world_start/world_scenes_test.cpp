@@ -16,10 +16,10 @@
 namespace vesk::app {
 namespace {
 
-const DVec3 FOCUS = glm::normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 WORLD_SCENES_FOCUS = glm::normalize(DVec3(0.3, 0.5, 0.8));
 
 // Every scene switch off, so that each case sets only its own.
-struct Quiet {
+struct WorldScenesQuiet {
     env::Override vars[12] = {{"VESK_SCALECMP", std::nullopt}, {"VESK_BCAM", std::nullopt},
                               {"VESK_POWERCUT", std::nullopt}, {"VESK_MBCAM", std::nullopt},
                               {"VESK_SITEDEMO", std::nullopt}, {"VESK_ALT", std::nullopt},
@@ -32,22 +32,22 @@ struct Quiet {
 struct Fresh {
     AppState s;
     Fresh() {
-        s.sim = Simulation::create(0, 7, glm::vec3(FOCUS));
+        s.sim = Simulation::create(0, 7, glm::vec3(WORLD_SCENES_FOCUS));
         s.terrain = s.sim->terrain;
-        s.camera.focus = FOCUS;
+        s.camera.focus = WORLD_SCENES_FOCUS;
         s.camera.distance = s.camera.target_distance = 50.0;
     }
     const std::vector<Building>& buildings() const { return s.sim->buildings; }
 };
 
-double ground_m(const DVec3& a, const DVec3& b) {
+double world_scenes_ground_m(const DVec3& a, const DVec3& b) {
     return 2.0 * std::asin(std::min(glm::length(a - b) / 2.0, 1.0)) * R;
 }
 
 // Metres east and north of the focus, in its own frame, for points near it.
 std::pair<double, double> east_north(const DVec3& p) {
-    const TangentBasis t = tangent_basis(FOCUS);
-    return {glm::dot(p - FOCUS, t.east) * R, glm::dot(p - FOCUS, t.north) * R};
+    const TangentBasis t = tangent_basis(WORLD_SCENES_FOCUS);
+    return {glm::dot(p - WORLD_SCENES_FOCUS, t.east) * R, glm::dot(p - WORLD_SCENES_FOCUS, t.north) * R};
 }
 
 void expect_at(const DVec3& p, double east_m, double north_m, const std::string& what) {
@@ -57,20 +57,20 @@ void expect_at(const DVec3& p, double east_m, double north_m, const std::string&
 }
 
 TEST(WorldScenes, NoSwitchChangesNothing) {
-    Quiet q;
+    WorldScenesQuiet q;
     Fresh f;
     const size_t units = f.s.sim->units.size();
     stage_world_scenes(f.s);
     EXPECT_TRUE(f.buildings().empty());
     EXPECT_EQ(f.s.sim->units.size(), units);
-    EXPECT_EQ(f.s.camera.focus, FOCUS);
+    EXPECT_EQ(f.s.camera.focus, WORLD_SCENES_FOCUS);
     EXPECT_EQ(f.s.camera.distance, 50.0);
     EXPECT_FALSE(f.s.gates.hop_demo.delay_s);
     EXPECT_FALSE(f.s.build_ghost);
 }
 
 TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override fly("VESK_HOPDEMO", "fly");
     {
         Fresh f;
@@ -85,16 +85,16 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
             EXPECT_EQ(f.buildings()[i].kind, kinds[i]) << i;
             EXPECT_TRUE(f.buildings()[i].state.is_operational()) << i;
         }
-        EXPECT_LT(ground_m(f.buildings()[0].normal, FOCUS), 1e-6);
+        EXPECT_LT(world_scenes_ground_m(f.buildings()[0].normal, WORLD_SCENES_FOCUS), 1e-6);
         // The far pad is the focus moved 0.05900575306092344 along east, then normalised: about 200 km.
-        EXPECT_NEAR(ground_m(f.buildings()[1].normal, FOCUS), std::atan(0.05900575306092344) * R, 1e-3);
+        EXPECT_NEAR(world_scenes_ground_m(f.buildings()[1].normal, WORLD_SCENES_FOCUS), std::atan(0.05900575306092344) * R, 1e-3);
         expect_at(f.buildings()[2].normal, 55.0, 0.0, "fuel plant");
         expect_at(f.buildings()[3].normal, -75.0, 0.0, "reactor");
         const auto& demo = f.s.gates.hop_demo;
         ASSERT_TRUE(demo.delay_s && demo.home && demo.far);
         EXPECT_EQ(*demo.delay_s, 5.0f);
         const DVec3 far = f.buildings()[1].normal;
-        EXPECT_EQ(*demo.home, (demo_gates::Vec3{FOCUS.x, FOCUS.y, FOCUS.z}));
+        EXPECT_EQ(*demo.home, (demo_gates::Vec3{WORLD_SCENES_FOCUS.x, WORLD_SCENES_FOCUS.y, WORLD_SCENES_FOCUS.z}));
         EXPECT_EQ(*demo.far, (demo_gates::Vec3{far.x, far.y, far.z}));
         EXPECT_EQ(f.s.camera.distance, 60.0);
     }
@@ -111,16 +111,16 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
 // the flights' fuel spent gains 200 kg while drawing from the pad, and the water falls, before
 // its tank is full. Deposits lie around, as the game's field puts them near the camera.
 TEST(WorldScenes, FlyWorldRefuelsTheReturnedHopperWhileUsingWater) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override fly("VESK_HOPDEMO", "fly");
     Fresh f;
     stage_world_scenes(f.s);
     Simulation& w = *f.s.sim;
     ASSERT_FALSE(w.hoppers.empty());
     constexpr float TICK_S = 1.0f / 30.0f;
-    const TangentBasis t = tangent_basis(FOCUS);
-    const DVec3 rocks = glm::normalize(FOCUS + (140.0 / R) * t.north);
-    const DVec3 ice = glm::normalize(FOCUS - (140.0 / R) * t.north);
+    const TangentBasis t = tangent_basis(WORLD_SCENES_FOCUS);
+    const DVec3 rocks = glm::normalize(WORLD_SCENES_FOCUS + (140.0 / R) * t.north);
+    const DVec3 ice = glm::normalize(WORLD_SCENES_FOCUS - (140.0 / R) * t.north);
     w.apply(std::vector<Command>{
         cmd::SetDeposits{{Deposit{rocks, 20.0, DepositKind::Regolith, 2000.0f, 2000.0f, {9201, 9202}},
                           Deposit{ice, 20.0, DepositKind::Ice, 2000.0f, 2000.0f, {9203, 9204}}}},
@@ -129,7 +129,7 @@ TEST(WorldScenes, FlyWorldRefuelsTheReturnedHopperWhileUsingWater) {
 
     Hopper& h = w.hoppers.front();
     ASSERT_EQ(h.state, HopperState::Parked);
-    ASSERT_LT(ground_m(h.normal, FOCUS), 30.0) << "on the home pad";
+    ASSERT_LT(world_scenes_ground_m(h.normal, WORLD_SCENES_FOCUS), 30.0) << "on the home pad";
     h.fuel_kg = 7600.0f - 2.0f * 1044.0f;  // two launches over 200 km
     const float fuel_before = h.fuel_kg;
     const float water_before = w.factions[0].resources.water;
@@ -148,7 +148,7 @@ TEST(WorldScenes, ShowcaseRowWithAndWithoutTheReactor) {
         size_t finished;
     } cases[] = {{false, 11}, {true, 10}};
     for (const auto& c : cases) {
-        Quiet q;
+        WorldScenesQuiet q;
         env::Override on("VESK_BCAM", "1");
         std::optional<env::Override> cut;
         if (c.power_cut) cut.emplace("VESK_POWERCUT", "1");
@@ -186,7 +186,7 @@ TEST(WorldScenes, ShowcaseRowWithAndWithoutTheReactor) {
 }
 
 TEST(WorldScenes, MainBaseCameraAndSiteDemo) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override on("VESK_BCAM", "1");
     {
         env::Override mb("VESK_MBCAM", "");
@@ -205,7 +205,7 @@ TEST(WorldScenes, MainBaseCameraAndSiteDemo) {
 }
 
 TEST(WorldScenes, SiteDemoAloneDoesNothing) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override site("VESK_SITEDEMO", "");
     Fresh f;
     stage_world_scenes(f.s);
@@ -214,7 +214,7 @@ TEST(WorldScenes, SiteDemoAloneDoesNothing) {
 }
 
 TEST(WorldScenes, UnitScaleRingAroundAReactor) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override on("VESK_SCALECMP", "");
     Fresh f;
     const size_t units = f.s.sim->units.size();
@@ -236,7 +236,7 @@ TEST(WorldScenes, UnitScaleRingAroundAReactor) {
 }
 
 TEST(WorldScenes, ConstructionSiteWestOfTheFocus) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override on("VESK_BUILDDEMO", "");
     Fresh f;
     stage_world_scenes(f.s);
@@ -262,7 +262,7 @@ TEST(WorldScenes, HopperPosesInFlight) {
         {"legs", "0.25", 9.0, 0.35, 0.6, 1.553, 26.0, 3.0, 0.5934119f},
     };
     for (const auto& c : cases) {
-        Quiet q;
+        WorldScenesQuiet q;
         env::Override on("VESK_HOPDEMO", c.value);
         std::optional<env::Override> pitch;
         if (c.pitch_var) pitch.emplace("VESK_HOPPITCH", *c.pitch_var);
@@ -283,9 +283,9 @@ TEST(WorldScenes, HopperPosesInFlight) {
         EXPECT_NEAR(up_angle, std::string(c.value) == "legs" ? std::numbers::pi / 2.0 : c.pitch, 1e-9) << what;
         const auto* p = std::get_if<PoseMode>(&f.s.camera.mode);
         ASSERT_NE(p, nullptr) << what;
-        const DVec3 base = FOCUS * (R + f.s.terrain->height_at(FOCUS) + c.alt);
+        const DVec3 base = WORLD_SCENES_FOCUS * (R + f.s.terrain->height_at(WORLD_SCENES_FOCUS) + c.alt);
         EXPECT_LT(glm::length(p->target - base), 1e-6) << what;
-        const TangentBasis t = tangent_basis(FOCUS);
+        const TangentBasis t = tangent_basis(WORLD_SCENES_FOCUS);
         EXPECT_NEAR(glm::dot(p->eye - base, t.east), c.east, 1e-6) << what;
         EXPECT_NEAR(glm::dot(p->eye - base, t.north), c.north, 1e-6) << what;
         EXPECT_EQ(p->pose_up, t.north);
@@ -299,7 +299,7 @@ TEST(WorldScenes, CrashedHopperEastOfThePad) {
         double wreck;
     } cases[] = {{std::nullopt, 0.3}, {"1.5", 1.5}, {"soon", 0.3}};
     for (const auto& c : cases) {
-        Quiet q;
+        WorldScenesQuiet q;
         env::Override on("VESK_HOPDEMO", "crash");
         std::optional<env::Override> wreck;
         if (c.wreck_var) wreck.emplace("VESK_WRECKT", *c.wreck_var);
@@ -320,7 +320,7 @@ TEST(WorldScenes, CrashedHopperEastOfThePad) {
 }
 
 TEST(WorldScenes, TowedHopperWithItsCrew) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override on("VESK_HOPDEMO", "tow");
     Fresh f;
     const size_t units = f.s.sim->units.size();
@@ -335,7 +335,7 @@ TEST(WorldScenes, TowedHopperWithItsCrew) {
 }
 
 TEST(WorldScenes, OtherHopperValuesOnlyLayThePad) {
-    Quiet q;
+    WorldScenesQuiet q;
     env::Override on("VESK_HOPDEMO", "Side");  // compared exactly
     Fresh f;
     stage_world_scenes(f.s);

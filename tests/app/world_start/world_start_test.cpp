@@ -19,9 +19,9 @@ using namespace vesk::app;
 namespace {
 
 // Every switch world start reads that could change these tests, unset.
-struct QuietStart {
+struct WorldStartQuietStart {
     std::vector<std::unique_ptr<env::Override>> overrides;
-    QuietStart() {
+    WorldStartQuietStart() {
         for (const char* n :
              {"VESK_BENCH", "VESK_AUTOPLAY", "VESK_SCALECMP", "VESK_MAPTEST", "VESK_PERSIDE", "VESK_FOCUS", "VESK_SEED",
               "VESK_TERRAIN_BACKEND", "VESK_PACK_PATH", "VESK_ALT", "VESK_MOLASCAN", "VESK_NOENEMY", "VESK_BUSTEST",
@@ -32,7 +32,7 @@ struct QuietStart {
     }
 };
 
-double ground_m(const DVec3& a, const DVec3& b) { return 2.0 * std::asin(glm::length(a - b) / 2.0) * R; }
+double world_start_ground_m(const DVec3& a, const DVec3& b) { return 2.0 * std::asin(glm::length(a - b) / 2.0) * R; }
 
 TEST(StartRing, PointsLieOnRingsOf80MetresInAngleOrder) {
     const DVec3 start = DEFAULT_START;
@@ -40,7 +40,7 @@ TEST(StartRing, PointsLieOnRingsOf80MetresInAngleOrder) {
     for (int k : {1, 2, 20})
         for (int j : {0, 5, 11}) {
             const DVec3 p = ring_point(start, k, j);
-            EXPECT_NEAR(ground_m(start, p), 80.0 * k, 1e-3 * k);
+            EXPECT_NEAR(world_start_ground_m(start, p), 80.0 * k, 1e-3 * k);
             const DVec3 d = p - start;
             double angle = std::atan2(glm::dot(d, b.north), glm::dot(d, b.east));
             double want = (0.5 * k + j) * 2.0 * std::numbers::pi / 12.0;
@@ -59,7 +59,7 @@ TEST(StartRing, TheFirstUsablePointInRingThenAngleOrderWins) {
     const TangentBasis b = tangent_basis(start);
     // Usable only more than 100 m away and north of the start: ring 2, first j whose angle
     // (1 + j)·30° points north.
-    auto usable = [&](const DVec3& d) { return ground_m(start, d) > 100.0 && glm::dot(d - start, b.north) > 0.0; };
+    auto usable = [&](const DVec3& d) { return world_start_ground_m(start, d) > 100.0 && glm::dot(d - start, b.north) > 0.0; };
     const auto shift = shifted_start(start, usable);
     ASSERT_TRUE(shift.has_value());
     EXPECT_EQ(shift->metres, 160.0);
@@ -69,7 +69,7 @@ TEST(StartRing, TheFirstUsablePointInRingThenAngleOrderWins) {
 }
 
 TEST(EnemySetup, ScriptedBaseFourHundredFiftyMetresAway) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     env::Override perf("VESK_PERFTEST", "");
     Simulation world = Simulation::create(0, 42, glm::vec3(DEFAULT_START));
     testing::internal::CaptureStderr();
@@ -102,7 +102,7 @@ TEST(EnemySetup, ScriptedBaseFourHundredFiftyMetresAway) {
 }
 
 TEST(EnemySetup, AiAgainstAiGivesSideZeroACommander) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     env::Override aivsai("VESK_AIVSAI", "");
     Simulation world = Simulation::create(0, 42, glm::vec3(DEFAULT_START));
     testing::internal::CaptureStderr();
@@ -116,7 +116,7 @@ TEST(EnemySetup, AiAgainstAiGivesSideZeroACommander) {
 }
 
 TEST(WorldStart, OneWorldAtATimeWithItsSeedLineAndFiftyMetreCamera) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     env::Override seed("VESK_SEED", "42");
     AppState s;
     s.last_snapshot_tick = 500;  // the previous game's last tick
@@ -143,7 +143,7 @@ TEST(WorldStart, OneWorldAtATimeWithItsSeedLineAndFiftyMetreCamera) {
 }
 
 TEST(WorldStart, LoadedGameKeepsItsSeedAndNeedsNoEnemy) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     env::Override seed("VESK_SEED", "99");
     AppState s;
     SaveFile save;
@@ -167,7 +167,7 @@ TEST(WorldStart, LoadedGameKeepsItsSeedAndNeedsNoEnemy) {
 }
 
 TEST(WorldStart, ALoadedAiAgainstAiGameIsWatched) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     AppState s;
     SaveFile save;
     save.request_data.world_seed = 5;
@@ -186,7 +186,7 @@ TEST(WorldStart, ALoadedAiAgainstAiGameIsWatched) {
 }
 
 TEST(WorldStart, PackBackendWithoutAPackFallsBackWithOneWarning) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     env::Override backend("VESK_TERRAIN_BACKEND", "pack");
     AppState s;
     testing::internal::CaptureStderr();
@@ -201,7 +201,7 @@ TEST(WorldStart, PackBackendWithoutAPackFallsBackWithOneWarning) {
 }
 
 TEST(OpenPack, TheSwitchPathIsNamedAndTheSettingsPathNotTried) {
-    QuietStart quiet;
+    WorldStartQuietStart quiet;
     settings::Settings st;
     st.quality = true;
     st.pack_path = "/vesk-no-such-settings-pack";

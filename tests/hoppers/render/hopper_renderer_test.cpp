@@ -17,8 +17,8 @@ using namespace gpu;
 using gpu::test::Rgba;
 using gpu::test::srgb;
 
-const Terrain FLAT = Terrain::flat_terrain();
-const DVec3 BASE{0.0, R, 0.0};  // the eye sits at the ship's foot plane: ipos = 0
+const Terrain HOPPER_RENDERER_FLAT = Terrain::flat_terrain();
+const DVec3 HOPPER_RENDERER_BASE{0.0, R, 0.0};  // the eye sits at the ship's foot plane: ipos = 0
 
 SnapshotHopper parked(float legs) {
     SnapshotHopper h;
@@ -51,7 +51,7 @@ struct HopperDraw : ::testing::Test {
 
     Image draw(const glm::mat4& view_proj, const glm::vec3& sun, const SnapshotHopper& h) {
         const std::vector<SnapshotHopper> ships = {h};
-        auto wrote = renderer.write_frame(queue, view_proj, BASE, sun, ships, FLAT, false, 0);
+        auto wrote = renderer.write_frame(queue, view_proj, HOPPER_RENDERER_BASE, sun, ships, HOPPER_RENDERER_FLAT, false, 0);
         EXPECT_TRUE(wrote) << (wrote ? "" : wrote.error().to_string());
         return target.render([&](RenderPass& pass) { renderer.draw(pass); });
     }
@@ -88,7 +88,7 @@ TEST_F(HopperDraw, OnlyAWreckShowsItsCrashPit) {
 
 TEST_F(HopperDraw, NoShipsMeansNoUniformWriteAndNoDraw) {
     renderer.count = 3;
-    ASSERT_TRUE(renderer.write_frame(queue, glm::mat4(1.0f), BASE, {0, 1, 0}, {}, FLAT, false, 0));
+    ASSERT_TRUE(renderer.write_frame(queue, glm::mat4(1.0f), HOPPER_RENDERER_BASE, {0, 1, 0}, {}, HOPPER_RENDERER_FLAT, false, 0));
     EXPECT_EQ(renderer.count, 0u);
     EXPECT_TRUE(gpu::test::near(gpu::test::pixel(target.render([&](RenderPass& p) { renderer.draw(p); }), 32, 32),
                                 srgb(0, 0, 0)));
@@ -98,7 +98,7 @@ TEST_F(HopperDraw, DebugSwitchReportsTheSnapshotWhenTheCockpitHidesEverything) {
     env::Override on("VESK_HOPDBG", "");
     const std::vector<SnapshotHopper> ships = {parked(1.0f), parked(0.5f)};
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(renderer.write_frame(queue, glm::mat4(1.0f), BASE, {0, 1, 0}, ships, FLAT, true, 0));
+    ASSERT_TRUE(renderer.write_frame(queue, glm::mat4(1.0f), HOPPER_RENDERER_BASE, {0, 1, 0}, ships, HOPPER_RENDERER_FLAT, true, 0));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "HOPDBG: count=0 (snap.hoppers=2)\n");
     EXPECT_EQ(renderer.count, 0u);
 }

@@ -13,28 +13,28 @@
 namespace vesk::scatter {
 namespace {
 
-const Terrain& flat() {
+const Terrain& rock_set_flat() {
     static const Terrain t = Terrain::flat_terrain();
     return t;
 }
 
-Camera at(double distance) {
+Camera rock_set_at(double distance) {
     Camera c;
     c.distance = distance;
     return c;
 }
 
-RockStep prepare(RockSet& set, const Camera& c) { return set.prepare(c, flat(), false, nullptr); }
+RockStep prepare(RockSet& set, const Camera& c) { return set.prepare(c, rock_set_flat(), false, nullptr); }
 
 TEST(RockSet, DrawnUpTo1200Metres) {
     RockSet near_enough;
-    EXPECT_EQ(prepare(near_enough, at(1'200.0)), RockStep::Rebuilt);
+    EXPECT_EQ(prepare(near_enough, rock_set_at(1'200.0)), RockStep::Rebuilt);
     RockSet too_far;
-    EXPECT_EQ(prepare(too_far, at(1'200.5)), RockStep::Hidden);
+    EXPECT_EQ(prepare(too_far, rock_set_at(1'200.5)), RockStep::Hidden);
     EXPECT_FALSE(too_far.built);
     // Zooming out keeps the set for a later return within the tolerances.
-    EXPECT_EQ(prepare(near_enough, at(1'300.0)), RockStep::Hidden);
-    EXPECT_EQ(prepare(near_enough, at(1'200.0)), RockStep::Kept);
+    EXPECT_EQ(prepare(near_enough, rock_set_at(1'300.0)), RockStep::Hidden);
+    EXPECT_EQ(prepare(near_enough, rock_set_at(1'200.0)), RockStep::Kept);
 }
 
 TEST(RockSet, RebuildsOnlyBeyondTheTolerances) {
@@ -54,9 +54,9 @@ TEST(RockSet, RebuildsOnlyBeyondTheTolerances) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RockSet set;
-        const Camera first = at(100.0);
+        const Camera first = rock_set_at(100.0);
         ASSERT_EQ(prepare(set, first), RockStep::Rebuilt);
-        Camera next = at(c.distance);
+        Camera next = rock_set_at(c.distance);
         next.focus = normalize(first.focus + tangent_basis(first.focus).east * (c.pan_m / R));
         next.ground = c.ground;
         EXPECT_EQ(prepare(set, next), c.step);
@@ -65,20 +65,20 @@ TEST(RockSet, RebuildsOnlyBeyondTheTolerances) {
 
 TEST(RockSet, AtMostTheCapacityWithCastersOnlyAmongThem) {
     RockSet crowded;
-    prepare(crowded, at(1'200.0));
+    prepare(crowded, rock_set_at(1'200.0));
     EXPECT_EQ(crowded.instances.size(), ROCK_CAPACITY);
 
     // Cut the set near the focus in the middle of its casters: only those before the cut cast.
     RockSet all;
     all.capacity = 1'000'000;
-    prepare(all, at(100.0));
+    prepare(all, rock_set_at(100.0));
     ASSERT_GE(all.near_rocks.size(), 4u);
     const RockCaster& middle = all.near_rocks[all.near_rocks.size() / 2];
     size_t cut = 0;
     while (glm::vec3(all.instances[cut].up_rot) != glm::vec3(middle.dir)) ++cut;
     RockSet capped;
     capped.capacity = cut;
-    prepare(capped, at(100.0));
+    prepare(capped, rock_set_at(100.0));
     EXPECT_EQ(capped.instances.size(), cut);
     EXPECT_EQ(capped.near_rocks.size(), all.near_rocks.size() / 2);
     for (const RockCaster& r : capped.near_rocks) {
@@ -90,7 +90,7 @@ TEST(RockSet, AtMostTheCapacityWithCastersOnlyAmongThem) {
 
 TEST(RockSet, CastersAreTheDrawnRocksWithin143MetresInOrder) {
     RockSet set;
-    const Camera c = at(100.0);
+    const Camera c = rock_set_at(100.0);
     prepare(set, c);
     std::vector<RockCaster> expected;
     size_t far_ones = 0;
@@ -116,7 +116,7 @@ TEST(RockSet, InstancesCarryPositionScaleTurnAndTint) {
     RockSet set;
     Terrain raised = Terrain::flat_terrain();
     raised.flat_height = 7.0;
-    const Camera c = at(100.0);
+    const Camera c = rock_set_at(100.0);
     set.prepare(c, raised, false, nullptr);
     std::vector<RockSample> samples;
     const double q = std::min(1.4 * rock_query_angle(100.0), 1.5);
@@ -137,7 +137,7 @@ TEST(RockSet, InstancesCarryPositionScaleTurnAndTint) {
 
 TEST(RockSet, DebugMeasuresTheCapAgainstTheTerrain) {
     RockSet set;
-    set.prepare(at(100.0), flat(), true, [](const DVec3&) { return std::optional<double>(1.25); });
+    set.prepare(rock_set_at(100.0), rock_set_flat(), true, [](const DVec3&) { return std::optional<double>(1.25); });
     EXPECT_DOUBLE_EQ(set.largest_cap_gap, 1.25);
     EXPECT_EQ(rock_debug_line(12, 1.25),
               "ROCKDBG камней 12, МАКС завышение старой visible_surface_height над terrain = 1.25 м (столько парили)\n");

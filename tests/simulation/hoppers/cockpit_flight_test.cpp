@@ -16,7 +16,7 @@ using vesk::testing::HopperWorld;
 
 namespace {
 
-constexpr float DT = 1.0f / 30.0f;
+constexpr float COCKPIT_FLIGHT_DT = 1.0f / 30.0f;
 constexpr double DEG = std::numbers::pi / 180.0;
 
 // The side-0 hopper on its pad with the pilot in the cockpit.
@@ -28,7 +28,7 @@ struct Cockpit : HopperWorld {
     Hopper& h() { return hopper(); }
     DVec3 east() { return tangent_basis(h().normal).east; }
     double v_s() { return glm::dot(h().velocity, h().normal); }
-    void fly(int steps, float dt = DT) {
+    void fly(int steps, float dt = COCKPIT_FLIGHT_DT) {
         for (int i = 0; i < steps; i++) simulation::run_cockpit_flight(sim, dt);
     }
 };
@@ -63,7 +63,7 @@ TEST(CockpitFlight, FullThrottleLiftsOffAndTheLegsComeInHighUp) {
     EXPECT_EQ(w.h().legs, 1.0f);
     w.h().alt_m = 200.0;
     w.fly(15);
-    EXPECT_NEAR(w.h().legs, 1.0f - 15.0f * 0.7f * DT, 1e-5);
+    EXPECT_NEAR(w.h().legs, 1.0f - 15.0f * 0.7f * COCKPIT_FLIGHT_DT, 1e-5);
 }
 
 TEST(CockpitFlight, WithAnEmptyTankTheShipFallsWhoeverFlies) {
@@ -74,7 +74,7 @@ TEST(CockpitFlight, WithAnEmptyTankTheShipFallsWhoeverFlies) {
         w.h().fuel_kg = 0.0f;
         w.h().alt_m = 100.0;
         w.fly(1);
-        EXPECT_NEAR(w.v_s(), -3.71 * DT, 1e-9) << int(autoland);
+        EXPECT_NEAR(w.v_s(), -3.71 * COCKPIT_FLIGHT_DT, 1e-9) << int(autoland);
         EXPECT_EQ(w.h().fuel_kg, 0.0f);
         w.fly(300);
         EXPECT_EQ(w.h().state, HopperState::Crashed);
@@ -86,7 +86,7 @@ TEST(CockpitFlight, HandsOffTheThrustersTheHoverAssistHoldsTheHeight) {
         double v_s, v_s_after;
     };
     // Gravity cancelled and 0.7/s of the sink rate damped away.
-    for (const Case& k : {Case{0.0, 0.0}, Case{-1.0, -1.0 + 0.7 * DT}}) {
+    for (const Case& k : {Case{0.0, 0.0}, Case{-1.0, -1.0 + 0.7 * COCKPIT_FLIGHT_DT}}) {
         Cockpit w;
         w.h().alt_m = 100.0;
         w.h().velocity = k.v_s * w.h().normal;
@@ -121,7 +121,7 @@ TEST(CockpitFlight, TheAutolanderSinksAt24Then8Then2MetresPerSecondAndParks) {
     size_t fast = 0, medium = 0, slow = 0;
     for (int i = 0; i < 6'000 && w.h().state == HopperState::ManualFlight; i++) {
         const double alt = w.h().alt_m;
-        w.sim.step(DT);
+        w.sim.step(COCKPIT_FLIGHT_DT);
         if (w.h().state != HopperState::ManualFlight) break;
         if (alt > 200.0 && alt < 900.0) {
             EXPECT_NEAR(w.v_s(), -24.0, 1e-6) << alt;
@@ -207,5 +207,5 @@ TEST(CockpitFlight, AWrecksNoseSettlesTenDegreesAboveTheHorizonAlongItsHeading) 
     EXPECT_GT(glm::dot(h.nose, w.east()), 0.98);
     EXPECT_EQ(h.alt_m, 0.0);
     EXPECT_EQ(h.state, HopperState::Crashed);
-    EXPECT_NEAR(h.wreck_time_s, 601.0 * DT, 1e-5);
+    EXPECT_NEAR(h.wreck_time_s, 601.0 * COCKPIT_FLIGHT_DT, 1e-5);
 }

@@ -15,8 +15,8 @@ using namespace vesk::simulation;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
-    World() {
+struct ColonyManagementWorld : vesk::fixtures::SiteWorld {
+    ColonyManagementWorld() {
         sim.home_sites[0] = c;
         sim.units.has_move[0] = 0;
         sim.units.normal[0] = at(-500.0, -500.0);
@@ -44,7 +44,7 @@ TEST(ColonyWork, IceIsWantedAgainstHalfTheStoresOrSixHundred) {
     };
     for (const Case& k : {Case{0.0f, 599.0f, true}, Case{0.0f, 1000.0f, false}, Case{1000.0f, 614.0f, true},
                           Case{1000.0f, 615.0f, false}}) {
-        World w;
+        ColonyManagementWorld w;
         w.add(BuildingKind::MainBase, 0.0, -100.0);
         w.add(BuildingKind::Electrolyzer, -100.0);
         const size_t d = w.add_deposit(30.0, 0.0, 500.0f, DepositKind::Ice);
@@ -59,7 +59,7 @@ TEST(ColonyWork, IceIsWantedAgainstHalfTheStoresOrSixHundred) {
 }
 
 TEST(ColonyWork, ADepositOfExactlyFortyIsNoCandidateAndRidersAreNeverDrafted) {
-    World w;
+    ColonyManagementWorld w;
     w.sim.factions[0].resources.regolith = 0.0f;
     w.add_deposit(30.0, 0.0, 40.0f);
     const size_t u = w.unit_at(w.at(20.0));
@@ -76,7 +76,7 @@ TEST(ColonyWork, ADepositOfExactlyFortyIsNoCandidateAndRidersAreNeverDrafted) {
 }
 
 TEST(ColonyWork, AFreeDepositTakesEightAndAnExtractorDepositItsCarriers) {
-    World w;
+    ColonyManagementWorld w;
     w.sim.factions[0].resources.regolith = 0.0f;
     const size_t free_d = w.add_deposit(30.0, 0.0, 500.0f);
     for (int i = 0; i < 10; i++) w.unit_at(w.at(20.0, i));
@@ -87,7 +87,7 @@ TEST(ColonyWork, AFreeDepositTakesEightAndAnExtractorDepositItsCarriers) {
 }
 
 TEST(Parking, SpotsFollowTheGoldenAngleSpiral) {
-    World w;
+    ColonyManagementWorld w;
     const DVec3 base = w.at(0.0);
     const TangentBasis b = tangent_basis(base);
     struct Case {
@@ -111,7 +111,7 @@ TEST(Parking, AUnitBeyondTwelveMetresWalksBackWithinItStands) {
         uint8_t has_move;
     };
     for (const Case& k : {Case{12.5, 1}, Case{11.9, 0}}) {
-        World w;
+        ColonyManagementWorld w;
         const size_t base = w.add(BuildingKind::MainBase, 0.0);
         const DVec3 spot = parking_spot(w.sim.buildings[base].normal, 0, false);
         const TangentBasis b = tangent_basis(spot);
@@ -126,7 +126,7 @@ TEST(Parking, AUnitBeyondTwelveMetresWalksBackWithinItStands) {
 }
 
 TEST(Parking, InWarAtMostTwentyFourGuardAndRidersAreLeftAlone) {
-    World w;
+    ColonyManagementWorld w;
     const size_t base = w.add(BuildingKind::MainBase, 0.0);
     const DVec3 bn = w.sim.buildings[base].normal;
     w.sim.war = 1;
@@ -155,7 +155,7 @@ TEST(Parking, InWarAtMostTwentyFourGuardAndRidersAreLeftAlone) {
 namespace {
 
 // Two colonies 2 km apart with the given free hands standing at each base.
-struct TwoColonies : World {
+struct TwoColonies : ColonyManagementWorld {
     size_t a, b;
     TwoColonies(int hands_a, int hands_b) {
         a = add(BuildingKind::MainBase, 0.0);

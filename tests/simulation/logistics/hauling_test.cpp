@@ -12,13 +12,13 @@ using namespace vesk;
 
 namespace {
 
-struct World : vesk::fixtures::ColonyWorld {
+struct HaulingWorld : vesk::fixtures::ColonyWorld {
     std::vector<uint16_t> counts() const { return std::vector<uint16_t>(sim.ports.size(), 0); }
 };
 
 // A MainBase colony (ports 0, 1) and a Warehouse colony 60 m east (load 2-5, unload 6-9), both
 // of colony 1; the unit stands at the warehouse.
-struct TwoStores : World {
+struct TwoStores : HaulingWorld {
     size_t base = add(BuildingKind::MainBase, 0.0);
     size_t store = add(BuildingKind::Warehouse, 60.0);
     DVec3 unit = at(60.0, 20.0);
@@ -63,7 +63,7 @@ TEST(LoadPort, AWarehousesFourLoadPortsFillInCostOrder) {
 }
 
 TEST(LoadPort, ForeignColoniesWithin700MetresOnceTheHomePortsHoldFour) {
-    World w;
+    HaulingWorld w;
     w.add(BuildingKind::MainBase, 0.0, 0.0, 1);     // colony 0, load port 0
     w.add(BuildingKind::MainBase, 500.0, 0.0, 2);   // colony 1, load port 2
     w.add(BuildingKind::MainBase, -900.0, 0.0, 3);  // colony 2, load port 4
@@ -110,7 +110,7 @@ TEST(UnloadPort, FullStoresGiveNoneAndReportEvery300Ticks) {
         bool line;
     };
     for (const Case& k : {Case{300, true, true}, Case{301, true, false}, Case{600, false, false}}) {
-        World w;
+        HaulingWorld w;
         const size_t base = w.add(BuildingKind::MainBase, 0.0, 0.0, 1);
         w.sim.buildings[base].store = 230.0f;
         w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
@@ -125,7 +125,7 @@ TEST(UnloadPort, FullStoresGiveNoneAndReportEvery300Ticks) {
 }
 
 TEST(UnloadPort, FullStoresBelowTheTotalStillTakeTheLoadAndTheChoiceIsReported) {
-    World w;
+    HaulingWorld w;
     const size_t base = w.add(BuildingKind::MainBase, 0.0, 0.0, 1);
     w.sim.buildings[base].store = 230.0f;
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
@@ -140,7 +140,7 @@ TEST(UnloadPort, FullStoresBelowTheTotalStillTakeTheLoadAndTheChoiceIsReported) 
 }
 
 TEST(UnloadPort, AFullHomeOpensEveryColonyAndForeignOnesAreReported) {
-    World w;
+    HaulingWorld w;
     const size_t home = w.add(BuildingKind::MainBase, 0.0, 0.0, 1);  // unload port 1
     w.add(BuildingKind::MainBase, 900.0, 0.0, 2);                     // unload port 3
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
@@ -163,7 +163,7 @@ TEST(UnloadPort, AFullHomeOpensEveryColonyAndForeignOnesAreReported) {
 }
 
 TEST(UnloadPort, UnitsWithoutAKnownHomeUseTheirOwnIdColoniesWithoutIdAndAnyWhenTheyHaveNone) {
-    World w;
+    HaulingWorld w;
     w.add(BuildingKind::MainBase, 0.0, 0.0, 4);   // unload port 1
     w.add(BuildingKind::MainBase, 50.0, 0.0, 5);  // unload port 3
     w.sim.port_lane_busy.assign(w.sim.ports.size(), 0);
@@ -177,7 +177,7 @@ TEST(UnloadPort, UnitsWithoutAKnownHomeUseTheirOwnIdColoniesWithoutIdAndAnyWhenT
 }
 
 TEST(QueueFallback, NearestColonyFirstUnloadPortWith12MetresPerQueuedUnit) {
-    World w;
+    HaulingWorld w;
     w.add(BuildingKind::MainBase, 0.0, 0.0, 1);    // colony 0: unload port 1
     w.add(BuildingKind::Warehouse, 30.0);          // colony 1 (id 1, the nearer base): ports 6-9
     w.add(BuildingKind::MainBase, -20.0, 0.0, 2);  // colony 2 (id 2): unload port 11

@@ -7,8 +7,8 @@ using namespace vesk;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
-    World() {
+struct JobsWorld : vesk::fixtures::SiteWorld {
+    JobsWorld() {
         sim.spawn_unit(c, c, 0, 5.0);
         sim.units.has_move[0] = 0;
     }
@@ -17,7 +17,7 @@ struct World : vesk::fixtures::SiteWorld {
 }  // namespace
 
 TEST(JobsStep, StoreAvoidanceEndsWhenItsTicksRunOut) {
-    World w;
+    JobsWorld w;
     w.sim.spawn_unit(w.c, w.c, 0, 5.0);
     w.sim.units.avoid_store[0] = 2;
     w.sim.units.avoid_store_ticks[0] = 1;
@@ -30,7 +30,7 @@ TEST(JobsStep, StoreAvoidanceEndsWhenItsTicksRunOut) {
 }
 
 TEST(JobsStep, SetJobRestartsTheVisitOnlyForADifferentJob) {
-    World w;
+    JobsWorld w;
     Simulation& s = w.sim;
     s.set_job(0, 2, 1);
     s.units.service[0] = 30;
@@ -47,7 +47,7 @@ TEST(JobsStep, SetJobRestartsTheVisitOnlyForADifferentJob) {
 }
 
 TEST(JobsStep, QueuedCarrierDropsItsLoadOnThe1800thTick) {
-    World w;
+    JobsWorld w;
     Simulation& s = w.sim;
     s.units.queued[0] = 1;
     s.units.load[0] = 30.0f;
@@ -73,7 +73,7 @@ TEST(JobsStep, StoreFullStatusCountsOnlyAPresentLoad) {
         uint16_t want;
     };
     for (const Case& c : {Case{0.002f, 1}, Case{0.0005f, 0}}) {
-        World w;
+        JobsWorld w;
         w.sim.units.queued[0] = 0;
         w.sim.units.ustatus[0] = 4;
         w.sim.units.load[0] = c.load;
@@ -83,7 +83,7 @@ TEST(JobsStep, StoreFullStatusCountsOnlyAPresentLoad) {
 }
 
 TEST(JobsStep, ARiderIsNeverFree) {
-    World w;
+    JobsWorld w;
     w.sim.units.busy_until[0] = 0;
     ASSERT_TRUE(w.sim.unit_is_free(0));
     w.sim.units.aboard[0] = 1;
@@ -94,7 +94,7 @@ TEST(JobsStep, ARiderIsNeverFree) {
 }
 
 TEST(JobsStep, EndingAShiftLosesTheLoad) {
-    World w;
+    JobsWorld w;
     Simulation& s = w.sim;
     s.units.workshop_shift[0] = 1;
     s.units.load[0] = 12.0f;

@@ -11,8 +11,8 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
-constexpr float DT = 1.0f / 30.0f;
+const glm::vec3 LOGISTICS_RUN_SITE{0.3f, 0.5f, 0.8f};
+constexpr float LOGISTICS_RUN_DT = 1.0f / 30.0f;
 constexpr uint64_t TEN_MINUTES = 18'000;
 constexpr size_t ROBOTS = 20;
 constexpr uint32_t QUEUED = 3;
@@ -27,7 +27,7 @@ struct Layout {
 // factory with three robots queued, one free deposit and twenty robots. The side starts with
 // nothing in store, so every kilogram of metal has passed through the Fabricators.
 Layout colony(uint64_t seed) {
-    Layout l{Simulation::create(0, seed, SITE)};
+    Layout l{Simulation::create(0, seed, LOGISTICS_RUN_SITE)};
     Simulation& sim = l.sim;
     const DVec3 c = sim.units.normal[0];
     const TangentBasis tb = tangent_basis(c);
@@ -74,7 +74,7 @@ Layout colony(uint64_t seed) {
     return l;
 }
 
-bool finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool logistics_run_finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The side's totals against what its Operational stores hold.
 struct Stores {
@@ -95,7 +95,7 @@ Stores stores_of(const Simulation& sim, size_t side) {
 void expect_finite(const Simulation& sim) {
     const UnitColumns& u = sim.units;
     for (size_t i = 0; i < u.size(); i++) {
-        ASSERT_TRUE(finite(u.normal[i]) && finite(u.move_target[i])) << "unit " << i;
+        ASSERT_TRUE(logistics_run_finite(u.normal[i]) && logistics_run_finite(u.move_target[i])) << "unit " << i;
         ASSERT_TRUE(std::isfinite(u.load[i])) << "unit " << i;
     }
     for (const FactionState& f : sim.factions) {
@@ -126,7 +126,7 @@ TEST(LogisticsRun, AColonyWorksByItselfForTenMinutesAndRepeatsExactly) {
         float most_factory_metal = 0.0f;
         float most_workshop_metal = 0.0f;
         for (uint64_t t = 0; t < TEN_MINUTES; t++) {
-            sim.step(DT);
+            sim.step(LOGISTICS_RUN_DT);
             // The carriers' transfers keep totals and stores moving together, so what the
             // synchronisation left at the start of the step still holds at its end.
             const Stores s = stores_of(sim, 0);

@@ -9,8 +9,8 @@ using namespace vesk::simulation;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
-    World() { sim.units.has_move[0] = 0; }
+struct MinersWorld : vesk::fixtures::SiteWorld {
+    MinersWorld() { sim.units.has_move[0] = 0; }
     size_t add_deposit(double east_m, float amount, DepositKind kind = DepositKind::Regolith) {
         return SiteWorld::add_deposit(at(east_m, 200.0), amount, 1000.0f, kind, 9);
     }
@@ -32,7 +32,7 @@ struct World : vesk::fixtures::SiteWorld {
 }  // namespace
 
 TEST(MinersDrive, DiggingYieldsHalfAKilogramAStepAndExactlyFortyOnTheEightiethStep) {
-    World w;
+    MinersWorld w;
     const size_t d = w.add_deposit(0.0, 500.0f);
     w.miner_at(d, 0.0);
     w.drive(79);
@@ -60,7 +60,7 @@ TEST(MinersDrive, DigsWithinNineMetresAndWalksBeyond) {
         uint8_t has_move;
     };
     for (const Case& k : {Case{8.9, 8, 0}, Case{9.1, 7, 1}}) {
-        World w;
+        MinersWorld w;
         const size_t d = w.add_deposit(0.0, 500.0f);
         w.miner_at(d, k.east_m);
         w.sim.tick = 1;
@@ -75,7 +75,7 @@ TEST(MinersDrive, DigsWithinNineMetresAndWalksBeyond) {
 
 TEST(MinersDrive, AnExtractorOnTheDepositFreesTheMinerWithinThirtySteps) {
     for (uint8_t faction : {0, 1}) {
-        World w;
+        MinersWorld w;
         const size_t d = w.add_deposit(0.0, 500.0f);
         w.miner_at(d, 20.0);
         Building e = Building::create(BuildingKind::Extractor, w.sim.deposits[d].normal, w.tb.north,
@@ -96,7 +96,7 @@ TEST(MinersDrive, AnExtractorOnTheDepositFreesTheMinerWithinThirtySteps) {
 }
 
 TEST(MinersDrive, AnExhaustedDepositIsLeftOnlyOnceTheLoadIsDelivered) {
-    World w;
+    MinersWorld w;
     const size_t d = w.add_deposit(0.0, 0.5f);
     w.miner_at(d, 0.0);
     w.sim.units.load[0] = 10.0f;
@@ -110,7 +110,7 @@ TEST(MinersDrive, AnExhaustedDepositIsLeftOnlyOnceTheLoadIsDelivered) {
 }
 
 TEST(MinersDrive, AnOpenColonyPortUnloadsAfterFortyFiveStepsOfService) {
-    World w;
+    MinersWorld w;
     const size_t d = w.add_deposit(0.0, 500.0f);
     w.miner_at(d, 0.0);
     // The home site's unload port: a colony without a store building, so no dock frame.
@@ -139,7 +139,7 @@ TEST(MinersDrive, AnOpenColonyPortUnloadsAfterFortyFiveStepsOfService) {
 }
 
 TEST(MinersDrive, FullStoresTurnTheMinerAwayForOneHundredFiftySteps) {
-    World w;
+    MinersWorld w;
     const size_t d = w.add_deposit(0.0, 500.0f, DepositKind::Ice);
     w.miner_at(d, 0.0);
     size_t port = w.sim.port_ranges.faction[0].start + 1;

@@ -14,8 +14,8 @@ using namespace vesk;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
-    World() {
+struct PortAssignmentWorld : vesk::fixtures::SiteWorld {
+    PortAssignmentWorld() {
         sim.spawn_unit(c, c, 0, 5.0);
         sim.spawn_unit(c, c, 0, 5.0);
     }
@@ -59,7 +59,7 @@ struct Colony : vesk::fixtures::ColonyWorld {
 }  // namespace
 
 TEST(PortAssignment, WithoutWorkersEveryUnitLosesItsPort) {
-    World w;
+    PortAssignmentWorld w;
     w.sim.units.endpoint[0] = 1;
     w.sim.units.queued[1] = 1;
     w.sim.assign_ports();
@@ -69,7 +69,7 @@ TEST(PortAssignment, WithoutWorkersEveryUnitLosesItsPort) {
 }
 
 TEST(PortAssignment, AServedUnitKeepsItsPortAndRanksFirst) {
-    World w;
+    PortAssignmentWorld w;
     Simulation& s = w.sim;
     for (size_t u = 0; u < 2; u++) {
         s.units.workshop_shift[u] = 0;

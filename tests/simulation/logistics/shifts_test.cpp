@@ -14,8 +14,8 @@ using namespace vesk::simulation;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
-    World() {
+struct ShiftsWorld : vesk::fixtures::SiteWorld {
+    ShiftsWorld() {
         // Unit 0 of the new world stays out of the way.
         sim.units.normal[0] = at(-3000.0);
         sim.units.has_move[0] = 0;
@@ -49,7 +49,7 @@ struct World : vesk::fixtures::SiteWorld {
 }  // namespace
 
 TEST(WorkshopShifts, SevenWorkersOverThreeWorkshopsGetQuotasThreeTwoTwo) {
-    World w;
+    ShiftsWorld w;
     w.workshops({{0.0, 3}, {60.0, 2}, {120.0, 2}});
     for (int i = 0; i < 7; i++) w.unit_at(w.at(5.0, i), 0);
     run_workshop_shifts(w.sim, 0);
@@ -57,7 +57,7 @@ TEST(WorkshopShifts, SevenWorkersOverThreeWorkshopsGetQuotasThreeTwoTwo) {
 }
 
 TEST(WorkshopShifts, CostCountsFortyMetresPerWorkerAndNothingBeyond320Metres) {
-    World w;
+    ShiftsWorld w;
     w.workshops({{100.0, 3}, {-150.0, 1}, {0.0, 0}});
     // Two workers already at the first workshop; the wanted total is 4.
     w.unit_at(w.at(100.0, 3.0), 0);
@@ -68,7 +68,7 @@ TEST(WorkshopShifts, CostCountsFortyMetresPerWorkerAndNothingBeyond320Metres) {
     EXPECT_EQ(w.sim.units.workshop_shift[u], 1);
     EXPECT_TRUE(cap.contains(fmt::format("Тессарина #{} (сторона 0) вошла в общую смену цехов", u)));
 
-    World far;
+    ShiftsWorld far;
     far.workshops({{330.0, 1}});
     const size_t v = far.unit_at(far.at(0.0));
     run_workshop_shifts(far.sim, 0);
@@ -76,7 +76,7 @@ TEST(WorkshopShifts, CostCountsFortyMetresPerWorkerAndNothingBeyond320Metres) {
 }
 
 TEST(WorkshopShifts, RidersAreNeverStaffed) {
-    World w;
+    ShiftsWorld w;
     w.workshops({{20.0, 1}});
     const size_t u = w.unit_at(w.at(0.0));
     w.sim.units.aboard[u] = 1;
@@ -85,7 +85,7 @@ TEST(WorkshopShifts, RidersAreNeverStaffed) {
 }
 
 TEST(WorkshopShifts, DisabledWorkshopsEndEveryShift) {
-    World w;
+    ShiftsWorld w;
     w.workshops({{0.0, 2}, {60.0, 2}});
     const size_t a = w.unit_at(w.at(5.0), 0);
     const size_t b = w.unit_at(w.at(65.0), 1);
@@ -103,7 +103,7 @@ TEST(WorkshopShifts, RegolithSupplyFlagHasHysteresis) {
         uint8_t after;
     };
     for (const Case& k : {Case{1, 199.0f, 1}, Case{1, 49.0f, 0}, Case{0, 150.0f, 0}, Case{0, 200.0f, 1}}) {
-        World w;
+        ShiftsWorld w;
         w.workshops({{0.0, 0}});
         w.sim.factions[0].regolith_supply = k.before;
         w.sim.factions[0].resources.regolith = k.regolith;
@@ -114,7 +114,7 @@ TEST(WorkshopShifts, RegolithSupplyFlagHasHysteresis) {
 }
 
 TEST(WorkshopShifts, MetalFetchesReserveFortyEach) {
-    World w;
+    ShiftsWorld w;
     w.workshops({{0.0, 3}});
     w.sim.factions[0].workshop_metal = {50.0f};
     std::array<size_t, 3> workers{};

@@ -9,14 +9,14 @@ using namespace vesk;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
+struct StoresWorld : vesk::fixtures::SiteWorld {
     FactionState& side() { return sim.factions[0]; }
 };
 
 }  // namespace
 
 TEST(ColonyStores, StoringStopsAtTheCapacityOfTheStoreBuilding) {
-    World w;
+    StoresWorld w;
     const size_t base = w.add(BuildingKind::MainBase, 0);
     w.add(BuildingKind::Reactor, 0, 80);
     w.add(BuildingKind::Reactor, 0, -80);
@@ -37,7 +37,7 @@ TEST(ColonyStores, StoringStopsAtTheCapacityOfTheStoreBuilding) {
 }
 
 TEST(ColonyStores, TakingGivesNothingFromASlightlyNegativeStore) {
-    World w;
+    StoresWorld w;
     const size_t base = w.add(BuildingKind::MainBase, 0);
     w.sim.buildings[base].store = -1.0f;
     EXPECT_FLOAT_EQ(w.sim.take_from_colony(0, 0, RESOURCE_REGOLITH, 40.0f), 0.0f);
@@ -48,7 +48,7 @@ TEST(ColonyStores, TakingGivesNothingFromASlightlyNegativeStore) {
 }
 
 TEST(ColonyStores, AColonyWithoutAStoreBuildingTakesAndGivesEverything) {
-    World w;
+    StoresWorld w;
     w.side().colony_centres = {w.at(500)};
     EXPECT_FLOAT_EQ(w.sim.store_into_colony(0, 0, RESOURCE_METAL, 300.0f), 300.0f);
     EXPECT_FLOAT_EQ(w.sim.take_from_colony(0, 0, RESOURCE_METAL, 40.0f), 40.0f);
@@ -56,7 +56,7 @@ TEST(ColonyStores, AColonyWithoutAStoreBuildingTakesAndGivesEverything) {
 }
 
 TEST(ColonyStores, FreeCapacityWithoutColoniesFollowsTheSideTotal) {
-    World w;
+    StoresWorld w;
     w.side().warehouse_capacity = 1000.0f;
     w.side().resources.regolith = 900.0f;
     EXPECT_FLOAT_EQ(w.sim.colony_free_capacity(0, 0, true), 330.0f);
@@ -65,7 +65,7 @@ TEST(ColonyStores, FreeCapacityWithoutColoniesFollowsTheSideTotal) {
 }
 
 TEST(ColonyStores, PickWithoutColoniesNeedsHalfAKilogram) {
-    World w;
+    StoresWorld w;
     struct Case {
         float metal;
         std::optional<size_t> want;
@@ -77,7 +77,7 @@ TEST(ColonyStores, PickWithoutColoniesNeedsHalfAKilogram) {
 }
 
 TEST(ColonyStores, PickTakesTheNearestStockedAllowedColony) {
-    World w;
+    StoresWorld w;
     w.sim.spawn_unit(w.c, w.c, 0, 0.0);
     // Two colonies without store buildings at equal distance read the side total.
     w.side().colony_centres = {w.at(100), w.at(-100), w.at(0, 300)};
@@ -95,7 +95,7 @@ TEST(ColonyStores, PickTakesTheNearestStockedAllowedColony) {
 }
 
 TEST(ColonyStores, PickSkipsAStoreBuildingBelowHalfAKilogram) {
-    World w;
+    StoresWorld w;
     const size_t near = w.add(BuildingKind::MainBase, 0);
     w.add(BuildingKind::Reactor, 0, 80);
     w.add(BuildingKind::Reactor, 0, -80);
@@ -108,7 +108,7 @@ TEST(ColonyStores, PickSkipsAStoreBuildingBelowHalfAKilogram) {
 }
 
 TEST(ColonyStores, IsruRoomByDestinationKindAndSubstance) {
-    World w;
+    StoresWorld w;
     w.sim.spawn_unit(w.c, w.c, 0, 0.0);
     const size_t plant = w.add(BuildingKind::FuelPlant, 100);
     const size_t elec = w.add(BuildingKind::Electrolyzer, -100);

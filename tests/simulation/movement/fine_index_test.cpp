@@ -13,11 +13,11 @@ using namespace vesk::simulation;
 
 namespace {
 
-const DVec3 CENTRE = normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 FINE_INDEX_CENTRE = normalize(DVec3(0.3, 0.5, 0.8));
 constexpr double REACH_M = 1.8;
 
 // The point a metres east and b metres north of the grid's centre.
-DVec3 at(const ClusterGrid& g, double a, double b) {
+DVec3 fine_index_at(const ClusterGrid& g, double a, double b) {
     return normalize(g.centre + g.axis_a * (a / R) + g.axis_b * (b / R));
 }
 
@@ -72,16 +72,16 @@ TEST(FineIndex, SearchOverPairsListsWhatEachEntrysOwnSearchFinds) {
     for (const Case& grid_case : {Case{6.0, 1000}, Case{0.6, 300}}) {
         SCOPED_TRACE(grid_case.cell_m);
         ClusterGrid g;
-        g.reset(CENTRE, 30.0, grid_case.cell_m);
+        g.reset(FINE_INDEX_CENTRE, 30.0, grid_case.cell_m);
         Walk walk;
         std::vector<DVec3> filed_at, now;
         for (int k = 0; k < 900; k++) {
             const double a = walk.next() * 56.0 - 28.0;
             const double b = walk.next() * 56.0 - 28.0;
-            filed_at.push_back(at(g, a, b));
+            filed_at.push_back(fine_index_at(g, a, b));
             // Moved up to 1.5 m after filing; the first few walk off the grid's edge.
             const double off = k < 5 ? 40.0 : 0.0;
-            now.push_back(at(g, a + off + walk.next() * 3.0 - 1.5, b + walk.next() * 3.0 - 1.5));
+            now.push_back(fine_index_at(g, a + off + walk.next() * 3.0 - 1.5, b + walk.next() * 3.0 - 1.5));
         }
         g.rebuild(filed_at, std::vector<uint8_t>(filed_at.size(), 0), 3);
         FineIndex index;
@@ -112,9 +112,9 @@ TEST(FineIndex, SearchOverPairsListsWhatEachEntrysOwnSearchFinds) {
 // finds u.
 TEST(FineIndex, SearchOverPairsKeepsEachSidesOwnWindow) {
     ClusterGrid g;
-    g.reset(CENTRE, 30.0, 6.0);  // columns of 6 m: [0, 6) and [12, 18) are two apart
-    const std::vector<DVec3> filed_at = {at(g, 13.0, 1.0), at(g, 5.9, 1.0)};
-    const std::vector<DVec3> now = {at(g, 13.0, 1.0), at(g, 12.5, 1.0)};
+    g.reset(FINE_INDEX_CENTRE, 30.0, 6.0);  // columns of 6 m: [0, 6) and [12, 18) are two apart
+    const std::vector<DVec3> filed_at = {fine_index_at(g, 13.0, 1.0), fine_index_at(g, 5.9, 1.0)};
+    const std::vector<DVec3> now = {fine_index_at(g, 13.0, 1.0), fine_index_at(g, 12.5, 1.0)};
     g.rebuild(filed_at, std::vector<uint8_t>(2, 0), 3);
     FineIndex index;
     index.build(g, now, REACH_M);

@@ -12,26 +12,26 @@ using namespace vesk;
 
 namespace {
 
-const DVec3 ORIGIN(0.0, 0.0, 1.0);
+const DVec3 FLOW_FIELD_ORIGIN(0.0, 0.0, 1.0);
 const DVec3 EAST(1.0, 0.0, 0.0);
 const DVec3 NORTH(0.0, 1.0, 0.0);
 
-DVec3 at(double east_m, double north_m) { return offset_on_sphere(ORIGIN, EAST, NORTH, east_m / R, north_m / R); }
+DVec3 flow_field_at(double east_m, double north_m) { return offset_on_sphere(FLOW_FIELD_ORIGIN, EAST, NORTH, east_m / R, north_m / R); }
 
-Circle circle_at(double east_m, double north_m, double radius_m) { return Circle{at(east_m, north_m), radius_m / R}; }
+Circle circle_at(double east_m, double north_m, double radius_m) { return Circle{flow_field_at(east_m, north_m), radius_m / R}; }
 
 // An empty field of dim × dim cells of `cell` metres centred on ORIGIN, goal far away.
 FlowField hand_field(uint64_t dim, double cell) {
     FlowField f;
-    f.centre = ORIGIN;
-    const TangentBasis tb = tangent_basis(ORIGIN);
+    f.centre = FLOW_FIELD_ORIGIN;
+    const TangentBasis tb = tangent_basis(FLOW_FIELD_ORIGIN);
     f.axis_a = tb.east;
     f.axis_b = tb.north;
     f.cell = cell;
     f.dim = dim;
     f.half_size = cell * static_cast<double>(dim) / 2.0;
     f.dirs.assign(dim * dim, glm::dvec2(0.0));
-    f.goal = at(20000.0, 0.0);
+    f.goal = flow_field_at(20000.0, 0.0);
     return f;
 }
 
@@ -39,8 +39,8 @@ FlowField hand_field(uint64_t dim, double cell) {
 
 TEST(FlowField, NoFieldWhenStartAndGoalAreCloseAsMeasuredFromTheirMidpoint) {
     // Goal and start 20 m apart lie 10 m from their midpoint: margin + 10 decides.
-    const DVec3 goal = at(10.0, 0.0);
-    const DVec3 start = at(-10.0, 0.0);
+    const DVec3 goal = flow_field_at(10.0, 0.0);
+    const DVec3 start = flow_field_at(-10.0, 0.0);
     EXPECT_FALSE(flowfield::build(goal, start, {}, UNIT_RADIUS, 14.9).has_value());
     EXPECT_FALSE(flowfield::build(goal, start, {}, UNIT_RADIUS, -100.0).has_value());
     EXPECT_TRUE(flowfield::build(goal, start, {}, UNIT_RADIUS, 15.1).has_value());
@@ -57,7 +57,7 @@ TEST(FlowField, OpenGroundSizesTheGridByTheMove) {
         {15000.0, 0.0, 60.0, 7640.0, 255},           // F = 7500: cells capped at 60 m
     };
     for (const Case& c : cases) {
-        const auto f = flowfield::build(at(c.apart_m / 2, 0.0), at(-c.apart_m / 2, 0.0), {}, UNIT_RADIUS, c.margin_m);
+        const auto f = flowfield::build(flow_field_at(c.apart_m / 2, 0.0), flow_field_at(-c.apart_m / 2, 0.0), {}, UNIT_RADIUS, c.margin_m);
         ASSERT_TRUE(f.has_value()) << c.apart_m;
         EXPECT_NEAR(f->cell, c.cell, c.cell * 1e-5) << c.apart_m;  // local coordinates are projections
         EXPECT_NEAR(f->half_size, c.half_size, c.half_size * 1e-5) << c.apart_m;
@@ -68,15 +68,15 @@ TEST(FlowField, OpenGroundSizesTheGridByTheMove) {
 
 TEST(FlowField, GoalOffTheGridOrInsideAGrownCircleGivesNoField) {
     // 15 km from the midpoint: the grid stops at 8000 m.
-    EXPECT_FALSE(flowfield::build(at(15000.0, 0.0), at(-15000.0, 0.0), {}, UNIT_RADIUS, 0.0).has_value());
-    const DVec3 goal = at(100.0, 0.0);
+    EXPECT_FALSE(flowfield::build(flow_field_at(15000.0, 0.0), flow_field_at(-15000.0, 0.0), {}, UNIT_RADIUS, 0.0).has_value());
+    const DVec3 goal = flow_field_at(100.0, 0.0);
     const std::vector<Circle> building{circle_at(102.0, 0.0, 3.0)};
-    EXPECT_FALSE(flowfield::build(goal, at(-100.0, 0.0), building, UNIT_RADIUS, 40.0).has_value());
+    EXPECT_FALSE(flowfield::build(goal, flow_field_at(-100.0, 0.0), building, UNIT_RADIUS, 40.0).has_value());
 }
 
 TEST(FlowField, CellsNextToTheGoalPointStraightAtIt) {
-    const DVec3 goal = at(100.0, 0.0);
-    const auto f = flowfield::build(goal, at(-100.0, 0.0), {}, UNIT_RADIUS, 40.0);
+    const DVec3 goal = flow_field_at(100.0, 0.0);
+    const auto f = flowfield::build(goal, flow_field_at(-100.0, 0.0), {}, UNIT_RADIUS, 40.0);
     ASSERT_TRUE(f.has_value());
     const glm::dvec2 g = f->local(goal);
     const uint64_t q = static_cast<uint64_t>(std::floor((g.x + f->half_size) / f->cell));
@@ -91,8 +91,8 @@ TEST(FlowField, CellsNextToTheGoalPointStraightAtIt) {
 }
 
 TEST(FlowField, TraceLeadsAroundAnObstacleToTheGoal) {
-    const DVec3 goal = at(150.0, 0.0);
-    const DVec3 start = at(-150.0, 0.0);
+    const DVec3 goal = flow_field_at(150.0, 0.0);
+    const DVec3 start = flow_field_at(-150.0, 0.0);
     const std::vector<Circle> rock{circle_at(0.0, 0.0, 20.0)};
     const auto f = flowfield::build(goal, start, rock, UNIT_RADIUS, 40.0);
     ASSERT_TRUE(f.has_value());
@@ -117,7 +117,7 @@ TEST(FlowField, TraceStopsAfter256StepsAndStillEndsWithTheGoal) {
             f.dirs[r * f.dim + q] = glm::normalize(glm::dvec2(-c.y, c.x));
         }
     }
-    const std::vector<DVec3> path = flowfield::trace(f, at(20.0, 0.0));
+    const std::vector<DVec3> path = flowfield::trace(f, flow_field_at(20.0, 0.0));
     EXPECT_EQ(path.size(), 258u);  // start, 256 steps, goal
     EXPECT_EQ(path.back(), f.goal);
 }
@@ -126,22 +126,22 @@ TEST(FlowField, SampleSearchesUpToFourRingsForADirection) {
     FlowField f = hand_field(16, 10.0);
     // One cell with a direction: row 8, column 11 (centre at 35 m east, 5 m north).
     f.dirs[8 * 16 + 11] = glm::dvec2(0.0, 1.0);
-    const auto own = f.sample(at(35.0, 5.0));
+    const auto own = f.sample(flow_field_at(35.0, 5.0));
     ASSERT_TRUE(own.has_value());
     EXPECT_NEAR(glm::dot(*own, NORTH), 1.0, 1e-9);
 
-    const DVec3 p = at(5.0, 5.0);  // three cells west: the ring search heads for it
+    const DVec3 p = flow_field_at(5.0, 5.0);  // three cells west: the ring search heads for it
     const auto found = f.sample(p);
     ASSERT_TRUE(found.has_value());
     EXPECT_NEAR(glm::dot(*found, tangent_direction(p, f.cell_point(8, 11))), 1.0, 1e-12);
 
-    EXPECT_FALSE(f.sample(at(-15.0, 5.0)).has_value());  // five cells away
-    EXPECT_FALSE(f.sample(at(80.001, 5.0)).has_value());  // beyond the edge: off the grid
+    EXPECT_FALSE(f.sample(flow_field_at(-15.0, 5.0)).has_value());  // five cells away
+    EXPECT_FALSE(f.sample(flow_field_at(80.001, 5.0)).has_value());  // beyond the edge: off the grid
 }
 
 TEST(FlowField, StartInsideACircleWalksOutThroughTheRingSearchOrStops) {
-    const DVec3 goal = at(150.0, 0.0);
-    const DVec3 start = at(-150.0, 0.0);
+    const DVec3 goal = flow_field_at(150.0, 0.0);
+    const DVec3 start = flow_field_at(-150.0, 0.0);
     // A rock of 8 m grows to 11.4 m (clearance and half a 5 m cell): free cells lie within
     // four rings of the start cell, so the trace walks out and on to the goal.
     const std::vector<Circle> small{circle_at(-150.0, 0.0, 8.0)};
@@ -162,8 +162,8 @@ TEST(FlowField, StartInsideACircleWalksOutThroughTheRingSearchOrStops) {
 // diagonal while both the row and the column differ, straight once one of them matches.
 TEST(FlowField, OnOpenGroundEveryCellStepsTowardTheGoalCell) {
     for (const double apart_m : {200.0, 3000.0}) {
-        const DVec3 goal = at(apart_m / 2.0, 37.0);
-        const auto f = flowfield::build(goal, at(-apart_m / 2.0, -20.0), {}, UNIT_RADIUS, 40.0);
+        const DVec3 goal = flow_field_at(apart_m / 2.0, 37.0);
+        const auto f = flowfield::build(goal, flow_field_at(-apart_m / 2.0, -20.0), {}, UNIT_RADIUS, 40.0);
         ASSERT_TRUE(f.has_value());
         const glm::dvec2 g = f->local(goal);
         const auto gq = static_cast<int64_t>(std::floor((g.x + f->half_size) / f->cell));

@@ -10,16 +10,16 @@ using namespace vesk;
 
 namespace {
 
-constexpr float DT = 1.0f / 30.0f;
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+constexpr float ORDERS_STEP_DT = 1.0f / 30.0f;
+const glm::vec3 ORDERS_STEP_SITE{0.3f, 0.5f, 0.8f};
 
-DVec3 east_of(const DVec3& p, double metres) {
+DVec3 orders_step_east_of(const DVec3& p, double metres) {
     const double a = metres / R;
     return normalize(p * std::cos(a) + tangent_basis(p).east * std::sin(a));
 }
 
-Simulation empty_world() {
-    Simulation sim = Simulation::create(0, 5, SITE);
+Simulation orders_step_empty_world() {
+    Simulation sim = Simulation::create(0, 5, ORDERS_STEP_SITE);
     sim.units.state[0] = UNIT_DEAD;
     return sim;
 }
@@ -39,14 +39,14 @@ size_t add_walker(Simulation& sim, const DVec3& p, const DVec3& target, uint32_t
 
 // Rear unit 1 walking east toward a far target with a group mate `gap` metres ahead.
 struct Column {
-    Simulation sim = empty_world();
-    DVec3 start = normalize(DVec3(SITE));
+    Simulation sim = orders_step_empty_world();
+    DVec3 start = normalize(DVec3(ORDERS_STEP_SITE));
     size_t rear = 0;
     size_t front = 0;
     explicit Column(double gap) {
-        const DVec3 goal = east_of(start, 100.0);
+        const DVec3 goal = orders_step_east_of(start, 100.0);
         rear = add_walker(sim, start, goal, 7);
-        front = add_walker(sim, east_of(start, gap), goal, 7);
+        front = add_walker(sim, orders_step_east_of(start, gap), goal, 7);
         sim.units.has_move[front] = 0;  // the mate ahead stands
     }
     // One unit loop on a tick where the rear unit measures its gap; metres walked.
@@ -54,7 +54,7 @@ struct Column {
         sim.tick = 0;  // (1 XOR 0) is odd
         simulation::update_cluster_grids(sim.cluster_grids, sim.units);
         const DVec3 before = sim.units.normal[rear];
-        simulation::run_unit_loop(sim, DT);
+        simulation::run_unit_loop(sim, ORDERS_STEP_DT);
         return ground_distance_m(before, sim.units.normal[rear]);
     }
 };
@@ -80,10 +80,10 @@ TEST(Yield, StopsBelowOnePointSixAndResumesAtTwoPointOne) {
     EXPECT_EQ(col.sim.units.yielding[col.rear], 1);
     EXPECT_EQ(col.sim.units.state[col.rear], UNIT_IDLE);
     // Still yielding while the gap stays below 2.1 m.
-    col.sim.units.normal[col.front] = east_of(col.start, 2.05);
+    col.sim.units.normal[col.front] = orders_step_east_of(col.start, 2.05);
     EXPECT_EQ(col.walk(), 0.0);
     EXPECT_EQ(col.sim.units.yielding[col.rear], 1);
-    col.sim.units.normal[col.front] = east_of(col.sim.units.normal[col.rear], 2.1);
+    col.sim.units.normal[col.front] = orders_step_east_of(col.sim.units.normal[col.rear], 2.1);
     EXPECT_NEAR(col.walk(), 5.0 / 30.0 * 0.8, 1e-6);
     EXPECT_EQ(col.sim.units.yielding[col.rear], 0);
 }
@@ -94,27 +94,27 @@ TEST(StalledMove, DroppedAfterFortySixTicksOnlyNearItsTarget) {
         bool dropped;
     };
     for (const Row row : {Row{20.0, true}, Row{30.0, false}}) {
-        Simulation sim = empty_world();
-        const DVec3 p = normalize(DVec3(SITE));
-        const size_t u = add_walker(sim, p, east_of(p, row.target_m), 0);
+        Simulation sim = orders_step_empty_world();
+        const DVec3 p = normalize(DVec3(ORDERS_STEP_SITE));
+        const size_t u = add_walker(sim, p, orders_step_east_of(p, row.target_m), 0);
         // No 0.05 m of progress counts: the best distance is already below anything reachable.
         sim.units.best_goal_dist[u] = 0.0f;
         for (int k = 0; k < 45; k++) {
             sim.units.normal[u] = p;
-            simulation::run_unit_loop(sim, DT);
+            simulation::run_unit_loop(sim, ORDERS_STEP_DT);
         }
         EXPECT_EQ(sim.units.has_move[u], 1) << row.target_m;
         sim.units.normal[u] = p;
-        simulation::run_unit_loop(sim, DT);
+        simulation::run_unit_loop(sim, ORDERS_STEP_DT);
         EXPECT_EQ(sim.units.has_move[u] == 0, row.dropped) << row.target_m;
     }
 }
 
 TEST(GroupBookkeeping, GroupWithoutMovingMembersIsDropped) {
-    Simulation sim = empty_world();
-    const DVec3 p = normalize(DVec3(SITE));
-    const size_t a = add_walker(sim, p, east_of(p, 50.0), 3);
-    const size_t b = add_walker(sim, p, east_of(p, 50.0), 4);
+    Simulation sim = orders_step_empty_world();
+    const DVec3 p = normalize(DVec3(ORDERS_STEP_SITE));
+    const size_t a = add_walker(sim, p, orders_step_east_of(p, 50.0), 3);
+    const size_t b = add_walker(sim, p, orders_step_east_of(p, 50.0), 4);
     sim.units.path_progress[a] = 2.0e-6;
     sim.units.has_move[b] = 0;
     sim.group_progress = {{3, 1.0e-6}, {4, 5.0e-6}};
@@ -129,8 +129,8 @@ TEST(GroupBookkeeping, GroupWithoutMovingMembersIsDropped) {
 // Each kept group's progress rises to its slowest moving member, with the members in runs, mixed
 // with other groups and with a group the bookkeeping does not know.
 TEST(GroupBookkeeping, ProgressRisesToTheSlowestMemberOfEachGroup) {
-    Simulation sim = empty_world();
-    const DVec3 p = normalize(DVec3(SITE));
+    Simulation sim = orders_step_empty_world();
+    const DVec3 p = normalize(DVec3(ORDERS_STEP_SITE));
     struct Member {
         uint32_t group;
         double progress;
@@ -139,7 +139,7 @@ TEST(GroupBookkeeping, ProgressRisesToTheSlowestMemberOfEachGroup) {
     const Member members[] = {{3, 4.0e-6, 1}, {3, 3.0e-6, 1}, {9, 1.0e-7, 1}, {3, 5.0e-6, 1},
                               {4, 8.0e-6, 1}, {3, 2.5e-6, 1}, {4, 7.0e-6, 1}, {4, 1.0e-7, 0}};
     for (const Member& m : members) {
-        const size_t u = add_walker(sim, p, east_of(p, 50.0), m.group);
+        const size_t u = add_walker(sim, p, orders_step_east_of(p, 50.0), m.group);
         sim.units.path_progress[u] = m.progress;
         sim.units.has_move[u] = m.moving;
     }

@@ -13,9 +13,9 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+const glm::vec3 SEPARATION_SITE{0.3f, 0.5f, 0.8f};
 
-DVec3 east_of(const DVec3& p, double metres) {
+DVec3 separation_east_of(const DVec3& p, double metres) {
     const double a = metres / R;
     return normalize(p * std::cos(a) + tangent_basis(p).east * std::sin(a));
 }
@@ -24,7 +24,7 @@ size_t add_unit(Simulation& sim, const DVec3& p, uint32_t group, uint8_t has_mov
     UnitRecord r;
     r.normal = p;
     r.prev_normal = p;
-    r.move_target = east_of(p, 100.0);
+    r.move_target = separation_east_of(p, 100.0);
     r.has_move = has_move;
     r.group = group;
     r.heading = tangent_basis(p).east;
@@ -40,10 +40,10 @@ double moved_east(const DVec3& before, const DVec3& after) {
 }  // namespace
 
 TEST(Separation, RearOfAWalkingLineIsPushedBackFrontBarelyForward) {
-    Simulation sim = Simulation::create(0, 5, SITE);
+    Simulation sim = Simulation::create(0, 5, SEPARATION_SITE);
     sim.units.state[0] = UNIT_DEAD;
-    const DVec3 p = normalize(DVec3(SITE));
-    const DVec3 q = east_of(p, 1.0);  // 0.8 m overlap of two 0.9 m bodies
+    const DVec3 p = normalize(DVec3(SEPARATION_SITE));
+    const DVec3 q = separation_east_of(p, 1.0);  // 0.8 m overlap of two 0.9 m bodies
     const size_t rear = add_unit(sim, p, 4, 1);
     const size_t front = add_unit(sim, q, 4, 1);
     simulation::update_cluster_grids(sim.cluster_grids, sim.units);
@@ -57,10 +57,10 @@ TEST(Separation, RearOfAWalkingLineIsPushedBackFrontBarelyForward) {
 }
 
 TEST(Separation, StandingUnitsArePushedApartEvenly) {
-    Simulation sim = Simulation::create(0, 5, SITE);
+    Simulation sim = Simulation::create(0, 5, SEPARATION_SITE);
     sim.units.state[0] = UNIT_DEAD;
-    const DVec3 p = normalize(DVec3(SITE));
-    const DVec3 q = east_of(p, 1.0);
+    const DVec3 p = normalize(DVec3(SEPARATION_SITE));
+    const DVec3 q = separation_east_of(p, 1.0);
     const size_t a = add_unit(sim, p, 0, 0);
     const size_t b = add_unit(sim, q, 0, 0);
     simulation::update_cluster_grids(sim.cluster_grids, sim.units);
@@ -72,7 +72,7 @@ TEST(Separation, StandingUnitsArePushedApartEvenly) {
 namespace {
 
 // A fixed walk of pseudo-random numbers in [0, 1) (no library distribution).
-struct Walk {
+struct SeparationWalk {
     uint64_t state = 0x2545f4914f6cdd1dULL;
     double next() {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -140,11 +140,11 @@ uint64_t separate_by_the_rule(Simulation& sim) {
 // order: a move of a fraction of a metre hides a push's last bits, the push itself does not).
 // The neighbour counter counts what every unit's window holds.
 TEST(Separation, CrowdMovesExactlyAsTheRuleUnitByUnit) {
-    Simulation sim = Simulation::create(0, 5, SITE);
+    Simulation sim = Simulation::create(0, 5, SEPARATION_SITE);
     sim.units.state[0] = UNIT_DEAD;
-    const DVec3 centre = normalize(DVec3(SITE));
+    const DVec3 centre = normalize(DVec3(SEPARATION_SITE));
     const TangentBasis b = tangent_basis(centre);
-    Walk walk;
+    SeparationWalk walk;
     for (int k = 0; k < 600; k++) {
         const double east = walk.next() * 20.0 - 10.0;
         const double north = walk.next() * 20.0 - 10.0;

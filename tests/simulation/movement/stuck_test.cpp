@@ -10,10 +10,10 @@ using namespace vesk;
 
 namespace {
 
-constexpr float DT = 1.0f / 30.0f;
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+constexpr float STUCK_DT = 1.0f / 30.0f;
+const glm::vec3 STUCK_SITE{0.3f, 0.5f, 0.8f};
 
-DVec3 east_of(const DVec3& p, double metres) {
+DVec3 stuck_east_of(const DVec3& p, double metres) {
     const double a = metres / R;
     return normalize(p * std::cos(a) + tangent_basis(p).east * std::sin(a));
 }
@@ -21,17 +21,17 @@ DVec3 east_of(const DVec3& p, double metres) {
 // A walking unit at the end of its first stuck window: 16 m walked, 3 m from where the
 // window began, 50 m from its target at the start and 49.5 m now.
 struct Walker {
-    Simulation sim = Simulation::create(0, 5, SITE);
+    Simulation sim = Simulation::create(0, 5, STUCK_SITE);
     size_t u = 0;
     Walker() {
         sim.units.state[0] = UNIT_DEAD;
-        const DVec3 anchor = normalize(DVec3(SITE));
-        const DVec3 p = east_of(anchor, 3.0);
+        const DVec3 anchor = normalize(DVec3(STUCK_SITE));
+        const DVec3 p = stuck_east_of(anchor, 3.0);
         UnitRecord r;
         r.normal = p;
         r.prev_normal = p;
         r.unjam_anchor = p;
-        r.move_target = east_of(p, 49.5);
+        r.move_target = stuck_east_of(p, 49.5);
         r.stuck_target = r.move_target;
         r.best_remaining = 50.0f;
         r.stuck_anchor = anchor;
@@ -53,7 +53,7 @@ bool has_unjam_dir(const Simulation& sim, size_t u) {
 
 TEST(StuckMonitor, WalkingWithoutProgressStartsUnjamming) {
     Walker w;
-    simulation::run_stuck_monitor(w.sim, DT);
+    simulation::run_stuck_monitor(w.sim, STUCK_DT);
     EXPECT_EQ(w.sim.units.ustatus[w.u], status::UNJAMMING);
     EXPECT_TRUE(has_unjam_dir(w.sim, w.u));
     EXPECT_EQ(w.sim.units.travel[w.u], 0.0f);
@@ -64,7 +64,7 @@ TEST(StuckMonitor, AfterThreeAttemptsTheOrderIsGivenUp) {
     Walker w;
     w.sim.units.unjam_attempts[w.u] = 3;
     w.sim.units.group[w.u] = 9;
-    simulation::run_stuck_monitor(w.sim, DT);
+    simulation::run_stuck_monitor(w.sim, STUCK_DT);
     EXPECT_EQ(w.sim.units.ustatus[w.u], status::PATH_BLOCKED);
     EXPECT_EQ(status::label(status::PATH_BLOCKED), "ПУТЬ ПЕРЕКРЫТ");
     EXPECT_EQ(w.sim.units.has_move[w.u], 0);
@@ -77,15 +77,15 @@ TEST(StuckMonitor, AfterThreeAttemptsTheOrderIsGivenUp) {
 TEST(StuckMonitor, NotStuckWithProgressOrBeforeTheWindowEnds) {
     {
         Walker w;  // 2 m closer: progress counts
-        w.sim.units.move_target[w.u] = east_of(w.sim.units.normal[w.u], 48.0);
+        w.sim.units.move_target[w.u] = stuck_east_of(w.sim.units.normal[w.u], 48.0);
         w.sim.units.stuck_target[w.u] = w.sim.units.move_target[w.u];
-        simulation::run_stuck_monitor(w.sim, DT);
+        simulation::run_stuck_monitor(w.sim, STUCK_DT);
         EXPECT_NE(w.sim.units.ustatus[w.u], status::UNJAMMING);
     }
     {
         Walker w;
         w.sim.tick = 149;
-        simulation::run_stuck_monitor(w.sim, DT);
+        simulation::run_stuck_monitor(w.sim, STUCK_DT);
         EXPECT_NE(w.sim.units.ustatus[w.u], status::UNJAMMING);
         EXPECT_EQ(w.sim.units.travel[w.u], 16.0f);
     }
@@ -112,7 +112,7 @@ TEST(StuckMonitor, StandingStillOverTwentyFiveSecondsDropsTheTask) {
         w.sim.units.gather_deposit[w.u] = 0;
         w.sim.units.still_ticks[w.u] = row.still_before;
         w.sim.units.ustatus[w.u] = row.status_before;
-        simulation::run_stuck_monitor(w.sim, DT);
+        simulation::run_stuck_monitor(w.sim, STUCK_DT);
         const auto& c = w.sim.units;
         if (row.dropped) {
             EXPECT_EQ(c.busy_until[w.u], 10u + 1800u);
@@ -137,7 +137,7 @@ TEST(StuckMonitor, StandingStillOverTwelveSecondsShowsPathBlockedUnlessQueued) {
         w.sim.tick = 10;
         w.sim.units.still_ticks[w.u] = 400;
         w.sim.units.ustatus[w.u] = before;
-        simulation::run_stuck_monitor(w.sim, DT);
+        simulation::run_stuck_monitor(w.sim, STUCK_DT);
         EXPECT_EQ(w.sim.units.ustatus[w.u], before == status::NONE ? status::PATH_BLOCKED : before);
     }
 }

@@ -10,28 +10,28 @@ using namespace vesk;
 
 namespace {
 
-const DVec3 SITE = normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 APPLY_DEPOSITS_SITE = normalize(DVec3(0.3, 0.5, 0.8));
 
-DVec3 at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(SITE);
-    return offset_on_sphere(SITE, b.east, b.north, east_m / R, north_m / R);
+DVec3 apply_deposits_at(double east_m, double north_m = 0.0) {
+    const TangentBasis b = tangent_basis(APPLY_DEPOSITS_SITE);
+    return offset_on_sphere(APPLY_DEPOSITS_SITE, b.east, b.north, east_m / R, north_m / R);
 }
 
-Simulation empty_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(SITE));
+Simulation apply_deposits_empty_world() {
+    Simulation sim = Simulation::create(0, 5, glm::vec3(APPLY_DEPOSITS_SITE));
     sim.units = UnitColumns{};
     sim.seed = 424242;
     return sim;
 }
 
 size_t unit(Simulation& sim, uint8_t faction, double east_m) {
-    sim.spawn_unit(at(east_m), at(east_m), faction, 0.0);
+    sim.spawn_unit(apply_deposits_at(east_m), apply_deposits_at(east_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
 Deposit deposit(double east_m, int32_t cell, float max = 300.0f) {
     Deposit d;
-    d.normal = at(east_m);
+    d.normal = apply_deposits_at(east_m);
     d.radius_m = 15.0;
     d.max = max;
     d.amount = max;
@@ -40,7 +40,7 @@ Deposit deposit(double east_m, int32_t cell, float max = 300.0f) {
 }
 
 size_t building(Simulation& sim, BuildingKind k, double east_m, uint8_t faction) {
-    Building b = Building::create(k, at(east_m), {0, 0, 1}, BuildingState::operational());
+    Building b = Building::create(k, apply_deposits_at(east_m), {0, 0, 1}, BuildingState::operational());
     b.faction = faction;
     sim.buildings.push_back(b);
     sim.building_damage.push_back(0.0f);
@@ -52,7 +52,7 @@ void apply1(Simulation& sim, const Command& c) { sim.apply(std::vector<Command>{
 }  // namespace
 
 TEST(SetDeposits, KeepsDepositsInUseAndMovesTheirMiners) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_deposits_empty_world();
     sim.deposits = {deposit(0, 1), deposit(100, 2), deposit(200, 3)};
     const size_t miner = unit(sim, 0, 100);
     const size_t lost = unit(sim, 0, 5);
@@ -86,7 +86,7 @@ TEST(SetDeposits, KeepsDepositsInUseAndMovesTheirMiners) {
 }
 
 TEST(SetDeposits, UnpairedExtractorListsLoseTheirBuildings) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_deposits_empty_world();
     sim.deposits = {deposit(0, 1), deposit(100, 2)};
     sim.units.gather_deposit.clear();
     const size_t miner = unit(sim, 0, 0);
@@ -94,30 +94,30 @@ TEST(SetDeposits, UnpairedExtractorListsLoseTheirBuildings) {
     sim.factions[0].extractor_deposits = {1, 0};
     sim.factions[0].extractor_buildings = {9};
     sim.deposit_obstacles_fixed = 1;
-    sim.deposit_obstacles = {Circle{SITE, 1.0}};
+    sim.deposit_obstacles = {Circle{APPLY_DEPOSITS_SITE, 1.0}};
     apply1(sim, cmd::SetDeposits{{}});
     EXPECT_EQ(sim.factions[0].extractor_deposits, (std::vector<uint64_t>{0}));
     EXPECT_TRUE(sim.factions[0].extractor_buildings.empty());
-    EXPECT_EQ(sim.deposit_obstacles, (std::vector<Circle>{Circle{SITE, 1.0}}));
+    EXPECT_EQ(sim.deposit_obstacles, (std::vector<Circle>{Circle{APPLY_DEPOSITS_SITE, 1.0}}));
 }
 
 TEST(RegenDeposits, SameFocusGivesTheSameListAndDugCellsComeBack) {
-    Simulation sim = empty_world();
-    apply1(sim, cmd::RegenDeposits{SITE * 3.0, 3000.0});
+    Simulation sim = apply_deposits_empty_world();
+    apply1(sim, cmd::RegenDeposits{APPLY_DEPOSITS_SITE * 3.0, 3000.0});
     const std::vector<Deposit> first = sim.deposits;
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first, simulation::generate_deposits(sim.seed, SITE, 3000.0 / R));
+    EXPECT_EQ(first, simulation::generate_deposits(sim.seed, APPLY_DEPOSITS_SITE, 3000.0 / R));
     sim.tick = 50;
     sim.depleted_cells[first[0].cell] = DepletedCell{10.0f, 50};
-    apply1(sim, cmd::RegenDeposits{SITE, 3000.0});
+    apply1(sim, cmd::RegenDeposits{APPLY_DEPOSITS_SITE, 3000.0});
     ASSERT_EQ(sim.deposits.size(), first.size());
     EXPECT_EQ(sim.deposits[0].amount, 10.0f);
     for (size_t i = 1; i < first.size(); i++) EXPECT_EQ(sim.deposits[i], first[i]) << i;
 }
 
 TEST(GatherAt, AppendsTheGeneratedDepositUnderThePoint) {
-    Simulation sim = empty_world();
-    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, at(0), 2000.0 / R);
+    Simulation sim = apply_deposits_empty_world();
+    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, apply_deposits_at(0), 2000.0 / R);
     ASSERT_FALSE(around.empty());
     const Deposit target = around.back();
     const size_t u = unit(sim, 0, 0);
@@ -143,7 +143,7 @@ TEST(GatherAt, AppendsTheGeneratedDepositUnderThePoint) {
 
 TEST(Gather, WorkshopWorkersOnlyBetweenLoads) {
     log::Capture cap;
-    Simulation sim = empty_world();
+    Simulation sim = apply_deposits_empty_world();
     sim.deposits = {deposit(0, 1)};
     const size_t loaded = unit(sim, 0, 10);
     const size_t nearly_empty = unit(sim, 0, 20);
@@ -196,7 +196,7 @@ TEST(Gather, ExtractorsDecideOverTheirDeposits) {
     };
     for (const Case& k : cases) {
         log::Capture cap;
-        Simulation sim = empty_world();
+        Simulation sim = apply_deposits_empty_world();
         sim.deposits = {deposit(0, 1)};
         const size_t u = unit(sim, 0, 10);
         const size_t on_deposit = building(sim, BuildingKind::Extractor, 3, 1);

@@ -10,12 +10,12 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+const glm::vec3 APPLY_POINTS_SITE{0.3f, 0.5f, 0.8f};
 
 }  // namespace
 
 TEST(ApplyPoints, BuildSitesAndDepositsFromCommandsAreNormalised) {
-    Simulation sim = Simulation::create(0, 7, SITE);
+    Simulation sim = Simulation::create(0, 7, APPLY_POINTS_SITE);
     const DVec3 site(0.0, 2.0, 0.0);
     sim.apply(std::vector<Command>{cmd::SetBuildSites{0, {site, DVec3(3.0, 0.0, 4.0)}}});
     ASSERT_EQ(sim.factions[0].build_sites.size(), 2u);

@@ -15,27 +15,27 @@ using namespace vesk;
 
 namespace {
 
-const DVec3 SITE = normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 APPLY_SITE = normalize(DVec3(0.3, 0.5, 0.8));
 
 // The point `east_m` metres east and `north_m` north of the site.
-DVec3 at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(SITE);
-    return offset_on_sphere(SITE, b.east, b.north, east_m / R, north_m / R);
+DVec3 apply_at(double east_m, double north_m = 0.0) {
+    const TangentBasis b = tangent_basis(APPLY_SITE);
+    return offset_on_sphere(APPLY_SITE, b.east, b.north, east_m / R, north_m / R);
 }
 
 // A world without units; add them with unit().
-Simulation empty_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(SITE));
+Simulation apply_empty_world() {
+    Simulation sim = Simulation::create(0, 5, glm::vec3(APPLY_SITE));
     sim.units = UnitColumns{};
     return sim;
 }
 
-size_t unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
-    sim.spawn_unit(at(east_m, north_m), at(east_m, north_m), faction, 0.0);
+size_t apply_unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
+    sim.spawn_unit(apply_at(east_m, north_m), apply_at(east_m, north_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
-void apply1(Simulation& sim, const Command& c) { sim.apply(std::vector<Command>{c}); }
+void apply_apply1(Simulation& sim, const Command& c) { sim.apply(std::vector<Command>{c}); }
 
 size_t count_lines(const log::Capture& cap, const std::string& needle) {
     size_t n = 0;
@@ -58,14 +58,14 @@ TEST(ApplySelect, OtherSidesUnitsOnlyInMatchModeOrUnderSideZerosCommander) {
         {"side 0 driven by its commander", false, true, true},
     };
     for (const Case& k : cases) {
-        Simulation sim = empty_world();
-        const size_t own = unit(sim, 0, 0);
-        const size_t other = unit(sim, 1, 10);
-        const size_t dead = unit(sim, 0, 20);
+        Simulation sim = apply_empty_world();
+        const size_t own = apply_unit(sim, 0, 0);
+        const size_t other = apply_unit(sim, 1, 10);
+        const size_t dead = apply_unit(sim, 0, 20);
         sim.units.state[dead] = UNIT_DEAD;
         sim.match_mode = k.match_mode ? 1 : 0;
-        if (k.side0_ai) sim.ai_commanders[0] = AiCommander::create(5, SITE, false);
-        apply1(sim, cmd::Select{{static_cast<uint32_t>(own), static_cast<uint32_t>(other),
+        if (k.side0_ai) sim.ai_commanders[0] = AiCommander::create(5, APPLY_SITE, false);
+        apply_apply1(sim, cmd::Select{{static_cast<uint32_t>(own), static_cast<uint32_t>(other),
                                  static_cast<uint32_t>(dead), 999},
                                 false});
         EXPECT_EQ(sim.units.selected[own], 1) << k.name;
@@ -75,29 +75,29 @@ TEST(ApplySelect, OtherSidesUnitsOnlyInMatchModeOrUnderSideZerosCommander) {
 }
 
 TEST(ApplySelect, AdditiveKeepsAndReplacingClears) {
-    Simulation sim = empty_world();
-    const size_t a = unit(sim, 0, 0);
-    const size_t b = unit(sim, 0, 10);
-    apply1(sim, cmd::Select{{static_cast<uint32_t>(a)}, false});
-    apply1(sim, cmd::Select{{static_cast<uint32_t>(b)}, true});
+    Simulation sim = apply_empty_world();
+    const size_t a = apply_unit(sim, 0, 0);
+    const size_t b = apply_unit(sim, 0, 10);
+    apply_apply1(sim, cmd::Select{{static_cast<uint32_t>(a)}, false});
+    apply_apply1(sim, cmd::Select{{static_cast<uint32_t>(b)}, true});
     EXPECT_EQ(sim.units.selected[a], 1);
     EXPECT_EQ(sim.units.selected[b], 1);
-    apply1(sim, cmd::Select{{}, false});
+    apply_apply1(sim, cmd::Select{{}, false});
     EXPECT_EQ(sim.units.selected[a], 0);
     EXPECT_EQ(sim.units.selected[b], 0);
-    apply1(sim, cmd::Select{{static_cast<uint32_t>(a)}, false});
-    apply1(sim, cmd::ClearSelection{});
+    apply_apply1(sim, cmd::Select{{static_cast<uint32_t>(a)}, false});
+    apply_apply1(sim, cmd::ClearSelection{});
     EXPECT_EQ(sim.units.selected[a], 0);
 }
 
 TEST(ApplyAttack, OwnSideOrdersNobodyAndDeclaresNoWar) {
     log::Capture cap;
-    Simulation sim = empty_world();
-    const size_t a = unit(sim, 0, 0);
-    const size_t b = unit(sim, 0, 10);
+    Simulation sim = apply_empty_world();
+    const size_t a = apply_unit(sim, 0, 0);
+    const size_t b = apply_unit(sim, 0, 10);
     sim.units.selected[a] = 1;
     const Simulation before = sim;
-    apply1(sim, cmd::Attack{static_cast<uint32_t>(b)});
+    apply_apply1(sim, cmd::Attack{static_cast<uint32_t>(b)});
     EXPECT_EQ(sim.war, 0);
     EXPECT_EQ(sim.units.attack_unit[a], -1);
     EXPECT_EQ(state_hash(sim), state_hash(before));
@@ -106,19 +106,19 @@ TEST(ApplyAttack, OwnSideOrdersNobodyAndDeclaresNoWar) {
 
 TEST(ApplyAttack, OrdersOnlyTheOtherSideAndLogsTheWarOnce) {
     log::Capture cap;
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     sim.tick = 77;
-    const size_t mine = unit(sim, 0, 0);
-    const size_t theirs = unit(sim, 1, 30);
-    const size_t target = unit(sim, 1, 40);
-    const size_t dead = unit(sim, 0, 5);
+    const size_t mine = apply_unit(sim, 0, 0);
+    const size_t theirs = apply_unit(sim, 1, 30);
+    const size_t target = apply_unit(sim, 1, 40);
+    const size_t dead = apply_unit(sim, 0, 5);
     for (const size_t u : {mine, theirs, dead}) sim.units.selected[u] = 1;
     sim.units.state[dead] = UNIT_DEAD;
     sim.units.group[mine] = 4;
     sim.units.has_move[mine] = 1;
     sim.units.gather_deposit[mine] = 2;
 
-    apply1(sim, cmd::Attack{static_cast<uint32_t>(target)});
+    apply_apply1(sim, cmd::Attack{static_cast<uint32_t>(target)});
     EXPECT_EQ(sim.units.attack_unit[mine], static_cast<int32_t>(target));
     EXPECT_EQ(sim.units.attack_building[mine], -1);
     EXPECT_EQ(sim.units.group[mine], 0u);
@@ -130,9 +130,9 @@ TEST(ApplyAttack, OrdersOnlyTheOtherSideAndLogsTheWarOnce) {
     EXPECT_TRUE(cap.contains("ВОЙНА: инициатор — сторона 0, причина — ручная атака юнита (тик 77)"));
 
     // Every later reason finds the war declared and logs nothing.
-    apply1(sim, cmd::DeclareWar{1});
-    apply1(sim, cmd::SetEnemyAi{SITE, SITE, SITE, true});
-    apply1(sim, cmd::MatchAttack{0, {static_cast<uint32_t>(mine)}, static_cast<uint32_t>(target)});
+    apply_apply1(sim, cmd::DeclareWar{1});
+    apply_apply1(sim, cmd::SetEnemyAi{APPLY_SITE, APPLY_SITE, APPLY_SITE, true});
+    apply_apply1(sim, cmd::MatchAttack{0, {static_cast<uint32_t>(mine)}, static_cast<uint32_t>(target)});
     EXPECT_EQ(count_lines(cap, "ВОЙНА"), 1u);
 }
 
@@ -154,16 +154,16 @@ TEST(ApplyAttack, CommanderAttacksNeedOwnUnitsAndAnEnemy) {
     };
     for (const Case& k : cases) {
         log::Capture cap;
-        Simulation sim = empty_world();
-        unit(sim, 0, 0);
-        unit(sim, 1, 20);
-        unit(sim, 1, 30);
+        Simulation sim = apply_empty_world();
+        apply_unit(sim, 0, 0);
+        apply_unit(sim, 1, 20);
+        apply_unit(sim, 1, 30);
         sim.units.state[2] = UNIT_DEAD;
-        Building b = Building::create(BuildingKind::Reactor, at(100), {0, 0, 1}, BuildingState::operational());
+        Building b = Building::create(BuildingKind::Reactor, apply_at(100), {0, 0, 1}, BuildingState::operational());
         b.faction = 1;
         sim.buildings.push_back(b);
         sim.building_damage.push_back(0.0f);
-        apply1(sim, k.command);
+        apply_apply1(sim, k.command);
         EXPECT_EQ(sim.war, k.war ? 1 : 0) << k.name;
         EXPECT_EQ(cap.contains("ВОЙНА"), k.war) << k.name;
         // Nobody of side 1 is ever ordered by side 0's command.
@@ -184,32 +184,32 @@ TEST(ApplyAttack, WarReasonsNameTheirInitiator) {
     };
     const Case cases[] = {
         {cmd::DeclareWar{7}, "ВОЙНА: инициатор — сторона 7, причина — решение командира (тик 3)"},
-        {cmd::SetEnemyAi{SITE, SITE, SITE, true}, "ВОЙНА: инициатор — сторона 1, причина — команда SetEnemyAi (тик 3)"},
+        {cmd::SetEnemyAi{APPLY_SITE, APPLY_SITE, APPLY_SITE, true}, "ВОЙНА: инициатор — сторона 1, причина — команда SetEnemyAi (тик 3)"},
     };
     for (const Case& k : cases) {
         log::Capture cap;
-        Simulation sim = empty_world();
+        Simulation sim = apply_empty_world();
         sim.tick = 3;
-        apply1(sim, k.command);
+        apply_apply1(sim, k.command);
         EXPECT_TRUE(cap.contains(k.line)) << k.line;
     }
     // The avatar's shot names the avatar's side.
     log::Capture cap;
-    Simulation sim = empty_world();
-    const size_t u = unit(sim, 1, 0);
-    apply1(sim, cmd::AvatarFire{static_cast<uint32_t>(u)});
+    Simulation sim = apply_empty_world();
+    const size_t u = apply_unit(sim, 1, 0);
+    apply_apply1(sim, cmd::AvatarFire{static_cast<uint32_t>(u)});
     EXPECT_EQ(sim.war, 0);  // not an avatar yet
-    apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 0, 0, 0.0f, 0.0f});
-    apply1(sim, cmd::AvatarFire{static_cast<uint32_t>(u)});
+    apply_apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 0, 0, 0.0f, 0.0f});
+    apply_apply1(sim, cmd::AvatarFire{static_cast<uint32_t>(u)});
     EXPECT_EQ(sim.units.avatar_fire[u], 1);
     EXPECT_TRUE(cap.contains("ВОЙНА: инициатор — сторона 1, причина — выстрел аватара (тик 0)"));
 }
 
 TEST(ApplyDebugSpawn, CapsAt4096AndASecondCallContinuesTheSpiral) {
     log::Capture cap;
-    Simulation sim = empty_world();
-    const DVec3 c = at(0);
-    apply1(sim, cmd::DebugSpawn{c, 5000, 0});
+    Simulation sim = apply_empty_world();
+    const DVec3 c = apply_at(0);
+    apply_apply1(sim, cmd::DebugSpawn{c, 5000, 0});
     ASSERT_EQ(sim.units.size(), 4096u);
     EXPECT_TRUE(cap.contains("BUS DebugSpawn: +4096 тессарин у центра (спираль с 0), всего 4096 (тик 0)"));
     // Place x of the spiral lies sqrt(x)·3.2 m from the centre.
@@ -217,7 +217,7 @@ TEST(ApplyDebugSpawn, CapsAt4096AndASecondCallContinuesTheSpiral) {
     EXPECT_NEAR(ground_distance_m(sim.units.normal[100], c), 32.0, 1e-6);
     EXPECT_NEAR(ground_distance_m(sim.units.normal[4095], c), std::sqrt(4095.0) * 3.2, 1e-6);
 
-    apply1(sim, cmd::DebugSpawn{c, 10, 3});
+    apply_apply1(sim, cmd::DebugSpawn{c, 10, 3});
     ASSERT_EQ(sim.units.size(), 4106u);
     EXPECT_TRUE(cap.contains("BUS DebugSpawn: +10 тессарин у центра (спираль с 4096), всего 4106 (тик 0)"));
     EXPECT_NEAR(ground_distance_m(sim.units.normal[4096], c), 204.8, 1e-6);
@@ -232,12 +232,12 @@ TEST(ApplyDebugSpawn, CapsAt4096AndASecondCallContinuesTheSpiral) {
 
 TEST(ApplyDebugSpawn, DeadUnitsDoNotTakeSpiralPlaces) {
     log::Capture cap;
-    Simulation sim = empty_world();
-    unit(sim, 0, 0);
-    unit(sim, 0, 1);
-    unit(sim, 1, 300);  // beyond 260 m
+    Simulation sim = apply_empty_world();
+    apply_unit(sim, 0, 0);
+    apply_unit(sim, 0, 1);
+    apply_unit(sim, 1, 300);  // beyond 260 m
     sim.units.state[1] = UNIT_DEAD;
-    apply1(sim, cmd::DebugSpawn{at(0), 1, 0});
+    apply_apply1(sim, cmd::DebugSpawn{apply_at(0), 1, 0});
     EXPECT_TRUE(cap.contains("(спираль с 1), всего 4 (тик 0)"));
 }
 
@@ -255,38 +255,38 @@ TEST(ApplyUntrusted, UnsoundNumbersAreRefusedWithAWarnLine) {
         cmd::Move{zero},
         cmd::Move{DVec3(nan, 1.0, 0.0)},
         cmd::MatchOrder{0, {0}, DVec3(inf, 0.0, 0.0)},
-        cmd::SetBuildings{{{SITE, nan}}},
+        cmd::SetBuildings{{{APPLY_SITE, nan}}},
         cmd::SetBuildings{{{zero, 1e-6}}},
-        cmd::SetBuildSites{0, {SITE, zero}},
+        cmd::SetBuildSites{0, {APPLY_SITE, zero}},
         cmd::SetColonyEconomy{0, 1.0f, fnan, 0.0f, 0.0f, 0.0f},
-        cmd::SetFactories{0, {{SITE, zero}}},
-        cmd::QueueTessarin{0, SITE, zero},
+        cmd::SetFactories{0, {{APPLY_SITE, zero}}},
+        cmd::QueueTessarin{0, APPLY_SITE, zero},
         cmd::QueueTessarin{0, zero, DVec3(nan, 0.0, 0.0)},
         cmd::UnqueueTessarin{0, DVec3(0.0, inf, 0.0)},
-        cmd::SetWarehouses{0, {SITE}, finf},
+        cmd::SetWarehouses{0, {APPLY_SITE}, finf},
         cmd::SetDeposits{{negative_max}},
         cmd::SetDeposits{{nan_normal}},
         cmd::RegenDeposits{zero, 1000.0},
-        cmd::RegenDeposits{SITE, nan},
+        cmd::RegenDeposits{APPLY_SITE, nan},
         cmd::SetWorkshops{0, {{zero, true, 2}}},
-        cmd::SetEnemyAi{SITE, SITE, zero, true},
+        cmd::SetEnemyAi{APPLY_SITE, APPLY_SITE, zero, true},
         cmd::GatherAt{0, {0}, {0, 0}, zero},
-        cmd::AiCameraLook{0, SITE, nan},
+        cmd::AiCameraLook{0, APPLY_SITE, nan},
         cmd::AiCameraLook{1, zero, 100.0},
         cmd::GrantResources{0, fnan, 0.0f, 0.0f},
         cmd::GrantResources{1, 0.0f, 0.0f, -finf},
         cmd::DebugSpawn{zero, 10, 0},
         cmd::AvatarCtl{0, 1, 0, finf, 0.0f},
         cmd::AvatarCtl{0, 1, 0, 0.0f, fnan},
-        cmd::PlaceBuilding{0, BuildingKind::Reactor, SITE, zero},
+        cmd::PlaceBuilding{0, BuildingKind::Reactor, APPLY_SITE, zero},
         cmd::HopperLaunch{0, zero},
         cmd::HopperCtl{0, 0.0f, 0.0f, 0.0f, fnan, 0.0f},
         cmd::SetBuildingRally{0, 0, zero},
     };
     for (const Command& c : cases) {
         log::Capture cap;
-        Simulation sim = empty_world();
-        unit(sim, 0, 0);
+        Simulation sim = apply_empty_world();
+        apply_unit(sim, 0, 0);
         sim.units.selected[0] = 1;
         const uint64_t before = state_hash(sim);
         sim.apply_logged(std::vector<std::pair<Command, CommandOrigin>>{{c, CommandOrigin::remote(101)}});
@@ -299,8 +299,8 @@ TEST(ApplyUntrusted, UnsoundNumbersAreRefusedWithAWarnLine) {
 }
 
 TEST(ApplyUntrusted, SoundBoundaryValuesPass) {
-    Simulation sim = empty_world();
-    unit(sim, 0, 0);
+    Simulation sim = apply_empty_world();
+    apply_unit(sim, 0, 0);
     sim.apply(std::vector<Command>{
         cmd::GrantResources{0, -1000.0f, 0.0f, 0.0f},                // negative grants subtract
         cmd::GrantResources{1, std::numeric_limits<float>::max(), 0.0f, 0.0f},
@@ -321,7 +321,7 @@ TEST(ApplyLogged, TraceLineNamesTheOriginAndTheCommand) {
     const auto old_level = lg.level();
     lg.set_level(spdlog::level::trace);
     log::Capture cap;
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     sim.apply_logged(std::vector<std::pair<Command, CommandOrigin>>{{cmd::DeclareWar{1}, CommandOrigin::ai(1)},
                                                                     {cmd::SetMatchMode{true}, CommandOrigin::pc()}});
     lg.set_level(old_level);
@@ -336,13 +336,13 @@ TEST(ApplyLogged, TraceLineNamesTheOriginAndTheCommand) {
 }
 
 TEST(ApplySettings, FactionBytesPickSidesAndStancesOnlyForZeroAndOne) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     const auto stance = sim.aggressive_stance;
-    apply1(sim, cmd::FactionStance{2, false});
+    apply_apply1(sim, cmd::FactionStance{2, false});
     EXPECT_EQ(sim.aggressive_stance, stance);
-    apply1(sim, cmd::FactionStance{1, false});
+    apply_apply1(sim, cmd::FactionStance{1, false});
     EXPECT_EQ(sim.aggressive_stance[1], 0);
-    apply1(sim, cmd::SetColonyEconomy{2, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f});
+    apply_apply1(sim, cmd::SetColonyEconomy{2, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f});
     const FactionState& f = sim.factions[1];
     EXPECT_EQ(f.e_produce, 1.0f);
     EXPECT_EQ(f.e_consume, 2.0f);
@@ -366,10 +366,10 @@ TEST(ApplySettings, WarehouseColoniesFromCapacity) {
         {0, 5000.0f, {}},
     };
     for (const Case& k : cases) {
-        Simulation sim = empty_world();
+        Simulation sim = apply_empty_world();
         std::vector<DVec3> pos;
-        for (size_t i = 0; i < k.positions; i++) pos.push_back(at(100.0 * static_cast<double>(i)) * 3.0);
-        apply1(sim, cmd::SetWarehouses{1, pos, k.capacity});
+        for (size_t i = 0; i < k.positions; i++) pos.push_back(apply_at(100.0 * static_cast<double>(i)) * 3.0);
+        apply_apply1(sim, cmd::SetWarehouses{1, pos, k.capacity});
         const FactionState& f = sim.factions[1];
         EXPECT_EQ(f.colony_kinds, k.kinds) << k.capacity;
         ASSERT_EQ(f.colony_centres.size(), k.positions);
@@ -384,20 +384,20 @@ TEST(ApplySettings, WarehouseColoniesFromCapacity) {
 }
 
 TEST(ApplySettings, ObstaclesFactoriesAndExtractors) {
-    Simulation sim = empty_world();
-    unit(sim, 0, 0);
+    Simulation sim = apply_empty_world();
+    apply_unit(sim, 0, 0);
     sim.units.contacts_built[0] = 1;
-    sim.pre_obstacles = {Circle{at(1), 1e-6}};
-    sim.post_obstacles = {Circle{at(2), 2e-6}};
-    apply1(sim, cmd::SetBuildings{{{at(3) * 2.0, 3e-6}}});
+    sim.pre_obstacles = {Circle{apply_at(1), 1e-6}};
+    sim.post_obstacles = {Circle{apply_at(2), 2e-6}};
+    apply_apply1(sim, cmd::SetBuildings{{{apply_at(3) * 2.0, 3e-6}}});
     ASSERT_EQ(sim.obstacles.size(), 3u);
     EXPECT_EQ(sim.obstacles[0].radius, 1e-6);
-    EXPECT_NEAR(glm::length(sim.obstacles[1].centre - at(3)), 0.0, 1e-15);
+    EXPECT_NEAR(glm::length(sim.obstacles[1].centre - apply_at(3)), 0.0, 1e-15);
     EXPECT_EQ(sim.obstacles[1].radius, 3e-6);
     EXPECT_EQ(sim.obstacles[2].radius, 2e-6);
     EXPECT_EQ(sim.units.contacts_built[0], 0);
 
-    apply1(sim, cmd::SetFactories{0, {{at(10) * 5.0, at(20)}, {at(30), at(40)}}});
+    apply_apply1(sim, cmd::SetFactories{0, {{apply_at(10) * 5.0, apply_at(20)}, {apply_at(30), apply_at(40)}}});
     const FactionState& f = sim.factions[0];
     ASSERT_EQ(f.factory_gates.size(), 2u);
     EXPECT_NEAR(glm::length(f.factory_gates[0]), 1.0, 1e-15);
@@ -407,15 +407,15 @@ TEST(ApplySettings, ObstaclesFactoriesAndExtractors) {
     EXPECT_EQ(f.factory_frames[1].radius_m, 0.0);
 
     sim.factions[1].extractor_buildings = {4};
-    apply1(sim, cmd::SetExtractors{5, {7, 8}});
+    apply_apply1(sim, cmd::SetExtractors{5, {7, 8}});
     EXPECT_EQ(sim.factions[1].extractor_deposits, (std::vector<uint64_t>{7, 8}));
     EXPECT_TRUE(sim.factions[1].extractor_buildings.empty());
 }
 
 TEST(ApplySettings, BuildingSettingsByKindAndFaction) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     const auto add = [&](BuildingKind k, uint8_t faction) {
-        Building b = Building::create(k, at(100.0 * static_cast<double>(sim.buildings.size())), {0, 0, 1},
+        Building b = Building::create(k, apply_at(100.0 * static_cast<double>(sim.buildings.size())), {0, 0, 1},
                                       BuildingState::operational());
         b.faction = faction;
         sim.buildings.push_back(b);
@@ -427,40 +427,40 @@ TEST(ApplySettings, BuildingSettingsByKindAndFaction) {
     const size_t factory = add(BuildingKind::TessFactory, 0);
     const size_t fab = add(BuildingKind::Fabricator, 1);
 
-    apply1(sim, cmd::SetBuildingCarriers{0, ex, 50});
+    apply_apply1(sim, cmd::SetBuildingCarriers{0, ex, 50});
     EXPECT_EQ(sim.buildings[ex].carriers, 20u);
-    apply1(sim, cmd::SetBuildingCarriers{0, reactor, 5});
+    apply_apply1(sim, cmd::SetBuildingCarriers{0, reactor, 5});
     EXPECT_EQ(sim.buildings[reactor].carriers, 0u);
     const uint32_t fab_carriers = sim.buildings[fab].carriers;
-    apply1(sim, cmd::SetBuildingCarriers{0, fab, 5});  // side 1's building
+    apply_apply1(sim, cmd::SetBuildingCarriers{0, fab, 5});  // side 1's building
     EXPECT_EQ(sim.buildings[fab].carriers, fab_carriers);
-    apply1(sim, cmd::SetBuildingCarriers{1, fab, 5});
+    apply_apply1(sim, cmd::SetBuildingCarriers{1, fab, 5});
     EXPECT_EQ(sim.buildings[fab].carriers, 5u);
 
-    apply1(sim, cmd::SetBuildingEnabled{1, fab, false});
+    apply_apply1(sim, cmd::SetBuildingEnabled{1, fab, false});
     EXPECT_EQ(sim.buildings[fab].enabled, 0);
-    apply1(sim, cmd::SetBuildingEnabled{0, ex, false});  // not a factory kind
+    apply_apply1(sim, cmd::SetBuildingEnabled{0, ex, false});  // not a factory kind
     EXPECT_EQ(sim.buildings[ex].enabled, 1);
 
-    apply1(sim, cmd::SetBuildingRally{0, reactor, at(5)});
+    apply_apply1(sim, cmd::SetBuildingRally{0, reactor, apply_at(5)});
     EXPECT_FALSE(sim.buildings[reactor].rally.has_value());
-    apply1(sim, cmd::SetBuildingRally{0, factory, at(5) * 2.0});
+    apply_apply1(sim, cmd::SetBuildingRally{0, factory, apply_at(5) * 2.0});
     ASSERT_TRUE(sim.buildings[factory].rally.has_value());
-    EXPECT_NEAR(glm::length(*sim.buildings[factory].rally - at(5)), 0.0, 1e-15);
-    apply1(sim, cmd::SetBuildingRally{0, factory, std::nullopt});
+    EXPECT_NEAR(glm::length(*sim.buildings[factory].rally - apply_at(5)), 0.0, 1e-15);
+    apply_apply1(sim, cmd::SetBuildingRally{0, factory, std::nullopt});
     EXPECT_FALSE(sim.buildings[factory].rally.has_value());
-    apply1(sim, cmd::SetBuildingRally{0, 99, at(5)});  // out of range: nothing
+    apply_apply1(sim, cmd::SetBuildingRally{0, 99, apply_at(5)});  // out of range: nothing
 }
 
 TEST(ApplyAvatar, TakesOverTurnsPitchesAndReleases) {
-    Simulation sim = empty_world();
-    const size_t u = unit(sim, 0, 0);
+    Simulation sim = apply_empty_world();
+    const size_t u = apply_unit(sim, 0, 0);
     sim.units.attack_unit[u] = 3;
     sim.units.group[u] = 2;
     sim.units.state[u] = UNIT_MOVING;
     const DVec3 heading = sim.units.heading[u];
 
-    apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), -7, 5, 0.0f, 1.0f});
+    apply_apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), -7, 5, 0.0f, 1.0f});
     EXPECT_EQ(sim.units.avatar[u], 1);
     EXPECT_EQ(sim.units.avatar_fwd[u], -1);
     EXPECT_EQ(sim.units.avatar_strafe[u], 1);
@@ -470,36 +470,36 @@ TEST(ApplyAvatar, TakesOverTurnsPitchesAndReleases) {
     EXPECT_EQ(sim.units.state[u], UNIT_IDLE);
     EXPECT_EQ(sim.units.heading[u], heading);  // bit for bit
     EXPECT_EQ(sim.units.avatar_pitch[u], 1.0f);
-    apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 0, 0, 0.0f, 1.0f});
+    apply_apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 0, 0, 0.0f, 1.0f});
     EXPECT_EQ(sim.units.avatar_pitch[u], 1.4f);
     EXPECT_EQ(sim.units.avatar_fwd[u], 0);
 
     // A quarter turn about the normal: heading becomes n x h.
     const DVec3 n = sim.units.normal[u];
-    apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 0, 0, static_cast<float>(M_PI / 2.0), 0.0f});
+    apply_apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 0, 0, static_cast<float>(M_PI / 2.0), 0.0f});
     EXPECT_NEAR(glm::length(sim.units.heading[u] - glm::cross(n, heading)), 0.0, 1e-7);
 
     sim.units.avatar_fire[u] = 1;
     sim.units.state[u] = UNIT_DEAD;
-    apply1(sim, cmd::AvatarRelease{static_cast<uint32_t>(u)});
+    apply_apply1(sim, cmd::AvatarRelease{static_cast<uint32_t>(u)});
     EXPECT_EQ(sim.units.avatar[u], 0);
     EXPECT_EQ(sim.units.avatar_fire[u], 0);
     EXPECT_EQ(sim.units.state[u], UNIT_DEAD);
 
     // A dead unit cannot be taken over.
-    apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 1, 0, 0.0f, 0.0f});
+    apply_apply1(sim, cmd::AvatarCtl{static_cast<uint32_t>(u), 1, 0, 0.0f, 0.0f});
     EXPECT_EQ(sim.units.avatar[u], 0);
 }
 
 TEST(ApplyControl, EnemyAiSwitchAndSpawnTimer) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     sim.tick = 1000;
-    apply1(sim, cmd::SetEnemyAi{at(1) * 4.0, at(2), at(3), false});
+    apply_apply1(sim, cmd::SetEnemyAi{apply_at(1) * 4.0, apply_at(2), apply_at(3), false});
     EXPECT_EQ(sim.enemy_ai_on, 0);
     EXPECT_EQ(sim.war, 0);
-    EXPECT_NEAR(glm::length(sim.enemy_gate - at(1)), 0.0, 1e-15);
+    EXPECT_NEAR(glm::length(sim.enemy_gate - apply_at(1)), 0.0, 1e-15);
     EXPECT_EQ(sim.enemy_next_spawn_tick, 1090u);
-    apply1(sim, cmd::SetEnemyAi{at(1), at(2), at(3), true});
+    apply_apply1(sim, cmd::SetEnemyAi{apply_at(1), apply_at(2), apply_at(3), true});
     EXPECT_EQ(sim.enemy_ai_on, 1);
     EXPECT_EQ(sim.war, 1);
 }
@@ -507,7 +507,7 @@ TEST(ApplyControl, EnemyAiSwitchAndSpawnTimer) {
 namespace {
 
 size_t main_base(Simulation& sim, double east_m, uint8_t faction, uint32_t colony, bool operational = true) {
-    Building b = Building::create(BuildingKind::MainBase, at(east_m), {0, 0, 1},
+    Building b = Building::create(BuildingKind::MainBase, apply_at(east_m), {0, 0, 1},
                                   operational ? BuildingState::operational() : BuildingState::construction(0.5f));
     b.faction = faction;
     b.colony_id = colony;
@@ -519,16 +519,16 @@ size_t main_base(Simulation& sim, double east_m, uint8_t faction, uint32_t colon
 }  // namespace
 
 TEST(ApplyMove, SelectedUnitsOfEverySideWalkAndTakeTheirSidesNearestColony) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     main_base(sim, 1000, 0, 5);
     main_base(sim, 150, 0, 6, false);  // under construction: not a home
     main_base(sim, 120, 0, 0);         // no colony id
     main_base(sim, 200, 0, 8);
     main_base(sim, 210, 1, 9);
-    const size_t a = unit(sim, 0, 0);
-    const size_t b = unit(sim, 1, 10);
-    const size_t idle = unit(sim, 0, 20);
-    const size_t dead = unit(sim, 0, 30);
+    const size_t a = apply_unit(sim, 0, 0);
+    const size_t b = apply_unit(sim, 1, 10);
+    const size_t idle = apply_unit(sim, 0, 20);
+    const size_t dead = apply_unit(sim, 0, 30);
     sim.units.state[dead] = UNIT_DEAD;
     sim.units.selected[dead] = 1;
     sim.units.gather_deposit[a] = 3;
@@ -539,39 +539,39 @@ TEST(ApplyMove, SelectedUnitsOfEverySideWalkAndTakeTheirSidesNearestColony) {
     // Selecting and moving in one list moves the newly selected units (side 1's unit was
     // selected in match mode).
     sim.units.selected[b] = 1;
-    sim.apply(std::vector<Command>{cmd::Select{{static_cast<uint32_t>(a)}, true}, cmd::Move{at(100) * 7.0}});
+    sim.apply(std::vector<Command>{cmd::Select{{static_cast<uint32_t>(a)}, true}, cmd::Move{apply_at(100) * 7.0}});
     EXPECT_EQ(sim.units.home_colony[a], 8u);
     EXPECT_EQ(sim.units.home_colony[b], 9u);
     EXPECT_EQ(sim.units.gather_deposit[a], -1);
     for (const size_t u : {a, b}) {
         EXPECT_EQ(sim.units.has_move[u], 1) << u;
         EXPECT_NE(sim.units.group[u], 0u) << u;
-        EXPECT_LT(ground_distance_m(sim.units.group_target[u], at(100)), 1e-6) << u;
+        EXPECT_LT(ground_distance_m(sim.units.group_target[u], apply_at(100)), 1e-6) << u;
     }
     EXPECT_EQ(sim.units.get(idle), idle_before);
     EXPECT_EQ(sim.units.get(dead), dead_before);
 }
 
 TEST(ApplyMove, NothingSelectedOrNoOwnUnitsChangesNothing) {
-    Simulation sim = empty_world();
-    unit(sim, 0, 0);
-    unit(sim, 1, 10);
+    Simulation sim = apply_empty_world();
+    apply_unit(sim, 0, 0);
+    apply_unit(sim, 1, 10);
     const uint64_t before = state_hash(sim);
-    apply1(sim, cmd::Move{at(50)});
+    apply_apply1(sim, cmd::Move{apply_at(50)});
     EXPECT_EQ(state_hash(sim), before);
-    apply1(sim, cmd::MatchOrder{0, {1, 5}, at(50)});  // side 1's unit and one beyond the table
+    apply_apply1(sim, cmd::MatchOrder{0, {1, 5}, apply_at(50)});  // side 1's unit and one beyond the table
     EXPECT_EQ(state_hash(sim), before);
 }
 
 TEST(ApplyMove, CommanderOrderMovesListedOwnUnitsHomeToTheCommandSidesColony) {
-    Simulation sim = empty_world();
+    Simulation sim = apply_empty_world();
     main_base(sim, 100, 1, 4);
     main_base(sim, 90, 0, 2);
-    const size_t mine = unit(sim, 1, 0);
-    const size_t other = unit(sim, 0, 5);
+    const size_t mine = apply_unit(sim, 1, 0);
+    const size_t other = apply_unit(sim, 0, 5);
     sim.units.attack_unit[mine] = 1;
     const auto other_before = sim.units.get(other);
-    apply1(sim, cmd::MatchOrder{1, {static_cast<uint32_t>(mine), static_cast<uint32_t>(other)}, at(100)});
+    apply_apply1(sim, cmd::MatchOrder{1, {static_cast<uint32_t>(mine), static_cast<uint32_t>(other)}, apply_at(100)});
     EXPECT_EQ(sim.units.home_colony[mine], 4u);
     EXPECT_EQ(sim.units.attack_unit[mine], -1);
     EXPECT_EQ(sim.units.has_move[mine], 1);
@@ -579,19 +579,19 @@ TEST(ApplyMove, CommanderOrderMovesListedOwnUnitsHomeToTheCommandSidesColony) {
 }
 
 TEST(ApplySettings, BuildSitesAndWorkshopsFollowTheSideByte) {
-    Simulation sim = empty_world();
-    const size_t builder = unit(sim, 1, 0);
-    const size_t own = unit(sim, 0, 10);
-    sim.factions[1].build_sites = {at(50)};
+    Simulation sim = apply_empty_world();
+    const size_t builder = apply_unit(sim, 1, 0);
+    const size_t own = apply_unit(sim, 0, 10);
+    sim.factions[1].build_sites = {apply_at(50)};
     sim.factions[1].build_site_ready = {1};
     sim.units.build_site[builder] = 0;
     sim.units.build_site[own] = 0;
-    apply1(sim, cmd::SetBuildSites{9, {}});
+    apply_apply1(sim, cmd::SetBuildSites{9, {}});
     EXPECT_TRUE(sim.factions[1].build_sites.empty());
     EXPECT_EQ(sim.units.build_site[builder], -1);
     EXPECT_EQ(sim.units.build_site[own], 0);  // side 0's unit keeps its site
 
-    apply1(sim, cmd::SetWorkshops{1, {{at(60) * 2.0, true, 3}, {at(70), false, 1}}});
+    apply_apply1(sim, cmd::SetWorkshops{1, {{apply_at(60) * 2.0, true, 3}, {apply_at(70), false, 1}}});
     const FactionState& f = sim.factions[1];
     ASSERT_EQ(f.workshops.size(), 2u);
     EXPECT_NEAR(glm::length(f.workshops[0]), 1.0, 1e-15);
@@ -600,14 +600,14 @@ TEST(ApplySettings, BuildSitesAndWorkshopsFollowTheSideByte) {
 }
 
 TEST(ApplyDispatch, ApplicationCommandsLeaveTheWorldAlone) {
-    Simulation sim = empty_world();
-    unit(sim, 0, 0);
+    Simulation sim = apply_empty_world();
+    apply_unit(sim, 0, 0);
     sim.units.selected[0] = 1;
     const uint64_t before = state_hash(sim);
     log::Capture cap;
-    sim.apply(std::vector<Command>{cmd::DemolishAt{0, SITE}, cmd::LlmInput{2, "key"}, cmd::CameraZoom{2.0},
+    sim.apply(std::vector<Command>{cmd::DemolishAt{0, APPLY_SITE}, cmd::LlmInput{2, "key"}, cmd::CameraZoom{2.0},
                                    cmd::CameraFocus{DVec3(0.0)}, cmd::BuildConfirm{},
-                                   cmd::BuildAt{0, BuildingKind::Reactor, SITE}});
+                                   cmd::BuildAt{0, BuildingKind::Reactor, APPLY_SITE}});
     EXPECT_EQ(state_hash(sim), before);
     EXPECT_TRUE(cap.lines().empty());  // not refused either: they are simply not the world's
 }

@@ -15,7 +15,7 @@ using namespace vesk;
 
 namespace {
 
-struct World : vesk::fixtures::SiteWorld {
+struct FactoryQueueWorld : vesk::fixtures::SiteWorld {
     // Through the command check: a zero gate, meaning "any factory", must pass it.
     void run(const Command& c) { sim.apply(std::span<const Command>(&c, 1)); }
     DVec3 gate_of(size_t b) const { return normalize(building_frame(sim.buildings[b]).gate); }
@@ -34,7 +34,7 @@ TEST(FactoryQueue, WithoutAGateTheShortestQueueTakesTheOrderFirstOnTies) {
         uint32_t qa, qb, wa, wb;
     };
     for (const Case& k : {Case{3, 1, 3, 2}, Case{2, 2, 3, 2}}) {
-        World w;
+        FactoryQueueWorld w;
         const size_t a = w.add(BuildingKind::TessFactory, 0.0);
         const size_t b = w.add(BuildingKind::TessFactory, 100.0);
         w.sim.buildings[a].queue = k.qa;
@@ -47,7 +47,7 @@ TEST(FactoryQueue, WithoutAGateTheShortestQueueTakesTheOrderFirstOnTies) {
 }
 
 TEST(FactoryQueue, AGateChoosesTheNearestFactoryWhateverTheQueuesAndSetsTheOrderPoints) {
-    World w;
+    FactoryQueueWorld w;
     const size_t a = w.add(BuildingKind::TessFactory, 0.0);
     const size_t b = w.add(BuildingKind::TessFactory, 100.0);
     const size_t site = w.add(BuildingKind::TessFactory, 200.0, 0.0, 0, HALF_BUILT);
@@ -67,7 +67,7 @@ TEST(FactoryQueue, AGateChoosesTheNearestFactoryWhateverTheQueuesAndSetsTheOrder
 }
 
 TEST(FactoryQueue, WithoutFactoriesTheSideQueueUsesTheFirstGateOrRefuses) {
-    World w;
+    FactoryQueueWorld w;
     FactionState& f = w.sim.factions[0];
     f.factory_gates.clear();
     f.factory_rallies.clear();
@@ -102,14 +102,14 @@ TEST(FactoryQueue, WithoutFactoriesTheSideQueueUsesTheFirstGateOrRefuses) {
 }
 
 TEST(FactoryQueue, FactionByteTwoWorksOnSideOneAndPrintsBothWays) {
-    World w;
+    FactoryQueueWorld w;
     const size_t f1 = w.add(BuildingKind::TessFactory, 0.0, 0.0, 1);
     log::Capture cap;
     w.run(queue(2));
     EXPECT_EQ(w.sim.buildings[f1].queue, 1u);
     EXPECT_TRUE(cap.contains(fmt::format("BUS QueueTessarin: сторона 1, фабрика {} — очередь 1 шт", f1)));
 
-    World v;
+    FactoryQueueWorld v;
     v.sim.factions[1].factory_gates.clear();
     v.sim.factions[1].factory_rallies.clear();
     log::Capture cap2;
@@ -122,7 +122,7 @@ TEST(FactoryQueue, FactionByteTwoWorksOnSideOneAndPrintsBothWays) {
 }
 
 TEST(FactoryQueue, UnqueueTakesTheLongestQueueThenTheSideQueueAndClearsProgressAtZero) {
-    World w;
+    FactoryQueueWorld w;
     const size_t a = w.add(BuildingKind::TessFactory, 0.0);
     const size_t b = w.add(BuildingKind::TessFactory, 100.0);
     FactionState& f = w.sim.factions[0];
@@ -147,7 +147,7 @@ TEST(FactoryQueue, UnqueueTakesTheLongestQueueThenTheSideQueueAndClearsProgressA
 }
 
 TEST(FactoryQueue, UnqueueWithAGateMayPickASiteAndLeavesItAtZero) {
-    World w;
+    FactoryQueueWorld w;
     w.add(BuildingKind::TessFactory, 0.0);
     const size_t site = w.add(BuildingKind::TessFactory, 100.0, 0.0, 0, HALF_BUILT);
     w.sim.factions[0].factory_queue = 2;
@@ -157,7 +157,7 @@ TEST(FactoryQueue, UnqueueWithAGateMayPickASiteAndLeavesItAtZero) {
 }
 
 TEST(FactoryQueue, QueuesSaturate) {
-    World w;
+    FactoryQueueWorld w;
     const size_t a = w.add(BuildingKind::TessFactory, 0.0);
     w.sim.buildings[a].queue = 4294967295u;
     w.run(queue(0));

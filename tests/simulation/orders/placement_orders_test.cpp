@@ -14,26 +14,26 @@ using namespace vesk;
 
 namespace {
 
-const DVec3 SITE = normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 PLACEMENT_ORDERS_SITE = normalize(DVec3(0.3, 0.5, 0.8));
 
-DVec3 at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(SITE);
-    return offset_on_sphere(SITE, b.east, b.north, east_m / R, north_m / R);
+DVec3 placement_orders_at(double east_m, double north_m = 0.0) {
+    const TangentBasis b = tangent_basis(PLACEMENT_ORDERS_SITE);
+    return offset_on_sphere(PLACEMENT_ORDERS_SITE, b.east, b.north, east_m / R, north_m / R);
 }
 
-Simulation empty_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(SITE));
+Simulation placement_orders_empty_world() {
+    Simulation sim = Simulation::create(0, 5, glm::vec3(PLACEMENT_ORDERS_SITE));
     sim.units = UnitColumns{};
     sim.deposits.clear();
     return sim;
 }
 
-size_t unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
-    sim.spawn_unit(at(east_m, north_m), at(east_m, north_m), faction, 0.0);
+size_t placement_orders_unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
+    sim.spawn_unit(placement_orders_at(east_m, north_m), placement_orders_at(east_m, north_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
-size_t building(Simulation& sim, BuildingKind kind, uint8_t faction, const DVec3& p, bool operational = true) {
+size_t placement_orders_building(Simulation& sim, BuildingKind kind, uint8_t faction, const DVec3& p, bool operational = true) {
     Building b = Building::create(kind, p, tangent_basis(p).north,
                                   operational ? BuildingState::operational() : BuildingState::construction(0.3f));
     b.faction = faction;
@@ -41,9 +41,9 @@ size_t building(Simulation& sim, BuildingKind kind, uint8_t faction, const DVec3
     return sim.buildings.size() - 1;
 }
 
-void apply1(Simulation& sim, const Command& c) { sim.apply(std::vector<Command>{c}); }
+void placement_orders_apply1(Simulation& sim, const Command& c) { sim.apply(std::vector<Command>{c}); }
 
-cmd::PlaceBuilding place(BuildingKind kind, const DVec3& p, uint8_t faction = 0) {
+cmd::PlaceBuilding placement_orders_place(BuildingKind kind, const DVec3& p, uint8_t faction = 0) {
     return cmd::PlaceBuilding{faction, kind, p, tangent_basis(p).east};
 }
 
@@ -84,17 +84,17 @@ TEST(PlaceBuilding, RefusalsComeInTheirOrder) {
         {"reactor too poor", BuildingKind::Reactor, 10.0, 100.0, true, std::nullopt, 79.98f, "НЕ ХВАТАЕТ РЕСУРСОВ"},
     };
     for (const Case& k : cases) {
-        Simulation sim = empty_world();
+        Simulation sim = placement_orders_empty_world();
         sim.tick = 321;
-        unit(sim, 0, k.unit_east_m);
-        if (k.base_east_m) building(sim, BuildingKind::MainBase, 0, at(*k.base_east_m), k.base_finished);
-        if (k.enemy_east_m) building(sim, BuildingKind::Warehouse, 1, at(*k.enemy_east_m));
+        placement_orders_unit(sim, 0, k.unit_east_m);
+        if (k.base_east_m) placement_orders_building(sim, BuildingKind::MainBase, 0, placement_orders_at(*k.base_east_m), k.base_finished);
+        if (k.enemy_east_m) placement_orders_building(sim, BuildingKind::Warehouse, 1, placement_orders_at(*k.enemy_east_m));
         sim.factions[0].resources.metal = k.metal;
         const size_t before = sim.buildings.size();
         const Resources res = sim.factions[0].resources;
 
         log::Capture cap;
-        apply1(sim, place(k.kind, at(0.0)));
+        placement_orders_apply1(sim, placement_orders_place(k.kind, placement_orders_at(0.0)));
 
         const std::string name(debug_name(k.kind));
         if (k.refusal == nullptr) {
@@ -114,14 +114,14 @@ TEST(PlaceBuilding, RefusalsComeInTheirOrder) {
 }
 
 TEST(PlaceBuilding, AcceptedSiteIsPaidWithinTheSlackAndLaidOut) {
-    Simulation sim = empty_world();
-    unit(sim, 0, 10.0);
-    building(sim, BuildingKind::MainBase, 0, at(-100.0));
+    Simulation sim = placement_orders_empty_world();
+    placement_orders_unit(sim, 0, 10.0);
+    placement_orders_building(sim, BuildingKind::MainBase, 0, placement_orders_at(-100.0));
     sim.factions[0].resources.metal = 39.995f;  // a Fabricator costs 40 metal and 40 regolith
     sim.factions[0].resources.regolith = 100.0f;
     const DVec3 heading(0.0, 0.0, 2.0);
 
-    apply1(sim, cmd::PlaceBuilding{0, BuildingKind::Fabricator, at(0.0) * 3.0, heading});
+    placement_orders_apply1(sim, cmd::PlaceBuilding{0, BuildingKind::Fabricator, placement_orders_at(0.0) * 3.0, heading});
 
     ASSERT_EQ(sim.buildings.size(), 2u);
     EXPECT_FLOAT_EQ(sim.factions[0].resources.metal, 39.995f - 40.0f);
@@ -130,7 +130,7 @@ TEST(PlaceBuilding, AcceptedSiteIsPaidWithinTheSlackAndLaidOut) {
     const Building& b = sim.buildings[1];
     EXPECT_TRUE(b.state.is_construction());
     EXPECT_EQ(b.state.progress, 0.0f);
-    EXPECT_LT(glm::length(b.normal - at(0.0)), 1e-15);
+    EXPECT_LT(glm::length(b.normal - placement_orders_at(0.0)), 1e-15);
     EXPECT_EQ(b.heading, DVec3(0.0, 0.0, 1.0));
     EXPECT_EQ(b.health, 700.0f);
     EXPECT_EQ(b.carriers, 2u);
@@ -142,18 +142,18 @@ TEST(PlaceBuilding, AcceptedSiteIsPaidWithinTheSlackAndLaidOut) {
 }
 
 TEST(PlaceBuilding, AnExtractorNeedsADepositAndBringsItIntoTheList) {
-    Simulation sim = empty_world();
+    Simulation sim = placement_orders_empty_world();
     // A deposit of the world's seed some way from the site, not yet in the world's list.
-    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, SITE, 3000.0 / R);
+    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, PLACEMENT_ORDERS_SITE, 3000.0 / R);
     ASSERT_FALSE(around.empty());
     const Deposit d = around.front();
     const TangentBasis tb = tangent_basis(d.normal);
     const DVec3 base_at = offset_on_sphere(d.normal, tb.east, tb.north, 120.0 / R, 0.0);
     sim.spawn_unit(d.normal, d.normal, 0, 0.0);
-    building(sim, BuildingKind::MainBase, 0, base_at);
+    placement_orders_building(sim, BuildingKind::MainBase, 0, base_at);
     ASSERT_TRUE(sim.deposits.empty());
 
-    apply1(sim, place(BuildingKind::Extractor, d.normal));
+    placement_orders_apply1(sim, placement_orders_place(BuildingKind::Extractor, d.normal));
     ASSERT_EQ(sim.buildings.size(), 2u) << (sim.placement_refusals[0] ? sim.placement_refusals[0]->text : "");
     EXPECT_EQ(sim.buildings[1].carriers, 4u);
     EXPECT_FALSE(sim.deposits.empty());
@@ -165,10 +165,10 @@ TEST(PlaceBuilding, AnExtractorNeedsADepositAndBringsItIntoTheList) {
         if (!simulation::nearest_deposit(simulation::generate_deposits(sim.seed, p, 3000.0 / R), p, R)) off = p;
     }
     ASSERT_TRUE(off.has_value());
-    Simulation bare = empty_world();
+    Simulation bare = placement_orders_empty_world();
     bare.spawn_unit(*off, *off, 0, 0.0);
-    building(bare, BuildingKind::MainBase, 0, offset_on_sphere(*off, tb.east, tb.north, -100.0 / R, 0.0));
-    apply1(bare, place(BuildingKind::Extractor, *off));
+    placement_orders_building(bare, BuildingKind::MainBase, 0, offset_on_sphere(*off, tb.east, tb.north, -100.0 / R, 0.0));
+    placement_orders_apply1(bare, placement_orders_place(BuildingKind::Extractor, *off));
     EXPECT_EQ(bare.buildings.size(), 1u);
     ASSERT_TRUE(bare.placement_refusals[0].has_value());
     EXPECT_EQ(bare.placement_refusals[0]->text, "НУЖНА ЗАЛЕЖЬ");
@@ -176,11 +176,11 @@ TEST(PlaceBuilding, AnExtractorNeedsADepositAndBringsItIntoTheList) {
 
 TEST(RemoveBuilding, RefundsHalfOrThreeQuartersOfTheCost) {
     for (const bool finished : {true, false}) {
-        Simulation sim = empty_world();
+        Simulation sim = placement_orders_empty_world();
         sim.factions[0].resources = Resources{100.0f, 100.0f, 0.0f, 0.0f};
-        building(sim, BuildingKind::Warehouse, 0, at(0.0), finished);
+        placement_orders_building(sim, BuildingKind::Warehouse, 0, placement_orders_at(0.0), finished);
         log::Capture cap;
-        apply1(sim, cmd::RemoveBuilding{0, 0});
+        placement_orders_apply1(sim, cmd::RemoveBuilding{0, 0});
         EXPECT_TRUE(sim.buildings.empty());
         EXPECT_TRUE(sim.building_damage.empty());
         EXPECT_FLOAT_EQ(sim.factions[0].resources.metal, finished ? 125.0f : 137.5f);
@@ -191,31 +191,31 @@ TEST(RemoveBuilding, RefundsHalfOrThreeQuartersOfTheCost) {
 }
 
 TEST(RemoveBuilding, WrongIndexOrOtherSidesBuildingChangesNothing) {
-    Simulation sim = empty_world();
-    building(sim, BuildingKind::Warehouse, 1, at(0.0));
+    Simulation sim = placement_orders_empty_world();
+    placement_orders_building(sim, BuildingKind::Warehouse, 1, placement_orders_at(0.0));
     const Resources before = sim.factions[0].resources;
     log::Capture cap;
-    apply1(sim, cmd::RemoveBuilding{0, 0});
-    apply1(sim, cmd::RemoveBuilding{1, 1});
+    placement_orders_apply1(sim, cmd::RemoveBuilding{0, 0});
+    placement_orders_apply1(sim, cmd::RemoveBuilding{1, 1});
     EXPECT_EQ(sim.buildings.size(), 1u);
     EXPECT_EQ(sim.factions[0].resources, before);
     EXPECT_FALSE(cap.contains("sim RemoveBuilding"));
 }
 
 TEST(RemoveBuilding, AttackOrdersFollowTheBuildingsThatMoveDown) {
-    Simulation sim = empty_world();
-    for (int i = 0; i < 6; i++) building(sim, BuildingKind::Reactor, 0, at(100.0 * i));
-    const size_t on5 = unit(sim, 1, 10.0, 30.0);
-    const size_t on3 = unit(sim, 1, 20.0, 30.0);
-    const size_t on1 = unit(sim, 1, 30.0, 30.0);
+    Simulation sim = placement_orders_empty_world();
+    for (int i = 0; i < 6; i++) placement_orders_building(sim, BuildingKind::Reactor, 0, placement_orders_at(100.0 * i));
+    const size_t on5 = placement_orders_unit(sim, 1, 10.0, 30.0);
+    const size_t on3 = placement_orders_unit(sim, 1, 20.0, 30.0);
+    const size_t on1 = placement_orders_unit(sim, 1, 30.0, 30.0);
     sim.units.attack_building[on5] = 5;
     sim.units.attack_building[on3] = 3;
     sim.units.attack_building[on1] = 1;
 
-    apply1(sim, cmd::RemoveBuilding{0, 3});
+    placement_orders_apply1(sim, cmd::RemoveBuilding{0, 3});
 
     ASSERT_EQ(sim.buildings.size(), 5u);
-    EXPECT_LT(glm::length(sim.buildings[3].normal - at(400.0)), 1e-15);
+    EXPECT_LT(glm::length(sim.buildings[3].normal - placement_orders_at(400.0)), 1e-15);
     EXPECT_EQ(sim.units.attack_building[on5], 4);
     EXPECT_EQ(sim.units.attack_building[on3], -1);
     EXPECT_EQ(sim.units.attack_building[on1], 1);

@@ -13,9 +13,9 @@ using namespace vesk::simulation;
 
 namespace {
 
-constexpr float DT = 1.0f / 30.0f;
+constexpr float COLONY_ECONOMY_DT = 1.0f / 30.0f;
 
-struct World : vesk::fixtures::SiteWorld {
+struct ColonyEconomyWorld : vesk::fixtures::SiteWorld {
     size_t add_deposit(double east_m, float amount) {
         return SiteWorld::add_deposit(at(east_m), amount, 200.0f, DepositKind::Regolith, 3);
     }
@@ -34,7 +34,7 @@ TEST(ColonyEconomy, BoostFollowsTheEnergySurplus) {
 }
 
 TEST(ColonyEconomy, EnergyAndCapsAndWorkshops) {
-    World w;
+    ColonyEconomyWorld w;
     FactionState& f = w.sim.factions[0];
     f.e_produce = 20.0f;
     f.e_consume = 10.0f;
@@ -46,12 +46,12 @@ TEST(ColonyEconomy, EnergyAndCapsAndWorkshops) {
     f.workshop_regolith = {10.0f, 10.0f};
     f.workshop_metal = {0.0f, 0.0f};
     f.workshop_cycle = {0.99f, 0.0f};
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_FLOAT_EQ(f.resources.energy, 10.0f);
     EXPECT_FLOAT_EQ(f.resources.regolith, 230.0f);
     EXPECT_FLOAT_EQ(f.resources.metal, 250.0f);
     // 1.5 kg/s at boost 1.5 for one tick.
-    const float take = 1.5f * 1.5f * DT;
+    const float take = 1.5f * 1.5f * COLONY_ECONOMY_DT;
     EXPECT_FLOAT_EQ(f.workshop_regolith[0], 10.0f - take);
     EXPECT_FLOAT_EQ(f.workshop_metal[0], take);
     EXPECT_NEAR(f.workshop_cycle[0], 0.99 + take * 0.125, 1e-6);
@@ -59,25 +59,25 @@ TEST(ColonyEconomy, EnergyAndCapsAndWorkshops) {
 }
 
 TEST(ColonyEconomy, SideQueueHoldsAtNearlyOneWithoutMetalThenMakesTheUnitOnTheSecondTick) {
-    World w;
+    ColonyEconomyWorld w;
     FactionState& f = w.sim.factions[0];
     f.factory_queue = 1;
     f.factory_metal = 19.9f;
     f.factory_progress = 0.9995f;
     const size_t before = w.sim.units.size();
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_FLOAT_EQ(f.factory_progress, 0.999f);
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_FLOAT_EQ(f.factory_progress, 0.999f);
     EXPECT_EQ(w.sim.units.size(), before);
 
     f.factory_metal = 20.0f;
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_EQ(w.sim.units.size(), before);
     EXPECT_EQ(f.factory_queue, 1u);
     log::Capture cap;
     w.sim.tick = 77;
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_EQ(w.sim.units.size(), before + 1);
     EXPECT_EQ(f.factory_queue, 0u);
     EXPECT_FLOAT_EQ(f.factory_metal, 0.0f);
@@ -86,13 +86,13 @@ TEST(ColonyEconomy, SideQueueHoldsAtNearlyOneWithoutMetalThenMakesTheUnitOnTheSe
 }
 
 TEST(ColonyEconomy, SideQueueMakesSeveralUnitsOnlyFromWholeProgress) {
-    World w;
+    ColonyEconomyWorld w;
     FactionState& f = w.sim.factions[0];
     f.factory_queue = 5;
     f.factory_metal = 100.0f;
     f.tessarin_rate = 60.0f;  // two units' progress in one tick
     const size_t before = w.sim.units.size();
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_EQ(w.sim.units.size(), before + 2);
     EXPECT_EQ(f.factory_queue, 3u);
     EXPECT_FLOAT_EQ(f.factory_metal, 60.0f);
@@ -100,7 +100,7 @@ TEST(ColonyEconomy, SideQueueMakesSeveralUnitsOnlyFromWholeProgress) {
 }
 
 TEST(ColonyEconomy, OnlyTheFirstOfTwoFactoriesMakesAUnitInATick) {
-    World w;
+    ColonyEconomyWorld w;
     const size_t a = w.add(BuildingKind::TessFactory, 0.0);
     const size_t b = w.add(BuildingKind::TessFactory, 80.0);
     FactionState& f = w.sim.factions[0];
@@ -112,7 +112,7 @@ TEST(ColonyEconomy, OnlyTheFirstOfTwoFactoriesMakesAUnitInATick) {
     const size_t before = w.sim.units.size();
     log::Capture cap;
     w.sim.tick = 12;
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_EQ(w.sim.units.size(), before + 1);
     EXPECT_EQ(w.sim.buildings[a].queue, 1u);
     EXPECT_EQ(w.sim.buildings[b].queue, 1u);
@@ -122,13 +122,13 @@ TEST(ColonyEconomy, OnlyTheFirstOfTwoFactoriesMakesAUnitInATick) {
         "Фабрика {} стороны 0: тессарина по заказу построена (в очереди этой фабрики 1, металла 80, тик 12)", a)));
     // A factory that lacks metal holds at 0.999 and makes nothing.
     f.factory_metal = 10.0f;
-    run_colony_economy(w.sim, DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
     EXPECT_EQ(w.sim.units.size(), before + 1);
     EXPECT_FLOAT_EQ(w.sim.buildings[b].order_progress, 0.999f);
 }
 
 TEST(ColonyEconomy, GridFormationRowsMoveAwayFromTheGate) {
-    World w;
+    ColonyEconomyWorld w;
     const DVec3 rally = w.at(0.0);
     const DVec3 gate = w.at(0.0, -10.0);  // south of the rally: forward is north
     struct Case {
@@ -148,25 +148,25 @@ TEST(ColonyEconomy, GridFormationRowsMoveAwayFromTheGate) {
 }
 
 TEST(ColonyEconomy, ExtractorsDrainTheirDepositsIntoTheirStores) {
-    World w;
+    ColonyEconomyWorld w;
     const size_t e = w.add(BuildingKind::Extractor, 0.0);
     const size_t d = w.add_deposit(0.0, 100.0f);
     FactionState& f = w.sim.factions[0];
     f.extractor_deposits = {d};
     f.extractor_buildings = {e};
     w.sim.tick = 5;
-    run_colony_economy(w.sim, DT);
-    EXPECT_FLOAT_EQ(w.sim.deposits[d].amount, 100.0f - 4.0f * DT);
-    EXPECT_FLOAT_EQ(w.sim.buildings[e].store, 4.0f * DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
+    EXPECT_FLOAT_EQ(w.sim.deposits[d].amount, 100.0f - 4.0f * COLONY_ECONOMY_DT);
+    EXPECT_FLOAT_EQ(w.sim.buildings[e].store, 4.0f * COLONY_ECONOMY_DT);
     ASSERT_TRUE(w.sim.depleted_cells.count(w.sim.deposits[d].cell));
     EXPECT_EQ(w.sim.depleted_cells[w.sim.deposits[d].cell].tick, 5u);
     // A full store takes nothing.
     w.sim.buildings[e].store = spec(BuildingKind::Extractor).store_cap;
-    run_colony_economy(w.sim, DT);
-    EXPECT_FLOAT_EQ(w.sim.deposits[d].amount, 100.0f - 4.0f * DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
+    EXPECT_FLOAT_EQ(w.sim.deposits[d].amount, 100.0f - 4.0f * COLONY_ECONOMY_DT);
 
     // Without extractor buildings listed, each listed deposit loses 8 per second.
     f.extractor_buildings.clear();
-    run_colony_economy(w.sim, DT);
-    EXPECT_FLOAT_EQ(w.sim.deposits[d].amount, 100.0f - 4.0f * DT - 8.0f * DT);
+    run_colony_economy(w.sim, COLONY_ECONOMY_DT);
+    EXPECT_FLOAT_EQ(w.sim.deposits[d].amount, 100.0f - 4.0f * COLONY_ECONOMY_DT - 8.0f * COLONY_ECONOMY_DT);
 }

@@ -19,26 +19,26 @@ DVec3 offset_m(const DVec3& p, double east_m, double north_m) {
     return offset_on_sphere(p, b.east, b.north, east_m / R, north_m / R);
 }
 
-const DVec3 HERE = normalize(DVec3(0.4, 0.2, 0.9));
+const DVec3 DEPOSITS_HERE = normalize(DVec3(0.4, 0.2, 0.9));
 
 }  // namespace
 
 TEST(Deposits, SameSeedAndQueryGiveIdenticalLists) {
-    const auto a = generate_deposits(77, HERE, 3000.0 / R);
-    const auto b = generate_deposits(77, HERE, 3000.0 / R);
+    const auto a = generate_deposits(77, DEPOSITS_HERE, 3000.0 / R);
+    const auto b = generate_deposits(77, DEPOSITS_HERE, 3000.0 / R);
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
-    const auto c = generate_deposits(78, HERE, 3000.0 / R);
+    const auto c = generate_deposits(78, DEPOSITS_HERE, 3000.0 / R);
     EXPECT_NE(a, c);
     for (const Deposit& d : a) {
         EXPECT_EQ(d.amount, d.max);
-        EXPECT_LE(ground_distance_m(d.normal, HERE), 3000.0 + 1e-6);
+        EXPECT_LE(ground_distance_m(d.normal, DEPOSITS_HERE), 3000.0 + 1e-6);
     }
 }
 
 TEST(Deposits, OverlappingQueriesAgreeOnCommonCells) {
-    const DVec3 other = offset_m(HERE, 2500.0, 1000.0);
-    const auto a = generate_deposits(5, HERE, 4000.0 / R);
+    const DVec3 other = offset_m(DEPOSITS_HERE, 2500.0, 1000.0);
+    const auto a = generate_deposits(5, DEPOSITS_HERE, 4000.0 / R);
     const auto b = generate_deposits(5, other, 4000.0 / R);
     std::map<std::pair<int32_t, int32_t>, Deposit> by_cell;
     for (const Deposit& d : a) by_cell[d.cell] = d;
@@ -53,7 +53,7 @@ TEST(Deposits, OverlappingQueriesAgreeOnCommonCells) {
 }
 
 TEST(Deposits, ListIsLongitudeMajorAscending) {
-    const auto a = generate_deposits(9, HERE, 5000.0 / R);
+    const auto a = generate_deposits(9, DEPOSITS_HERE, 5000.0 / R);
     for (size_t i = 1; i < a.size(); i++) EXPECT_LT(a[i - 1].cell, a[i].cell);
 }
 
@@ -89,13 +89,13 @@ TEST(Deposits, KindsAndSizesStayInTheirRanges) {
 }
 
 TEST(Deposits, ZeroRadiusVisitsThreeByThreeAndKeepsOnlyTheCentre) {
-    EXPECT_TRUE(generate_deposits(3, HERE, 0.0).empty());
+    EXPECT_TRUE(generate_deposits(3, DEPOSITS_HERE, 0.0).empty());
     size_t calls = 0;
     const CellScoreFn count = [&](const DVec3&) {
         calls++;
         return CellScore{};
     };
-    generate_deposits(3, HERE, 0.0, count);
+    generate_deposits(3, DEPOSITS_HERE, 0.0, count);
     EXPECT_EQ(calls, 0u);  // no cell point is exactly the centre
 }
 
@@ -106,7 +106,7 @@ TEST(Deposits, CellScoreIsCalledOnlyInsideTheRadiusAndBoundsTheWalk) {
         return CellScore{};
     };
     // A huge radius walks at most (2·120 + 1)² cells.
-    generate_deposits(3, HERE, 1.0, count);
+    generate_deposits(3, DEPOSITS_HERE, 1.0, count);
     EXPECT_LE(calls, 241u * 241u);
     EXPECT_GT(calls, 241u * 200u);
 }
@@ -138,7 +138,7 @@ TEST(Deposits, ChancesFromACellScore) {
 TEST(Deposits, RichOreFromClassFour) {
     const CellScoreFn rich = [](const DVec3&) { return CellScore{1.0f, 0.0f, 4}; };
     size_t ore = 0;
-    for (const Deposit& d : generate_deposits(8, HERE, 20000.0 / R, rich)) {
+    for (const Deposit& d : generate_deposits(8, DEPOSITS_HERE, 20000.0 / R, rich)) {
         if (d.kind != DepositKind::Ore) continue;
         ore++;
         EXPECT_GE(d.max, 1.5f * 360.0f);
@@ -148,84 +148,84 @@ TEST(Deposits, RichOreFromClassFour) {
 }
 
 TEST(Deposits, MaskScoreFailureGivesTheDefault) {
-    const CellScore s = mask_cell_score(nullptr, 0, HERE);
+    const CellScore s = mask_cell_score(nullptr, 0, DEPOSITS_HERE);
     EXPECT_EQ(s, (CellScore{1.0f, 0.0f, 0}));
 }
 
 TEST(Deposits, NearestSkipsEmptyAndKeepsTheEarlierOnTies) {
     std::vector<Deposit> list(3);
-    list[0].normal = HERE;
+    list[0].normal = DEPOSITS_HERE;
     list[0].radius_m = 20.0;
     list[0].amount = 0.0f;
-    list[1].normal = offset_m(HERE, 5.0, 0.0);
+    list[1].normal = offset_m(DEPOSITS_HERE, 5.0, 0.0);
     list[1].radius_m = 20.0;
     list[1].amount = 10.0f;
-    list[2].normal = offset_m(HERE, 5.0, 0.0);
+    list[2].normal = offset_m(DEPOSITS_HERE, 5.0, 0.0);
     list[2].radius_m = 20.0;
     list[2].amount = 10.0f;
-    EXPECT_EQ(nearest_deposit(list, HERE, R), std::optional<size_t>(1));
-    EXPECT_EQ(nearest_deposit(std::span(list.data(), 1), HERE, R), std::nullopt);
-    EXPECT_EQ(nearest_deposit(list, offset_m(HERE, 30.0, 0.0), R), std::nullopt);
+    EXPECT_EQ(nearest_deposit(list, DEPOSITS_HERE, R), std::optional<size_t>(1));
+    EXPECT_EQ(nearest_deposit(std::span(list.data(), 1), DEPOSITS_HERE, R), std::nullopt);
+    EXPECT_EQ(nearest_deposit(list, offset_m(DEPOSITS_HERE, 30.0, 0.0), R), std::nullopt);
 }
 
 TEST(Placement, WarehouseBesideAMainBaseNeedsSixteenMetres) {
-    const Building base = Building::create(BuildingKind::MainBase, HERE, {1, 0, 0}, BuildingState::operational());
+    const Building base = Building::create(BuildingKind::MainBase, DEPOSITS_HERE, {1, 0, 0}, BuildingState::operational());
     const std::vector<Building> buildings{base};
     PlacementContext ctx;
     ctx.buildings = buildings;
     ctx.flat = 1;
-    EXPECT_EQ(check_placement(BuildingKind::Warehouse, offset_m(HERE, 36.1, 0.0), ctx), std::nullopt);
-    EXPECT_EQ(check_placement(BuildingKind::Warehouse, offset_m(HERE, 35.9, 0.0), ctx),
+    EXPECT_EQ(check_placement(BuildingKind::Warehouse, offset_m(DEPOSITS_HERE, 36.1, 0.0), ctx), std::nullopt);
+    EXPECT_EQ(check_placement(BuildingKind::Warehouse, offset_m(DEPOSITS_HERE, 35.9, 0.0), ctx),
               std::optional<std::string_view>("РЯДОМ ЗДАНИЕ - НУЖЕН ПРОХОД 16 М"));
     // A destroyed building does not count.
     std::vector<Building> dead{base};
     dead[0].health = 0.0f;
     ctx.buildings = dead;
-    EXPECT_EQ(check_placement(BuildingKind::Warehouse, offset_m(HERE, 35.9, 0.0), ctx), std::nullopt);
+    EXPECT_EQ(check_placement(BuildingKind::Warehouse, offset_m(DEPOSITS_HERE, 35.9, 0.0), ctx), std::nullopt);
 }
 
 TEST(Placement, DepositCircleRefusesAReactorButNotAnExtractor) {
-    const std::vector<PlacementCircle> deposits{{HERE, 14.0}};
+    const std::vector<PlacementCircle> deposits{{DEPOSITS_HERE, 14.0}};
     PlacementContext ctx;
     ctx.deposit_circles = deposits;
     ctx.flat = 1;
-    const DVec3 site = offset_m(HERE, 20.0, 0.0);
+    const DVec3 site = offset_m(DEPOSITS_HERE, 20.0, 0.0);
     EXPECT_EQ(check_placement(BuildingKind::Reactor, site, ctx),
               std::optional<std::string_view>("СЛИШКОМ БЛИЗКО К ЗАЛЕЖИ"));
     EXPECT_EQ(check_placement(BuildingKind::Extractor, site, ctx), std::optional<std::string_view>("НУЖНА ЗАЛЕЖЬ"));
     ctx.has_deposit = 1;
     EXPECT_EQ(check_placement(BuildingKind::Extractor, site, ctx), std::nullopt);
-    EXPECT_EQ(check_placement(BuildingKind::Reactor, offset_m(HERE, 32.5, 0.0), ctx), std::nullopt);
+    EXPECT_EQ(check_placement(BuildingKind::Reactor, offset_m(DEPOSITS_HERE, 32.5, 0.0), ctx), std::nullopt);
 }
 
 TEST(Placement, SteepComesFirstThenRocks) {
-    const std::vector<PlacementCircle> rocks{{HERE, 5.0}};
+    const std::vector<PlacementCircle> rocks{{DEPOSITS_HERE, 5.0}};
     const std::vector<Building> buildings{
-        Building::create(BuildingKind::MainBase, HERE, {1, 0, 0}, BuildingState::operational())};
+        Building::create(BuildingKind::MainBase, DEPOSITS_HERE, {1, 0, 0}, BuildingState::operational())};
     PlacementContext ctx;
     ctx.rocks = rocks;
     ctx.buildings = buildings;
     ctx.deposit_circles = rocks;
     ctx.flat = 0;
-    EXPECT_EQ(check_placement(BuildingKind::Reactor, HERE, ctx), std::optional<std::string_view>("СЛИШКОМ КРУТО"));
+    EXPECT_EQ(check_placement(BuildingKind::Reactor, DEPOSITS_HERE, ctx), std::optional<std::string_view>("СЛИШКОМ КРУТО"));
     ctx.flat = 1;
-    EXPECT_EQ(check_placement(BuildingKind::Reactor, HERE, ctx),
+    EXPECT_EQ(check_placement(BuildingKind::Reactor, DEPOSITS_HERE, ctx),
               std::optional<std::string_view>("СЛИШКОМ БЛИЗКО К КАМНЮ - НУЖЕН ПРОХОД 6 М"));
     // A rock 5 m wide needs 5 + 8 + 6 = 19 m.
     ctx.buildings = {};
     ctx.deposit_circles = {};
-    EXPECT_NE(check_placement(BuildingKind::Reactor, offset_m(HERE, 18.9, 0.0), ctx), std::nullopt);
-    EXPECT_EQ(check_placement(BuildingKind::Reactor, offset_m(HERE, 19.1, 0.0), ctx), std::nullopt);
+    EXPECT_NE(check_placement(BuildingKind::Reactor, offset_m(DEPOSITS_HERE, 18.9, 0.0), ctx), std::nullopt);
+    EXPECT_EQ(check_placement(BuildingKind::Reactor, offset_m(DEPOSITS_HERE, 19.1, 0.0), ctx), std::nullopt);
 }
 
 TEST(Buildability, FlatRockFreeCellScoresOneAndIsCached) {
     Simulation sim = Simulation::create(0, 1, glm::vec3(0.4f, 0.2f, 0.9f));
-    EXPECT_EQ(sim.cell_buildability(10, 20, HERE), 1.0f);
+    EXPECT_EQ(sim.cell_buildability(10, 20, DEPOSITS_HERE), 1.0f);
     ASSERT_EQ(sim.buildability_cache.size(), 1u);
     EXPECT_EQ(sim.buildability_cache.at({10, 20}), 1.0f);
     // The cached value stands even when the world has changed since.
     sim.buildability_cache[{10, 20}] = 0.25f;
-    EXPECT_EQ(sim.cell_buildability(10, 20, HERE), 0.25f);
+    EXPECT_EQ(sim.cell_buildability(10, 20, DEPOSITS_HERE), 0.25f);
 }
 
 TEST(Buildability, RocksLowerTheScoreAndZerosAreCached) {
@@ -234,7 +234,7 @@ TEST(Buildability, RocksLowerTheScoreAndZerosAreCached) {
     // Scores with rocks on are multiples of 1/16, 0 when a rock sits on the centre.
     int below_one = 0;
     for (int k = 0; k < 40; k++) {
-        const DVec3 p = offset_m(HERE, k * 150.0, k * 37.0);
+        const DVec3 p = offset_m(DEPOSITS_HERE, k * 150.0, k * 37.0);
         const float s = sim.cell_buildability(k, 0, p);
         EXPECT_EQ(std::fmod(s * 16.0f, 1.0f), 0.0f);
         EXPECT_GE(s, 0.0f);
@@ -247,6 +247,6 @@ TEST(Buildability, RocksLowerTheScoreAndZerosAreCached) {
 
 TEST(Flatness, FlatTerrainIsFlatForBuildingsAndExtractors) {
     const Terrain flat = Terrain::flat_terrain();
-    EXPECT_TRUE(building_site_flat(HERE, 9.0, flat));
-    EXPECT_TRUE(extractor_site_flat(HERE, flat));
+    EXPECT_TRUE(building_site_flat(DEPOSITS_HERE, 9.0, flat));
+    EXPECT_TRUE(extractor_site_flat(DEPOSITS_HERE, flat));
 }

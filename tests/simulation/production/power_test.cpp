@@ -18,7 +18,7 @@ PowerRecord rec(BuildingKind k) {
 
 const DVec3 C = normalize(DVec3(0.2, 0.4, 0.9));
 
-DVec3 east_of(double metres) {
+DVec3 power_east_of(double metres) {
     return offset_on_sphere(C, tangent_basis(C).east, tangent_basis(C).north, metres / R, 0.0);
 }
 
@@ -59,7 +59,7 @@ TEST(AllocatePower, RecordsWithoutDemandStayPoweredAndTheMarginIsAThousandth) {
 
 TEST(FuelPlantNear, OnlyOperationalPlantsOfTheSideStrictlyInsideTheChord) {
     std::vector<Building> list;
-    Building plant = Building::create(BuildingKind::FuelPlant, east_of(100.0), tangent_basis(C).north,
+    Building plant = Building::create(BuildingKind::FuelPlant, power_east_of(100.0), tangent_basis(C).north,
                                       BuildingState::operational());
     const double chord = glm::length(plant.normal - C);
     list.push_back(plant);

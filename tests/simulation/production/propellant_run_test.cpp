@@ -15,15 +15,15 @@ using namespace vesk;
 
 namespace {
 
-constexpr float DT = 1.0f / 30.0f;
-constexpr uint8_t CO2 = 1, H2 = 2, O2 = 3, CH4 = 4, WATER = 5;
+constexpr float PROPELLANT_RUN_DT = 1.0f / 30.0f;
+constexpr uint8_t PROPELLANT_RUN_CO2 = 1, PROPELLANT_RUN_H2 = 2, PROPELLANT_RUN_O2 = 3, PROPELLANT_RUN_CH4 = 4, PROPELLANT_RUN_WATER = 5;
 
 // One side with a MainBase holding water, two Reactors, the four chemical plants, a pad whose
 // hopper is half full, and 20 robots; buildings in index order as listed.
-struct Colony : vesk::fixtures::SiteWorld {
+struct PropellantRunColony : vesk::fixtures::SiteWorld {
     size_t base = 0, compressor = 0, electrolyzer = 0, sabatier = 0, fuel_plant = 0, pad = 0;
 
-    explicit Colony(uint64_t seed) : SiteWorld(seed) {
+    explicit PropellantRunColony(uint64_t seed) : SiteWorld(seed) {
         base = add(BuildingKind::MainBase, 0.0, 0.0);
         add(BuildingKind::Reactor, -45.0, 30.0);
         add(BuildingKind::Reactor, -45.0, -30.0);
@@ -45,10 +45,10 @@ struct RunRecord {
     float best_refuel = 0.0f;
 };
 
-void step_watching(Colony& w, uint64_t ticks, RunRecord& rec) {
+void step_watching(PropellantRunColony& w, uint64_t ticks, RunRecord& rec) {
     const UnitColumns& u = w.sim.units;
     for (uint64_t t = 0; t < ticks; t++) {
-        w.sim.step(DT);
+        w.sim.step(PROPELLANT_RUN_DT);
         for (size_t i = 0; i < u.size(); i++) {
             if (u.load[i] <= 0.001f) continue;
             if (u.load_kind[i] >= 11 && u.load_kind[i] <= 15) rec.carried[u.load_kind[i] - 10] = true;
@@ -62,17 +62,17 @@ void step_watching(Colony& w, uint64_t ticks, RunRecord& rec) {
 
 TEST(PropellantRun, AColonyRunsTheWholeChainForFifteenMinutesDeterministically) {
     constexpr uint64_t TICKS = 27000;
-    Colony a(11);
+    PropellantRunColony a(11);
     RunRecord rec;
     step_watching(a, TICKS, rec);
 
-    for (const uint8_t s : {CO2, H2, O2, CH4, WATER}) EXPECT_TRUE(rec.carried[s]) << "substance " << int(s);
+    for (const uint8_t s : {PROPELLANT_RUN_CO2, PROPELLANT_RUN_H2, PROPELLANT_RUN_O2, PROPELLANT_RUN_CH4, PROPELLANT_RUN_WATER}) EXPECT_TRUE(rec.carried[s]) << "substance " << int(s);
     EXPECT_TRUE(rec.propellant_carried);
     for (size_t i = 0; i < 3; i++) EXPECT_GT(a.sim.isru_totals[i], 0.0f) << i;
     EXPECT_GT(a.sim.hoppers[0].fuel_kg, 3800.0f);
     EXPECT_FLOAT_EQ(rec.best_refuel, 20.0f);
 
-    Colony b(11);
+    PropellantRunColony b(11);
     RunRecord again;
     step_watching(b, TICKS, again);
     EXPECT_EQ(state_hash(a.sim), state_hash(b.sim));
@@ -81,14 +81,14 @@ TEST(PropellantRun, AColonyRunsTheWholeChainForFifteenMinutesDeterministically) 
 }
 
 TEST(PropellantRun, RemovingTheSabatierOfACo2TripDropsTheLoadInsteadOfFillingItsSuccessor) {
-    Colony w(5);
+    PropellantRunColony w(5);
     UnitColumns& u = w.sim.units;
     // Until a carrier is on its way to the Sabatier with CO2.
     std::optional<size_t> carrier;
     for (int t = 0; t < 20000 && !carrier; t++) {
-        w.sim.step(DT);
+        w.sim.step(PROPELLANT_RUN_DT);
         for (size_t i = 0; i < u.size() && !carrier; i++) {
-            if (u.isru_to[i] == static_cast<int32_t>(w.sabatier) && u.load_kind[i] == 10 + CO2 && u.load[i] > 1.0f) {
+            if (u.isru_to[i] == static_cast<int32_t>(w.sabatier) && u.load_kind[i] == 10 + PROPELLANT_RUN_CO2 && u.load[i] > 1.0f) {
                 carrier = i;
             }
         }
@@ -109,9 +109,9 @@ TEST(PropellantRun, RemovingTheSabatierOfACo2TripDropsTheLoadInsteadOfFillingIts
 
     // No CO2 is ever bound for or delivered to anything but a Sabatier afterwards.
     for (int t = 0; t < 900; t++) {
-        w.sim.step(DT);
+        w.sim.step(PROPELLANT_RUN_DT);
         for (size_t i = 0; i < u.size(); i++) {
-            if (u.isru_substance[i] != CO2 && u.load_kind[i] != 10 + CO2) continue;
+            if (u.isru_substance[i] != PROPELLANT_RUN_CO2 && u.load_kind[i] != 10 + PROPELLANT_RUN_CO2) continue;
             ASSERT_GE(u.isru_to[i], 0) << "unit " << i << " tick " << t;
             EXPECT_EQ(w.sim.buildings[u.isru_to[i]].kind, BuildingKind::Sabatier) << "unit " << i << " tick " << t;
         }

@@ -12,24 +12,24 @@ using namespace vesk;
 
 namespace {
 
-const DVec3 SITE = normalize(DVec3(0.3, 0.5, 0.8));
+const DVec3 SCRIPTED_ENEMY_SITE = normalize(DVec3(0.3, 0.5, 0.8));
 
-DVec3 at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(SITE);
-    return offset_on_sphere(SITE, b.east, b.north, east_m / R, north_m / R);
+DVec3 scripted_enemy_at(double east_m, double north_m = 0.0) {
+    const TangentBasis b = tangent_basis(SCRIPTED_ENEMY_SITE);
+    return offset_on_sphere(SCRIPTED_ENEMY_SITE, b.east, b.north, east_m / R, north_m / R);
 }
 
 // A world without units whose enemy base stands at SITE.
 Simulation enemy_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(SITE));
+    Simulation sim = Simulation::create(0, 5, glm::vec3(SCRIPTED_ENEMY_SITE));
     sim.units = UnitColumns{};
     sim.scripted_enemy = 1;
-    sim.enemy_base = SITE;
+    sim.enemy_base = SCRIPTED_ENEMY_SITE;
     return sim;
 }
 
-size_t unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
-    sim.spawn_unit(at(east_m, north_m), at(east_m, north_m), faction, 0.0);
+size_t scripted_enemy_unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
+    sim.spawn_unit(scripted_enemy_at(east_m, north_m), scripted_enemy_at(east_m, north_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
@@ -45,9 +45,9 @@ void factory(Simulation& sim, const DVec3& p, bool finished) {
 std::pair<uint64_t, size_t> spawn_at(uint64_t tick, size_t alive) {
     Simulation sim = enemy_world();
     sim.enemy_ai_on = 1;
-    sim.enemy_gate = at(0.0, 11.0);
-    sim.enemy_rally = at(0.0, 21.0);
-    for (size_t k = 0; k < alive; k++) unit(sim, 1, 100.0 + 5.0 * k);
+    sim.enemy_gate = scripted_enemy_at(0.0, 11.0);
+    sim.enemy_rally = scripted_enemy_at(0.0, 21.0);
+    for (size_t k = 0; k < alive; k++) scripted_enemy_unit(sim, 1, 100.0 + 5.0 * k);
     sim.tick = tick;
     sim.enemy_next_spawn_tick = tick;
     sim.enemy_attack_phase = tick % 7200 >= 4500 ? 1 : 0;
@@ -81,8 +81,8 @@ TEST(EnemyWaves, NextUnitComesSoonerWhileFewAreAlive) {
 TEST(EnemyWaves, SpawnedUnitAppearsAtTheGateWalkingToTheRally) {
     Simulation sim = enemy_world();
     sim.enemy_ai_on = 1;
-    sim.enemy_gate = at(0.0, 11.0);
-    sim.enemy_rally = at(0.0, 21.0);
+    sim.enemy_gate = scripted_enemy_at(0.0, 11.0);
+    sim.enemy_rally = scripted_enemy_at(0.0, 21.0);
     sim.tick = 200;
     sim.enemy_next_spawn_tick = 201;
     sim.run_enemy_waves();
@@ -99,9 +99,9 @@ TEST(EnemyWaves, AttackAndGatheringPhasesAlternateWithTheirLines) {
     Simulation sim = enemy_world();
     sim.enemy_ai_on = 1;
     sim.enemy_next_spawn_tick = 1'000'000;
-    const size_t a = unit(sim, 0, 300.0, 0.0);
-    const size_t b = unit(sim, 0, 300.0, 100.0);
-    unit(sim, 1, 5.0);
+    const size_t a = scripted_enemy_unit(sim, 0, 300.0, 0.0);
+    const size_t b = scripted_enemy_unit(sim, 0, 300.0, 100.0);
+    scripted_enemy_unit(sim, 1, 5.0);
     const DVec3 centre = normalize(sim.units.normal[a] + sim.units.normal[b]);
 
     log::Capture cap;
@@ -140,8 +140,8 @@ TEST(EnemyScript, TheFirstFinishedFactoryTriggersTheWaves) {
         Simulation sim = enemy_world();
         sim.war = war_before ? 1 : 0;
         sim.tick = 1234;
-        factory(sim, at(100.0), false);
-        factory(sim, at(-100.0), true);
+        factory(sim, scripted_enemy_at(100.0), false);
+        factory(sim, scripted_enemy_at(-100.0), true);
         log::Capture cap;
         sim.run_enemy_script();
 
@@ -168,7 +168,7 @@ TEST(EnemyScript, TheFirstFinishedFactoryTriggersTheWaves) {
 
 TEST(EnemyScript, AnUnfinishedFactoryTriggersNothing) {
     Simulation sim = enemy_world();
-    factory(sim, at(100.0), false);
+    factory(sim, scripted_enemy_at(100.0), false);
     sim.run_enemy_script();
     EXPECT_EQ(sim.enemy_ai_on, 0);
     EXPECT_EQ(sim.enemy_trigger_done, 0);
@@ -177,7 +177,7 @@ TEST(EnemyScript, AnUnfinishedFactoryTriggersNothing) {
 
 TEST(EnemyScript, TheBaseGrowsAtThreeAndSixMinutes) {
     Simulation sim = enemy_world();
-    const TangentBasis e = tangent_basis(SITE);
+    const TangentBasis e = tangent_basis(SCRIPTED_ENEMY_SITE);
     struct Step {
         uint64_t tick;
         uint8_t wave_state;
@@ -193,12 +193,12 @@ TEST(EnemyScript, TheBaseGrowsAtThreeAndSixMinutes) {
     }
     const Building& w = sim.buildings[0];
     EXPECT_EQ(w.kind, BuildingKind::Warehouse);
-    EXPECT_LT(glm::length(w.normal - offset_on_sphere(SITE, e.east, e.north, -30.0 / R, 22.0 / R)), 1e-15);
+    EXPECT_LT(glm::length(w.normal - offset_on_sphere(SCRIPTED_ENEMY_SITE, e.east, e.north, -30.0 / R, 22.0 / R)), 1e-15);
     EXPECT_LT(glm::length(w.heading - e.east), 1e-12);
     EXPECT_EQ(w.health, 800.0f);
     const Building& f = sim.buildings[1];
     EXPECT_EQ(f.kind, BuildingKind::TessFactory);
-    EXPECT_LT(glm::length(f.normal - offset_on_sphere(SITE, e.east, e.north, 30.0 / R, 20.0 / R)), 1e-15);
+    EXPECT_LT(glm::length(f.normal - offset_on_sphere(SCRIPTED_ENEMY_SITE, e.east, e.north, 30.0 / R, 20.0 / R)), 1e-15);
     EXPECT_LT(glm::length(f.heading - e.north), 1e-12);
     EXPECT_EQ(f.health, 900.0f);
     for (const Building& b : sim.buildings) {

@@ -14,9 +14,9 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+const glm::vec3 RESTORE_DAMAGED_SITE{0.3f, 0.5f, 0.8f};
 
-bool finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool restore_damaged_finite(const DVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 size_t lines_with(const log::Capture& cap, const std::string& needle) {
     size_t n = 0;
@@ -27,7 +27,7 @@ size_t lines_with(const log::Capture& cap, const std::string& needle) {
 }  // namespace
 
 TEST(RestoreDamaged, AnAiHomePointAtTheOriginFallsBackToTheSidesHome) {
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_DAMAGED_SITE);
     const DVec3 home = sim.home_sites[1];
     SaveState save;
     SavedAiCommander ai;
@@ -43,13 +43,13 @@ TEST(RestoreDamaged, AnAiHomePointAtTheOriginFallsBackToTheSidesHome) {
     EXPECT_EQ(c.anchor_point, home);
     ASSERT_EQ(c.colonies.size(), 1u);
     EXPECT_EQ(c.colonies[0].site, home);
-    EXPECT_TRUE(finite(c.colonies[0].deposit));
-    EXPECT_TRUE(finite(sim.ai_cameras[1].focus));
+    EXPECT_TRUE(restore_damaged_finite(c.colonies[0].deposit));
+    EXPECT_TRUE(restore_damaged_finite(sim.ai_cameras[1].focus));
     EXPECT_GE(lines_with(cap, "ЗАГРУЗКА: ИИ-1"), 1u);
     // The world saves again: every point it would write is finite.
     const SaveState again = sim.save_state();
     ASSERT_TRUE(again.ai_commanders[1].has_value());
-    for (const DVec3& p : again.ai_commanders[1]->home_points) EXPECT_TRUE(finite(p));
+    for (const DVec3& p : again.ai_commanders[1]->home_points) EXPECT_TRUE(restore_damaged_finite(p));
 }
 
 TEST(RestoreDamaged, AHopperInManualFlightWithUnreachableValuesStaysFinite) {
@@ -59,7 +59,7 @@ TEST(RestoreDamaged, AHopperInManualFlightWithUnreachableValuesStaysFinite) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Case& k : {Case{nan, DVec3(0.0)}, Case{300.0, DVec3(1e155, 0.0, 0.0)}, Case{300.0, DVec3(0.0, 3e160, 1.0)}}) {
-        Simulation sim = Simulation::create(0, 11, SITE);
+        Simulation sim = Simulation::create(0, 11, RESTORE_DAMAGED_SITE);
         SaveState save;
         SavedHopper h;
         h.normal = sim.home_sites[0];
@@ -76,8 +76,8 @@ TEST(RestoreDamaged, AHopperInManualFlightWithUnreachableValuesStaysFinite) {
         ASSERT_EQ(sim.hoppers.size(), 1u);
         EXPECT_GE(lines_with(cap, "хоппер 0"), 1u) << k.alt_m;
         sim.step(1.0f / 30.0f);
-        EXPECT_TRUE(finite(sim.hoppers[0].normal)) << k.alt_m << " " << k.velocity.x;
+        EXPECT_TRUE(restore_damaged_finite(sim.hoppers[0].normal)) << k.alt_m << " " << k.velocity.x;
         EXPECT_TRUE(std::isfinite(sim.hoppers[0].alt_m)) << k.alt_m;
-        EXPECT_TRUE(finite(sim.hoppers[0].velocity)) << k.alt_m;
+        EXPECT_TRUE(restore_damaged_finite(sim.hoppers[0].velocity)) << k.alt_m;
     }
 }

@@ -13,17 +13,17 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+const glm::vec3 RESTORE_SITE{0.3f, 0.5f, 0.8f};
 
 struct Frame {
-    DVec3 c = normalize(DVec3(SITE));
+    DVec3 c = normalize(DVec3(RESTORE_SITE));
     TangentBasis tb = tangent_basis(c);
     DVec3 at(double east_m, double north_m = 0.0) const {
         return offset_on_sphere(c, tb.east, tb.north, east_m / R, north_m / R);
     }
 };
 
-SavedUnit unit_at(const DVec3& p, uint8_t faction = 0) {
+SavedUnit restore_unit_at(const DVec3& p, uint8_t faction = 0) {
     SavedUnit u;
     u.normal = p;
     u.heading = tangent_basis(p).north;
@@ -44,7 +44,7 @@ SavedBuilding building_at(const DVec3& p, BuildingKind kind, uint32_t colony_id,
     return b;
 }
 
-size_t count_lines(const log::Capture& cap, const std::string& needle) {
+size_t restore_count_lines(const log::Capture& cap, const std::string& needle) {
     size_t n = 0;
     for (const std::string& l : cap.lines()) n += l.find(needle) != std::string::npos ? 1 : 0;
     return n;
@@ -54,10 +54,10 @@ size_t count_lines(const log::Capture& cap, const std::string& needle) {
 
 TEST(Restore, SavedUnitsFollowTheKilledOnesAndPassengersPointAtThem) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     while (sim.units.size() < 5) sim.spawn_unit(f.c, f.c, 0, 10.0);
     SaveState save;
-    for (int k = 0; k < 3; k++) save.units.push_back(unit_at(f.at(10.0 * k)));
+    for (int k = 0; k < 3; k++) save.units.push_back(restore_unit_at(f.at(10.0 * k)));
     SavedHopper h;
     h.normal = f.c;
     h.heading = f.tb.north;
@@ -89,16 +89,16 @@ TEST(Restore, SavedUnitsFollowTheKilledOnesAndPassengersPointAtThem) {
 
 TEST(Restore, DuplicateColonyIdsGetFreshOnesAndNearbyUnitsFollow) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     save.buildings.push_back(building_at(f.at(0.0), BuildingKind::MainBase, 3));
     save.buildings.push_back(building_at(f.at(3000.0), BuildingKind::MainBase, 3));
     save.buildings.push_back(building_at(f.at(-3000.0), BuildingKind::Warehouse, 7));
-    SavedUnit near_second = unit_at(f.at(3100.0));  // 100 m from the second base
+    SavedUnit near_second = restore_unit_at(f.at(3100.0));  // 100 m from the second base
     near_second.home_colony = 3;
-    SavedUnit far_away = unit_at(f.at(0.0, 5000.0));  // farther than 400 m from every base
+    SavedUnit far_away = restore_unit_at(f.at(0.0, 5000.0));  // farther than 400 m from every base
     far_away.home_colony = 5;
-    SavedUnit near_first = unit_at(f.at(-200.0));
+    SavedUnit near_first = restore_unit_at(f.at(-200.0));
     save.units = {near_second, far_away, near_first};
 
     log::Capture cap;
@@ -109,7 +109,7 @@ TEST(Restore, DuplicateColonyIdsGetFreshOnesAndNearbyUnitsFollow) {
     EXPECT_EQ(sim.buildings[first + 1].colony_id, 8u);
     EXPECT_EQ(sim.buildings[first + 2].colony_id, 7u);
     EXPECT_EQ(sim.next_colony_id, 8u);
-    EXPECT_EQ(count_lines(cap, "ЗАГРУЗКА: 1 штабов имели ДУБЛИРУЮЩИЕСЯ id колоний (баг прежних сейвов) — розданы "
+    EXPECT_EQ(restore_count_lines(cap, "ЗАГРУЗКА: 1 штабов имели ДУБЛИРУЮЩИЕСЯ id колоний (баг прежних сейвов) — розданы "
                                "свежие id, жители переприписаны по близости"),
               1u);
     const size_t u0 = sim.units.size() - 3;
@@ -120,18 +120,18 @@ TEST(Restore, DuplicateColonyIdsGetFreshOnesAndNearbyUnitsFollow) {
 
 TEST(Restore, NoDuplicateLineWhenIdsAreDistinct) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     save.buildings.push_back(building_at(f.at(0.0), BuildingKind::MainBase, 3));
     save.buildings.push_back(building_at(f.at(3000.0), BuildingKind::MainBase, 4));
     log::Capture cap;
     sim.restore_from_save(save);
-    EXPECT_EQ(count_lines(cap, "ДУБЛИРУЮЩИЕСЯ"), 0u);
+    EXPECT_EQ(restore_count_lines(cap, "ДУБЛИРУЮЩИЕСЯ"), 0u);
     EXPECT_EQ(sim.next_colony_id, 4u);
 }
 
 TEST(Restore, DepletedCellsRegrowUpToTheSavedTick) {
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     Deposit d;
     d.cell = {12, -4};
     d.max = 100.0f;
@@ -161,24 +161,24 @@ TEST(Restore, DepletedCellsRegrowUpToTheSavedTick) {
 
 TEST(Restore, FinalLineCountsSavedRecordsAndTheWorldsHoppers) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     save.tick = 4321;
     save.war = 1;
-    save.units = {unit_at(f.at(0.0)), unit_at(f.at(5.0))};
+    save.units = {restore_unit_at(f.at(0.0)), restore_unit_at(f.at(5.0))};
     save.buildings = {building_at(f.at(200.0), BuildingKind::Reactor, 0)};
     SavedHopper h;
     h.normal = f.c;
     save.hoppers = std::vector<SavedHopper>{h, h, h};
     log::Capture cap;
     sim.restore_from_save(save);
-    EXPECT_EQ(count_lines(cap, "ЗАГРУЗКА: тик 4321 · юнитов 2 · зданий 1 · хопперов 3 · война true"), 1u);
+    EXPECT_EQ(restore_count_lines(cap, "ЗАГРУЗКА: тик 4321 · юнитов 2 · зданий 1 · хопперов 3 · война true"), 1u);
     EXPECT_EQ(sim.war, 1);
 }
 
 TEST(Restore, BuildingStateKindAndVectors) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     struct Case {
         float progress;
         uint8_t kind;
@@ -220,7 +220,7 @@ TEST(Restore, BuildingStateKindAndVectors) {
 
 TEST(Restore, HoppersComeBackWithLegsAndWreckNose) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     SavedHopper flying;
     flying.normal = f.c;
@@ -244,7 +244,7 @@ TEST(Restore, HoppersComeBackWithLegsAndWreckNose) {
 
 TEST(Restore, CommanderPartsRebuildTheSideAndItsCamera) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     save.tick = 900;
     SavedAiCommander part;
@@ -266,17 +266,17 @@ TEST(Restore, CommanderPartsRebuildTheSideAndItsCamera) {
 // A save is outside input: every odd value maps to something the world can use.
 TEST(Restore, OutOfRangeReferencesAreDroppedOrCleared) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     SavedBuilding odd_kind = building_at(f.at(0.0), BuildingKind::MainBase, 1);
     odd_kind.kind = 200;
     save.buildings = {odd_kind};
-    SavedUnit water_carrier = unit_at(f.at(20.0));
+    SavedUnit water_carrier = restore_unit_at(f.at(20.0));
     water_carrier.isru_from = -2;  // water from the colony stores
     water_carrier.isru_to = 0;
     water_carrier.job_kind = 9;
     water_carrier.job_target = -2;
-    SavedUnit past_end = unit_at(f.at(30.0));
+    SavedUnit past_end = restore_unit_at(f.at(30.0));
     past_end.isru_from = 5;
     past_end.isru_to = 1 << 30;
     past_end.job_kind = 10;
@@ -285,10 +285,10 @@ TEST(Restore, OutOfRangeReferencesAreDroppedOrCleared) {
     past_end.fuel_slot = 3;
     past_end.build_site = 9;
     past_end.gather_deposit = 1 << 20;
-    SavedUnit odd_job = unit_at(f.at(40.0));
+    SavedUnit odd_job = restore_unit_at(f.at(40.0));
     odd_job.job_kind = 1;  // fetch at a colony store: the one colony exists
     odd_job.job_target = 0;
-    SavedUnit past_colony = unit_at(f.at(50.0));
+    SavedUnit past_colony = restore_unit_at(f.at(50.0));
     past_colony.job_kind = 5;
     past_colony.job_target = 3;
     save.units = {water_carrier, past_end, odd_job, past_colony};
@@ -330,7 +330,7 @@ TEST(Restore, OutOfRangeReferencesAreDroppedOrCleared) {
 // at their own sites, which follow the sites the world already had.
 TEST(Restore, BuildersKeepTheirSitesBehindTheWorldsOwn) {
     Frame f;
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     sim.add_building(Building::create(BuildingKind::Reactor, f.at(-500.0), f.tb.north, BuildingState::construction(0.3f)));
     ASSERT_EQ(sim.factions[0].build_sites.size(), 1u);
     SaveState save;
@@ -340,11 +340,11 @@ TEST(Restore, BuildersKeepTheirSitesBehindTheWorldsOwn) {
     second_site.progress = 0.25f;
     second_site.heading = f.tb.north;  // not quite tangent 600 m from the centre
     save.buildings = {building_at(f.at(0.0), BuildingKind::MainBase, 1), first_site, second_site};
-    SavedUnit second_builder = unit_at(f.at(590.0));
+    SavedUnit second_builder = restore_unit_at(f.at(590.0));
     second_builder.build_site = 1;
-    SavedUnit first_builder = unit_at(f.at(290.0));
+    SavedUnit first_builder = restore_unit_at(f.at(290.0));
     first_builder.build_site = 0;
-    SavedUnit past_sites = unit_at(f.at(10.0));
+    SavedUnit past_sites = restore_unit_at(f.at(10.0));
     past_sites.build_site = 2;
     save.units = {second_builder, first_builder, past_sites};
 
@@ -360,7 +360,7 @@ TEST(Restore, BuildersKeepTheirSitesBehindTheWorldsOwn) {
 }
 
 TEST(Restore, VectorsThatCannotBeNormalisedKeepUsableValues) {
-    Simulation sim = Simulation::create(0, 11, SITE);
+    Simulation sim = Simulation::create(0, 11, RESTORE_SITE);
     SaveState save;
     SavedUnit u;
     u.normal = {0.0, 0.0, 0.0};

@@ -10,8 +10,8 @@ using namespace vesk;
 namespace {
 
 // A world of three side-0 units around the landing direction and a helper to place buildings.
-struct World : vesk::fixtures::SiteWorld {
-    World() {
+struct SaveStateWorld : vesk::fixtures::SiteWorld {
+    SaveStateWorld() {
         while (sim.units.size() < 3) sim.spawn_unit(c, c, 0, 20.0);
     }
 };
@@ -19,7 +19,7 @@ struct World : vesk::fixtures::SiteWorld {
 }  // namespace
 
 TEST(SaveState, DeadUnitsLeftOutAndPassengersRenumbered) {
-    World w;
+    SaveStateWorld w;
     w.sim.units.state[1] = UNIT_DEAD;
     w.sim.units.health[2] = 42.0f;
     w.sim.units.aboard[2] = 1;
@@ -43,7 +43,7 @@ TEST(SaveState, DeadUnitsLeftOutAndPassengersRenumbered) {
 }
 
 TEST(SaveState, ProgressOfSitesAndOperationalBuildings) {
-    World w;
+    SaveStateWorld w;
     w.add(BuildingKind::Reactor, 100.0, 0.0, 0, BuildingState::construction(0.9995f));
     w.add(BuildingKind::Warehouse, 200.0, 0.0, 0, BuildingState::construction(0.25f));
     w.add(BuildingKind::Fabricator, 300.0);
@@ -57,7 +57,7 @@ TEST(SaveState, ProgressOfSitesAndOperationalBuildings) {
 
 // Dropping a destroyed building renumbers the building references of the saved units.
 TEST(SaveState, DestroyedBuildingsDroppedAndBuildingReferencesFollow) {
-    World w;
+    SaveStateWorld w;
     w.add(BuildingKind::Compressor, 100.0);    // 0
     w.add(BuildingKind::Electrolyzer, 200.0);  // 1, destroyed
     w.add(BuildingKind::Sabatier, 300.0);      // 2
@@ -98,7 +98,7 @@ TEST(SaveState, DestroyedBuildingsDroppedAndBuildingReferencesFollow) {
 // A builder's site is the n-th construction site of its side: a dropped site closes up the
 // numbers of the sites after it, and its own builder is saved without a site.
 TEST(SaveState, BuildersFollowTheirSitesWhenADestroyedSiteIsDropped) {
-    World w;
+    SaveStateWorld w;
     w.add(BuildingKind::Reactor, 100.0);
     w.add(BuildingKind::Warehouse, 200.0, 0.0, 0, BuildingState::construction(0.2f));  // site 0, destroyed
     w.add(BuildingKind::Fabricator, 300.0, 0.0, 0, BuildingState::construction(0.5f));  // site 1
@@ -117,7 +117,7 @@ TEST(SaveState, BuildersFollowTheirSitesWhenADestroyedSiteIsDropped) {
 }
 
 TEST(SaveState, EmptyWorldAndAbsentCommanders) {
-    World w;
+    SaveStateWorld w;
     for (size_t u = 0; u < w.sim.units.size(); u++) w.sim.units.state[u] = UNIT_DEAD;
     w.sim.ai_commanders = {};
     const SaveState s = w.sim.save_state();
@@ -130,7 +130,7 @@ TEST(SaveState, EmptyWorldAndAbsentCommanders) {
 }
 
 TEST(SaveState, CommanderOfASideIsSavedOnlyWhenPresent) {
-    World w;
+    SaveStateWorld w;
     w.sim.spawn_enemy_side(w.c);
     ASSERT_TRUE(w.sim.ai_commanders[1].has_value());
     const SaveState s = w.sim.save_state();
@@ -140,7 +140,7 @@ TEST(SaveState, CommanderOfASideIsSavedOnlyWhenPresent) {
 }
 
 TEST(SaveState, FactionsCellsTickAndWar) {
-    World w;
+    SaveStateWorld w;
     FactionState& f = w.sim.factions[1];
     f.workshop_regolith = {1.0f, 2.0f, 3.0f};
     f.workshop_metal = {4.0f, 5.0f};

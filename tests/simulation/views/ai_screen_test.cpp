@@ -16,13 +16,13 @@ namespace {
 
 const DVec3 FOCUS = normalize(DVec3(0.2, 0.5, 0.8));
 
-DVec3 at(double east_m, double north_m, const DVec3& centre = FOCUS) {
+DVec3 ai_screen_at(double east_m, double north_m, const DVec3& centre = FOCUS) {
     const TangentBasis b = tangent_basis(centre);
     return offset_on_sphere(centre, b.east, b.north, east_m / R, north_m / R);
 }
 
 // A world with nothing in it but its terrain, the side-0 camera over FOCUS.
-Simulation empty_world(double altitude_m) {
+Simulation ai_screen_empty_world(double altitude_m) {
     Simulation sim = Simulation::create(0, 42, glm::vec3(FOCUS));
     sim.units = UnitColumns{};
     sim.buildings.clear();
@@ -38,14 +38,14 @@ Simulation empty_world(double altitude_m) {
     return sim;
 }
 
-void add_unit(Simulation& sim, const DVec3& p, uint8_t faction) {
+void ai_screen_add_unit(Simulation& sim, const DVec3& p, uint8_t faction) {
     UnitRecord r;
     r.normal = p;
     r.faction = faction;
     sim.units.push(r);
 }
 
-Building building(BuildingKind kind, const DVec3& p, uint8_t faction) {
+Building ai_screen_building(BuildingKind kind, const DVec3& p, uint8_t faction) {
     Building b = Building::create(kind, p, DVec3(0, 0, 1), BuildingState::operational());
     b.faction = faction;
     return b;
@@ -73,7 +73,7 @@ TEST(AiScreen, CameraRadiusFromAltitude) {
     EXPECT_DOUBLE_EQ(simulation::ai_camera_radius_m(2.4e7), horizon);
     EXPECT_DOUBLE_EQ(simulation::ai_camera_radius_m(1e9), horizon);
 
-    Simulation sim = empty_world(600.0);
+    Simulation sim = ai_screen_empty_world(600.0);
     sim.ai_cameras[0].settled_since_tick = 77;
     const AiWorldView v = sim.ai_screen(0);
     EXPECT_NEAR(v.camera.radius_m, 138.5, 0.05);
@@ -82,15 +82,15 @@ TEST(AiScreen, CameraRadiusFromAltitude) {
 }
 
 TEST(AiScreen, CirclesOfUnitsBuildingsAndDeposits) {
-    Simulation sim = empty_world(altitude_for_radius(20000.0));
-    add_unit(sim, at(7900, 0), 0);   // 0: own, seen
-    add_unit(sim, at(0, 8100), 0);   // 1: own, beyond 8 km
-    add_unit(sim, at(7900, 0), 1);   // 2: enemy, seen
-    add_unit(sim, at(-8100, 0), 1);  // 3: enemy, beyond 8 km: not listed
+    Simulation sim = ai_screen_empty_world(altitude_for_radius(20000.0));
+    ai_screen_add_unit(sim, ai_screen_at(7900, 0), 0);   // 0: own, seen
+    ai_screen_add_unit(sim, ai_screen_at(0, 8100), 0);   // 1: own, beyond 8 km
+    ai_screen_add_unit(sim, ai_screen_at(7900, 0), 1);   // 2: enemy, seen
+    ai_screen_add_unit(sim, ai_screen_at(-8100, 0), 1);  // 3: enemy, beyond 8 km: not listed
     sim.units.state[0] = UNIT_IDLE;
     sim.units.has_move[0] = 0;
-    sim.buildings.push_back(building(BuildingKind::Reactor, at(19900, 0), 1));
-    sim.buildings.push_back(building(BuildingKind::Reactor, at(0, -20100), 0));
+    sim.buildings.push_back(ai_screen_building(BuildingKind::Reactor, ai_screen_at(19900, 0), 1));
+    sim.buildings.push_back(ai_screen_building(BuildingKind::Reactor, ai_screen_at(0, -20100), 0));
     sim.building_damage.assign(2, 0.0f);
 
     const AiWorldView v = sim.ai_screen(0);
@@ -115,11 +115,11 @@ TEST(AiScreen, CirclesOfUnitsBuildingsAndDeposits) {
 }
 
 TEST(AiScreen, OwnFarHoldsAtMost512AndRidersAreHidden) {
-    Simulation sim = empty_world(600.0);
-    for (int i = 0; i < 600; i++) add_unit(sim, at(1000.0 + i, 0), 1);
-    add_unit(sim, at(5, 0), 1);      // 600: aboard a hopper, in view
-    add_unit(sim, at(3000, 0), 1);   // 601: aboard, far
-    add_unit(sim, at(10, 0), 1);     // 602: dead
+    Simulation sim = ai_screen_empty_world(600.0);
+    for (int i = 0; i < 600; i++) ai_screen_add_unit(sim, ai_screen_at(1000.0 + i, 0), 1);
+    ai_screen_add_unit(sim, ai_screen_at(5, 0), 1);      // 600: aboard a hopper, in view
+    ai_screen_add_unit(sim, ai_screen_at(3000, 0), 1);   // 601: aboard, far
+    ai_screen_add_unit(sim, ai_screen_at(10, 0), 1);     // 602: dead
     sim.units.aboard[600] = 1;
     sim.units.aboard[601] = 1;
     sim.units.state[602] = UNIT_DEAD;
@@ -133,14 +133,14 @@ TEST(AiScreen, OwnFarHoldsAtMost512AndRidersAreHidden) {
 }
 
 TEST(AiScreen, BuildingRecordAndStoreFraction) {
-    Simulation sim = empty_world(600.0);
-    Building base = building(BuildingKind::MainBase, at(10, 0), 0);
+    Simulation sim = ai_screen_empty_world(600.0);
+    Building base = ai_screen_building(BuildingKind::MainBase, ai_screen_at(10, 0), 0);
     base.store = 115.0f;
     base.queue = 2;
-    Building reactor = building(BuildingKind::Reactor, at(-10, 0), 1);
+    Building reactor = ai_screen_building(BuildingKind::Reactor, ai_screen_at(-10, 0), 1);
     reactor.powered = 0;
     reactor.queue = 5;
-    Building warehouse = building(BuildingKind::Warehouse, at(0, 30), 0);
+    Building warehouse = ai_screen_building(BuildingKind::Warehouse, ai_screen_at(0, 30), 0);
     warehouse.store = 2000.0f;
     warehouse.state = BuildingState::construction(0.25f);
     sim.buildings = {base, reactor, warehouse};
@@ -174,7 +174,7 @@ TEST(AiScreen, BuildingRecordAndStoreFraction) {
 }
 
 TEST(AiScreen, DepositsRegrowAndAreScoredTwelveAtATimeNearestFirst) {
-    Simulation sim = empty_world(altitude_for_radius(3000.0));
+    Simulation sim = ai_screen_empty_world(altitude_for_radius(3000.0));
     const AiWorldView first = sim.ai_screen(0);
     ASSERT_GT(first.deposits.size(), 12u);
     EXPECT_EQ(sim.buildability_cache.size(), 12u);
@@ -213,34 +213,34 @@ TEST(AiScreen, DepositsRegrowAndAreScoredTwelveAtATimeNearestFirst) {
 }
 
 TEST(AiScreen, DepositCacheFollowsTheCamera) {
-    Simulation sim = empty_world(600.0);
+    Simulation sim = ai_screen_empty_world(600.0);
     sim.ai_screen(0);
     ASSERT_TRUE(sim.ai_deposit_caches[0].deposits.has_value());
     EXPECT_NEAR(sim.ai_deposit_caches[0].radius_m, 138.5, 0.05);
     EXPECT_FALSE(sim.ai_deposit_caches[1].deposits.has_value());
     // A small move keeps the cached centre; a move beyond 5% of the radius replaces it.
-    sim.ai_cameras[0].focus = at(5, 0);
+    sim.ai_cameras[0].focus = ai_screen_at(5, 0);
     sim.ai_screen(0);
     EXPECT_EQ(sim.ai_deposit_caches[0].focus, FOCUS);
-    sim.ai_cameras[0].focus = at(8, 0);
+    sim.ai_cameras[0].focus = ai_screen_at(8, 0);
     sim.ai_screen(0);
-    EXPECT_EQ(sim.ai_deposit_caches[0].focus, at(8, 0));
+    EXPECT_EQ(sim.ai_deposit_caches[0].focus, ai_screen_at(8, 0));
 }
 
 TEST(AiScreen, HoppersAndTheirPads) {
-    Simulation sim = empty_world(600.0);
-    Hopper own = Hopper::on_pad(at(50000, 0), DVec3(0, 0, 1), 0);
+    Simulation sim = ai_screen_empty_world(600.0);
+    Hopper own = Hopper::on_pad(ai_screen_at(50000, 0), DVec3(0, 0, 1), 0);
     own.flight_duration_s = 10.0;
     own.flight_elapsed_s = 4.0;
     own.passengers = {1, 2, 3};
-    Hopper enemy_far = Hopper::on_pad(at(0, 5000), DVec3(0, 0, 1), 1);
-    Hopper enemy_near = Hopper::on_pad(at(20, 0), DVec3(0, 0, 1), 1);
+    Hopper enemy_far = Hopper::on_pad(ai_screen_at(0, 5000), DVec3(0, 0, 1), 1);
+    Hopper enemy_near = Hopper::on_pad(ai_screen_at(20, 0), DVec3(0, 0, 1), 1);
     sim.hoppers = {own, enemy_far, enemy_near};
-    Building pad_building = building(BuildingKind::LandingPad, at(50090, 0), 0);  // 90 m from the own hopper
-    Building pad_unfinished = building(BuildingKind::LandingPad, at(50010, 0), 0);
+    Building pad_building = ai_screen_building(BuildingKind::LandingPad, ai_screen_at(50090, 0), 0);  // 90 m from the own hopper
+    Building pad_unfinished = ai_screen_building(BuildingKind::LandingPad, ai_screen_at(50010, 0), 0);
     pad_unfinished.state = BuildingState::construction(0.5f);
-    Building pad_enemy = building(BuildingKind::LandingPad, at(20, 0), 0);  // other side than the near hopper
-    Building pad_far = building(BuildingKind::LandingPad, at(130, 0), 1);   // 110 m from the near hopper
+    Building pad_enemy = ai_screen_building(BuildingKind::LandingPad, ai_screen_at(20, 0), 0);  // other side than the near hopper
+    Building pad_far = ai_screen_building(BuildingKind::LandingPad, ai_screen_at(130, 0), 1);   // 110 m from the near hopper
     sim.buildings = {pad_unfinished, pad_enemy, pad_building, pad_far};
     sim.building_damage.assign(4, 0.0f);
 
@@ -313,7 +313,7 @@ TEST(AiScreenInTheStep, SideOneCommandsApplyWithItsAiOrigin) {
     sim.spawn_enemy_side(FOCUS);
     ASSERT_TRUE(sim.ai_commanders[1].has_value());
     // A flight waiting for its party at a pad out of view: the first think looks at the pad.
-    const DVec3 pad = at(6000, 0, sim.ai_cameras[1].focus);
+    const DVec3 pad = ai_screen_at(6000, 0, sim.ai_cameras[1].focus);
     sim.ai_commanders[1]->hopper_flight = AiHopperFlight{{1}, pad, pad, pad, 0, 0, false, FlightStage::ToPad};
     spdlog::logger& lg = log::target("vesk::simulation");
     const spdlog::level::level_enum level = lg.level();

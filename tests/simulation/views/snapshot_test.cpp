@@ -13,15 +13,15 @@ using namespace vesk;
 
 namespace {
 
-const glm::vec3 SITE{0.3f, 0.5f, 0.8f};
+const glm::vec3 SNAPSHOT_SITE{0.3f, 0.5f, 0.8f};
 
 // The point `m` metres from p toward the east of p's tangent basis, along the great circle.
-DVec3 east_of(const DVec3& p, double m) {
+DVec3 snapshot_east_of(const DVec3& p, double m) {
     const DVec3 e = tangent_basis(p).east;
     return normalize(p * std::cos(m / R) + e * std::sin(m / R));
 }
 
-Building building(BuildingKind kind, const DVec3& at) {
+Building snapshot_building(BuildingKind kind, const DVec3& at) {
     Building b = Building::create(kind, at, tangent_basis(at).north, BuildingState::operational());
     b.powered = 1;
     b.enabled = 1;
@@ -31,7 +31,7 @@ Building building(BuildingKind kind, const DVec3& at) {
 }  // namespace
 
 TEST(Snapshot, AboardUnitsShowDeadButCountAlive) {
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, SNAPSHOT_SITE);
     w.units.aboard[1] = 1;
     w.units.state[3] = UNIT_DEAD;
     const uint64_t before = state_hash(w);
@@ -47,7 +47,7 @@ TEST(Snapshot, AboardUnitsShowDeadButCountAlive) {
 }
 
 TEST(Snapshot, AnEmptyWorldHasEmptyLists) {
-    Simulation w = Simulation::create(0, 7, SITE);
+    Simulation w = Simulation::create(0, 7, SNAPSHOT_SITE);
     w.units = UnitColumns{};
     const WorldSnapshot s = w.snapshot();
     EXPECT_TRUE(s.normal.empty());
@@ -59,9 +59,9 @@ TEST(Snapshot, AnEmptyWorldHasEmptyLists) {
 }
 
 TEST(Snapshot, FirePairsAreCappedAt1500) {
-    Simulation w = Simulation::create(0, 7, SITE);
+    Simulation w = Simulation::create(0, 7, SNAPSHOT_SITE);
     w.units = UnitColumns{};
-    const DVec3 p = normalize(DVec3(SITE));
+    const DVec3 p = normalize(DVec3(SNAPSHOT_SITE));
     for (int i = 0; i < 3200; i++) {
         UnitRecord r;
         r.normal = p;
@@ -73,7 +73,7 @@ TEST(Snapshot, FirePairsAreCappedAt1500) {
     w.units.attack_unit[0] = 3;  // the attack order comes before the shot target
     w.units.state[2] = UNIT_IDLE;          // not fighting: no pair
     w.units.shot_target[4] = 10'000;       // beyond the table
-    w.units.normal[6] = east_of(p, 14.5);  // beyond 1.2 × 12 m
+    w.units.normal[6] = snapshot_east_of(p, 14.5);  // beyond 1.2 × 12 m
     const WorldSnapshot s = w.snapshot();
     ASSERT_EQ(s.fire_pairs.size(), 1500u);
     EXPECT_EQ(s.fire_pairs[0], (std::pair<uint32_t, uint32_t>{0, 3}));
@@ -90,7 +90,7 @@ TEST(Snapshot, EnemyWaveFigures) {
         float next_wave_s;
     };
     const Case on[] = {{0, 6, 150.0f}, {4500, 10, 0.0f}, {7200, 14, 150.0f}, {28800, 38, 150.0f}, {32400, 40, 30.0f}};
-    Simulation w = Simulation::create(1, 7, SITE);
+    Simulation w = Simulation::create(1, 7, SNAPSHOT_SITE);
     w.enemy_ai_on = 1;
     for (const Case& c : on) {
         w.tick = c.tick;
@@ -106,22 +106,22 @@ TEST(Snapshot, EnemyWaveFigures) {
 }
 
 TEST(Snapshot, BuildingProductionFractions) {
-    Simulation w = Simulation::create(1, 7, SITE);
-    const DVec3 p = normalize(DVec3(SITE));
-    Building el = building(BuildingKind::Electrolyzer, east_of(p, 100));
+    Simulation w = Simulation::create(1, 7, SNAPSHOT_SITE);
+    const DVec3 p = normalize(DVec3(SNAPSHOT_SITE));
+    Building el = snapshot_building(BuildingKind::Electrolyzer, snapshot_east_of(p, 100));
     el.store = 300.0f;
     el.store2 = 450.0f;
-    Building pad = building(BuildingKind::LandingPad, east_of(p, 200));
+    Building pad = snapshot_building(BuildingKind::LandingPad, snapshot_east_of(p, 200));
     pad.store = 7600.0f;
-    Building site = building(BuildingKind::LandingPad, east_of(p, 300));
+    Building site = snapshot_building(BuildingKind::LandingPad, snapshot_east_of(p, 300));
     site.state = BuildingState::construction(0.5f);
-    Building off = building(BuildingKind::FuelPlant, east_of(p, 400));
+    Building off = snapshot_building(BuildingKind::FuelPlant, snapshot_east_of(p, 400));
     off.store = 100.0f;
     off.enabled = 0;
-    Building fab = building(BuildingKind::Fabricator, east_of(p, 500));
+    Building fab = snapshot_building(BuildingKind::Fabricator, snapshot_east_of(p, 500));
     fab.state = BuildingState::construction(0.2f);
     fab.feed_a = 1.0f;
-    w.buildings = {el, pad, site, off, fab, building(BuildingKind::MainBase, east_of(p, 600))};
+    w.buildings = {el, pad, site, off, fab, snapshot_building(BuildingKind::MainBase, snapshot_east_of(p, 600))};
     w.factions[0].workshops = {fab.normal};
     w.factions[0].workshop_regolith = {12.0f};
     w.factions[0].workshop_metal = {};
@@ -144,9 +144,9 @@ TEST(Snapshot, GroupLinesAreDashedFrom1000Metres) {
         std::optional<uint32_t> dashes;
     };
     for (const Case c : {Case{999.0, std::nullopt}, Case{1001.0, 201u}}) {
-        Simulation w = Simulation::create(3, 7, SITE);
+        Simulation w = Simulation::create(3, 7, SNAPSHOT_SITE);
         const DVec3 at = w.units.normal[0];
-        const DVec3 target = east_of(at, c.distance_m);
+        const DVec3 target = snapshot_east_of(at, c.distance_m);
         for (size_t i = 0; i < 3; i++) {
             w.units.normal[i] = at;
             w.units.has_move[i] = 1;
@@ -166,9 +166,9 @@ TEST(Snapshot, GroupLinesAreDashedFrom1000Metres) {
 }
 
 TEST(Snapshot, GroupLineFollowsThePathPastTheProgress) {
-    Simulation w = Simulation::create(1, 7, SITE);
+    Simulation w = Simulation::create(1, 7, SNAPSHOT_SITE);
     const DVec3 a = w.units.normal[0];
-    const std::vector<DVec3> path = {a, east_of(a, 100), east_of(a, 200), east_of(a, 300)};
+    const std::vector<DVec3> path = {a, snapshot_east_of(a, 100), snapshot_east_of(a, 200), snapshot_east_of(a, 300)};
     w.units.has_move[0] = 1;
     w.units.group[0] = 9;
     w.units.group_target[0] = path.back();
@@ -189,9 +189,9 @@ TEST(Snapshot, GroupLineFollowsThePathPastTheProgress) {
 
 // A walking group's line is under way with its remaining length at 5 m/s, rounded up.
 TEST(Snapshot, GroupLinesCarryTheTimeLeftAtWalkingSpeed) {
-    Simulation w = Simulation::create(1, 7, SITE);
+    Simulation w = Simulation::create(1, 7, SNAPSHOT_SITE);
     const DVec3 a = w.units.normal[0];
-    const std::vector<DVec3> path = {a, east_of(a, 100), east_of(a, 200), east_of(a, 300)};
+    const std::vector<DVec3> path = {a, snapshot_east_of(a, 100), snapshot_east_of(a, 200), snapshot_east_of(a, 300)};
     w.units.has_move[0] = 1;
     w.units.group[0] = 9;
     w.units.group_target[0] = path.back();
@@ -209,7 +209,7 @@ TEST(Snapshot, GroupLinesCarryTheTimeLeftAtWalkingSpeed) {
     }
     // Without a path the group walks straight from its centre.
     w.group_paths.clear();
-    w.units.group_target[0] = east_of(a, 52.0);
+    w.units.group_target[0] = snapshot_east_of(a, 52.0);
     const WorldSnapshot s = w.snapshot();
     ASSERT_EQ(s.order_lines.size(), 1u);
     EXPECT_EQ(s.order_lines[0].status, 1u);
@@ -217,8 +217,8 @@ TEST(Snapshot, GroupLinesCarryTheTimeLeftAtWalkingSpeed) {
 }
 
 TEST(Snapshot, GatherLinesEndOnTheDepositRim) {
-    Simulation w = Simulation::create(2, 7, SITE);
-    const DVec3 centre = east_of(w.units.normal[0], 0.0);
+    Simulation w = Simulation::create(2, 7, SNAPSHOT_SITE);
+    const DVec3 centre = snapshot_east_of(w.units.normal[0], 0.0);
     Deposit d;
     d.normal = centre;
     d.radius_m = 20.0;
@@ -226,7 +226,7 @@ TEST(Snapshot, GatherLinesEndOnTheDepositRim) {
     for (size_t i = 0; i < 2; i++) {
         w.units.gather_deposit[i] = 0;
         w.units.gather_manual[i] = 1;
-        w.units.normal[i] = east_of(centre, 60.0);
+        w.units.normal[i] = snapshot_east_of(centre, 60.0);
     }
     w.units.gather_deposit[2] = 5;  // a deposit that does not exist
     w.units.gather_manual[2] = 1;
@@ -238,18 +238,18 @@ TEST(Snapshot, GatherLinesEndOnTheDepositRim) {
     EXPECT_EQ(s.order_lines[0].status, 0u);  // gatherers are not a walking group
     EXPECT_EQ(s.gatherer_count, 3u);
     // Inside the radius: no line.
-    w.units.normal[0] = east_of(centre, 10.0);
-    w.units.normal[1] = east_of(centre, 10.0);
+    w.units.normal[0] = snapshot_east_of(centre, 10.0);
+    w.units.normal[1] = snapshot_east_of(centre, 10.0);
     s = w.snapshot();
     EXPECT_TRUE(s.order_lines.empty());
 }
 
 TEST(Snapshot, FocusSitesAndMarks) {
-    Simulation w = Simulation::create(3, 7, SITE);
+    Simulation w = Simulation::create(3, 7, SNAPSHOT_SITE);
     w.units.selected[0] = 1;
     w.units.state[0] = UNIT_DEAD;
     w.units.selected[2] = 1;
-    w.units.move_target[2] = east_of(w.units.normal[2], 50.0);
+    w.units.move_target[2] = snapshot_east_of(w.units.normal[2], 50.0);
     w.units.selected[4] = 1;
     w.factions[0].build_site_ready = {1, 0};
     w.units.build_site[1] = 0;
@@ -270,10 +270,10 @@ TEST(Snapshot, FocusSitesAndMarks) {
 }
 
 TEST(Snapshot, BuildingsCarryTheirPortActivity) {
-    Simulation w = Simulation::create(2, 7, SITE);
+    Simulation w = Simulation::create(2, 7, SNAPSHOT_SITE);
     const DVec3 p = w.home_sites[0];
-    w.add_building(building(BuildingKind::MainBase, east_of(p, 60.0)));
-    w.add_building(building(BuildingKind::Fabricator, east_of(p, -60.0)));
+    w.add_building(snapshot_building(BuildingKind::MainBase, snapshot_east_of(p, 60.0)));
+    w.add_building(snapshot_building(BuildingKind::Fabricator, snapshot_east_of(p, -60.0)));
     ASSERT_FALSE(w.factions[0].workshops.empty());
     const size_t q = w.port_ranges.faction[0].colony_end;  // the workshop's load port
     ASSERT_TRUE(w.valid_port(static_cast<int64_t>(q)));

@@ -9,7 +9,7 @@
 namespace vesk::structures {
 namespace {
 
-const Terrain FLAT = Terrain::flat_terrain();
+const Terrain STRUCTURE_INSTANCES_FLAT = Terrain::flat_terrain();
 constexpr double PI = 3.141592653589793;
 
 // Height is `slope` · (metres along +x from the point (0, 1, 0)), counting every query.
@@ -22,7 +22,7 @@ struct Ramp {
     }
 };
 
-Building building(BuildingKind kind, BuildingState state = BuildingState::operational()) {
+Building structure_instances_building(BuildingKind kind, BuildingState state = BuildingState::operational()) {
     return Building::create(kind, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, state);
 }
 
@@ -40,12 +40,12 @@ TEST(StructureInstance, LayoutIsEightVec4AndTheUniformNinetySixBytes) {
 }
 
 TEST(StructureInstance, FieldsOfAnOperationalBuilding) {
-    Building b = building(BuildingKind::Warehouse);
+    Building b = structure_instances_building(BuildingKind::Warehouse);
     b.powered = 0;
     BuildingOpenings open{0.25f, 0.5f, {0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f, 0.8f}};
     const GroundCacheEntry cached{b.normal, -3.0, 4.0, {0.0, 1.0, 0.0}};
     const DVec3 eye{0.0, R + 100.0, 0.0};
-    const StructureInstance i = building_instance(FLAT, eye, false, {1.5f, 0.75f}, b, open, std::nullopt, &cached);
+    const StructureInstance i = building_instance(STRUCTURE_INSTANCES_FLAT, eye, false, {1.5f, 0.75f}, b, open, std::nullopt, &cached);
     const BuildingSpec& s = spec(BuildingKind::Warehouse);
     EXPECT_NEAR(i.pos_base.y, -100.0 + 0.05, 1e-4);
     EXPECT_EQ(i.pos_base.w, s.height_m);
@@ -74,9 +74,9 @@ TEST(StructureInstance, GrowthModesAndGhostTints) {
         {BuildingState{}, false, 1.0f, 3.0f, {1.0f, 0.28f, 0.22f}},
     };
     for (const Case& c : cases) {
-        Building b = building(BuildingKind::Reactor, c.state);
+        Building b = structure_instances_building(BuildingKind::Reactor, c.state);
         if (c.ghost) b.state.tag = static_cast<BuildingState::Tag>(0);
-        const StructureInstance i = building_instance(FLAT, DVec3(0.0), false, {}, b, {}, c.ghost, nullptr);
+        const StructureInstance i = building_instance(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, {}, b, {}, c.ghost, nullptr);
         SCOPED_TRACE(c.mode);
         EXPECT_EQ(i.up_in.w, c.growth);
         EXPECT_EQ(i.fwd_in.w, c.mode);
@@ -85,7 +85,7 @@ TEST(StructureInstance, GrowthModesAndGhostTints) {
 }
 
 TEST(GroundEntry, NineQueriesFlatAndThirteenWithTiltCappedAtThirtyDegrees) {
-    const Building b = building(BuildingKind::MainBase);
+    const Building b = structure_instances_building(BuildingKind::MainBase);
     const Ramp slope45{1.0};
     const GroundCacheEntry plain = ground_entry(b, slope45, false);
     EXPECT_EQ(slope45.queries, 9);
@@ -101,7 +101,7 @@ TEST(GroundEntry, NineQueriesFlatAndThirteenWithTiltCappedAtThirtyDegrees) {
 TEST(StructureBatch, EmptyListGivesNoRecordsAndNoDraws) {
     StructureBatch batch;
     const auto s = scales();
-    EXPECT_FALSE(batch.rebuild(FLAT, DVec3(0.0), false, s, {}, {}, std::nullopt));
+    EXPECT_FALSE(batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, {}, {}, std::nullopt));
     EXPECT_EQ(batch.count, 0u);
     EXPECT_TRUE(structure_draws(batch).empty());
 }
@@ -109,13 +109,13 @@ TEST(StructureBatch, EmptyListGivesNoRecordsAndNoDraws) {
 TEST(StructureBatch, GrowsFrom256To1024AndNeverShrinks) {
     StructureBatch batch;
     const auto s = scales();
-    std::vector<Building> list(257, building(BuildingKind::Reactor));
+    std::vector<Building> list(257, structure_instances_building(BuildingKind::Reactor));
     EXPECT_EQ(batch.capacity, 256u);
-    EXPECT_TRUE(batch.rebuild(FLAT, DVec3(0.0), false, s, list, {}, std::nullopt));
+    EXPECT_TRUE(batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, list, {}, std::nullopt));
     EXPECT_EQ(batch.capacity, 1024u);
     EXPECT_EQ(batch.count, 257u);
     list.resize(3);
-    EXPECT_FALSE(batch.rebuild(FLAT, DVec3(0.0), false, s, list, {}, std::nullopt));
+    EXPECT_FALSE(batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, list, {}, std::nullopt));
     EXPECT_EQ(batch.capacity, 1024u);
     EXPECT_EQ(batch.count, 3u);
     EXPECT_EQ(batch.ground_cache.size(), 3u);
@@ -124,12 +124,12 @@ TEST(StructureBatch, GrowsFrom256To1024AndNeverShrinks) {
 TEST(StructureBatch, KindOrderGhostAfterItsKindAndDrawOrder) {
     StructureBatch batch;
     const auto s = scales();
-    const std::vector<Building> list = {building(BuildingKind::Warehouse), building(BuildingKind::MainBase),
-                                        building(BuildingKind::Warehouse)};
-    Building g = building(BuildingKind::Warehouse);
+    const std::vector<Building> list = {structure_instances_building(BuildingKind::Warehouse), structure_instances_building(BuildingKind::MainBase),
+                                        structure_instances_building(BuildingKind::Warehouse)};
+    Building g = structure_instances_building(BuildingKind::Warehouse);
     g.state.tag = static_cast<BuildingState::Tag>(0);
     g.normal = normalize(DVec3(0.001, 1.0, 0.0));
-    batch.rebuild(FLAT, DVec3(0.0), false, s, list, {}, GhostBuilding{g, true});
+    batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, list, {}, GhostBuilding{g, true});
     ASSERT_EQ(batch.count, 4u);
     const size_t wh = static_cast<size_t>(BuildingKind::Warehouse);
     EXPECT_EQ(batch.ranges[0].first, 0u);
@@ -154,13 +154,13 @@ TEST(StructureBatch, KindOrderGhostAfterItsKindAndDrawOrder) {
 TEST(StructureBatch, FootprintsAreMeasuredOnlyWhenANormalChanges) {
     StructureBatch batch;
     const auto s = scales();
-    std::vector<Building> list(5, building(BuildingKind::Reactor));
-    batch.rebuild(FLAT, DVec3(0.0), false, s, list, {}, std::nullopt);
+    std::vector<Building> list(5, structure_instances_building(BuildingKind::Reactor));
+    batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, list, {}, std::nullopt);
     EXPECT_EQ(batch.footprint_queries, 5u);
-    batch.rebuild(FLAT, DVec3(0.0), false, s, list, {}, std::nullopt);
+    batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, list, {}, std::nullopt);
     EXPECT_EQ(batch.footprint_queries, 5u);
     list[2].normal = normalize(DVec3(0.01, 1.0, 0.0));
-    batch.rebuild(FLAT, DVec3(0.0), false, s, list, {}, std::nullopt);
+    batch.rebuild(STRUCTURE_INSTANCES_FLAT, DVec3(0.0), false, s, list, {}, std::nullopt);
     EXPECT_EQ(batch.footprint_queries, 6u);
 }
 

@@ -22,7 +22,7 @@ using gpu::test::srgb;
 
 constexpr uint32_t S = 64;
 constexpr float HALF = 10.0f;  // the view spans ±10 m
-const Terrain FLAT = Terrain::flat_terrain();
+const Terrain STRUCTURE_RENDERER_FLAT = Terrain::flat_terrain();
 const DVec3 UP{0.0, 1.0, 0.0};
 const DVec3 EYE = UP * (R + 0.05);  // the building's base is the origin of the view
 
@@ -121,7 +121,7 @@ struct StructureDrawTest : ::testing::Test {
     Image draw(std::span<const Building> list, const std::optional<GhostBuilding>& ghost = std::nullopt,
                Color clear = {0.0, 0.0, 0.0, 1.0}) {
         auto wrote = renderer.write_frame(device, queue, {top_view(), EYE, {0.0f, 1.0f, 0.0f}, 0.0f}, list, {}, ghost,
-                                          FLAT, false);
+                                          STRUCTURE_RENDERER_FLAT, false);
         EXPECT_TRUE(wrote) << (wrote ? "" : wrote.error().to_string());
         return target.render([&](RenderPass& pass) { renderer.draw(pass, lamps.bind_group); }, clear);
     }
@@ -208,7 +208,7 @@ TEST_F(StructureDrawTest, OperationalBuildingStandsOnPillarsAndTheGhostDoesNot) 
                             glm::lookAt(glm::vec3(0.0f, -30.0f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
     Building b = Building::create(BuildingKind::Reactor, UP, {0.0, 0.0, 1.0}, BuildingState::operational());
     auto draw_below = [&](std::span<const Building> list, const std::optional<GhostBuilding>& ghost) {
-        EXPECT_TRUE(renderer.write_frame(device, queue, {below, EYE, {0.0f, 1.0f, 0.0f}, 0.0f}, list, {}, ghost, FLAT, false));
+        EXPECT_TRUE(renderer.write_frame(device, queue, {below, EYE, {0.0f, 1.0f, 0.0f}, 0.0f}, list, {}, ghost, STRUCTURE_RENDERER_FLAT, false));
         return target.render([&](RenderPass& pass) { renderer.draw(pass, lamps.bind_group); });
     };
     const Rgba pillar = srgb(0.35 * 0.24, 0.35 * 0.26, 0.35 * 0.29);  // its bottom face, the sun overhead
@@ -278,12 +278,12 @@ TEST_F(StructureDrawTest, InstanceBufferIsReplacedOnlyWhenItMustGrow) {
                                                            BuildingState::operational()));
     const StructureFrame frame{top_view(), EYE, {0.0f, 1.0f, 0.0f}, 0.0f};
     const size_t live = device.live_objects();
-    ASSERT_TRUE(renderer.write_frame(device, queue, frame, many, {}, std::nullopt, FLAT, false));
+    ASSERT_TRUE(renderer.write_frame(device, queue, frame, many, {}, std::nullopt, STRUCTURE_RENDERER_FLAT, false));
     EXPECT_EQ(renderer.batch.capacity, 1024u);
     EXPECT_EQ(device.live_objects(), live);  // the old buffer went with the new one's arrival
     const uint64_t made = device.objects_made();
-    ASSERT_TRUE(renderer.write_frame(device, queue, frame, many, {}, std::nullopt, FLAT, false));
-    ASSERT_TRUE(renderer.write_frame(device, queue, frame, {}, {}, std::nullopt, FLAT, false));
+    ASSERT_TRUE(renderer.write_frame(device, queue, frame, many, {}, std::nullopt, STRUCTURE_RENDERER_FLAT, false));
+    ASSERT_TRUE(renderer.write_frame(device, queue, frame, {}, {}, std::nullopt, STRUCTURE_RENDERER_FLAT, false));
     EXPECT_EQ(device.objects_made(), made);
     EXPECT_EQ(renderer.batch.count, 0u);
 }

@@ -10,7 +10,7 @@
 namespace vesk::units {
 namespace {
 
-const DVec3 UP{0.0, 1.0, 0.0};
+const DVec3 UNIT_INSTANCES_UP{0.0, 1.0, 0.0};
 
 // A snapshot of `n` live units at the camera focus on flat ground.
 struct Scene {
@@ -21,7 +21,7 @@ struct Scene {
 
     explicit Scene(size_t n, double camera_distance) {
         snap.terrain = std::make_shared<const Terrain>(Terrain::flat_terrain());
-        snap.normal.assign(n, UP);
+        snap.normal.assign(n, UNIT_INSTANCES_UP);
         snap.heading.assign(n, {0.0, 0.0, 1.0});
         snap.faction.assign(n, 0);
         snap.state.assign(n, 0);
@@ -32,7 +32,7 @@ struct Scene {
         snap.ground_height.assign(n, 0.0);
         dirs = snap.normal;
         headings = snap.heading;
-        camera.focus = UP;
+        camera.focus = UNIT_INSTANCES_UP;
         camera.distance = camera.target_distance = camera_distance;
         batch.scale = measured_unit_scale();
     }
@@ -108,8 +108,8 @@ TEST(UnitBatch, CullsDeadInPortAvatarAndOffscreenUnits) {
 
 TEST(UnitBatch, HorizonAltitudeInPoseModeIsAtLeast1000m) {
     Camera c;
-    c.focus = UP;
-    c.mode = PoseMode{UP * (R + 2.0), UP * (R + 2.0) + DVec3(0.0, 0.0, 10.0), {0.0, 1.0, 0.0}, 1.0f};
+    c.focus = UNIT_INSTANCES_UP;
+    c.mode = PoseMode{UNIT_INSTANCES_UP * (R + 2.0), UNIT_INSTANCES_UP * (R + 2.0) + DVec3(0.0, 0.0, 10.0), {0.0, 1.0, 0.0}, 1.0f};
     EXPECT_EQ(unit_horizon(c).altitude, 1000.0);
     c.mode = OrbitMode{};
     c.distance = 250.0;
@@ -134,7 +134,7 @@ TEST(UnitBatch, NoUnitsGiveNoInstances) {
 
 TEST(FootContacts, FlatGroundGivesFourZeros) {
     const Terrain flat = Terrain::flat_terrain();
-    const FootContacts f = foot_contacts(flat, {}, UP, {0.0, 0.0, 1.0}, 1.63f);
+    const FootContacts f = foot_contacts(flat, {}, UNIT_INSTANCES_UP, {0.0, 0.0, 1.0}, 1.63f);
     EXPECT_EQ(f.contact, glm::vec4(0.0f));
     EXPECT_EQ(f.centre, 0.0);
 }
@@ -142,15 +142,15 @@ TEST(FootContacts, FlatGroundGivesFourZeros) {
 TEST(FootContacts, HalfOnARampTakesTheDeckUnderSomeFeetAndClampsToTwoMetres) {
     // A ramp along +z from its top (3 m at z = 9.55) to the ground at z = 18, 2 m wide about x = 0.
     structures::WalkableSurface ramp;
-    ramp.origin = UP * (R + 0.05);
+    ramp.origin = UNIT_INSTANCES_UP * (R + 0.05);
     ramp.right = {1.0, 0.0, 0.0};
-    ramp.up_axis = UP;
+    ramp.up_axis = UNIT_INSTANCES_UP;
     ramp.forward = {0.0, 0.0, 1.0};
     ramp.ramp_x = 0.0;
     ramp.ramp_z = 10.0;
     ramp.half_width = 1.0;
     ramp.deck_height = 3.0;
-    ramp.building_normal = UP;
+    ramp.building_normal = UNIT_INSTANCES_UP;
     const std::vector<structures::WalkableSurface> surfaces = {ramp};
     const Terrain flat = Terrain::flat_terrain();
     const float scale = 1.6299919f;
