@@ -1,7 +1,7 @@
 #pragma once
 // Where benchmark worlds stand: one point on the sphere, a golden-angle spiral of points
 // around it, so that every benchmark lays its units and buildings the same way, and a shared
-// non-flat terrain for the renderers' benchmarks.
+// non-flat terrain and a camera over it for the renderers' benchmarks.
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera/camera.h"
 #include "geo/sphere.h"
 #include "terrain/terrain.h"
 
@@ -22,6 +23,15 @@ inline DVec3 around(uint64_t i, double max_m) {
     const double r = max_m * std::sqrt(static_cast<double>(i % 997) / 997.0);
     const TangentBasis b = tangent_basis(HERE);
     return offset_on_sphere(HERE, b.east, b.north, r * std::cos(angle) / R, r * std::sin(angle) / R);
+}
+
+// A camera looking down on HERE from the distance, standing on the terrain's ground there.
+inline Camera camera_over(const Terrain& t, double distance) {
+    Camera c;
+    c.focus = HERE;
+    c.ground = t.height_at(HERE);
+    c.distance = c.target_distance = distance;
+    return c;
 }
 
 // A 2048 x 1024 terrain of rolling hills with small steps on them, built once per binary.

@@ -17,20 +17,12 @@ using namespace vesk;
 
 namespace {
 
-gpu::HeadlessDevice* device() {
+gpu::HeadlessDevice* optional_device() {
     static gpu::HeadlessDevice* d = [] {
         auto made = gpu::make_headless_device();
         return made ? new gpu::HeadlessDevice(std::move(*made)) : nullptr;
     }();
     return d;
-}
-
-Camera camera_over(const Terrain& t, double distance) {
-    Camera c;
-    c.focus = bench::HERE;
-    c.ground = t.height_at(bench::HERE);
-    c.distance = c.target_distance = distance;
-    return c;
 }
 
 // 256 deposits within 2,000 m, the rest between 3 and 60 km.
@@ -49,7 +41,7 @@ std::vector<Deposit> deposits() {
 }
 
 void run_deposits(benchmark::State& state, bool first_frame) {
-    gpu::HeadlessDevice* d = device();
+    gpu::HeadlessDevice* d = optional_device();
     if (!d) {
         state.SkipWithError("no headless device");
         return;
@@ -62,7 +54,7 @@ void run_deposits(benchmark::State& state, bool first_frame) {
     deposits_render::DepositRenderer r = std::move(*made);
     const std::vector<Deposit> list = deposits();
     const Terrain& terrain = *bench::relief();
-    const Camera camera = camera_over(terrain, 800.0);
+    const Camera camera = bench::camera_over(terrain, 800.0);
     (void)r.update(d->queue, camera, 1.6f, {0.0f, 1.0f, 0.0f}, 1.0f, list, terrain);
     for (auto _ : state) {
         if (first_frame) {
@@ -83,7 +75,7 @@ void run_geometry(benchmark::State& state, bool first_frame) {
     deposits_render::DepositGeometry g;
     const std::vector<Deposit> list = deposits();
     const Terrain& terrain = *bench::relief();
-    const Camera camera = camera_over(terrain, 800.0);
+    const Camera camera = bench::camera_over(terrain, 800.0);
     g.update(list, terrain, camera.focus, camera.distance, camera.eye());
     for (auto _ : state) {
         if (first_frame) {
@@ -101,7 +93,7 @@ void BM_DepositsFirstFrame8192(benchmark::State& state) { run_deposits(state, tr
 void BM_DepositsRepeatedFrame8192(benchmark::State& state) { run_deposits(state, false); }
 
 void BM_DustFullPool(benchmark::State& state) {
-    gpu::HeadlessDevice* d = device();
+    gpu::HeadlessDevice* d = optional_device();
     if (!d) {
         state.SkipWithError("no headless device");
         return;
@@ -122,7 +114,7 @@ void BM_DustFullPool(benchmark::State& state) {
         snap.hoppers.push_back(h);
     }
     const Terrain& terrain = *bench::relief();
-    const Camera camera = camera_over(terrain, 400.0);
+    const Camera camera = bench::camera_over(terrain, 400.0);
     for (int frame = 0; frame < 60; ++frame) (void)r.update(d->queue, camera, 1.6f, snap, terrain, 1.0f / 60.0f);
     for (auto _ : state) {
         (void)r.update(d->queue, camera, 1.6f, snap, terrain, 1.0f / 60.0f);
@@ -133,7 +125,7 @@ void BM_DustFullPool(benchmark::State& state) {
 }
 
 void BM_Tracks5000Walkers(benchmark::State& state) {
-    gpu::HeadlessDevice* d = device();
+    gpu::HeadlessDevice* d = optional_device();
     if (!d) {
         state.SkipWithError("no headless device");
         return;
@@ -157,7 +149,7 @@ void BM_Tracks5000Walkers(benchmark::State& state) {
     snap.anim_phase.assign(n, 0.0f);
     for (size_t i = 0; i < n; ++i) snap.anim_phase[i] = static_cast<float>(i % 60) * 0.1f;
     snap.anim_speed.assign(n, 1.0f);
-    const Camera camera = camera_over(*snap.terrain, 400.0);
+    const Camera camera = bench::camera_over(*snap.terrain, 400.0);
     float time = 1.0f;
     for (auto _ : state) {
         time += 1.0f / 60.0f;

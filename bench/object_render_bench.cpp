@@ -34,17 +34,9 @@ WorldSnapshot units_around(size_t n, double disc_m) {
     return s;
 }
 
-Camera camera_over(const Terrain& t, double distance) {
-    Camera c;
-    c.focus = bench::HERE;
-    c.ground = t.height_at(bench::HERE);
-    c.distance = c.target_distance = distance;
-    return c;
-}
-
 void run_units(benchmark::State& state, size_t n, double disc_m, double distance, bool ramps) {
     const WorldSnapshot snap = units_around(n, disc_m);
-    const Camera camera = camera_over(*snap.terrain, distance);
+    const Camera camera = bench::camera_over(*snap.terrain, distance);
     std::vector<Building> buildings;
     if (ramps)
         for (uint64_t i = 0; i < 6; ++i) {
