@@ -7,7 +7,7 @@
 namespace vesk {
 
 namespace {
-spdlog::logger& lg() { return log::target("vesk"); }
+log::Target& lg() { return log::target("vesk"); }
 }  // namespace
 
 std::vector<TimedCommand> route_records(std::vector<BusRecord> records, uint64_t tick, bool world,

@@ -7,7 +7,7 @@
 namespace vesk::connector {
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::connector"); }
+log::Target& logger() { return log::target("vesk::connector"); }
 
 uint8_t side_of(uint8_t faction) { return faction != 0 ? 1 : 0; }
 

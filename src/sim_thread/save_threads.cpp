@@ -11,7 +11,7 @@
 namespace vesk::sim_thread {
 
 namespace {
-spdlog::logger& lg() { return log::target("vesk::sim_thread"); }
+log::Target& lg() { return log::target("vesk::sim_thread"); }
 }  // namespace
 
 void SaveResults::push(SaveResult r) {

@@ -78,7 +78,7 @@ void detail_window_step(AppState& s) {
     if (!window) return;
     app::globe_take_detail_window(s, *window);
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::debug))
+    if (lg.should_log(log::Level::debug))
         lg.debug("детальное окно: px {:.0f} м, прямоугольник u0 {:.4f} v0 {:.4f} wu {:.5f} wv {:.5f}",
                  window->metres_per_texel, window->u_min, window->v_min, window->u_span, window->v_span);
 }

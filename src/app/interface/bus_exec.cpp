@@ -27,7 +27,7 @@ namespace {
 // Key and address edits wait this long after the last keystroke before the catalogue refresh.
 constexpr std::chrono::milliseconds LLM_REFRESH_DEBOUNCE{1000};
 
-spdlog::logger& lg() { return log::target("vesk"); }
+log::Target& lg() { return log::target("vesk"); }
 
 DVec3 normalised(const DVec3& v) {
     const double len = glm::length(v);

@@ -16,11 +16,11 @@ namespace vesk {
 
 namespace {
 
-spdlog::logger& lg() { return log::target("vesk"); }
+log::Target& lg() { return log::target("vesk"); }
 
 template <class... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
-    if (lg().should_log(spdlog::level::info)) lg().info(f, std::forward<Args>(args)...);
+    if (lg().should_log(log::Level::info)) lg().info(f, std::forward<Args>(args)...);
 }
 
 constexpr float PAD_FLY_ALERT_S = 4.0f;

@@ -22,7 +22,7 @@ constexpr float AUTOSAVE_FAILED_ALERT_S = 2.5f;
 constexpr float LOAD_FAILED_ALERT_S = 2.5f;
 constexpr std::string_view ALL_SLOTS_TAKEN = "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН";
 
-spdlog::logger& lg() { return log::target("vesk"); }
+log::Target& lg() { return log::target("vesk"); }
 
 void answer_storage_question(AppState& app, bool allowed) {
     settings::set_files_access(allowed);

@@ -13,7 +13,7 @@ namespace vesk::app {
 
 namespace {
 
-spdlog::logger& lg() { return log::target("vesk"); }
+log::Target& lg() { return log::target("vesk"); }
 
 constexpr uint8_t VOLUME_STEP = 10;
 constexpr uint32_t LONGPRESS_STEP_MS = 50;

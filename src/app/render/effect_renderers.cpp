@@ -14,7 +14,7 @@ void log_failure(const char* what, const Result<void>& r) {
 template <class... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::info)) lg.info(f, std::forward<Args>(args)...);
+    if (lg.should_log(log::Level::info)) lg.info(f, std::forward<Args>(args)...);
 }
 
 float shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }

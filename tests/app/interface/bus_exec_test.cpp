@@ -41,10 +41,10 @@ TEST(BusExecutor, WorldCommandsBecomeTimedCommandsAroundAnImmediateButtonPress) 
 
 // Routing lines are written at trace level; the test turns it on for the executor's target.
 struct TraceLines {
-    spdlog::logger& lg = log::target("vesk");
-    spdlog::level::level_enum was = lg.level();
+    log::Target& lg = log::target("vesk");
+    log::Level was = lg.level();
     log::Capture cap;
-    TraceLines() { lg.set_level(spdlog::level::trace); }
+    TraceLines() { lg.set_level(log::Level::trace); }
     ~TraceLines() { lg.set_level(was); }
 };
 

@@ -241,7 +241,7 @@ TEST(UiRouting, PressesActBetweenTheWorldCommandsAroundThem) {
     log::Capture cap;
     auto& lg = log::target("vesk");
     const auto was = lg.level();
-    lg.set_level(spdlog::level::trace);
+    lg.set_level(log::Level::trace);
     s.bus.push(cmd::Move{DVec3(0.0, 0.0, 1.0)}, CommandOrigin::pc());
     s.bus.push(cmd::UiPress{UiButton::HudToggle}, CommandOrigin::pc());
     s.bus.push(cmd::Move{DVec3(1.0, 0.0, 0.0)}, CommandOrigin::pc());
