@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "core/log.h"
 #include "geo/sphere.h"
+#include "llm_link/commander.h"
 #include "picking/picking.h"
 
 namespace vesk {

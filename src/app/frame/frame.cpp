@@ -23,6 +23,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "core/run_report.h"
+#include "sim_thread/sim_thread.h"
 #include "simulation/step_phase.h"
 
 namespace vesk {

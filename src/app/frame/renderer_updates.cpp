@@ -16,6 +16,7 @@
 #include "audio/cues.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "planet_lod/detail_window_worker.h"
 
 namespace vesk {
 namespace {

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/state/site_grid.h"
+#include "llm_link/commander.h"
 #include "world/units.h"
 
 namespace vesk {

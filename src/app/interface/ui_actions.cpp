@@ -10,6 +10,8 @@
 #include "app/interface/lobby_actions.h"
 #include "app/interface/ui_actions_menus.h"
 #include "core/log.h"
+#include "hud/hud_digits.h"
+#include "sim_thread/sim_thread.h"
 #include "world/building_frame.h"
 
 namespace vesk {

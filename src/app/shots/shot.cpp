@@ -24,7 +24,9 @@
 #include "core/run_report.h"
 #include "core/numeric.h"
 #include "core/stream_line.h"
+#include "globe/globe_renderer.h"
 #include "planet_lod/detail_window.h"
+#include "shadow_map/shadow_map.h"
 
 namespace vesk::app {
 namespace {

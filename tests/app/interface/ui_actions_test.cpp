@@ -11,7 +11,9 @@
 #include "app/app_state.h"
 #include "app/ground_points.h"
 #include "core/log.h"
+#include "hud/hud_digits.h"
 #include "menu/main_menu.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk {
 namespace {
