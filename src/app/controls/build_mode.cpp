@@ -7,6 +7,7 @@
 
 #include "core/numeric.h"
 #include "app/app_state.h"
+#include "scatter/rocks.h"
 
 namespace vesk {
 

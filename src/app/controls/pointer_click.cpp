@@ -14,6 +14,7 @@
 #include "geo/sphere.h"
 #include "llm_link/commander.h"
 #include "picking/picking.h"
+#include "scatter/rocks.h"
 
 namespace vesk {
 namespace {

@@ -3,6 +3,7 @@
 #include "app/gates/app_gate_port.h"
 #include "app/app_state.h"
 #include "demo_gates/llm_test.h"
+#include "llm_link/catalog.h"
 #include "llm_link/commander.h"
 
 namespace vesk::app {

@@ -7,6 +7,7 @@
 
 #include "app/state/site_grid.h"
 #include "llm_link/commander.h"
+#include "scatter/rocks.h"
 #include "world/units.h"
 
 namespace vesk {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/state/build_mode.h"
-#include "bus/bus_executor.h"
+#include "bus/bus_refusal.h"
 #include "bus/bus_queue.h"
 #include "core/box.h"
 #include "map_pack/pack_ref.h"
-#include "scatter/rocks.h"
+#include "scatter/rock.h"
 #include "terrain/terrain.h"
 #include "world/records.h"
 

@@ -16,6 +16,7 @@
 #include "core/number_text.h"
 #include "core/stream_line.h"
 #include "demo_gates/gate_records.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {

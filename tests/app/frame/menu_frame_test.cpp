@@ -11,6 +11,7 @@
 #include "gpu/support.h"
 #include "savegame/support.h"
 #include "menu/main_menu.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {

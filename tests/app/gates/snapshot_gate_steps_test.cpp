@@ -9,6 +9,7 @@
 #include "app/ground_points.h"
 #include "demo_gates/port_watch.h"
 #include "demo_gates/snapshot_probes.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {

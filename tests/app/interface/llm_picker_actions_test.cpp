@@ -10,6 +10,7 @@
 #include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
 #include "llm_link/fake_llm_server.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {

@@ -13,6 +13,7 @@
 #include "app/render/ground_renderers.h"
 #include "geo/sphere.h"
 #include "obstacles/obstacle_renderer.h"
+#include "simulation/simulation.h"
 
 using namespace vesk;
 

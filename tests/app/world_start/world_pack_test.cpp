@@ -17,6 +17,7 @@
 // The test pack writer (the game itself only reads packs).
 #include "demo_gates/gate_records.h"
 #include "map_pack/pack_writer.cpp"
+#include "simulation/simulation.h"
 #include "texture/render/equirect.h"
 #include "tile_cache/tile_cache.h"
 

@@ -13,6 +13,7 @@
 #include "app/world_start/world_scenes.h"
 #include "core/env.h"
 #include "demo_gates/gate_records.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {
