@@ -10,7 +10,7 @@
 namespace vesk {
 
 namespace ai {
-spdlog::logger& logger() { return vesk::log::target("vesk::simulation::ai_commander"); }
+log::Target& logger() { return vesk::log::target("vesk::simulation::ai_commander"); }
 }  // namespace ai
 
 namespace {

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <spdlog/spdlog.h>
-
 #include "core/log.h"
 #include "core/numeric.h"
 #include "geo/sphere.h"
@@ -36,6 +34,6 @@ inline DVec3 tangent_offset(const DVec3& x, double east_m, double north_m) {
     return offset_on_sphere(x, b.east, b.north, east_m / R, north_m / R);
 }
 
-spdlog::logger& logger();
+log::Target& logger();
 
 }  // namespace vesk::ai

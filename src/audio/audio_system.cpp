@@ -21,7 +21,7 @@ double milliseconds(const SoundBuffer& b) { return static_cast<double>(b.size())
 
 void log_startup_line(const AudioSystem& a, std::uint8_t music_vol, std::uint8_t wind_vol) {
     auto& logger = log::target("vesk::audio");
-    if (!logger.should_log(spdlog::level::info)) return;
+    if (!logger.should_log(log::Level::info)) return;
     const SoundBank& s = a.sounds;
     logger.info(
         "VESK_AUDIO_DBG музыка: буфер {} сэмплов, громкость {:.2f} | ветер: буфер {} сэмплов, "
@@ -116,7 +116,7 @@ void AudioSystem::update(float dt) {
     if (debug_clock < 1.0f) return;
     debug_clock = 0.0f;
     auto& logger = log::target("vesk::audio");
-    if (logger.should_log(spdlog::level::info)) {
+    if (logger.should_log(log::Level::info)) {
         logger.info(
             "VESK_AUDIO_DBG толпа: {} (юнитов рядом {}), gain толпы={:.2f}, gain моторов={:.2f}, "
             "gain двигателя хоппера={:.2f}",

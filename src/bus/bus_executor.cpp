@@ -7,7 +7,7 @@
 namespace vesk {
 
 namespace {
-spdlog::logger& bus_executor_lg() { return log::target("vesk"); }
+log::Target& bus_executor_lg() { return log::target("vesk"); }
 }  // namespace
 
 std::vector<TimedCommand> route_records(std::vector<BusRecord> records, uint64_t tick, bool world,

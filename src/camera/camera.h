@@ -3,7 +3,6 @@
 // down at the centre; pose mode (first person, cockpit) has an explicit eye and target.
 // Matrices are camera-relative: the eye is the origin, so the view is a pure rotation.
 
-#include <chrono>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -11,6 +10,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "core/clock.h"
 #include "geo/sphere.h"
 #include "terrain/terrain.h"
 

@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 74> PRESSABLE = {
     "NetRefresh", "NetJoin0", "NetJoin1", "NetJoin2", "NetJoin3", "NetJoin4", "ReconnectWait",
 };
 
-spdlog::logger& logger() { return log::target("vesk::connector"); }
+log::Target& logger() { return log::target("vesk::connector"); }
 
 std::optional<uint64_t> non_negative_integer(const nlohmann::json& v) {
     if (v.is_number_unsigned()) return v.get<uint64_t>();

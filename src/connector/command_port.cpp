@@ -20,7 +20,7 @@ constexpr size_t READ_BUFFER = 8192;
 // A module line longer than this ends the connection rather than growing without bound.
 constexpr size_t MAX_COMMAND_LINE = 1 << 20;
 
-spdlog::logger& command_port_logger() { return log::target("vesk::connector"); }
+log::Target& command_port_logger() { return log::target("vesk::connector"); }
 
 bool send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

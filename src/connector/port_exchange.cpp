@@ -7,7 +7,7 @@
 namespace vesk::connector {
 namespace {
 
-spdlog::logger& port_exchange_logger() { return log::target("vesk::connector"); }
+log::Target& port_exchange_logger() { return log::target("vesk::connector"); }
 
 uint8_t port_exchange_side_of(uint8_t faction) { return faction != 0 ? 1 : 0; }
 

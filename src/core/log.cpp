@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include "core/env.h"
 
@@ -63,7 +65,13 @@ struct Registry {
     std::mutex mutex;
     std::shared_ptr<spdlog::sinks::dist_sink_mt> dist;
     LevelFilter filter;
-    std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
+    struct Entry {
+        std::shared_ptr<spdlog::logger> logger;
+        Target target;
+        explicit Entry(std::shared_ptr<spdlog::logger> l) : logger(std::move(l)), target(*logger) {}
+    };
+    // Map nodes stay put, so a target's address lives as long as the program.
+    std::map<std::string, Entry, std::less<>> targets;
 
     Registry() {
         dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
@@ -106,14 +114,31 @@ private:
 
 }  // namespace
 
-spdlog::logger& target(std::string_view name) {
+static_assert(static_cast<int>(Level::trace) == spdlog::level::trace &&
+              static_cast<int>(Level::debug) == spdlog::level::debug &&
+              static_cast<int>(Level::info) == spdlog::level::info &&
+              static_cast<int>(Level::warn) == spdlog::level::warn &&
+              static_cast<int>(Level::error) == spdlog::level::err &&
+              static_cast<int>(Level::critical) == spdlog::level::critical &&
+              static_cast<int>(Level::off) == spdlog::level::off);
+
+bool Target::should_log(Level l) const { return sink_->should_log(static_cast<spdlog::level::level_enum>(l)); }
+
+Level Target::level() const { return static_cast<Level>(sink_->level()); }
+
+void Target::set_level(Level l) { sink_->set_level(static_cast<spdlog::level::level_enum>(l)); }
+
+void Target::write(Level l, std::string_view line) {
+    sink_->log(static_cast<spdlog::level::level_enum>(l), spdlog::string_view_t(line.data(), line.size()));
+}
+
+Target& target(std::string_view name) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (auto it = r.loggers.find(name); it != r.loggers.end()) return *it->second;
+    if (auto it = r.targets.find(name); it != r.targets.end()) return it->second.target;
     auto logger = std::make_shared<spdlog::logger>(std::string(name), r.dist);
     logger->set_level(r.filter.for_target(name));
-    r.loggers.emplace(std::string(name), logger);
-    return *logger;
+    return r.targets.try_emplace(std::string(name), std::move(logger)).first->second.target;
 }
 
 struct Capture::Impl {

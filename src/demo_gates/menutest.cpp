@@ -18,7 +18,7 @@ constexpr uint8_t FILES_GRANTED = 1;
 void menutest_finish(GatePort& port, UiButton target, bool ok) {
     const std::string line = fmt::format("MENUTEST_RESULT {} => {}", debug_text(target), ok ? "OK" : "FAIL");
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::info)) lg.info("{}", line);
+    if (lg.should_log(log::Level::info)) lg.info("{}", line);
     port.end({line, ResultStream::StdErr, std::nullopt, std::nullopt, ok ? EXIT_OK : EXIT_FAIL});
 }
 

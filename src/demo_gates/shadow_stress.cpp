@@ -31,7 +31,7 @@ void shadow_stress_verdict(ShadowStress& g, GatePort& port, bool soak) {
     const bool ok = shadowstress_ok(g);
     const std::string line = fmt::format("SHADOWSTRESS_RESULT {}", ok ? "OK" : "FAIL");
     auto& lg = log::target("vesk::demo_gates");
-    if (lg.should_log(spdlog::level::info)) lg.info("{}", line);
+    if (lg.should_log(log::Level::info)) lg.info("{}", line);
     if (soak) {
         port.print_err(line);
         g.phase = SOAKING;

@@ -2,7 +2,7 @@
 // The gates' wall clock. Gates wait in frame time and ticks; the wall clock only dates what a
 // gate prints (BUSTEST's seconds since a step began), read through the port so tests set it.
 
-#include <chrono>
+#include "core/clock.h"
 
 namespace vesk::demo_gates {
 

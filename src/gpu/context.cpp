@@ -13,7 +13,7 @@ namespace vesk::gpu {
 
 namespace {
 
-spdlog::logger& gpu_log() { return log::target("vesk::gpu"); }
+log::Target& gpu_log() { return log::target("vesk::gpu"); }
 
 std::array<uint32_t, 2> window_size(const WindowHandle& window) {
     int w = 0, h = 0;

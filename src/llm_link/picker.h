@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "llm_link/catalog.h"
+#include "llm_link/first_side.h"
 
 namespace vesk::llm_link {
 
@@ -30,13 +31,6 @@ std::string side_label(std::string_view model_id);
 
 // Catalogue indices shown for a lower-case search and the FREE filter, in catalogue order.
 std::vector<uint64_t> filtered_model_indices(const std::vector<ModelEntry>& entries, std::string_view search, bool free_only);
-
-struct FirstSideChoice {
-    std::string base_url;
-    std::string key;
-    std::string model_id;
-    bool image_input = false;
-};
 
 struct PickerState {
     uint8_t mode = 2;  // 2 LLM vs AI, 3 player vs LLM, 4 LLM vs LLM

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t BAD_INDEX = std::numeric_limits<uint32_t>::max();
 constexpr size_t FLOATS_PER_VERTEX = 13;
 
-spdlog::logger& logger() { return log::target("vesk::mesh_import"); }
+log::Target& logger() { return log::target("vesk::mesh_import"); }
 
 std::string model_path(std::string_view name) { return fmt::format("models/{}.json", name); }
 

@@ -8,7 +8,6 @@
 // is left to end by itself).
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/result.h"
 #include "net_match/send_queue.h"
 #include "net_match/server_address.h"

@@ -15,7 +15,7 @@
 namespace vesk::net_match {
 namespace {
 
-spdlog::logger& driver_logger() { return log::target("vesk::net_match"); }
+log::Target& driver_logger() { return log::target("vesk::net_match"); }
 
 uint64_t tick_limit_for(uint64_t next_bucket) {
     if (next_bucket > (UINT64_MAX - 8) / 3) return UINT64_MAX;

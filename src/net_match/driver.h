@@ -5,7 +5,6 @@
 // lockstep tick limit in step, and declares the result. Time is passed in, so every rule is
 // tested with a made-up clock; the simulation is reached through SimControl.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "bus/bus_queue.h"
+#include "core/clock.h"
 #include "net_match/connection.h"
 #include "net_match/match_feed.h"
 #include "simulation/simulation.h"

@@ -4,12 +4,13 @@
 // repetition. One sender pass is a pure function of this state and the time, so the bucket
 // cutting is tested without threads or sockets.
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/clock.h"
 
 namespace vesk::net_match {
 

@@ -7,7 +7,7 @@
 namespace vesk::net_match {
 namespace {
 
-spdlog::logger& lobby_logger() { return log::target("vesk::net_match"); }
+log::Target& lobby_logger() { return log::target("vesk::net_match"); }
 
 void start_match(NetSession& s, Lobby& l, const LobbyHooks& hooks, const line::Start& st, Clock::time_point now) {
     lobby_logger().info("СЕТЕВОЙ МАТЧ: старт (seed {}, сторона {})", st.seed, st.side);

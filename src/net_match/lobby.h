@@ -3,7 +3,6 @@
 // until START, which starts the match (a new feed, the world from the seed, READY). The
 // world start is the frame's, handed in as a function.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "net_match/driver.h"
 
 namespace vesk::net_match {

@@ -7,7 +7,6 @@
 // close. Closing (or destroying) the feed joins every thread.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "net_match/connection.h"
 #include "net_match/feed_state.h"
 

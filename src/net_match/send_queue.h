@@ -4,11 +4,12 @@
 // all (a cut line would corrupt the stream), and the queue counts as full from a refused line
 // until a line fits again or the queue has emptied.
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/clock.h"
 
 namespace vesk::net_match {
 

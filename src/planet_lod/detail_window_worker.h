@@ -4,11 +4,11 @@
 // debounced (0.7 s between requests, 0.3 s away from the good zone) and coalesced (only the
 // newest queued one is built); one request is outstanding at a time.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "core/clock.h"
 #include "planet_lod/detail_window.h"
 
 namespace vesk::planet_lod {

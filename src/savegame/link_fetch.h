@@ -1,11 +1,11 @@
 #pragma once
 // One HTTP or HTTPS GET with a body cap, for importing a save from a link.
 
-#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/result.h"
 
 namespace vesk::savegame {

@@ -15,7 +15,7 @@ namespace vesk::savegame {
 namespace fs = std::filesystem;
 namespace {
 
-spdlog::logger& logger() { return log::target("vesk::savegame"); }
+log::Target& logger() { return log::target("vesk::savegame"); }
 
 bool valid_slot(int slot) { return slot >= 0 && slot < SLOT_COUNT; }
 

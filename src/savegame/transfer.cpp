@@ -17,7 +17,7 @@ namespace vesk::savegame {
 namespace fs = std::filesystem;
 namespace {
 
-spdlog::logger& transfer_logger() { return log::target("vesk::savegame"); }
+log::Target& transfer_logger() { return log::target("vesk::savegame"); }
 
 Result<fs::path> export_folder() {
     std::optional<fs::path> base = settings::public_dir();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geo/sphere.h"
+#include "scatter/rock.h"
 
 namespace vesk {
 struct Terrain;
@@ -22,13 +23,6 @@ inline constexpr double BAND = 2.212715739784629e-5;
 inline constexpr int64_t MAX_BAND = 70988;
 // Rocks larger than this radius (metres; the f32 next above 3) block and obstruct.
 inline constexpr double LARGE_ROCK_M = 3.0000001192092896;
-
-// A large rock as an obstacle circle: unit centre, radius in radians (92 % of the rock).
-struct Rock {
-    DVec3 centre{0.0, 1.0, 0.0};
-    double radius = 0.0;
-    bool operator==(const Rock&) const = default;
-};
 
 // One rock as the walk of the field produces it (before a query looks at it).
 struct RockSample {

@@ -20,7 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-spdlog::logger& settings_logger() { return log::target("vesk::settings"); }
+log::Target& settings_logger() { return log::target("vesk::settings"); }
 
 // A settings file is a few hundred bytes; anything over this is not ours.
 constexpr size_t MAX_SETTINGS_BYTES = 1u << 20;

@@ -11,7 +11,7 @@
 namespace vesk::sim_thread {
 
 namespace {
-spdlog::logger& save_threads_lg() { return log::target("vesk::sim_thread"); }
+log::Target& save_threads_lg() { return log::target("vesk::sim_thread"); }
 }  // namespace
 
 void SaveResults::push(SaveResult r) {

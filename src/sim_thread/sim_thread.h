@@ -9,7 +9,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "bus/bus_queue.h"
+#include "core/clock.h"
 #include "geo/sphere.h"
 #include "sim_thread/save_threads.h"
 #include "sim_thread/schedule.h"

@@ -3,9 +3,10 @@
 // lockstep clock of a network match. Pure arithmetic on elapsed seconds, so the rules can be
 // checked without waiting on a wall clock.
 
-#include <chrono>
 #include <cstdint>
 #include <limits>
+
+#include "core/clock.h"
 
 namespace vesk::sim_thread {
 

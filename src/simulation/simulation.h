@@ -37,6 +37,7 @@
 #include "world/records.h"
 #include "world/save_state.h"
 #include "simulation/step_phase.h"
+#include "simulation/verdicts.h"
 #include "world/units.h"
 #include "simulation/movement/cluster_grid.h"
 #include "simulation/movement/fine_index.h"
@@ -59,13 +60,6 @@ inline constexpr uint64_t DEFAULT_MATCH_LIMIT_TICKS = 36000;
 // rng_state of a new world: seed xor this.
 inline constexpr uint64_t WORLD_RNG_XOR = 0xc19cb9676d7ee262ULL;
 
-struct MatchVerdict {
-    uint64_t tick = 0;
-    uint32_t alive0 = 0;
-    uint32_t alive1 = 0;
-    bool operator==(const MatchVerdict&) const = default;
-};
-
 // A side's AI look camera.
 struct AiLookCamera {
     std::optional<uint64_t> settled_since_tick;
@@ -74,13 +68,6 @@ struct AiLookCamera {
     double altitude_m = 0.0;
     double target_altitude_m = 0.0;
     bool operator==(const AiLookCamera&) const = default;
-};
-
-// The last refused PlaceBuilding of a side and its message.
-struct PlacementRefusal {
-    uint64_t tick = 0;
-    std::string text;
-    bool operator==(const PlacementRefusal&) const = default;
 };
 
 // Deposits generated for a side's last observation.

@@ -13,7 +13,7 @@
 #include "geo/sphere.h"
 #include "world/ai_view.h"
 #include "world/records.h"
-#include "simulation/simulation.h"
+#include "simulation/verdicts.h"
 #include "terrain/terrain.h"
 
 namespace vesk {

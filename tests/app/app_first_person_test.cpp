@@ -13,6 +13,7 @@
 #include "app/app_fixture.h"
 #include "core/env.h"
 #include "savegame/support.h"
+#include "sim_thread/sim_thread.h"
 
 using namespace vesk;
 

@@ -28,6 +28,7 @@
 #include "core/env.h"
 #include "llm_link/fake_llm_server.h"
 #include "savegame/support.h"
+#include "sim_thread/sim_thread.h"
 
 using namespace vesk;
 
@@ -117,7 +118,7 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
             return done();
         };
         const auto models_loaded = [&] {
-            const auto* fetch = s.llm_catalog.current();
+            const auto* fetch = s.llm_catalog->current();
             return fetch != nullptr && fetch->finished() &&
                    std::holds_alternative<std::vector<llm_link::ModelEntry>>(fetch->catalog()->get());
         };

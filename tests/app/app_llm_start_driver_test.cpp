@@ -16,6 +16,7 @@
 #include "app/loop/app.h"
 #include "app/app_fixture.h"
 #include "core/env.h"
+#include "demo_gates/gate_records.h"
 #include "llm_link/fake_llm_server.h"
 #include "savegame/support.h"
 
@@ -85,11 +86,11 @@ TEST(AppLlmGame, StartDriverReachesTheGameOfEachModeThroughTheMenus) {
             test::resume_app(app, loop);
             ASSERT_TRUE(app.state.has_value());
             const auto end = Clock::now() + std::chrono::seconds(120);
-            while (app.state->gates.llm_test.enabled && Clock::now() < end) {
+            while (app.state->gates->llm_test.enabled && Clock::now() < end) {
                 test::redraw_app(app, loop);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            reported = !app.state->gates.llm_test.enabled;
+            reported = !app.state->gates->llm_test.enabled;
             // A few playing frames more: the driver stays quiet and the process goes on.
             for (int i = 0; i < 3; ++i) test::redraw_app(app, loop);
             EXPECT_TRUE(app.state->playing);

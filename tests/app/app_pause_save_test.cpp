@@ -14,6 +14,7 @@
 #include "core/env.h"
 #include "savegame/slots.h"
 #include "savegame/support.h"
+#include "sim_thread/sim_thread.h"
 
 using namespace vesk;
 

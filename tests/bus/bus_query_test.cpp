@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "bus/bus_query.h"
 #include "bus/state_json.h"
+#include "sim_thread/sim_thread.h"
 
 using namespace vesk;
 

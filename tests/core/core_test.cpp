@@ -111,3 +111,30 @@ TEST(Log, CaptureSeesTargetsAndLevels) {
     EXPECT_TRUE(cap.contains("INFO vesk::test: ХОППЕР: тест (42)"));
     EXPECT_FALSE(cap.contains("hidden"));
 }
+
+// A line without arguments is written as it stands; one with arguments is formatted. Each level
+// keeps its name, and a target's level decides what it writes.
+TEST(Log, TargetWritesEachLevelAndKeepsPlainLines) {
+    log::Capture cap;
+    log::Target& t = log::target("vesk::test::levels");
+    const log::Level was = t.level();
+    t.set_level(log::Level::trace);
+    EXPECT_TRUE(t.should_log(log::Level::trace));
+    t.trace("t {}", 1);
+    t.debug("d {}", 2);
+    t.warn("w {:.1f}", 2.26);
+    t.error("e {}", "x");
+    t.critical("c {}", 5);
+    t.info("plain {} {{kept}}");
+    const std::string text = "from a string {}";
+    t.info(text);
+    t.set_level(log::Level::warn);
+    EXPECT_FALSE(t.should_log(log::Level::info));
+    t.info("info below warn");
+    t.set_level(was);
+    EXPECT_EQ(cap.lines(), (std::vector<std::string>{
+                               "TRACE vesk::test::levels: t 1", "DEBUG vesk::test::levels: d 2",
+                               "WARNING vesk::test::levels: w 2.3", "ERROR vesk::test::levels: e x",
+                               "CRITICAL vesk::test::levels: c 5", "INFO vesk::test::levels: plain {} {{kept}}",
+                               "INFO vesk::test::levels: from a string {}"}));
+}

@@ -175,7 +175,7 @@ TEST_F(CommanderRun, ErrorsWaitAndHistoryReset) {
                          {500, "not json at all"},
                          {200, "<html>"}});
     log::Capture capture;
-    log::target("vesk::llm_link").set_level(spdlog::level::trace);
+    log::target("vesk::llm_link").set_level(log::Level::trace);
     auto side = spawn(server.base() + "/api/v1");
     for (uint64_t tick = 1; tick <= 6; ++tick) {
         ASSERT_TRUE(side.observations.send_replacing(obs(tick)));

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "markers/marker_geometry.h"
+#include "markers/marker_renderer.h"
 
 namespace vesk::markers {
 namespace {

@@ -1,4 +1,5 @@
 #include "app/controls/front_screen.h"
+#include "app/state/saves_menu_state.h"
 
 namespace vesk::app {
 
@@ -8,7 +9,7 @@ MenuScreen menu_screen(const AppState& s) {
     if (s.llm_picker_open) return MenuScreen::Picker;
     if (s.modes_open) return MenuScreen::Modes;
     if (s.url_screen_open) return MenuScreen::SaveUrl;
-    if (s.saves_menu.place != BrowsePlace::Closed) return MenuScreen::ImportBrowser;
+    if (s.saves_menu->place != BrowsePlace::Closed) return MenuScreen::ImportBrowser;
     if (s.save_menu_mode == 0 || s.save_menu_mode == 1) return MenuScreen::SaveLoad;
     if (s.settings_open) return MenuScreen::Settings;
     if (s.terrain) return MenuScreen::Pause;

@@ -12,7 +12,9 @@
 #include "app/app_state.h"
 #include "core/log.h"
 #include "geo/sphere.h"
+#include "llm_link/commander.h"
 #include "picking/picking.h"
+#include "scatter/rocks.h"
 
 namespace vesk {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/controls/view_control.h"
 #include "app/state/order_lines.h"
+#include "llm_link/commander.h"
 
 #include <algorithm>
 #include <span>

@@ -23,6 +23,7 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "core/run_report.h"
+#include "sim_thread/sim_thread.h"
 #include "simulation/step_phase.h"
 
 namespace vesk {
@@ -96,7 +97,7 @@ void statistics(AppState& s, const WorldSnapshot& snap) {
     const uint32_t n = std::max(s.stat_frames, 1u);
     const float fps = static_cast<float>(s.stat_frames) / secs;
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::info))
+    if (lg.should_log(log::Level::info))
         lg.info("{}", app::fps_line(fps, s.stage_ms, n, s.camera.distance, snap.alive[0], snap.alive[1]));
     if (s.frame_prof)
         if (auto line = app::frameprof_line(s.lap_totals, n, fps)) std::fputs(line->c_str(), stderr);

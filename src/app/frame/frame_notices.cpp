@@ -9,6 +9,7 @@
 #include "menu/status_box.h"
 #include "net_match/match_feed.h"
 #include "savegame/slots.h"
+#include "sim_thread/sim_thread.h"
 #include "simulation/step_phase.h"
 
 namespace vesk::app {
@@ -47,7 +48,7 @@ std::optional<Notice> notice_line(const NoticeInputs& in, const std::string& sta
 }
 
 bool autosave_step(AppState& s, float dt) {
-    if (s.net.match || s.match_flag) return false;
+    if (s.net->match || s.match_flag) return false;
     s.autosave_timer += dt;
     if (s.autosave_timer < AUTOSAVE_EVERY_S) return false;
     s.autosave_timer = 0.0f;
@@ -117,7 +118,7 @@ void frame_notices(AppState& s, const WorldSnapshot& snap, float dt, Instant now
     const uint32_t W = s.gpu.config.width;
     const uint32_t H = s.gpu.config.height;
     std::optional<Notice> banner_notice;
-    switch (const NetBanner b = net_banner(s.net, now); b.kind) {
+    switch (const NetBanner b = net_banner(*s.net, now); b.kind) {
         case NetBanner::Kind::MatchEnd: menu::draw_match_end(s.ui, W, H, b.text, b.ok); break;
         case NetBanner::Kind::ConnectionLost: menu::draw_connection_lost(s.ui, W, H, b.text); break;
         case NetBanner::Kind::Notice: banner_notice = Notice{b.text, b.ok}; break;

@@ -5,12 +5,15 @@
 #include "app/render/world_renderers.h"
 #include "app/interface/llm_picker_screen.h"
 #include "app/interface/saves_screens.h"
+#include "app/state/saves_menu_state.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
 #include "menu/net_screens.h"
 #include "menu/pause_menu.h"
 #include "menu/save_url.h"
 #include "menu/storage_question.h"
+#include "net_match/driver.h"
+#include "net_match/lobby.h"
 
 namespace vesk::app {
 
@@ -32,11 +35,11 @@ void draw_menu_screen(AppState& s) {
         case MenuScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
         case MenuScreen::Lobby:
             menu::draw_net_lobby(s.ui, w, h, s.menu_time,
-                                 {.connected = s.net.connection != nullptr, .waiting = s.lobby.hosting,
-                                  .status = s.lobby.status, .games = &s.lobby.games, .world_loaded = static_cast<bool>(s.terrain)});
+                                 {.connected = s.net->connection != nullptr, .waiting = s.lobby->hosting,
+                                  .status = s.lobby->status, .games = &s.lobby->games, .world_loaded = static_cast<bool>(s.terrain)});
             break;
         case MenuScreen::SaveUrl:
-            menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu.status_line);
+            menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu->status_line);
             break;
         case MenuScreen::ImportBrowser: draw_import_browser_screen(s); break;
         case MenuScreen::SaveLoad: draw_save_load_screen(s); break;

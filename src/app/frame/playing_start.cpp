@@ -14,6 +14,7 @@
 #include "app/remote/net_frame.h"
 #include "app/frame/playing_start.h"
 #include "geo/sphere.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk {
 namespace app {

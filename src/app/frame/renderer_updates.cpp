@@ -16,6 +16,7 @@
 #include "audio/cues.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "planet_lod/detail_window_worker.h"
 
 namespace vesk {
 namespace {
@@ -78,7 +79,7 @@ void detail_window_step(AppState& s) {
     if (!window) return;
     app::globe_take_detail_window(s, *window);
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::debug))
+    if (lg.should_log(log::Level::debug))
         lg.debug("детальное окно: px {:.0f} м, прямоугольник u0 {:.4f} v0 {:.4f} wu {:.5f} wv {:.5f}",
                  window->metres_per_texel, window->u_min, window->v_min, window->u_span, window->v_span);
 }

@@ -9,6 +9,8 @@
 #include "core/env.h"
 #include "app/app_state.h"
 #include "app/lookups/frame_lists.h"
+#include "scatter/rocks.h"
+#include "sim_thread/sim_thread.h"
 #include "world/units.h"
 
 namespace vesk {

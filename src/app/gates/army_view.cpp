@@ -1,6 +1,7 @@
 #include "app/gates/army_view.h"
 
 #include "app/app_state.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk::app {
 namespace {

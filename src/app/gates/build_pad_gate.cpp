@@ -18,7 +18,7 @@ void build_pad_gate_step(AppState& app, float) {
     screen.view_proj = proj.view_proj;
     screen.eye = {proj.eye.x, proj.eye.y, proj.eye.z};
     AppGatePort port{app};
-    demo_gates::build_pad_step(app.gates.build_pad, port, screen);
+    demo_gates::build_pad_step(app.gates->build_pad, port, screen);
 }
 
 }  // namespace vesk::app

@@ -31,12 +31,12 @@ demo_gates::BusTestView bustest_view(const AppState& app) {
 
 void bustest_frame_step(AppState& app, float) {
     AppGatePort port{app};
-    demo_gates::bustest_step(app.gates.bus, port, bustest_view(app));
+    demo_gates::bustest_step(app.gates->bus, port, bustest_view(app));
 }
 
 void bustest_placement_frame_step(AppState& app, float) {
     AppGatePort port{app};
-    demo_gates::bustest_placement_step(app.gates.bus, port, bustest_view(app));
+    demo_gates::bustest_placement_step(app.gates->bus, port, bustest_view(app));
 }
 
 }  // namespace vesk::app

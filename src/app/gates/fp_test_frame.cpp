@@ -21,8 +21,8 @@ demo_gates::AvatarView avatar_view(ViewMode mode) {
 
 void fp_test_frame_step(AppState& app, float dt) {
     AppGatePort port{app};
-    demo_gates::fp_test_step(app.gates.fp_test, port, dt, avatar_view(app.view_mode));
-    if (app.gates.fp_test.quit) app.quit = true;
+    demo_gates::fp_test_step(app.gates->fp_test, port, dt, avatar_view(app.view_mode));
+    if (app.gates->fp_test.quit) app.quit = true;
 }
 
 }  // namespace vesk::app

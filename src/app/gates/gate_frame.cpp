@@ -38,7 +38,7 @@ demo_gates::GateCommon* record_of(Gates& g) {
 template <auto Member, auto Machine>
 void machine_step(AppState& app, float dt) {
     AppGatePort port{app};
-    Machine(app.gates.*Member, port, dt);
+    Machine((*app.gates).*Member, port, dt);
 }
 
 template <auto Member>
@@ -94,17 +94,17 @@ std::vector<std::string_view> advance_gates(GatePlace place, const StartupSwitch
     return advanced;
 }
 
-void first_gate_block(AppState& s, float dt) { advance_gates(GatePlace::First, s.switches, s.gates, dt, &s); }
+void first_gate_block(AppState& s, float dt) { advance_gates(GatePlace::First, s.switches, *s.gates, dt, &s); }
 
 void second_gate_block(AppState& s, const WorldSnapshot& snap, float dt) {
     s.gate_snapshot = &snap;
-    advance_gates(GatePlace::Second, s.switches, s.gates, dt, &s);
+    advance_gates(GatePlace::Second, s.switches, *s.gates, dt, &s);
     s.gate_snapshot = nullptr;
 }
 
 void third_gate_block(AppState& s, const WorldSnapshot& snap, float dt) {
     s.gate_snapshot = &snap;
-    advance_gates(GatePlace::Third, s.switches, s.gates, dt, &s);
+    advance_gates(GatePlace::Third, s.switches, *s.gates, dt, &s);
     s.gate_snapshot = nullptr;
 }
 

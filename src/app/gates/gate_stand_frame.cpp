@@ -48,7 +48,7 @@ void gate_stand_frame_step(AppState& app, float) {
         view.units.reserve(snap->normal.size());
         for (size_t i = 0; i < snap->normal.size(); ++i)
             view.units.push_back({snap->faction[i], snap->state[i], arr(snap->normal[i])});
-        view.gates = gate_masks(*snap, app.gates.gate_stand.site);
+        view.gates = gate_masks(*snap, app.gates->gate_stand.site);
     }
     std::vector<structures::WalkableSurface> decks;
     if (app.terrain) {
@@ -64,7 +64,7 @@ void gate_stand_frame_step(AppState& app, float) {
         };
     }
     AppGatePort port{app};
-    demo_gates::gate_stand_step(app.gates.gate_stand, port, view);
+    demo_gates::gate_stand_step(app.gates->gate_stand, port, view);
 }
 
 }  // namespace vesk::app

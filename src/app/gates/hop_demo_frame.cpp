@@ -5,6 +5,7 @@
 #include "app/gates/app_gate_port.h"
 #include "app/app_state.h"
 #include "app/lookups/frame_helpers.h"
+#include "demo_gates/gate_records.h"
 #include "demo_gates/hop_demo.h"
 
 namespace vesk::app {
@@ -15,7 +16,7 @@ demo_gates::Vec3 vec(const DVec3& v) { return {v.x, v.y, v.z}; }
 }  // namespace
 
 void hop_demo_frame_step(AppState& app, const WorldSnapshot& snap) {
-    demo_gates::HopDemo& d = app.gates.hop_demo;
+    demo_gates::HopDemo& d = app.gates->hop_demo;
     if (!d.delay_s) return;
     demo_gates::HopDemoView view;
     view.tick = snap.tick;

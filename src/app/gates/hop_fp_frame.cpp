@@ -8,7 +8,7 @@ namespace vesk::app {
 
 void hop_fp_frame_step(AppState& app, float dt) {
     AppGatePort port{app};
-    demo_gates::hop_fp_step(app.gates.hop_fp, port, dt, app.audio.engine_current);
+    demo_gates::hop_fp_step(app.gates->hop_fp, port, dt, app.audio.engine_current);
 }
 
 }  // namespace vesk::app

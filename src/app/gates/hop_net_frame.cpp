@@ -9,13 +9,14 @@
 #include "app/remote/net_frame.h"
 #include "core/env.h"
 #include "demo_gates/hop_net.h"
+#include "net_match/driver.h"
 
 namespace vesk::app {
 
 void hop_net_frame_step(AppState& app, float dt) {
-    if (!app.net.match || !app.net.match->clock_started) return;
+    if (!app.net->match || !app.net->match->clock_started) return;
     AppGatePort port{app};
-    demo_gates::hop_net_step(app.gates.hop_net, port, dt);
+    demo_gates::hop_net_step(app.gates->hop_net, port, dt);
 }
 
 bool match_live_shot_due(std::optional<uint64_t> last_tick, uint64_t tick) {

@@ -2,6 +2,7 @@
 
 #include "app/gates/app_gate_port.h"
 #include "app/app_state.h"
+#include "bars/bar_renderer.h"
 #include "demo_gates/bars_gate.h"
 #include "demo_gates/factory_ui.h"
 
@@ -26,13 +27,13 @@ demo_gates::InterfaceView interface_view(const AppState& s, const WorldSnapshot&
 void factory_ui_gate_step(AppState& app, float) {
     if (!app.gate_snapshot) return;
     AppGatePort port{app};
-    demo_gates::factory_ui_step(app.gates.factory_ui, port, interface_view(app, *app.gate_snapshot));
+    demo_gates::factory_ui_step(app.gates->factory_ui, port, interface_view(app, *app.gate_snapshot));
 }
 
 void bars_gate_step(AppState& app, float) {
     if (!app.gate_snapshot) return;
     AppGatePort port{app};
-    demo_gates::bars_step(app.gates.bars, port, interface_view(app, *app.gate_snapshot));
+    demo_gates::bars_step(app.gates->bars, port, interface_view(app, *app.gate_snapshot));
 }
 
 }  // namespace vesk::app

@@ -3,12 +3,14 @@
 #include "app/gates/app_gate_port.h"
 #include "app/app_state.h"
 #include "demo_gates/llm_test.h"
+#include "llm_link/catalog.h"
+#include "llm_link/commander.h"
 
 namespace vesk::app {
 namespace {
 
 demo_gates::CatalogueStatus catalogue_status(const AppState& s) {
-    const llm_link::CatalogFetch* fetch = s.llm_catalog.current();
+    const llm_link::CatalogFetch* fetch = s.llm_catalog->current();
     if (!fetch) return demo_gates::CatalogueStatus::Pending;
     const llm_link::CatalogState state = fetch->catalog()->get();
     if (std::holds_alternative<std::vector<llm_link::ModelEntry>>(state)) return demo_gates::CatalogueStatus::Loaded;
@@ -26,17 +28,17 @@ void run(AppState& s, float dt) {
     for (const auto& side : s.llm_side_records)
         if (side) view.side_models[side->side != 0 ? 1 : 0] = side->model_id;
     AppGatePort port{s};
-    demo_gates::llm_test_step(s.gates.llm_test, port, view, dt);
+    demo_gates::llm_test_step(s.gates->llm_test, port, view, dt);
 }
 
 }  // namespace
 
 void llm_test_menu_step(AppState& s, float dt) {
-    if (s.gates.llm_test.enabled) run(s, dt);
+    if (s.gates->llm_test.enabled) run(s, dt);
 }
 
 void llm_test_playing_step(AppState& s, float dt) {
-    if (s.gates.llm_test.enabled && demo_gates::llm_test_after_start(s.gates.llm_test)) run(s, dt);
+    if (s.gates->llm_test.enabled && demo_gates::llm_test_after_start(s.gates->llm_test)) run(s, dt);
 }
 
 }  // namespace vesk::app

@@ -28,11 +28,11 @@ demo_gates::MapTestView map_test_view(const AppState& app) {
 
 void map_test_frame_step(AppState& app, float dt) {
     AppGatePort port{app};
-    demo_gates::map_test_step(app.gates.map_test, port, map_test_view(app), dt);
+    demo_gates::map_test_step(app.gates->map_test, port, map_test_view(app), dt);
 }
 
 void map_test_seam_check(AppState& app) {
-    if (!app.gates.map_test.enabled || !app.pack_terrain || !app.pack) return;
+    if (!app.gates->map_test.enabled || !app.pack_terrain || !app.pack) return;
     const Instant started = std::chrono::steady_clock::now();
     const Result<float> seam = map_layers::seam_error(*app.pack);
     if (!seam) {
@@ -43,7 +43,7 @@ void map_test_seam_check(AppState& app) {
     std::fputs(fmt::format("MAPTEST: шов граней рельефа max {:.1f} м (12 рёбер × 32 пробы за {:.2f} с)\n", *seam, took_s)
                    .c_str(),
                stderr);
-    app.gates.map_test.seam_m = *seam;
+    app.gates->map_test.seam_m = *seam;
 }
 
 }  // namespace vesk::app

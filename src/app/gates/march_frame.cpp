@@ -9,7 +9,7 @@ namespace vesk::app {
 
 void march_frame_step(AppState& app, float dt) {
     AppGatePort port{app};
-    demo_gates::march_step(app.gates.march, port, army_view(app), dt);
+    demo_gates::march_step(app.gates->march, port, army_view(app), dt);
 }
 
 }  // namespace vesk::app

@@ -36,7 +36,7 @@ struct AppMenuHost final : demo_gates::MenuHost {
 void menutest_frame_step(AppState& app) {
     AppGatePort port{app};
     AppMenuHost host{app};
-    demo_gates::menutest_step(app.gates.menu, app.menu_test_button, port, host);
+    demo_gates::menutest_step(app.gates->menu, app.menu_test_button, port, host);
 }
 
 }  // namespace vesk::app

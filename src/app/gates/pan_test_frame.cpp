@@ -53,7 +53,7 @@ struct PanGesturePort final : demo_gates::GatePort {
 void pan_test_frame_step(AppState& app, float) {
     PanGesturePort port{app};
     AppPanCamera camera{app};
-    demo_gates::pan_test_step(app.gates.pan, port, camera, demo_gates::pan_aim_from_env());
+    demo_gates::pan_test_step(app.gates->pan, port, camera, demo_gates::pan_aim_from_env());
 }
 
 }  // namespace vesk::app

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/gates/army_view.h"
 #include "demo_gates/perf_test.h"
+#include "sim_thread/sim_thread.h"
 #include "simulation/step_phase.h"
 
 namespace vesk::app {
@@ -36,7 +37,7 @@ demo_gates::PerfView perf_view(const AppState& app) {
 
 void perf_frame_step(AppState& app, float dt) {
     AppGatePort port{app};
-    demo_gates::perf_step(app.gates.perf, port, perf_view(app), dt);
+    demo_gates::perf_step(app.gates->perf, port, perf_view(app), dt);
 }
 
 }  // namespace vesk::app

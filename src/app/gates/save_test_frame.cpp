@@ -19,7 +19,7 @@ demo_gates::SaveScreen save_screen(uint8_t mode) {
 }  // namespace
 
 void save_test_frame_step(AppState& app, float /*dt*/) {
-    demo_gates::SaveGate& g = app.gates.save;
+    demo_gates::SaveGate& g = app.gates->save;
     demo_gates::SaveTestView view;
     view.screen = save_screen(app.save_menu_mode);
     // The slot is looked at only in the phases that need it: its file before Play, its header

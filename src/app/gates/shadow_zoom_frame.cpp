@@ -12,7 +12,7 @@ void shadow_zoom_frame_step(AppState& app, float) {
     // The positions the renderers drew last frame: this step runs before this frame's blend.
     if (!app.interpolation.positions.empty()) view.first_unit = app.interpolation.positions.front();
     AppGatePort port{app};
-    demo_gates::shadow_zoom_step(app.gates.shadow_zoom, port, view);
+    demo_gates::shadow_zoom_step(app.gates->shadow_zoom, port, view);
 }
 
 }  // namespace vesk::app

@@ -7,6 +7,8 @@
 #include "demo_gates/isru_gate.h"
 #include "demo_gates/port_watch.h"
 #include "demo_gates/shadow_stress.h"
+#include "shadow_blobs/blob_shadows.h"
+#include "shadow_map/shadow_map.h"
 
 namespace vesk::app {
 
@@ -14,28 +16,28 @@ void fuel_gate_frame(AppState& app, float) {
     const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
-    demo_gates::fuel_step(app.gates.fuel, port, *snap);
+    demo_gates::fuel_step(app.gates->fuel, port, *snap);
 }
 
 void isru_gate_frame(AppState& app, float) {
     const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
-    demo_gates::isru_step(app.gates.isru, port, *snap, demo_gates::IsruModes::from_env());
+    demo_gates::isru_step(app.gates->isru, port, *snap, demo_gates::IsruModes::from_env());
 }
 
 void port_watch_frame(AppState& app, float dt) {
     const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
-    demo_gates::port_watch_step(app.gates.port_watch, port, *snap, dt);
+    demo_gates::port_watch_step(app.gates->port_watch, port, *snap, dt);
 }
 
 void colony_watch_frame(AppState& app, float dt) {
     const WorldSnapshot* snap = app.gate_snapshot;
     if (!snap) return;
     AppGatePort port{app};
-    demo_gates::colony_watch_step(app.gates.colony_watch, port, *snap, dt);
+    demo_gates::colony_watch_step(app.gates->colony_watch, port, *snap, dt);
 }
 
 // The shadow step's counts of this frame: blob spots, shadow-map casters, completeness.
@@ -59,7 +61,7 @@ void shadow_stress_frame(AppState& app, float dt) {
     f.buildings_in_range = app.shadow_stats.buildings_in_range;
     f.buildings_shadowed = app.shadow_stats.buildings_shadowed;
     AppGatePort port{app};
-    demo_gates::shadow_stress_step(app.gates.shadow_stress, port, f, dt, demo_gates::gate_switch("VESK_SHADOWSOAK"));
+    demo_gates::shadow_stress_step(app.gates->shadow_stress, port, f, dt, demo_gates::gate_switch("VESK_SHADOWSOAK"));
 }
 
 }  // namespace vesk::app

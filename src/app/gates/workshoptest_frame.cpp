@@ -15,7 +15,7 @@ void workshoptest_frame_step(AppState& app, float) {
     view.tour = app.gate_world.tour;
     view.newest_unit_near = &newest_own_unit_near;
     AppGatePort port{app};
-    demo_gates::workshoptest_step(app.gates.workshop, port, view);
+    demo_gates::workshoptest_step(app.gates->workshop, port, view);
 }
 
 }  // namespace vesk::app

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "app/hud/side_labels.h"
+#include "bars/bar_renderer.h"
+#include "bubbles/bubble_renderer.h"
+#include "net_match/driver.h"
 
 namespace vesk::app {
 
@@ -44,7 +47,7 @@ hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
     in.player = side_summary(snap, own, std::move(names.own));
     in.opponent = side_summary(snap, other, std::move(names.other));
     in.network_match = s.match_flag;
-    if (s.match_flag && s.net.match) in.ping_ms = s.net.match->rtt_ms;
+    if (s.match_flag && s.net->match) in.ping_ms = s.net->match->rtt_ms;
     in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
     in.first_person_state = s.match_flag || snap.alive[side_index(own)] == 0 ? 2 : 0;
     in.bubbles_shown = !(s.bubble_renderer && s.bubble_renderer->scene.hidden);

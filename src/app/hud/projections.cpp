@@ -6,6 +6,8 @@
 #include <glm/geometric.hpp>
 
 #include "app/state/site_grid.h"
+#include "llm_link/commander.h"
+#include "scatter/rocks.h"
 #include "world/units.h"
 
 namespace vesk {

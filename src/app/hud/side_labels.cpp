@@ -1,5 +1,6 @@
 #include "app/hud/side_labels.h"
 
+#include "llm_link/commander.h"
 #include "llm_link/picker.h"
 
 namespace vesk::app {

@@ -17,6 +17,8 @@
 #include "app/remote/llm_sides.h"
 #include "app/controls/pointer_input.h"
 #include "app/remote/net_frame.h"
+#include "net_match/driver.h"
+#include "sim_thread/sim_thread.h"
 #include "world/units.h"
 #include "world/records.h"
 
@@ -27,7 +29,7 @@ namespace {
 // Key and address edits wait this long after the last keystroke before the catalogue refresh.
 constexpr std::chrono::milliseconds LLM_REFRESH_DEBOUNCE{1000};
 
-spdlog::logger& lg() { return log::target("vesk"); }
+log::Target& lg() { return log::target("vesk"); }
 
 DVec3 normalised(const DVec3& v) {
     const double len = glm::length(v);
@@ -192,7 +194,7 @@ struct Executor {
     }
 
     void run() {
-        if (app.net.match) return run_in_match();
+        if (app.net->match) return run_in_match();
         const uint64_t target_tick = app.last_snapshot_tick + 2;
         const bool world = app.sim_thread.has_value() || app.sim.has_value();
         std::vector<TimedCommand> batch =

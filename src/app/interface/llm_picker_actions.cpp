@@ -14,7 +14,7 @@ namespace {
 bool world_loaded(const AppState& app) { return app.terrain != nullptr || app.sim_thread || app.sim; }
 
 std::optional<std::vector<llm_link::ModelEntry>> loaded_catalog(const AppState& app) {
-    const llm_link::CatalogFetch* fetch = app.llm_catalog.current();
+    const llm_link::CatalogFetch* fetch = app.llm_catalog->current();
     if (fetch == nullptr) return std::nullopt;
     auto state = fetch->catalog()->get();
     if (auto* list = std::get_if<std::vector<llm_link::ModelEntry>>(&state)) return std::move(*list);

@@ -11,7 +11,7 @@
 namespace vesk::app {
 
 void draw_llm_picker_screen(AppState& s) {
-    if (const llm_link::CatalogFetch* fetch = s.llm_catalog.current()) {
+    if (const llm_link::CatalogFetch* fetch = s.llm_catalog->current()) {
         const llm_link::CatalogState state = fetch->catalog()->get();
         draw_llm_picker_over(s, &state);
     } else {

@@ -4,6 +4,7 @@
 #include "llm_link/picker.h"
 #include "net_match/connection.h"
 #include "net_match/driver.h"
+#include "net_match/lobby.h"
 
 namespace vesk::app {
 
@@ -15,31 +16,31 @@ bool lobby_actions_world_loaded(const AppState& app) { return app.terrain != nul
 template <class Press>
 void with_lobby(AppState& app, const Press& press) {
     llm_link::LobbyState l;
-    l.connected = app.net.connection != nullptr;
-    l.hosting = app.lobby.hosting;
-    l.status = std::move(app.lobby.status);
-    for (const auto& [id, label] : app.lobby.games) l.games.push_back({id, label});
-    const llm_link::SendLine send = [&](const std::string& line) { (void)app.net.connection->send_line(line); };
+    l.connected = app.net->connection != nullptr;
+    l.hosting = app.lobby->hosting;
+    l.status = std::move(app.lobby->status);
+    for (const auto& [id, label] : app.lobby->games) l.games.push_back({id, label});
+    const llm_link::SendLine send = [&](const std::string& line) { (void)app.net->connection->send_line(line); };
     press(l, send);
-    app.lobby.hosting = l.hosting;
-    app.lobby.status = std::move(l.status);
+    app.lobby->hosting = l.hosting;
+    app.lobby->status = std::move(l.status);
 }
 
 void choose_server(AppState& app) {
     // Read at the press, so a changed environment takes effect without a restart.
-    app.net.server = net_match::server_address();
-    app.net.name = net_match::player_name();
-    app.lobby.status = "ПОДКЛЮЧЕНИЕ…";
-    net_match::lobby_connect(app.net, app.lobby);
+    app.net->server = net_match::server_address();
+    app.net->name = net_match::player_name();
+    app.lobby->status = "ПОДКЛЮЧЕНИЕ…";
+    net_match::lobby_connect(*app.net, *app.lobby);
 }
 
 void leave_lobby(AppState& app) {
-    app.net.connection.reset();
+    app.net->connection.reset();
     // A connection still being made would arrive after the player has left.
-    app.lobby.connect.reset();
+    app.lobby->connect.reset();
     app.lobby_open = false;
-    app.lobby.hosting = false;
-    app.lobby.games.clear();
+    app.lobby->hosting = false;
+    app.lobby->games.clear();
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void leave_lobby(AppState& app) {
 void open_lobby(AppState& app) {
     if (network_match(app)) return;
     app.lobby_open = true;
-    if (!app.net.connection) app.lobby.status = lobby_actions_world_loaded(app) ? "" : "ВЫБЕРИ СЕРВЕР";
+    if (!app.net->connection) app.lobby->status = lobby_actions_world_loaded(app) ? "" : "ВЫБЕРИ СЕРВЕР";
 }
 
 bool apply_lobby_action(AppState& app, UiButton id) {
@@ -60,7 +61,7 @@ bool apply_lobby_action(AppState& app, UiButton id) {
             with_lobby(app, [&](auto& l, const auto& send) { llm_link::lobby_host(l, lobby_actions_world_loaded(app), send); });
             return true;
         case K::NetRefresh:
-            if (app.net.connection) (void)app.net.connection->send_line("LIST");
+            if (app.net->connection) (void)app.net->connection->send_line("LIST");
             return true;
         case K::NetJoin0:
         case K::NetJoin1:
@@ -74,7 +75,7 @@ bool apply_lobby_action(AppState& app, UiButton id) {
         case K::NetBack:
             if (!network_match(app)) leave_lobby(app);
             return true;
-        case K::ReconnectWait: net_match::restart_reconnect_wait(app.net, net_match::Clock::now()); return true;
+        case K::ReconnectWait: net_match::restart_reconnect_wait(*app.net, net_match::Clock::now()); return true;
         default: return false;
     }
 }

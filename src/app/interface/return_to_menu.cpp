@@ -11,6 +11,7 @@
 #include "app/render/world_renderers.h"
 #include "net_match/driver.h"
 #include "net_match/lobby.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk {
 namespace {
@@ -19,13 +20,13 @@ namespace {
 // network clocks (far past: the next use acts at once).
 void forget_network(AppState& s) {
     // Closing the match joins its feed threads; the connection and the connect jobs go after it.
-    s.net.match.reset();
-    s.net.connection.reset();
-    s.net.connect_job.reset();
+    s.net->match.reset();
+    s.net->connection.reset();
+    s.net->connect_job.reset();
     net_match::NetSession fresh;
-    fresh.server = std::move(s.net.server);
-    fresh.name = std::move(s.net.name);
-    fresh.print = std::move(s.net.print);
+    fresh.server = std::move(s.net->server);
+    fresh.name = std::move(s.net->name);
+    fresh.print = std::move(s.net->print);
     s.net = std::move(fresh);
     s.lobby = net_match::Lobby{};
     s.match_flag = false;

@@ -10,17 +10,19 @@
 #include "app/interface/lobby_actions.h"
 #include "app/interface/ui_actions_menus.h"
 #include "core/log.h"
+#include "hud/hud_digits.h"
+#include "sim_thread/sim_thread.h"
 #include "world/building_frame.h"
 
 namespace vesk {
 
 namespace {
 
-spdlog::logger& ui_actions_lg() { return log::target("vesk"); }
+log::Target& ui_actions_lg() { return log::target("vesk"); }
 
 template <class... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
-    if (ui_actions_lg().should_log(spdlog::level::info)) ui_actions_lg().info(f, std::forward<Args>(args)...);
+    if (ui_actions_lg().should_log(log::Level::info)) ui_actions_lg().info(f, std::forward<Args>(args)...);
 }
 
 constexpr float PAD_FLY_ALERT_S = 4.0f;

@@ -7,11 +7,13 @@
 #include <algorithm>
 
 #include "app/controls/clipboard.h"
+#include "app/state/saves_menu_state.h"
 #include "core/log.h"
 #include "files/text.h"
 #include "savegame/slots.h"
 #include "savegame/transfer.h"
 #include "settings/settings.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk::app {
 
@@ -22,7 +24,7 @@ constexpr float AUTOSAVE_FAILED_ALERT_S = 2.5f;
 constexpr float LOAD_FAILED_ALERT_S = 2.5f;
 constexpr std::string_view ALL_SLOTS_TAKEN = "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН";
 
-spdlog::logger& ui_actions_menus_lg() { return log::target("vesk"); }
+log::Target& ui_actions_menus_lg() { return log::target("vesk"); }
 
 void answer_storage_question(AppState& app, bool allowed) {
     settings::set_files_access(allowed);
@@ -39,7 +41,7 @@ void alert(AppState& app, std::string text, float seconds) {
 
 void set_status(AppState& app, std::string line) {
     ui_actions_menus_lg().info("{}", savegame::printable(line));
-    app.saves_menu.status_line = std::move(line);
+    app.saves_menu->status_line = std::move(line);
 }
 
 void save_into(AppState& app, int slot) {
@@ -69,29 +71,29 @@ void load_from(AppState& app, int slot) {
     // Messages wait for playing frames: an old one would greet the loaded game.
     app.status_message.clear();
     app.status_timer = 0.0f;
-    app.saves_menu.notice_message.clear();
-    app.saves_menu.notice_timer = 0.0f;
+    app.saves_menu->notice_message.clear();
+    app.saves_menu->notice_timer = 0.0f;
     app.playing = true;
 }
 
 void list_start_places(AppState& app) {
-    app.saves_menu.place = BrowsePlace::StartPlaces;
-    app.saves_menu.folder.clear();
-    app.saves_menu.entries.clear();
+    app.saves_menu->place = BrowsePlace::StartPlaces;
+    app.saves_menu->folder.clear();
+    app.saves_menu->entries.clear();
     for (savegame::BrowseRoot& root : savegame::browse_roots())
-        app.saves_menu.entries.push_back({std::move(root.label), std::move(root.path), true});
+        app.saves_menu->entries.push_back({std::move(root.label), std::move(root.path), true});
 }
 
 void list_folder(AppState& app, const std::filesystem::path& folder) {
-    app.saves_menu.entries = savegame::list_dir(folder);
-    app.saves_menu.place = BrowsePlace::Folder;
-    app.saves_menu.folder = folder;
+    app.saves_menu->entries = savegame::list_dir(folder);
+    app.saves_menu->place = BrowsePlace::Folder;
+    app.saves_menu->folder = folder;
 }
 
 void close_browser(AppState& app) {
-    app.saves_menu.place = BrowsePlace::Closed;
-    app.saves_menu.folder.clear();
-    app.saves_menu.entries.clear();
+    app.saves_menu->place = BrowsePlace::Closed;
+    app.saves_menu->folder.clear();
+    app.saves_menu->entries.clear();
 }
 
 void import_file(AppState& app, const std::filesystem::path& path) {
@@ -118,15 +120,15 @@ void import_link(AppState& app) {
 }
 
 void browse_item(AppState& app, size_t row) {
-    if (row >= app.saves_menu.entries.size()) return;
-    const savegame::BrowseEntry entry = app.saves_menu.entries[row];
+    if (row >= app.saves_menu->entries.size()) return;
+    const savegame::BrowseEntry entry = app.saves_menu->entries[row];
     if (entry.is_folder) list_folder(app, entry.path);
     else import_file(app, entry.path);
 }
 
 void browse_up(AppState& app) {
-    const std::filesystem::path& here = app.saves_menu.folder;
-    if (app.saves_menu.place == BrowsePlace::Folder && here.has_parent_path() && here.parent_path() != here) {
+    const std::filesystem::path& here = app.saves_menu->folder;
+    if (app.saves_menu->place == BrowsePlace::Folder && here.has_parent_path() && here.parent_path() != here) {
         list_folder(app, here.parent_path());
         return;
     }
@@ -174,7 +176,7 @@ bool apply_menu_screen_action(AppState& app, UiButton id) {
             return true;
         case K::SaveLoadBack:
             app.save_menu_mode = 2;
-            app.saves_menu.status_line.clear();
+            app.saves_menu->status_line.clear();
             return true;
         case K::SaveLoadSlot:
             if (id.index >= savegame::SLOT_COUNT) return true;
@@ -185,7 +187,7 @@ bool apply_menu_screen_action(AppState& app, UiButton id) {
         case K::SaveExportAll: export_all(app); return true;
         case K::SaveImportBrowse:
             list_start_places(app);
-            app.saves_menu.status_line.clear();
+            app.saves_menu->status_line.clear();
             return true;
         case K::BrowseItem: browse_item(app, id.index); return true;
         case K::BrowseUp: browse_up(app); return true;
@@ -196,7 +198,7 @@ bool apply_menu_screen_action(AppState& app, UiButton id) {
         case K::SaveImportUrl:
             app.url_screen_open = true;
             app.import_url.clear();
-            app.saves_menu.status_line.clear();
+            app.saves_menu->status_line.clear();
             return true;
         case K::UrlPaste: paste_link(app); return true;
         case K::UrlConfirm: import_link(app); return true;
@@ -211,7 +213,7 @@ namespace vesk {
 void AppState::show_saves_folder() {
     std::string folder = savegame::saves_dir_display();
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    saves_menu.folder_line = fmt::format("СОХРАНЕНИЯ: {}", folder);
+    saves_menu->folder_line = fmt::format("СОХРАНЕНИЯ: {}", folder);
 }
 
 }  // namespace vesk

@@ -13,7 +13,7 @@ namespace vesk::app {
 
 namespace {
 
-spdlog::logger& ui_actions_settings_lg() { return log::target("vesk"); }
+log::Target& ui_actions_settings_lg() { return log::target("vesk"); }
 
 constexpr uint8_t VOLUME_STEP = 10;
 constexpr uint32_t LONGPRESS_STEP_MS = 50;

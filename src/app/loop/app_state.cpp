@@ -1,3 +1,5 @@
+#include "connector/port_exchange.h"
+#include "demo_gates/gate_records.h"
 #include "llm_link/picker.h"
 #include "app/app_state.h"
 
@@ -16,6 +18,7 @@
 #include "savegame/slots.h"
 #include "platform/watchdog.h"
 #include "platform/window_metrics.h"
+#include "texture/render/equirect.h"
 
 namespace vesk {
 namespace {

@@ -23,7 +23,7 @@ struct Handler {
         auto scale = static_cast<float>(e.scale);
         if (scale > 0.0f) s.platform.dpi_scale = scale;
         auto& lg = log::target("vesk");
-        if (lg.should_log(spdlog::level::info))
+        if (lg.should_log(log::Level::info))
             lg.info("DPI изменился: ×{:.2f}, ui_scale={:.2f}", s.platform.dpi_scale, s.platform.ui_scale());
     }
 

@@ -6,6 +6,8 @@
 
 #include "app/remote/llm_observe.h"
 #include "core/log.h"
+#include "demo_gates/gate_records.h"
+#include "llm_link/commander.h"
 #include "llm_link/http_client.h"
 #include "llm_link/picture.h"
 #include "llm_link/proxy.h"
@@ -37,11 +39,11 @@ void refresh_model_catalog(AppState& app, bool force) {
         app.llm_status = "ВВЕДИ URL ПРОВАЙДЕРА";
         return;
     }
-    if (!force && app.llm_catalog.current() != nullptr && address == app.llm_catalog_url) return;
+    if (!force && app.llm_catalog->current() != nullptr && address == app.llm_catalog_url) return;
     app.llm_catalog_url = address;
     app.llm_picker.page = 0;
     app.llm_picker.selection.reset();
-    app.llm_catalog.start(address, app.llm_key, llm_link::resolve_llm_proxy());
+    app.llm_catalog->start(address, app.llm_key, llm_link::resolve_llm_proxy());
 }
 
 void llm_picker_tick(AppState& app, Instant now) {
@@ -49,7 +51,7 @@ void llm_picker_tick(AppState& app, Instant now) {
         app.llm_refresh_due.reset();
         refresh_model_catalog(app, true);
     }
-    app.llm_catalog.reap();
+    app.llm_catalog->reap();
 }
 
 void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir) {
@@ -116,7 +118,7 @@ size_t drain_llm_batches(AppState& app, const WorldSnapshot& snap) {
         while (auto batch = record->batches.try_recv()) {
             ++taken;
             for (auto& c : llm_link::apply_llm_batch(record->side, record->selection, *batch, faction_of)) {
-                app.gates.llm_hop.note_model_command(record->side, c.command);
+                app.gates->llm_hop.note_model_command(record->side, c.command);
                 app.bus.push(std::move(c.command), c.origin);
             }
         }

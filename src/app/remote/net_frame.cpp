@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "connector/port_exchange.h"
+#include "net_match/driver.h"
+#include "net_match/lobby.h"
 #include "net_match/match_routing.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk::app {
 
@@ -14,10 +18,10 @@ void open_command_ports(AppState& app) {
 }
 
 bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks) {
-    const bool started = net_match::lobby_step(app.net, app.lobby, hooks, net_match::Clock::now());
+    const bool started = net_match::lobby_step(*app.net, *app.lobby, hooks, net_match::Clock::now());
     if (started) {
         app.match_flag = true;
-        app.own_side = app.net.match->own_side;
+        app.own_side = app.net->match->own_side;
     }
     return started;
 }
@@ -41,7 +45,7 @@ void command_ports_frame(AppState& app, const WorldSnapshot* snapshot) {
     }
     connector::PortGame game;
     game.snapshot = snapshot;
-    if (app.net.match) game.match_side = app.net.match->own_side;
+    if (app.net->match) game.match_side = app.net->match->own_side;
     game.match_flag = app.match_flag;
     game.camera_focus = app.camera.focus;
     game.camera_distance = app.camera.distance;
@@ -51,23 +55,23 @@ void command_ports_frame(AppState& app, const WorldSnapshot* snapshot) {
 }
 
 void net_match_step(AppState& app, const WorldSnapshot* snapshot) {
-    if (!app.net.match) return;
+    if (!app.net->match) return;
     net_match::FrameView view;
     if (snapshot) view = {snapshot->tick, snapshot->verdict};
     std::optional<net_match::SimControl> control;
     if (app.sim_thread) control = net_match::sim_control(*app.sim_thread);
-    net_match::net_match_frame(app.net, view, control ? &*control : nullptr, net_match::Clock::now());
-    if (app.net.exit_code) {
+    net_match::net_match_frame(*app.net, view, control ? &*control : nullptr, net_match::Clock::now());
+    if (app.net->exit_code) {
         std::fflush(stderr);
-        std::exit(*app.net.exit_code);
+        std::exit(*app.net->exit_code);
     }
 }
 
 bool route_world_command_in_match(AppState& app, const Command& command) {
-    if (!app.net.match) return false;
+    if (!app.net->match) return false;
     std::shared_ptr<const WorldSnapshot> snap;
     if (app.sim_thread) snap = app.sim_thread->snapshot_shared();
-    auto& m = *app.net.match;
+    auto& m = *app.net->match;
     const auto route = net_match::route_match_command(command, m.selection, m.own_side, snap.get());
     for (const auto& p : route.payloads) m.queue_command(p);
     if (route.debug_no_selection && m.net_debug) std::fputs("NETDBG приказ Move без выделения — пропущен\n", stderr);
@@ -75,13 +79,13 @@ bool route_world_command_in_match(AppState& app, const Command& command) {
 }
 
 const std::vector<uint32_t>* match_selection(const AppState& app) {
-    return app.net.match ? &app.net.match->selection : nullptr;
+    return app.net->match ? &app.net->match->selection : nullptr;
 }
 
-bool network_match(const AppState& app) { return app.net.match != nullptr; }
+bool network_match(const AppState& app) { return app.net->match != nullptr; }
 
 void menu_net_frame(AppState& app) {
-    if (app.net.match) {
+    if (app.net->match) {
         const std::optional<WorldSnapshot> snap = app.sim_snapshot();
         net_match_step(app, snap ? &*snap : nullptr);
     }
@@ -100,8 +104,8 @@ void menu_net_frame(AppState& app) {
 
 sim_thread::SpawnOptions match_spawn_options(const AppState& app) {
     sim_thread::SpawnOptions options;
-    if (!app.net.match) return options;
-    const net_match::MatchFeed& m = *app.net.match;
+    if (!app.net->match) return options;
+    const net_match::MatchFeed& m = *app.net->match;
     options.tick_limit = m.next_bucket * 3 + 8;
     if (m.clock_started) options.lockstep_start = m.clock_start;
     return options;

@@ -7,6 +7,13 @@
 
 #include "app/app_state.h"
 
+namespace vesk::net_match {
+struct LobbyHooks;
+}
+namespace vesk::sim_thread {
+struct SpawnOptions;
+}
+
 namespace vesk::app {
 
 // Opens the ports of VESK_CONNECT and VESK_CONNECT2 into app.command_ports (AppState::new).

@@ -5,6 +5,8 @@
 #include "app/app_state.h"
 #include "app/render/shadow_select.h"
 #include "core/log.h"
+#include "lights/night_lamps.h"
+#include "shadow_blobs/blob_shadows.h"
 
 namespace vesk::app {
 

@@ -2,7 +2,13 @@
 
 #include <chrono>
 
+#include "bars/bar_renderer.h"
+#include "bubbles/bubble_renderer.h"
 #include "core/log.h"
+#include "hud/hud_digits.h"
+#include "lasers/laser_renderer.h"
+#include "markers/marker_renderer.h"
+#include "sitemap/sitemap_renderer.h"
 
 namespace vesk::app {
 namespace {
@@ -14,7 +20,7 @@ void log_failure(const char* what, const Result<void>& r) {
 template <class... Args>
 void effect_renderers_info(fmt::format_string<Args...> f, Args&&... args) {
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::info)) lg.info(f, std::forward<Args>(args)...);
+    if (lg.should_log(log::Level::info)) lg.info(f, std::forward<Args>(args)...);
 }
 
 float shader_time(const AppState& s) { return seconds_between(s.started_at, std::chrono::steady_clock::now()); }
@@ -22,7 +28,7 @@ float shader_time(const AppState& s) { return seconds_between(s.started_at, std:
 effects::EffectTarget effect_target(const AppState& s) { return {s.gpu.config.format, s.gpu.sample_count}; }
 
 template <class T>
-Result<void> keep(std::optional<T>& slot, Result<T> made, const char* what) {
+Result<void> keep(Box<T>& slot, Result<T> made, const char* what) {
     if (!made) return std::unexpected(made.error().context(what));
     slot = std::move(*made);
     return {};

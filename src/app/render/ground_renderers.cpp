@@ -4,6 +4,14 @@
 
 #include "app/app_state.h"
 #include "core/log.h"
+#include "deposits_render/deposit_renderer.h"
+#include "dust/dust_renderer.h"
+#include "globe/globe_renderer.h"
+#include "lights/night_lamps.h"
+#include "obstacles/obstacle_renderer.h"
+#include "scatter/render/rock_renderer.h"
+#include "shadow_blobs/blob_shadows.h"
+#include "tracks/track_renderer.h"
 
 namespace vesk::app {
 namespace {

@@ -3,7 +3,10 @@
 #include <chrono>
 
 #include "app/state/frame_stats.h"
+#include "app/state/object_renderers.h"
 #include "core/log.h"
+#include "lights/night_lamps.h"
+#include "structures/walkable.h"
 
 namespace vesk::app {
 namespace {

@@ -16,7 +16,12 @@
 #include "core/env.h"
 #include "core/log.h"
 #include "geo/sphere.h"
+#include "globe/globe_renderer.h"
+#include "lights/night_lamps.h"
+#include "scatter/render/rock_renderer.h"
+#include "scatter/render/rock_set.h"
 #include "shadow_map/globe_shadow.h"
+#include "shadow_map/shadow_map.h"
 
 namespace vesk {
 namespace {

@@ -9,6 +9,10 @@
 #include "app/render/ground_renderers.h"
 #include "app/render/object_frame.h"
 #include "core/log.h"
+#include "globe/globe_renderer.h"
+#include "lights/night_lamps.h"
+#include "shadow_map/shadow_map.h"
+#include "sky/selection_overlay.h"
 #include "unit_meshes/unit_meshes.h"
 
 namespace vesk::app {

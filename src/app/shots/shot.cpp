@@ -24,7 +24,9 @@
 #include "core/run_report.h"
 #include "core/numeric.h"
 #include "core/stream_line.h"
+#include "globe/globe_renderer.h"
 #include "planet_lod/detail_window.h"
+#include "shadow_map/shadow_map.h"
 
 namespace vesk::app {
 namespace {
@@ -59,7 +61,7 @@ void shot_detail_window(AppState& s, uint32_t height) {
     const auto t0 = Clock::now();
     const planet_lod::DetailWindow w = planet_lod::build_detail_window(*s.pack, cache, s.camera.focus, px);
     auto& lg = log::target("vesk");
-    if (lg.should_log(spdlog::level::info))
+    if (lg.should_log(log::Level::info))
         lg.info("детальное окно (--shot): px {} м за {:.2f} с", shortest(px),
                 std::chrono::duration<double>(Clock::now() - t0).count());
     globe_take_detail_window(s, w);

@@ -12,6 +12,7 @@
 #include "app/interface/saves_screens.h"
 #include "app/shots/shot_switches.h"
 #include "app/shots/shot_target.h"
+#include "app/state/saves_menu_state.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "map_pack/pack_candidates.h"
@@ -64,7 +65,7 @@ void draw_saves_screen(AppState& s, const MenuShot& shot) {
                                   .folder_line = message.text,
                                   .shared_folder = !message.warning,
                                   .grant_access = false,
-                                  .status_line = s.saves_menu.status_line};
+                                  .status_line = s.saves_menu->status_line};
     menu::draw_save_load(s.ui, s.gpu.config.width, s.gpu.config.height, s.menu_time, view);
 }
 
@@ -116,9 +117,9 @@ MenuShot set_menu_shot_state(AppState& s, std::string_view value) {
         s.save_menu_mode = 1;
     } else if (value == "browse") {
         s.save_menu_mode = 0;
-        s.saves_menu.place = BrowsePlace::StartPlaces;
-        s.saves_menu.entries = browser_start_entries(savegame::browse_roots(), working_folder());
-        s.saves_menu.status_line = BROWSE_PROMPT;
+        s.saves_menu->place = BrowsePlace::StartPlaces;
+        s.saves_menu->entries = browser_start_entries(savegame::browse_roots(), working_folder());
+        s.saves_menu->status_line = BROWSE_PROMPT;
     } else if (value == "settings") {
         open_settings(s, 0);
     } else if (value == "settings_audio") {
@@ -136,7 +137,7 @@ MenuShotScreen menu_shot_screen(const AppState& s) {
     if (s.llm_picker_open) return MenuShotScreen::Picker;
     if (s.modes_open) return MenuShotScreen::Modes;
     if (s.url_screen_open) return MenuShotScreen::SaveUrl;
-    if (s.saves_menu.place != BrowsePlace::Closed) return MenuShotScreen::Browser;
+    if (s.saves_menu->place != BrowsePlace::Closed) return MenuShotScreen::Browser;
     if (s.save_menu_mode == 0 || s.save_menu_mode == 1) return MenuShotScreen::SaveLoad;
     return s.storage_question_open ? MenuShotScreen::StorageQuestion : MenuShotScreen::Main;
 }
@@ -154,7 +155,7 @@ void draw_menu_shot_screen(AppState& s, const MenuShot& shot) {
         }
         case MenuShotScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
         case MenuShotScreen::SaveUrl:
-            menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu.status_line);
+            menu::draw_save_url(s.ui, w, h, s.menu_time, s.import_url, s.saves_menu->status_line);
             break;
         case MenuShotScreen::StorageQuestion: menu::draw_storage_question(s.ui, w, h, s.menu_time); break;
         case MenuShotScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;

@@ -4,13 +4,13 @@
 // lines. Plain values and functions so that the frame driver only calls them.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "camera/camera.h"
+#include "core/clock.h"
 
 namespace vesk::app {
 

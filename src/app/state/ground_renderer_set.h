@@ -3,24 +3,43 @@
 // blob shadows, deposit patches and obstacle cylinders (app/render/ground_renderers.h builds,
 // updates and draws them).
 
-#include <optional>
+#include "core/box.h"
 
-#include "deposits_render/deposit_renderer.h"
-#include "dust/dust_renderer.h"
-#include "obstacles/obstacle_renderer.h"
-#include "scatter/render/rock_renderer.h"
-#include "shadow_blobs/blob_shadows.h"
-#include "tracks/track_renderer.h"
+// Boxed: a file that uses one includes its header.
+namespace vesk::scatter {
+struct RockRenderer;
+}
+namespace vesk::dust {
+struct DustRenderer;
+}
+namespace vesk::tracks {
+struct TrackRenderer;
+}
+namespace vesk::shadow_blobs {
+struct BlobShadows;
+}
+namespace vesk::deposits_render {
+struct DepositRenderer;
+}
+namespace vesk::obstacles {
+struct ObstacleRenderer;
+}
 
 namespace vesk::app {
 
+// Out of line (app/state/renderers.cpp), where the renderers are known.
 struct GroundRenderers {
-    std::optional<scatter::RockRenderer> rocks;
-    std::optional<dust::DustRenderer> dust;
-    std::optional<tracks::TrackRenderer> tracks;
-    std::optional<shadow_blobs::BlobShadows> blobs;
-    std::optional<deposits_render::DepositRenderer> deposits;
-    std::optional<obstacles::ObstacleRenderer> obstacles;
+    GroundRenderers();
+    GroundRenderers(GroundRenderers&&) noexcept;
+    GroundRenderers& operator=(GroundRenderers&&) noexcept;
+    ~GroundRenderers();
+
+    Box<scatter::RockRenderer> rocks;
+    Box<dust::DustRenderer> dust;
+    Box<tracks::TrackRenderer> tracks;
+    Box<shadow_blobs::BlobShadows> blobs;
+    Box<deposits_render::DepositRenderer> deposits;
+    Box<obstacles::ObstacleRenderer> obstacles;
 };
 
 }  // namespace vesk::app

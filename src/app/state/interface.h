@@ -7,16 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "app/state/saves_menu_state.h"
 #include "app/state/settings_screen_state.h"
 #include "app/state/sound_cues.h"
 #include "audio/audio_system.h"
+#include "core/box.h"
 #include "menu/ui_canvas.h"
 #include "settings/settings.h"
 
 namespace vesk {
 
+// Boxed (std::filesystem); a file that uses it includes app/state/saves_menu_state.h.
+struct SavesMenuState;
+
 struct InterfaceState {
+    // Out of line (app/state/interface.cpp), where the boxed types are known.
+    InterfaceState();
+    InterfaceState(InterfaceState&&) noexcept;
+    InterfaceState& operator=(InterfaceState&&) noexcept;
+    ~InterfaceState();
+
     // Audio and settings.
     audio::AudioSystem audio;
     settings::Settings settings;  // as loaded; VESK_VSYNC acts on the GPU, not on this copy
@@ -29,7 +38,7 @@ struct InterfaceState {
     bool storage_question_open = false;
     std::string status_message;
     float status_timer = 0.0f;
-    SavesMenuState saves_menu;
+    Box<SavesMenuState> saves_menu;  // always present once the state is built
     SettingsScreenState settings_screen;
     float menu_time = 0.0f;
     bool help_list_open = false;

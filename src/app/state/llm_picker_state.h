@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "llm_link/picker.h"
+#include "llm_link/first_side.h"
 
 namespace vesk::app {
 

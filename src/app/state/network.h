@@ -7,13 +7,27 @@
 #include <vector>
 
 #include "app/state/match_result.h"
-#include "connector/port_exchange.h"
-#include "net_match/driver.h"
-#include "net_match/lobby.h"
+#include "core/box.h"
+
+// The session and lobby are boxed (their headers bring threads and sockets); a file that uses
+// them includes net_match/driver.h or net_match/lobby.h.
+namespace vesk::connector {
+struct PortSlot;
+}
+namespace vesk::net_match {
+struct NetSession;
+struct Lobby;
+}  // namespace vesk::net_match
 
 namespace vesk {
 
 struct NetworkState {
+    // Out of line (app/state/network.cpp), where the boxed types are known.
+    NetworkState();
+    NetworkState(NetworkState&&) noexcept;
+    NetworkState& operator=(NetworkState&&) noexcept;
+    ~NetworkState();
+
     bool match_flag = false;
     // The side the player acts for: the match's own side in a network match, else 0.
     uint8_t own_side = 0;
@@ -21,8 +35,8 @@ struct NetworkState {
     // port state, and the match client's session (its record, connection and reconnect job).
     std::vector<connector::PortSlot> command_ports;
     uint64_t port_state_tick = 0;
-    net_match::NetSession net;
-    net_match::Lobby lobby;
+    Box<net_match::NetSession> net;  // always present once the state is built
+    Box<net_match::Lobby> lobby;     // always present once the state is built
     // The end of a game outside a network match (app/state/match_result.h); cleared with the game.
     app::MatchEnd match_end;
     // The tick of the last live match picture (app/gates/hop_net_frame.cpp); cleared with the game.

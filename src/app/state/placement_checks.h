@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "geo/sphere.h"
-#include "scatter/rocks.h"
+#include "scatter/rock.h"
 #include "world/records.h"
 #include "simulation/snapshot.h"
 #include "terrain/terrain.h"

@@ -10,22 +10,53 @@
 
 #include "app/state/building_anim.h"
 #include "app/state/ground_renderer_set.h"
-#include "app/state/object_renderers.h"
 #include "app/state/unit_interpolation.h"
-#include "bars/bar_renderer.h"
-#include "bubbles/bubble_renderer.h"
-#include "globe/globe_renderer.h"
+#include "core/box.h"
 #include "gpu/blit.h"
-#include "gpu/context.h"
-#include "hud/hud_digits.h"
-#include "lasers/laser_renderer.h"
-#include "lights/night_lamps.h"
-#include "markers/marker_renderer.h"
-#include "shadow_map/shadow_map.h"
-#include "sitemap/sitemap_renderer.h"
-#include "sky/selection_overlay.h"
-#include "sky/sky.h"
-#include "texture/render/equirect.h"
+#include "markers/marker_geometry.h"
+#include "sitemap/site_tiles.h"
+
+// The renderers are boxed: a file that uses one includes its header.
+namespace vesk {
+struct HudDigits;
+}
+namespace vesk::app {
+struct ObjectRenderers;
+}
+namespace vesk::bars {
+struct BarRenderer;
+}
+namespace vesk::bubbles {
+struct BubbleRenderer;
+}
+namespace vesk::globe {
+struct GlobeRenderer;
+}
+namespace vesk::lasers {
+struct LaserRenderer;
+}
+namespace vesk::lights {
+struct NightLamps;
+}
+namespace vesk::markers {
+struct MarkerRenderer;
+}
+namespace vesk::shadow_map {
+struct ShadowMap;
+}
+namespace vesk::sitemap {
+struct SiteMapRenderer;
+}
+namespace vesk::sky {
+struct SkyRenderer;
+struct SelectionOverlay;
+}  // namespace vesk::sky
+namespace vesk::structures {
+struct WalkableSurface;
+}
+namespace vesk::texture {
+struct EquirectTexture;
+}
 
 namespace vesk {
 
@@ -38,6 +69,12 @@ struct ShadowStats {
 };
 
 struct Renderers {
+    // Out of line (app/state/renderers.cpp), where the boxed types are known.
+    Renderers();
+    Renderers(Renderers&&) noexcept;
+    Renderers& operator=(Renderers&&) noexcept;
+    ~Renderers();
+
     // Per-frame state the renderer updates read (app/frame/renderer_updates.cpp).
     app::UnitInterpolation interpolation;
     std::vector<app::BuildingAnim> frame_building_anims;  // beside frame_buildings, same index
@@ -46,15 +83,15 @@ struct Renderers {
     double sky_time = 0.0;
 
     // Renderers. The world's own (app/render/world_renderers.cpp) exist once `create` built them.
-    std::optional<shadow_map::ShadowMap> shadows;
-    std::optional<lights::NightLamps> lamps;
-    std::optional<globe::GlobeRenderer> globe;
-    std::optional<texture::EquirectTexture> base_colour;  // "vesk_color.jpg", the globe's colour map
-    std::optional<sky::SkyRenderer> sky;
-    std::optional<sky::SelectionOverlay> overlay;
+    Box<shadow_map::ShadowMap> shadows;
+    Box<lights::NightLamps> lamps;
+    Box<globe::GlobeRenderer> globe;
+    Box<texture::EquirectTexture> base_colour;  // "vesk_color.jpg", the globe's colour map
+    Box<sky::SkyRenderer> sky;
+    Box<sky::SelectionOverlay> overlay;
     // The unit, hopper and structure renderers (app/render/object_frame.cpp) and this frame's ramp
     // decks near the focus, on which the units stand.
-    std::optional<app::ObjectRenderers> objects;
+    Box<app::ObjectRenderers> objects;
     std::vector<structures::WalkableSurface> frame_surfaces;
     float unit_scale = 1.0f;  // the walking unit's model scale, for its shadow casters
     // Ground renderers (app/render/ground_renderers.cpp); the obstacle cylinders come with each world.
@@ -63,12 +100,12 @@ struct Renderers {
     // Effect renderers and the HUD readouts (app/render/effect_renderers.cpp), and what the frame
     // hands the markers and the site map: this frame's order and rally lines and the build-site
     // grid (empty until the frame fills them).
-    std::optional<HudDigits> hud_digits;
-    std::optional<markers::MarkerRenderer> marker_renderer;
-    std::optional<lasers::LaserRenderer> laser_renderer;
-    std::optional<bars::BarRenderer> bar_renderer;
-    std::optional<bubbles::BubbleRenderer> bubble_renderer;
-    std::optional<sitemap::SiteMapRenderer> site_map_renderer;
+    Box<HudDigits> hud_digits;
+    Box<markers::MarkerRenderer> marker_renderer;
+    Box<lasers::LaserRenderer> laser_renderer;
+    Box<bars::BarRenderer> bar_renderer;
+    Box<bubbles::BubbleRenderer> bubble_renderer;
+    Box<sitemap::SiteMapRenderer> site_map_renderer;
     std::vector<markers::MarkerOrder> order_lines;
     std::vector<markers::MarkerOrder> rally_lines;
     // The player's factories' routes to their rally points and the pairs they were built for

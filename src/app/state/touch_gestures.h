@@ -3,7 +3,6 @@
 // pan / pinch / long-press gesture, and a touch in build mode. Pure: they return the
 // camera commands and pointer events a gesture means and push nothing themselves.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -12,6 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "command/command.h"
+#include "core/clock.h"
 #include "picking/pointer_event.h"
 
 namespace vesk {

@@ -10,18 +10,30 @@
 #include <vector>
 
 #include "app/state/build_mode.h"
-#include "bus/bus_executor.h"
+#include "bus/bus_refusal.h"
 #include "bus/bus_queue.h"
+#include "core/box.h"
 #include "map_pack/pack_ref.h"
-#include "planet_lod/detail_window_worker.h"
-#include "scatter/rocks.h"
-#include "sim_thread/sim_thread.h"
-#include "simulation/simulation.h"
+#include "scatter/rock.h"
 #include "terrain/terrain.h"
-#include "texture/render/equirect.h"
-#include "tile_cache/tile_cache.h"
 #include "world/records.h"
-#include "world/save_state.h"
+
+// The heavy parts are boxed: a file that uses one includes its header.
+namespace vesk {
+struct Simulation;
+struct SaveState;
+using SaveFile = SaveState;
+class TileCache;
+}  // namespace vesk
+namespace vesk::sim_thread {
+class SimThread;
+}
+namespace vesk::planet_lod {
+class DetailWindowWorker;
+}
+namespace vesk::texture {
+struct EquirectTexture;
+}
 
 namespace vesk {
 
@@ -29,6 +41,12 @@ namespace vesk {
 enum class GameMode : uint8_t { PlayerVsAi = 0, AiVsAi = 1, LlmVsAi = 2, PlayerVsLlm = 3, LlmVsLlm = 4 };
 
 struct WorldState {
+    // Out of line (app/state/world.cpp), where the boxed types are known.
+    WorldState();
+    WorldState(WorldState&&) noexcept;
+    WorldState& operator=(WorldState&&) noexcept;
+    ~WorldState();
+
     // World.
     TerrainRef terrain;  // null until a world starts
     bool playing = false;
@@ -41,8 +59,8 @@ struct WorldState {
     BusQueue bus;
     // The running world: the simulation thread once a game runs, before it the in-process
     // world; neither while no world exists.
-    std::optional<sim_thread::SimThread> sim_thread;
-    std::optional<Simulation> sim;
+    Box<sim_thread::SimThread> sim_thread;
+    Box<Simulation> sim;
     // The last refused DemolishAt or BuildAt of side 0 and of the other side.
     std::array<std::optional<BusRefusal>, 2> last_refusal;
     // The newest snapshot's buildings and deposits in world order (app/frame/snapshot_lookups.cpp).
@@ -59,15 +77,15 @@ struct WorldState {
     std::optional<DVec3> enemy_base;
     bool ai_vs_ai_observer = false;
     GameMode game_mode = GameMode::PlayerVsAi;
-    std::optional<SaveFile> pending_load;  // taken by the next world start
+    Box<SaveFile> pending_load;  // taken by the next world start
     std::vector<std::string> args;         // the command line; "--shot" fixes the seed
     // The map pack and its 16 MiB tile cache, opened while the state is built.
     VeskPackRef pack;
     std::unique_ptr<TileCache> tile_cache;
     // The pack's baked surface colour for the globe; none keeps the legacy colour map.
-    std::optional<texture::EquirectTexture> pack_surface;
+    Box<texture::EquirectTexture> pack_surface;
     // Builds the detail window around the focus while the pack's terrain is in use.
-    std::optional<planet_lod::DetailWindowWorker> detail_window;
+    Box<planet_lod::DetailWindowWorker> detail_window;
 
     // Playing-frame start (app/frame/playing_start.cpp).
     DVec3 regen_focus{0.0, 0.0, 1.0};

@@ -27,7 +27,7 @@ void remember_gate_stand(AppState& s, const GateWorldMemory& memory) {
         if (kind != BuildingKind::Warehouse) continue;
         const DVec3 east = memory.gate_east.value_or(tangent_basis(site).east);
         const Terrain* terrain = s.terrain.get();
-        demo_gates::remember_gate_stand_site(s.gates.gate_stand, {site.x, site.y, site.z}, {east.x, east.y, east.z},
+        demo_gates::remember_gate_stand_site(s.gates->gate_stand, {site.x, site.y, site.z}, {east.x, east.y, east.z},
                                              [terrain](const demo_gates::Vec3& p) {
                                                  return terrain->height_at(DVec3(p[0], p[1], p[2]));
                                              });
@@ -162,7 +162,7 @@ void order_gate_world(AppState& s, bool fresh) {
     SiteContext ctx{R, s.terrain.get(), {}, s.world_seed};
     GateWorldOrders orders = gate_world_orders(ctx, s.camera.focus, *flags);
     for (Command& c : orders.commands) s.bus.push(std::move(c), CommandOrigin::replay());
-    if (s.gates.gate_stand.enabled) remember_gate_stand(s, orders.memory);
+    if (s.gates->gate_stand.enabled) remember_gate_stand(s, orders.memory);
     s.gate_world = std::move(orders.memory);
     log::target("vesk").info("{}", orders.log_line);
 }

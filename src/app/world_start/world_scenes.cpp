@@ -15,6 +15,8 @@
 #include "core/env.h"
 #include "core/number_text.h"
 #include "core/stream_line.h"
+#include "demo_gates/gate_records.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {
@@ -174,9 +176,9 @@ void hopper_scene(AppState& s, Simulation& w, const std::string& value) {
         add_finished(w, BuildingKind::Reactor, world_scenes_moved(focus, -75.0, 0.0), t.east);
         fly_colony(w, focus, t.east);
         // The hopper demo flies home → far → home once the delay has passed.
-        s.gates.hop_demo.delay_s = HOP_DEMO_DELAY_S;
-        s.gates.hop_demo.home = demo_gates::Vec3{focus.x, focus.y, focus.z};
-        s.gates.hop_demo.far = demo_gates::Vec3{far.x, far.y, far.z};
+        s.gates->hop_demo.delay_s = HOP_DEMO_DELAY_S;
+        s.gates->hop_demo.home = demo_gates::Vec3{focus.x, focus.y, focus.z};
+        s.gates->hop_demo.far = demo_gates::Vec3{far.x, far.y, far.z};
     } else if (value == "tow") {
         const DVec3 p = world_scenes_moved(focus, 150.0, 0.0);
         if (h) {

@@ -23,8 +23,11 @@
 #include "map_layers/mask_source.h"
 #include "menu/loading_screen.h"
 #include "map_layers/sampling.h"
+#include "net_match/driver.h"
+#include "planet_lod/detail_window_worker.h"
 #include "planet_lod/micro_dictionary.h"
 #include "map_pack/pack.h"
+#include "texture/render/equirect.h"
 
 namespace vesk {
 namespace {
@@ -182,7 +185,8 @@ VeskPackRef AppState::open_pack(const settings::Settings& settings) {
 void AppState::start_world(bool show_loading) {
     auto& lg = log::target("vesk");
     if (terrain) return;
-    std::optional<SaveFile> loaded = std::move(pending_load);
+    std::optional<SaveFile> loaded;
+    if (pending_load) loaded = std::move(*pending_load);
     pending_load.reset();
     if (pack) pack->count_main_thread_reads = false;
     // Commands of the first playing frame run before its snapshot read: scheduled from tick 0
@@ -198,7 +202,7 @@ void AppState::start_world(bool show_loading) {
     const bool match = app::network_match(*this);
     if (match) {
         c = app::WorldConfig{};
-        c.seed = net.match->game;
+        c.seed = net->match->game;
         c.per_side = 1;
     }
     if (loaded) {

@@ -35,7 +35,7 @@ void Simulation::apply(std::span<const Command> commands) {
 
 void Simulation::apply_logged(std::span<const std::pair<Command, CommandOrigin>> items) {
     auto& lg = log::target("vesk::simulation");
-    if (lg.should_log(spdlog::level::trace)) {
+    if (lg.should_log(log::Level::trace)) {
         for (const auto& [command, origin] : items) {
             lg.trace("sim.apply от {}: {}", debug_text(origin), debug_text(command));
         }

@@ -33,7 +33,7 @@ Hopper* hopper_of(Simulation& sim, uint8_t faction) {
     return nullptr;
 }
 
-spdlog::logger& sim_log() { return log::target("vesk::simulation"); }
+log::Target& sim_log() { return log::target("vesk::simulation"); }
 
 // A launch from the air would restart the hop on the ground, and riders set down there would
 // stand under a flying ship.

@@ -13,6 +13,7 @@
 
 #include "core/numeric.h"
 #include "simulation/logistics/port_activity.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {

@@ -12,6 +12,7 @@
 #include "scatter/rocks.h"
 
 #include "app/ground_points.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {

@@ -14,6 +14,7 @@
 #include "core/log.h"
 
 #include "app/ground_points.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {

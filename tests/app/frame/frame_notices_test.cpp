@@ -14,6 +14,7 @@
 #include "net_match/match_feed.h"
 #include "savegame/slots.h"
 #include "savegame/support.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk::app {
 namespace {
@@ -151,7 +152,7 @@ TEST(Autosave, NoneInANetworkMatchAndNoneWithoutAThreadWhoseTimerRestarts) {
     }
     {
         AppState s;
-        s.net.match = feed(true);
+        s.net->match = feed(true);
         for (int i = 0; i < 20000; ++i) ASSERT_FALSE(autosave_step(s, DT));
     }
     AppState s;
@@ -250,23 +251,23 @@ TEST(FrameNotices, DrawsTheChosenBannerNoticeAndCard) {
         AppState s;
         s.gpu.config.width = W;
         s.gpu.config.height = H;
-        s.net.match = feed(true);
-        s.net.result = std::pair<std::string, uint64_t>{"ПОБЕДА", 5};
-        s.net.status = "ПОБЕДА: ВСЕ ТЕССАРИНЫ СОПЕРНИКА УНИЧТОЖЕНЫ";
-        s.net.reconnecting = true;
+        s.net->match = feed(true);
+        s.net->result = std::pair<std::string, uint64_t>{"ПОБЕДА", 5};
+        s.net->status = "ПОБЕДА: ВСЕ ТЕССАРИНЫ СОПЕРНИКА УНИЧТОЖЕНЫ";
+        s.net->reconnecting = true;
         s.ui.begin(W, H);
         frame_notices(s, snap, 0.1f, Instant{});
         UiCanvas want = UiCanvas::cpu_only();
         want.begin(W, H);
-        menu::draw_match_end(want, W, H, s.net.status, true);
+        menu::draw_match_end(want, W, H, s.net->status, true);
         ASSERT_EQ(s.ui.rects.size(), want.rects.size());
         for (size_t i = 0; i < want.rects.size(); ++i) EXPECT_EQ(s.ui.rects[i].rect, want.rects[i].rect) << i;
     }
     AppState s;
     s.gpu.config.width = W;
     s.gpu.config.height = H;
-    s.net.match = feed(true);
-    s.net.peer_down_shown = true;
+    s.net->match = feed(true);
+    s.net->peer_down_shown = true;
     s.status_message = "НЕ ХВАТАЕТ РЕСУРСОВ";
     s.status_timer = 1.0f;
     s.ui.begin(W, H);

@@ -21,6 +21,8 @@
 #include "gpu/state.h"
 #include "net_match/fixture_server.h"
 #include "net_match/lobby.h"
+#include "shadow_map/shadow_map.h"
+#include "sim_thread/sim_thread.h"
 #include "texture/image_codec.h"
 #include "app/app_fixture.h"
 #include "app/offscreen.h"
@@ -37,13 +39,13 @@ protected:
 
     // The lobby connected to the fixture server, menu frames running until the link is up.
     static bool connect_lobby(AppState& s, net_match::testing::FixtureServer& server) {
-        s.net.server = server.address();
-        s.net.name = "p";
-        s.net.print = [](const std::string&) {};
-        net_match::lobby_connect(s.net, s.lobby);
+        s.net->server = server.address();
+        s.net->name = "p";
+        s.net->print = [](const std::string&) {};
+        net_match::lobby_connect(*s.net, *s.lobby);
         return server.wait_for([&] {
             s.frame();
-            return s.net.connection != nullptr;
+            return s.net->connection != nullptr;
         });
     }
 };
@@ -185,18 +187,18 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     EXPECT_FALSE(s.playing);
     const size_t threads_before = threads_named("tessarin-sim");
     ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\n"));
-    ASSERT_TRUE(server.wait_for([&] { return s.net.connection->inbox()->size() >= 2; }));
+    ASSERT_TRUE(server.wait_for([&] { return s.net->connection->inbox()->size() >= 2; }));
     s.frame();
     EXPECT_TRUE(s.playing);
     EXPECT_TRUE(s.match_flag);
     EXPECT_EQ(s.own_side, 1);
-    ASSERT_TRUE(s.net.match);
+    ASSERT_TRUE(s.net->match);
     EXPECT_EQ(s.world_seed, 99u);
     EXPECT_FALSE(s.enemy_base.has_value());
     ASSERT_TRUE(s.sim_thread.has_value());
     EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
     EXPECT_EQ(s.frame_laps.size(), 13u);  // it went on as a playing frame
-    EXPECT_EQ(s.lobby.status, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…");
+    EXPECT_EQ(s.lobby->status, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…");
     ASSERT_TRUE(server.wait_for([&] {
         const auto lines = server.lines(0);
         return std::find(lines.begin(), lines.end(), "READY") != lines.end();
@@ -212,8 +214,8 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     for (int i = 0; i < 5; ++i) s.frame();
     EXPECT_EQ(s.sim_thread->snapshot().tick, 8u);
     s.return_to_main_menu();
-    EXPECT_FALSE(s.net.match);
-    EXPECT_FALSE(s.net.connection);
+    EXPECT_FALSE(s.net->match);
+    EXPECT_FALSE(s.net->connection);
 }
 
 bool has_button(const AppState& s, UiButtonKind kind) {
@@ -231,13 +233,13 @@ TEST_F(FrameFixture, ALostMatchAsSideOneLeavesNothingInTheNextLocalGame) {
     ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\nGO\n"));
     ASSERT_TRUE(server.wait_for([&] {
         s.frame();
-        return s.net.match && s.net.match->clock_started;
+        return s.net->match && s.net->match->clock_started;
     }));
     EXPECT_EQ(s.own_side, 1);
     server.drop(0);
     ASSERT_TRUE(server.wait_for([&] {
         s.frame();
-        return s.net.reconnecting;
+        return s.net->reconnecting;
     }));
     s.frame();
     EXPECT_TRUE(has_button(s, UiButtonKind::ReconnectWait));
@@ -245,7 +247,7 @@ TEST_F(FrameFixture, ALostMatchAsSideOneLeavesNothingInTheNextLocalGame) {
     s.apply_ui_action(UiButton::GameQuitYes, CommandOrigin::pc());
     s.apply_ui_action(UiButton::MenuPlay, CommandOrigin::pc());
     ASSERT_TRUE(s.playing);
-    EXPECT_FALSE(s.net.match);
+    EXPECT_FALSE(s.net->match);
     for (int i = 0; i < 3; ++i) s.frame();
     EXPECT_FALSE(has_button(s, UiButtonKind::ReconnectWait));
     EXPECT_FALSE(has_button(s, UiButtonKind::GameQuitYes));

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "app/state/saves_menu_state.h"
 #include "gpu/support.h"
 #include "savegame/support.h"
 #include "menu/main_menu.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {
@@ -30,7 +32,7 @@ TEST(MenuFrame, ScreenFlagsTakePrecedenceInOrder) {
     EXPECT_EQ(menu_screen(loaded), MenuScreen::Pause);
     loaded.save_menu_mode = 1;
     EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveLoad);
-    loaded.saves_menu.place = BrowsePlace::StartPlaces;  // the browser opens over the save screen
+    loaded.saves_menu->place = BrowsePlace::StartPlaces;  // the browser opens over the save screen
     EXPECT_EQ(menu_screen(loaded), MenuScreen::ImportBrowser);
     loaded.url_screen_open = true;
     EXPECT_EQ(menu_screen(loaded), MenuScreen::SaveUrl);
@@ -45,15 +47,15 @@ TEST(MenuFrame, SaveSettingsAndBrowserScreensFromTheState) {
     draw_menu_screen(s);
     ASSERT_EQ(s.ui.buttons.size(), 14u);  // ten slots, three actions, back
     EXPECT_EQ(s.ui.buttons[9].id, UiButton::save_load_slot(9));
-    EXPECT_EQ(s.saves_menu.folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
+    EXPECT_EQ(s.saves_menu->folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
     s.save_menu_mode = 2;
     s.settings_open = true;
     s.settings_screen.tab = 1;
     draw_menu_screen(s);
     ASSERT_EQ(s.ui.buttons.size(), 13u);  // four tabs, four steppers, back
     EXPECT_EQ(s.ui.buttons.back().id, UiButton(UiButton::SettingsBack));
-    s.saves_menu.place = BrowsePlace::StartPlaces;
-    s.saves_menu.entries = {{"ПАПКА ИГРЫ", root.path(), true}};
+    s.saves_menu->place = BrowsePlace::StartPlaces;
+    s.saves_menu->entries = {{"ПАПКА ИГРЫ", root.path(), true}};
     draw_menu_screen(s);
     EXPECT_EQ(s.ui.buttons.size(), 3u);
     EXPECT_EQ(s.ui.buttons[0].id, UiButton::browse_item(0));

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/render/sky_ground.h"
 #include "core/env.h"
+#include "net_match/driver.h"
 #include "net_match/match_feed.h"
 
 namespace vesk {
@@ -32,7 +33,7 @@ TEST_F(SkyInTheFrame, ANetworkMatchIgnoresTheLocalTimeOfDayAndScale) {
     EXPECT_DOUBLE_EQ(s.sky_time, (0.25 - 0.5) * 88'775.0);
 
     // Joined to a match: the sky runs from the tick alone, a game minute an hour of the day.
-    s.net.match = std::make_unique<net_match::MatchFeed>(9, 1, net_match::Clock::now());
+    s.net->match = std::make_unique<net_match::MatchFeed>(9, 1, net_match::Clock::now());
     for (int i = 0; i < 2; ++i) {
         s.frame();
         EXPECT_EQ(s.sky_time, static_cast<double>(s.last_snapshot_tick) / 30.0 * 60.0) << i;

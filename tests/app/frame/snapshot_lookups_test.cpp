@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 
 #include "app/ground_points.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/ground_points.h"
 #include "demo_gates/port_watch.h"
 #include "demo_gates/snapshot_probes.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {
@@ -19,12 +20,12 @@ TEST(SnapshotGateSteps, ThirdBlockGatesReadTheFramesSnapshot) {
     AppState s;
     s.sim = Simulation::create(0, 7, glm::vec3(test::SITE));  // the start unit of side 0, no status
     const std::string dir = (std::filesystem::path(::testing::TempDir()) / "third_block").string();
-    s.gates.fuel.enabled = true;
-    s.gates.fuel.dir = dir;
-    s.gates.isru.enabled = true;
-    s.gates.isru.dir = dir;
-    s.gates.port_watch.enabled = true;
-    s.gates.port_watch.kind = 6;  // the landing pad
+    s.gates->fuel.enabled = true;
+    s.gates->fuel.dir = dir;
+    s.gates->isru.enabled = true;
+    s.gates->isru.dir = dir;
+    s.gates->port_watch.enabled = true;
+    s.gates->port_watch.kind = 6;  // the landing pad
 
     WorldSnapshot frame = s.sim_snapshot().value();
     ASSERT_FALSE(demo_gates::tanker_in(frame));
@@ -32,9 +33,9 @@ TEST(SnapshotGateSteps, ThirdBlockGatesReadTheFramesSnapshot) {
     frame.ustatus.at(0) = demo_gates::STATUS_CARRYING_FUEL;
 
     third_gate_block(s, frame, 0.05f);
-    EXPECT_TRUE(s.gates.fuel.tanker_seen) << "FUELTEST saw the frame's tanker";
-    EXPECT_TRUE(s.gates.isru.tanker_seen) << "ISRUTEST saw the frame's tanker";
-    EXPECT_EQ(s.gates.port_watch.deadline, 900u + demo_gates::PORTWATCH_WAIT_TICKS) << "from the frame's tick";
+    EXPECT_TRUE(s.gates->fuel.tanker_seen) << "FUELTEST saw the frame's tanker";
+    EXPECT_TRUE(s.gates->isru.tanker_seen) << "ISRUTEST saw the frame's tanker";
+    EXPECT_EQ(s.gates->port_watch.deadline, 900u + demo_gates::PORTWATCH_WAIT_TICKS) << "from the frame's tick";
     EXPECT_EQ(s.gate_snapshot, nullptr) << "the frame's snapshot is lent only while the block runs";
 }
 

@@ -1,6 +1,10 @@
 // What the frame hands the HUD: side totals from the stores, labels, toggle states.
 
 #include "app/hud/hud_handover.h"
+#include "bars/bar_renderer.h"
+#include "bubbles/bubble_renderer.h"
+#include "hud/hud_digits.h"
+#include "llm_link/commander.h"
 
 #include <gtest/gtest.h>
 

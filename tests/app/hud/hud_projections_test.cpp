@@ -9,6 +9,7 @@
 #include "app/hud/projections.h"
 
 #include "app/ground_points.h"
+#include "llm_link/commander.h"
 
 namespace vesk {
 namespace {

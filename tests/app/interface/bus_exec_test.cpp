@@ -9,6 +9,7 @@
 #include "geo/sphere.h"
 #include "app/app_state.h"
 #include "bus/bus_executor.h"
+#include "net_match/driver.h"
 #include "net_match/payloads.h"
 
 namespace vesk {
@@ -41,10 +42,10 @@ TEST(BusExecutor, WorldCommandsBecomeTimedCommandsAroundAnImmediateButtonPress) 
 
 // Routing lines are written at trace level; the test turns it on for the executor's target.
 struct TraceLines {
-    spdlog::logger& lg = log::target("vesk");
-    spdlog::level::level_enum was = lg.level();
+    log::Target& lg = log::target("vesk");
+    log::Level was = lg.level();
     log::Capture cap;
-    TraceLines() { lg.set_level(spdlog::level::trace); }
+    TraceLines() { lg.set_level(log::Level::trace); }
     ~TraceLines() { lg.set_level(was); }
 };
 
@@ -163,7 +164,7 @@ TEST(BusExecutor, BuildAtFarFromTheColonyIsRefused) {
 TEST(BusExecutor, InANetworkMatchWorldCommandsGoToTheFeedNotTheWorld) {
     AppState s;
     s.sim = Simulation::create(2, 7, glm::vec3(BUS_EXEC_SITE));
-    s.net.match = std::make_unique<net_match::MatchFeed>(9, 0, net_match::Clock::now());
+    s.net->match = std::make_unique<net_match::MatchFeed>(9, 0, net_match::Clock::now());
     const WorldSnapshot before = s.sim->snapshot();
     s.bus.push(cmd::Select{{0, 1}, false}, CommandOrigin::pc());
     s.bus.push(cmd::QueueTessarin{0, BUS_EXEC_SITE, BUS_EXEC_SITE}, CommandOrigin::pc());
@@ -172,8 +173,8 @@ TEST(BusExecutor, InANetworkMatchWorldCommandsGoToTheFeedNotTheWorld) {
     s.bus.push(cmd::CameraZoom{2.0}, CommandOrigin::pc());
     const double distance = s.camera.target_distance;
     s.bus_exec();
-    EXPECT_EQ(s.net.match->selection, (std::vector<uint32_t>{0, 1}));
-    const auto& queue = s.net.match->shared()->state.queue;
+    EXPECT_EQ(s.net->match->selection, (std::vector<uint32_t>{0, 1}));
+    const auto& queue = s.net->match->shared()->state.queue;
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0], net_match::produce_payload(BUS_EXEC_SITE, BUS_EXEC_SITE));
     EXPECT_EQ(queue[1], net_match::build_payload(BuildingKind::Sabatier, BUS_EXEC_SITE));

@@ -10,6 +10,7 @@
 #include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
 #include "llm_link/fake_llm_server.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {
@@ -25,7 +26,7 @@ void press(AppState& app, UiButton id) { app.apply_ui_action(id, CommandOrigin::
 
 bool wait_loaded(const AppState& app) {
     for (int i = 0; i < 1000; ++i) {
-        const auto* fetch = app.llm_catalog.current();
+        const auto* fetch = app.llm_catalog->current();
         if (fetch != nullptr && fetch->finished()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -73,8 +74,8 @@ TEST(LlmPickerActions, AddressIsTrimmedAndAnAddressOfSlashesIsRefused) {
     AppState app;
     app.llm_base_url = "  " + server.base() + "/api///  ";
     press(app, UiButton::ModeLlmVsAi);
-    ASSERT_NE(app.llm_catalog.current(), nullptr);
-    EXPECT_EQ(app.llm_catalog.current()->url(), server.base() + "/api/models");
+    ASSERT_NE(app.llm_catalog->current(), nullptr);
+    EXPECT_EQ(app.llm_catalog->current()->url(), server.base() + "/api/models");
     ASSERT_TRUE(wait_loaded(app));
     EXPECT_EQ(server.count("/api/models"), 1u);
 
@@ -82,7 +83,7 @@ TEST(LlmPickerActions, AddressIsTrimmedAndAnAddressOfSlashesIsRefused) {
     empty.llm_base_url = "///";
     press(empty, UiButton::ModeLlmVsAi);
     EXPECT_EQ(empty.llm_status, "ВВЕДИ URL ПРОВАЙДЕРА");
-    EXPECT_EQ(empty.llm_catalog.current(), nullptr);
+    EXPECT_EQ(empty.llm_catalog->current(), nullptr);
 }
 
 TEST(LlmPickerActions, PagesRowsAndTheFreeFilter) {

@@ -18,8 +18,15 @@
 #include "app/frame/playing_start.h"
 #include "app/ground_points.h"
 #include "core/env.h"
+#include "dust/dust_renderer.h"
+#include "globe/globe_renderer.h"
 #include "net_match/fixture_server.h"
+#include "net_match/lobby.h"
 #include "net_match/match_feed.h"
+#include "obstacles/obstacle_renderer.h"
+#include "scatter/render/rock_renderer.h"
+#include "sitemap/sitemap_renderer.h"
+#include "tracks/track_renderer.h"
 
 namespace vesk {
 namespace {
@@ -35,17 +42,17 @@ void leave(AppState& s) {
 // down too: the match with its side, the lost-link dialog and the peer-down notice, the
 // reconnect's clocks.
 void lost_match_as_side_one(AppState& s, net_match::Clock::time_point now) {
-    s.net.match = std::make_unique<net_match::MatchFeed>(5, 1, now);
-    s.net.match->clock_started = true;
+    s.net->match = std::make_unique<net_match::MatchFeed>(5, 1, now);
+    s.net->match->clock_started = true;
     s.match_flag = true;
     s.own_side = 1;
-    s.net.reconnecting = true;
-    s.net.peer_down_shown = true;
-    s.net.resume_pending = true;
-    s.net.status = std::string(net_match::STATUS_LINK_LOST);
-    s.net.paused_since = now;
-    s.net.reconnect_at = now + 1h;
-    s.net.banner_until = now + 1h;
+    s.net->reconnecting = true;
+    s.net->peer_down_shown = true;
+    s.net->resume_pending = true;
+    s.net->status = std::string(net_match::STATUS_LINK_LOST);
+    s.net->paused_since = now;
+    s.net->reconnect_at = now + 1h;
+    s.net->banner_until = now + 1h;
 }
 
 TEST(ReturnToMenu, AfterAMatchAsSideOneTheNextLocalGameBuildsForSideZero) {
@@ -69,44 +76,44 @@ TEST(ReturnToMenu, ALostLinkNoLongerShowsItsDialogOrNotices) {
     const auto now = net_match::Clock::now();
     AppState s;
     lost_match_as_side_one(s, now);
-    ASSERT_EQ(app::net_banner(s.net, now).kind, app::NetBanner::Kind::ConnectionLost);
+    ASSERT_EQ(app::net_banner(*s.net, now).kind, app::NetBanner::Kind::ConnectionLost);
     leave(s);
     // Neither the dialog, nor the opponent's lost link, nor the restored-link toast, at any
     // later time of the next game.
-    for (const auto t : {now, now + 10s, now + 2h}) EXPECT_EQ(app::net_banner(s.net, t), app::NetBanner{}) << "+" << (t - now).count();
-    EXPECT_FALSE(s.net.reconnecting);
-    EXPECT_FALSE(s.net.peer_down_shown);
-    EXPECT_FALSE(s.net.resume_pending);
-    EXPECT_TRUE(s.net.status.empty());
-    EXPECT_FALSE(s.net.paused_since);
+    for (const auto t : {now, now + 10s, now + 2h}) EXPECT_EQ(app::net_banner(*s.net, t), app::NetBanner{}) << "+" << (t - now).count();
+    EXPECT_FALSE(s.net->reconnecting);
+    EXPECT_FALSE(s.net->peer_down_shown);
+    EXPECT_FALSE(s.net->resume_pending);
+    EXPECT_TRUE(s.net->status.empty());
+    EXPECT_FALSE(s.net->paused_since);
     // The reconnect clock is far past: the next match's first loss retries at once.
-    EXPECT_LE(s.net.reconnect_at, now - 1h);
+    EXPECT_LE(s.net->reconnect_at, now - 1h);
 }
 
 TEST(ReturnToMenu, TheLobbyForgetsItsGamesHostingAndConnectJobs) {
     net_match::testing::FixtureServer server;
     const auto now = net_match::Clock::now();
     AppState s;
-    s.net.server = server.address();
-    s.net.name = "p";
-    s.lobby.games = {{3, "ALICE"}, {4, "BOB"}};
-    s.lobby.hosting = true;
-    s.lobby.status = "ИГРА СОЗДАНА: ЖДЁМ СОПЕРНИКА";
-    s.lobby.ping_at = now + 1h;
-    s.lobby.match_started_at = now;
-    s.lobby.connect = std::make_unique<net_match::ConnectJob>(server.address(), "p");
-    s.net.connect_job = std::make_unique<net_match::ConnectJob>(server.address(), "p");
+    s.net->server = server.address();
+    s.net->name = "p";
+    s.lobby->games = {{3, "ALICE"}, {4, "BOB"}};
+    s.lobby->hosting = true;
+    s.lobby->status = "ИГРА СОЗДАНА: ЖДЁМ СОПЕРНИКА";
+    s.lobby->ping_at = now + 1h;
+    s.lobby->match_started_at = now;
+    s.lobby->connect = std::make_unique<net_match::ConnectJob>(server.address(), "p");
+    s.net->connect_job = std::make_unique<net_match::ConnectJob>(server.address(), "p");
     leave(s);
-    EXPECT_TRUE(s.lobby.games.empty());
-    EXPECT_FALSE(s.lobby.hosting);
-    EXPECT_TRUE(s.lobby.status.empty());
-    EXPECT_FALSE(s.lobby.connect);
-    EXPECT_FALSE(s.net.connect_job);
-    EXPECT_FALSE(s.lobby.match_started_at);
-    EXPECT_LE(s.lobby.ping_at, now - 1h);
+    EXPECT_TRUE(s.lobby->games.empty());
+    EXPECT_FALSE(s.lobby->hosting);
+    EXPECT_TRUE(s.lobby->status.empty());
+    EXPECT_FALSE(s.lobby->connect);
+    EXPECT_FALSE(s.net->connect_job);
+    EXPECT_FALSE(s.lobby->match_started_at);
+    EXPECT_LE(s.lobby->ping_at, now - 1h);
     // Where the player connects and under which name is not the game's.
-    EXPECT_EQ(s.net.server, server.address());
-    EXPECT_EQ(s.net.name, "p");
+    EXPECT_EQ(s.net->server, server.address());
+    EXPECT_EQ(s.net->name, "p");
 }
 
 TEST(ReturnToMenu, TheNextGamesNoticesAndDepositsStartAfresh) {

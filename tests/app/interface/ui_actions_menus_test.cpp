@@ -14,6 +14,7 @@
 #include "files/file_read.h"
 #include "savegame/support.h"
 #include "settings/settings.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk {
 namespace {

@@ -10,12 +10,14 @@
 #include "app/ground_points.h"
 #include "app/frame/menu_frame.h"
 #include "app/interface/ui_actions_menus.h"
+#include "app/state/saves_menu_state.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "savegame/codec.h"
 #include "savegame/http_fixture.h"
 #include "savegame/slots.h"
 #include "savegame/support.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk {
 namespace {
@@ -111,8 +113,8 @@ TEST(LoadPresses, AGoodLoadDuringPlayEndsTheGameAndStartsTheLoadedOne) {
     const TerrainRef old_terrain = s.terrain;
     s.status_message = "СТАРОЕ";
     s.status_timer = 2.0f;
-    s.saves_menu.notice_message = "ЗАМЕТКА";
-    s.saves_menu.notice_timer = 1.0f;
+    s.saves_menu->notice_message = "ЗАМЕТКА";
+    s.saves_menu->notice_timer = 1.0f;
     ui_actions_saves_press(s, UiButton::LoadMenuOpen);
     ui_actions_saves_press(s, UiButton::save_load_slot(1));
     EXPECT_EQ(s.save_menu_mode, 2);
@@ -122,8 +124,8 @@ TEST(LoadPresses, AGoodLoadDuringPlayEndsTheGameAndStartsTheLoadedOne) {
     EXPECT_FALSE(s.pending_load);       // the world start took the pending save
     EXPECT_TRUE(s.status_message.empty());
     EXPECT_EQ(s.status_timer, 0.0f);
-    EXPECT_TRUE(s.saves_menu.notice_message.empty());
-    EXPECT_EQ(s.saves_menu.notice_timer, 0.0f);
+    EXPECT_TRUE(s.saves_menu->notice_message.empty());
+    EXPECT_EQ(s.saves_menu->notice_timer, 0.0f);
     if (s.sim_thread) s.sim_thread->stop();
 }
 
@@ -132,23 +134,23 @@ TEST(ImportPresses, TenFullSlotsRefuseWithoutImportingAndCloseTheBrowser) {
     fill_all_slots(root);
     AppState s;
     ui_actions_saves_press(s, UiButton::SaveImportBrowse);
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::StartPlaces);
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::StartPlaces);
     // A file that exists: an import call would have said something else.
     test::write_file(root.path() / "x.sav", savegame::encode(test::sample_save()));
-    s.saves_menu.entries = {{"x.sav", root.path() / "x.sav", false}};
+    s.saves_menu->entries = {{"x.sav", root.path() / "x.sav", false}};
     ui_actions_saves_press(s, UiButton::browse_item(0));
-    EXPECT_EQ(s.saves_menu.status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::Closed);
-    EXPECT_TRUE(s.saves_menu.entries.empty());
+    EXPECT_EQ(s.saves_menu->status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::Closed);
+    EXPECT_TRUE(s.saves_menu->entries.empty());
     EXPECT_EQ(test::read_file(root.saves() / savegame::slot_file_name(0)), (std::vector<uint8_t>{1, 2, 3}));
 
     s.save_menu_mode = 0;
     s.url_screen_open = true;
-    s.saves_menu.status_line.clear();
+    s.saves_menu->status_line.clear();
     s.import_url = "http://127.0.0.1:1/x.sav";
     ASSERT_EQ(app::menu_screen(s), app::MenuScreen::SaveUrl);
     ui_actions_saves_press(s, UiButton::UrlConfirm);
-    EXPECT_EQ(s.saves_menu.status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
+    EXPECT_EQ(s.saves_menu->status_line, "ВСЕ 10 СЛОТОВ ЗАНЯТЫ — ОСВОБОДИ ОДИН");
     EXPECT_FALSE(s.url_screen_open);
     EXPECT_EQ(app::menu_screen(s), app::MenuScreen::SaveLoad);  // the save screen shows the status
 }
@@ -159,48 +161,48 @@ TEST(ImportPresses, AFileIntoTheFirstFreeSlot) {
     test::write_file(root.path() / "x.sav", savegame::encode(test::sample_save()));
     AppState s;
     ui_actions_saves_press(s, UiButton::SaveImportBrowse);
-    s.saves_menu.entries = savegame::list_dir(root.path());
-    s.saves_menu.place = BrowsePlace::Folder;
+    s.saves_menu->entries = savegame::list_dir(root.path());
+    s.saves_menu->place = BrowsePlace::Folder;
     size_t row = 0;
-    while (row < s.saves_menu.entries.size() && s.saves_menu.entries[row].name != "x.sav") ++row;
-    ASSERT_LT(row, s.saves_menu.entries.size());
+    while (row < s.saves_menu->entries.size() && s.saves_menu->entries[row].name != "x.sav") ++row;
+    ASSERT_LT(row, s.saves_menu->entries.size());
     ui_actions_saves_press(s, UiButton::browse_item(static_cast<uint8_t>(row)));
-    EXPECT_EQ(s.saves_menu.status_line, "ИМПОРТ: «База «Север» 01» → СЛОТ 2");
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::Closed);
+    EXPECT_EQ(s.saves_menu->status_line, "ИМПОРТ: «База «Север» 01» → СЛОТ 2");
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::Closed);
 }
 
 TEST(BrowsePresses, UpFromTheTopAndRowsPastTheListing) {
     test::TempDataRoot root;
     AppState s;
     ui_actions_saves_press(s, UiButton::SaveImportBrowse);
-    const size_t places = s.saves_menu.entries.size();
-    s.saves_menu.place = BrowsePlace::Folder;
-    s.saves_menu.folder = "/";
-    s.saves_menu.entries.clear();
+    const size_t places = s.saves_menu->entries.size();
+    s.saves_menu->place = BrowsePlace::Folder;
+    s.saves_menu->folder = "/";
+    s.saves_menu->entries.clear();
     ui_actions_saves_press(s, UiButton::BrowseUp);
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::StartPlaces);
-    EXPECT_EQ(s.saves_menu.entries.size(), places);
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::StartPlaces);
+    EXPECT_EQ(s.saves_menu->entries.size(), places);
 
     std::filesystem::create_directories(root.path() / "inner");
-    s.saves_menu.place = BrowsePlace::Folder;
-    s.saves_menu.folder = root.path() / "inner";
+    s.saves_menu->place = BrowsePlace::Folder;
+    s.saves_menu->folder = root.path() / "inner";
     ui_actions_saves_press(s, UiButton::BrowseUp);
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::Folder);
-    EXPECT_EQ(s.saves_menu.folder, root.path());
-    ASSERT_FALSE(s.saves_menu.entries.empty());
-    EXPECT_EQ(s.saves_menu.entries[0].name, "inner");
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::Folder);
+    EXPECT_EQ(s.saves_menu->folder, root.path());
+    ASSERT_FALSE(s.saves_menu->entries.empty());
+    EXPECT_EQ(s.saves_menu->entries[0].name, "inner");
 
-    const auto entries = s.saves_menu.entries;
-    const auto folder = s.saves_menu.folder;
+    const auto entries = s.saves_menu->entries;
+    const auto folder = s.saves_menu->folder;
     ui_actions_saves_press(s, UiButton::browse_item(static_cast<uint8_t>(entries.size())));
-    EXPECT_EQ(s.saves_menu.folder, folder);
-    EXPECT_EQ(s.saves_menu.entries.size(), entries.size());
+    EXPECT_EQ(s.saves_menu->folder, folder);
+    EXPECT_EQ(s.saves_menu->entries.size(), entries.size());
     ui_actions_saves_press(s, UiButton::browse_item(0));  // into the folder
-    EXPECT_EQ(s.saves_menu.folder, root.path() / "inner");
+    EXPECT_EQ(s.saves_menu->folder, root.path() / "inner");
 
     s.url_screen_open = true;
     ui_actions_saves_press(s, UiButton::BrowseCancel);
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::Closed);
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::Closed);
     EXPECT_FALSE(s.url_screen_open);
 }
 
@@ -215,13 +217,13 @@ TEST(LinkPresses, ALinkIsImportedIntoTheFirstFreeSlot) {
     EXPECT_TRUE(s.url_screen_open);
     s.import_url = "  " + server.url("/a.sav") + "\n";
     ui_actions_saves_press(s, UiButton::UrlConfirm);
-    EXPECT_EQ(s.saves_menu.status_line, "ЗАГРУЖЕНО: «База «Север» 01» → СЛОТ 1");
+    EXPECT_EQ(s.saves_menu->status_line, "ЗАГРУЖЕНО: «База «Север» 01» → СЛОТ 1");
     EXPECT_FALSE(s.url_screen_open);
     EXPECT_TRUE(savegame::load_slot(0));
 
     s.import_url = "ftp://example/a.sav";
     ui_actions_saves_press(s, UiButton::UrlConfirm);
-    EXPECT_EQ(s.saves_menu.status_line.rfind("ССЫЛКА НЕ ОТКРЫЛАСЬ: ", 0), 0u) << s.saves_menu.status_line;
+    EXPECT_EQ(s.saves_menu->status_line.rfind("ССЫЛКА НЕ ОТКРЫЛАСЬ: ", 0), 0u) << s.saves_menu->status_line;
 }
 
 struct Clipboard : ::testing::Test {
@@ -244,9 +246,9 @@ TEST(SavesFolderLine, UsesForwardSlashes) {
     test::TempDataRoot root;
     AppState s;
     ui_actions_saves_press(s, UiButton::LoadMenuOpen);
-    EXPECT_EQ(s.saves_menu.folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
-    EXPECT_EQ(s.saves_menu.folder_line.find('\\'), std::string::npos);
-    EXPECT_NE(s.saves_menu.folder_line.find("saves"), std::string::npos) << s.saves_menu.folder_line;
+    EXPECT_EQ(s.saves_menu->folder_line.rfind("СОХРАНЕНИЯ: ", 0), 0u);
+    EXPECT_EQ(s.saves_menu->folder_line.find('\\'), std::string::npos);
+    EXPECT_NE(s.saves_menu->folder_line.find("saves"), std::string::npos) << s.saves_menu->folder_line;
     ui_actions_saves_press(s, UiButton::SaveLoadBack);
     EXPECT_EQ(s.save_menu_mode, 2);
 }

@@ -11,7 +11,9 @@
 #include "app/app_state.h"
 #include "app/ground_points.h"
 #include "core/log.h"
+#include "hud/hud_digits.h"
 #include "menu/main_menu.h"
+#include "sim_thread/sim_thread.h"
 
 namespace vesk {
 namespace {
@@ -241,7 +243,7 @@ TEST(UiRouting, PressesActBetweenTheWorldCommandsAroundThem) {
     log::Capture cap;
     auto& lg = log::target("vesk");
     const auto was = lg.level();
-    lg.set_level(spdlog::level::trace);
+    lg.set_level(log::Level::trace);
     s.bus.push(cmd::Move{DVec3(0.0, 0.0, 1.0)}, CommandOrigin::pc());
     s.bus.push(cmd::UiPress{UiButton::HudToggle}, CommandOrigin::pc());
     s.bus.push(cmd::Move{DVec3(1.0, 0.0, 0.0)}, CommandOrigin::pc());

@@ -14,12 +14,15 @@
 
 #include <unistd.h>
 
+#include "app/state/saves_menu_state.h"
+#include "connector/port_exchange.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "app/loop/app.h"
 #include "app/state/placement_checks.h"
 #include "menu/main_menu.h"
 #include "savegame/slots.h"
+#include "sim_thread/sim_thread.h"
 
 using namespace vesk;
 
@@ -160,12 +163,12 @@ TEST_F(AppFixture, ReturnShowsTheSavesFolderAgain) {
     EventLoop loop;
     start(app, loop);
     AppState& s = *app.state;
-    s.saves_menu.folder_line = "СОХРАНЕНИЯ: /where/they/were";
+    s.saves_menu->folder_line = "СОХРАНЕНИЯ: /where/they/were";
     app.suspended();
     app.resumed(loop);
     std::string folder = savegame::saves_dir_display();
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    EXPECT_EQ(s.saves_menu.folder_line, "СОХРАНЕНИЯ: " + folder);
+    EXPECT_EQ(s.saves_menu->folder_line, "СОХРАНЕНИЯ: " + folder);
 }
 
 TEST_F(AppFixture, RedrawKeepsGoingUntilQuitAndCloseEndsTheLoop) {

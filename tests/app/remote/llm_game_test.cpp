@@ -11,6 +11,7 @@
 
 #include "app/remote/llm_sides.h"
 #include "llm_link/fake_llm_server.h"
+#include "simulation/simulation.h"
 
 namespace vesk {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/hud/side_labels.h"
 #include "app/remote/llm_sides.h"
 #include "llm_link/base64_decode.h"
+#include "llm_link/commander.h"
 #include "llm_link/fake_llm_server.h"
 #include "texture/image_codec.h"
 
@@ -167,7 +168,7 @@ TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {
     app.llm_base_url = " " + server.base() + "/api/v1/ ";
     app::refresh_model_catalog(app, false);  // the picker's opening fetch
     app::refresh_model_catalog(app, false);  // same address: kept
-    for (int i = 0; i < 500 && !app.llm_catalog.current()->finished(); ++i)
+    for (int i = 0; i < 500 && !app.llm_catalog->current()->finished(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string key;
     for (int i = 0; i < 40; ++i) {
@@ -182,7 +183,7 @@ TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {
     EXPECT_TRUE(app.llm_refresh_due);
     app::llm_picker_tick(app, due);
     EXPECT_FALSE(app.llm_refresh_due);
-    for (int i = 0; i < 500 && !app.llm_catalog.current()->finished(); ++i)
+    for (int i = 0; i < 500 && !app.llm_catalog->current()->finished(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (int i = 0; i < 500 && server.requests().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto requests = server.requests();

@@ -18,7 +18,10 @@
 #include "app/app_state.h"
 #include "app/remote/net_frame.h"
 #include "app/world_start/world_config.h"
+#include "connector/port_exchange.h"
 #include "core/env.h"
+#include "net_match/driver.h"
+#include "sim_thread/sim_thread.h"
 #include "simulation/state_hash.h"
 
 using namespace vesk;
@@ -41,7 +44,7 @@ struct QuietStart {
 };
 
 void join(AppState& s, uint64_t seed, uint8_t side) {
-    s.net.match = std::make_unique<net_match::MatchFeed>(seed, side, net_match::Clock::now());
+    s.net->match = std::make_unique<net_match::MatchFeed>(seed, side, net_match::Clock::now());
 }
 
 WorldSnapshot alive(uint64_t a, uint64_t b, uint64_t tick) {
@@ -108,7 +111,7 @@ TEST(MatchSelection, TheFrameShowsTheMatchSelectionInsteadOfTheWorlds) {
 
     AppState s;
     join(s, 1, 1);
-    s.net.match->selection = {3, 99, 3, 0};  // unknown and repeated ids count nothing
+    s.net->match->selection = {3, 99, 3, 0};  // unknown and repeated ids count nothing
     show_match_selection(s, snap);
     EXPECT_EQ(snap.selected, (std::vector<uint8_t>{1, 0, 0, 1, 0}));
     EXPECT_EQ(snap.selected_count, 2u);
@@ -176,8 +179,8 @@ TEST(MatchPlayingStart, NoDepositRequestInAMatchAndTheThreadKeepsToTheMatchClock
 
     AppState running;
     join(running, 777, 0);
-    running.net.match->clock_started = true;
-    running.net.match->clock_start = net_match::Clock::now() - 10s;
+    running.net->match->clock_started = true;
+    running.net->match->clock_start = net_match::Clock::now() - 10s;
     running.start_world(false);
     running.playing = true;
     ASSERT_TRUE(running.playing_frame_start(0.0f));
@@ -224,7 +227,7 @@ TEST(ModuleSides, SideOnesAiStandsAsideWhileAModuleIsConnectedOnItsPort) {
     join(s, 5, 1);
     module_sides_step(s);
     EXPECT_EQ(s.sim->ai_standby[1], 0) << "a network match's port acts for the player";
-    s.net.match.reset();
+    s.net->match.reset();
 
     // On the thread: the world's side-1 standby as its steps see it.
     std::atomic<int> standby{-1};

@@ -5,7 +5,10 @@
 
 #include "app/app_state.h"
 #include "app/render/effect_renderers.h"
+#include "bars/bar_renderer.h"
+#include "bubbles/bubble_renderer.h"
 #include "core/log.h"
+#include "hud/hud_digits.h"
 
 namespace vesk {
 namespace {

@@ -12,6 +12,8 @@
 #include "app/app_state.h"
 #include "app/render/ground_renderers.h"
 #include "geo/sphere.h"
+#include "obstacles/obstacle_renderer.h"
+#include "simulation/simulation.h"
 
 using namespace vesk;
 

@@ -18,10 +18,13 @@
 #include "app/app_fixture.h"
 #include "app/offscreen.h"
 #include "app/render/world_renderers.h"
+#include "app/state/object_renderers.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "geo/sphere.h"
+#include "globe/globe_renderer.h"
 #include "gpu/recording.h"
+#include "sim_thread/sim_thread.h"
 
 using namespace vesk;
 

@@ -9,6 +9,8 @@
 #include "app/app_state.h"
 #include "core/env.h"
 #include "geo/sphere.h"
+#include "shadow_blobs/blob_shadows.h"
+#include "shadow_map/shadow_map.h"
 
 using namespace vesk;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/state/saves_menu_state.h"
 #include "llm_link/picker.h"
 #include "savegame/support.h"
 
@@ -165,8 +166,8 @@ TEST(ShotMenu, BrowserStartsAtTheRootsOrElseTheWorkingFolder) {
 
     AppState s;
     set_menu_shot_state(s, "browse");
-    EXPECT_EQ(s.saves_menu.place, BrowsePlace::StartPlaces);
-    EXPECT_EQ(s.saves_menu.status_line, "ВЫБЕРИ ФАЙЛ .SAV — ОН ЛЯЖЕТ В ПЕРВЫЙ СВОБОДНЫЙ СЛОТ");
+    EXPECT_EQ(s.saves_menu->place, BrowsePlace::StartPlaces);
+    EXPECT_EQ(s.saves_menu->status_line, "ВЫБЕРИ ФАЙЛ .SAV — ОН ЛЯЖЕТ В ПЕРВЫЙ СВОБОДНЫЙ СЛОТ");
 }
 
 }  // namespace

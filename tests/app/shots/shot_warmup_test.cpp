@@ -8,7 +8,9 @@
 #include "app/app_fixture.h"
 #include "app/shots/shot.h"
 #include "app/shots/shot_target.h"
+#include "globe/globe_renderer.h"
 #include "gpu/headless.h"
+#include "shadow_map/shadow_map.h"
 #include "simulation/snapshot.h"
 
 namespace vesk {

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "geo/sphere.h"
 #include "app/app_state.h"
+#include "net_match/driver.h"
 #include "net_match/payloads.h"
 
 #include "app/ground_points.h"
@@ -89,7 +90,7 @@ TEST(BuildMode, GhostFollowsThePointerAndConfirmationOrdersTheBuilding) {
 
 TEST(BuildMode, InANetworkMatchTheConfirmedBuildingTravelsAsAPayload) {
     AppState s = world(500.0f, 500.0f);
-    s.net.match = std::make_unique<net_match::MatchFeed>(3, 0, net_match::Clock::now());
+    s.net->match = std::make_unique<net_match::MatchFeed>(3, 0, net_match::Clock::now());
     s.begin_build(BuildingKind::Reactor);
     s.update_ghost(glm::vec2(0.0f));
     ASSERT_TRUE(s.build_ghost.has_value());
@@ -97,7 +98,7 @@ TEST(BuildMode, InANetworkMatchTheConfirmedBuildingTravelsAsAPayload) {
     s.confirm_build();
     EXPECT_FALSE(s.build_mode);
     EXPECT_TRUE(s.bus.records.empty());
-    EXPECT_EQ(s.net.match->shared()->state.queue,
+    EXPECT_EQ(s.net->match->shared()->state.queue,
               std::vector<std::string>{net_match::build_payload(BuildingKind::Reactor, point)});
 }
 

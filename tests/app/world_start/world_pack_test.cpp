@@ -15,7 +15,11 @@
 #include "app/gates/map_test_frame.h"
 #include "core/env.h"
 // The test pack writer (the game itself only reads packs).
+#include "demo_gates/gate_records.h"
 #include "map_pack/pack_writer.cpp"
+#include "simulation/simulation.h"
+#include "texture/render/equirect.h"
+#include "tile_cache/tile_cache.h"
 
 using namespace vesk;
 
@@ -99,7 +103,7 @@ TEST(WorldStartOnAPack, MapTestMeasuresTheSeamOnPackTerrainOnly) {
         s.pack = AppState::open_pack(s.settings);
         ASSERT_NE(s.pack, nullptr);
         s.pack_terrain = c.pack_terrain;
-        s.gates.map_test.enabled = c.gate;
+        s.gates->map_test.enabled = c.gate;
         testing::internal::CaptureStderr();
         app::map_test_seam_check(s);
         const std::string log = testing::internal::GetCapturedStderr();
@@ -107,11 +111,11 @@ TEST(WorldStartOnAPack, MapTestMeasuresTheSeamOnPackTerrainOnly) {
             // A pack of one height everywhere meets itself across every edge.
             EXPECT_EQ(log.rfind("MAPTEST: шов граней рельефа max 0.0 м (12 рёбер × 32 пробы за ", 0), 0u) << log;
             EXPECT_EQ(log.substr(log.size() - 5), " с)\n") << log;
-            ASSERT_TRUE(s.gates.map_test.seam_m.has_value());
-            EXPECT_NEAR(*s.gates.map_test.seam_m, 0.0f, 0.05f) << "f32 bilinear reads of one height";
+            ASSERT_TRUE(s.gates->map_test.seam_m.has_value());
+            EXPECT_NEAR(*s.gates->map_test.seam_m, 0.0f, 0.05f) << "f32 bilinear reads of one height";
         } else {
             EXPECT_EQ(log, "") << "gate " << c.gate << " pack terrain " << c.pack_terrain;
-            EXPECT_FALSE(s.gates.map_test.seam_m.has_value());
+            EXPECT_FALSE(s.gates->map_test.seam_m.has_value());
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "app/app_state.h"
 #include "app/world_start/world_scenes.h"
 #include "core/env.h"
+#include "demo_gates/gate_records.h"
+#include "simulation/simulation.h"
 
 namespace vesk::app {
 namespace {
@@ -65,7 +67,7 @@ TEST(WorldScenes, NoSwitchChangesNothing) {
     EXPECT_EQ(f.s.sim->units.size(), units);
     EXPECT_EQ(f.s.camera.focus, WORLD_SCENES_FOCUS);
     EXPECT_EQ(f.s.camera.distance, 50.0);
-    EXPECT_FALSE(f.s.gates.hop_demo.delay_s);
+    EXPECT_FALSE(f.s.gates->hop_demo.delay_s);
     EXPECT_FALSE(f.s.build_ghost);
 }
 
@@ -90,7 +92,7 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
         EXPECT_NEAR(world_scenes_ground_m(f.buildings()[1].normal, WORLD_SCENES_FOCUS), std::atan(0.05900575306092344) * R, 1e-3);
         expect_at(f.buildings()[2].normal, 55.0, 0.0, "fuel plant");
         expect_at(f.buildings()[3].normal, -75.0, 0.0, "reactor");
-        const auto& demo = f.s.gates.hop_demo;
+        const auto& demo = f.s.gates->hop_demo;
         ASSERT_TRUE(demo.delay_s && demo.home && demo.far);
         EXPECT_EQ(*demo.delay_s, 5.0f);
         const DVec3 far = f.buildings()[1].normal;
@@ -102,7 +104,7 @@ TEST(WorldScenes, FlyArmsTheOutAndBackFlightUnlessThePilotGateRuns) {
     Fresh f;
     stage_world_scenes(f.s);
     EXPECT_TRUE(f.buildings().empty()) << "no hopper scene beside the pilot gate";
-    EXPECT_FALSE(f.s.gates.hop_demo.delay_s);
+    EXPECT_FALSE(f.s.gates->hop_demo.delay_s);
     EXPECT_EQ(f.s.camera.distance, 50.0);
 }
 

@@ -319,7 +319,7 @@ TEST(ApplyUntrusted, SoundBoundaryValuesPass) {
 TEST(ApplyLogged, TraceLineNamesTheOriginAndTheCommand) {
     auto& lg = log::target("vesk::simulation");
     const auto old_level = lg.level();
-    lg.set_level(spdlog::level::trace);
+    lg.set_level(log::Level::trace);
     log::Capture cap;
     Simulation sim = apply_empty_world();
     sim.apply_logged(std::vector<std::pair<Command, CommandOrigin>>{{cmd::DeclareWar{1}, CommandOrigin::ai(1)},

@@ -315,9 +315,9 @@ TEST(AiScreenInTheStep, SideOneCommandsApplyWithItsAiOrigin) {
     // A flight waiting for its party at a pad out of view: the first think looks at the pad.
     const DVec3 pad = ai_screen_at(6000, 0, sim.ai_cameras[1].focus);
     sim.ai_commanders[1]->hopper_flight = AiHopperFlight{{1}, pad, pad, pad, 0, 0, false, FlightStage::ToPad};
-    spdlog::logger& lg = log::target("vesk::simulation");
-    const spdlog::level::level_enum level = lg.level();
-    lg.set_level(spdlog::level::trace);
+    log::Target& lg = log::target("vesk::simulation");
+    const log::Level level = lg.level();
+    lg.set_level(log::Level::trace);
     log::Capture capture;
     sim.step(1.0f / 30.0f);
     lg.set_level(level);

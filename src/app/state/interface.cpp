@@ -1,0 +1,12 @@
+#include "app/state/interface.h"
+
+#include "app/state/saves_menu_state.h"
+
+namespace vesk {
+
+InterfaceState::InterfaceState() { saves_menu.emplace(); }
+InterfaceState::InterfaceState(InterfaceState&&) noexcept = default;
+InterfaceState& InterfaceState::operator=(InterfaceState&&) noexcept = default;
+InterfaceState::~InterfaceState() = default;
+
+}  // namespace vesk
