@@ -17,6 +17,7 @@
 #include "core/env.h"
 #include "files/file_read.h"
 #include "gpu/context.h"
+#include "sim_thread/sim_thread.h"
 #include "texture/image_codec.h"
 
 namespace {
