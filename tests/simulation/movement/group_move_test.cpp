@@ -10,17 +10,11 @@
 #include "simulation/movement/locomotion.h"
 #include "simulation/simulation.h"
 
+#include "pole_frame.h"
+
 using namespace vesk;
 
 namespace {
-
-const DVec3 GROUP_MOVE_ORIGIN(0.0, 0.0, 1.0);
-const DVec3 GROUP_MOVE_EAST(1.0, 0.0, 0.0);
-const DVec3 GROUP_MOVE_NORTH(0.0, 1.0, 0.0);
-
-DVec3 group_move_at(double east_m, double north_m) { return offset_on_sphere(GROUP_MOVE_ORIGIN, GROUP_MOVE_EAST, GROUP_MOVE_NORTH, east_m / R, north_m / R); }
-
-Circle group_move_circle_at(double east_m, double north_m, double radius_m) { return Circle{group_move_at(east_m, north_m), radius_m / R}; }
 
 struct GroupMoveWorld {
     Simulation sim;
@@ -29,7 +23,7 @@ struct GroupMoveWorld {
     void add_units(size_t n, double east_m) {
         for (size_t i = 0; i < n; i++) {
             UnitRecord r;
-            r.normal = group_move_at(east_m, 2.0 * static_cast<double>(i) - static_cast<double>(n - 1));
+            r.normal = pole_frame::at(east_m, 2.0 * static_cast<double>(i) - static_cast<double>(n - 1));
             r.has_move = 0;
             r.state = UNIT_IDLE;
             r.attack_unit = 5;
@@ -46,7 +40,7 @@ struct GroupMoveWorld {
 TEST(GroupMove, OneUnitOnAFreeTargetGetsExactlyTheTarget) {
     GroupMoveWorld w;
     w.add_units(1, 200.0);
-    const DVec3 t = group_move_at(0.0, 0.0);
+    const DVec3 t = pole_frame::at(0.0, 0.0);
     w.sim.group_move(t, w.ids);
     EXPECT_EQ(w.sim.units.move_target[0], t);
     EXPECT_EQ(w.sim.units.formation_offset[0], glm::dvec2(0.0));
@@ -68,7 +62,7 @@ TEST(GroupMove, OneUnitOnAFreeTargetGetsExactlyTheTarget) {
 TEST(GroupMove, SevenUnitsTakeTheTargetAndTheSixPlacesOfTheFirstShell) {
     GroupMoveWorld w;
     w.add_units(7, 300.0);
-    const DVec3 t = group_move_at(0.0, 0.0);
+    const DVec3 t = pole_frame::at(0.0, 0.0);
     w.sim.group_move(t, w.ids);
     std::vector<double> angles;
     size_t on_target = 0;
@@ -97,17 +91,17 @@ TEST(GroupMove, NearerUnitsTakeTheNearerPlaces) {
     GroupMoveWorld w;
     w.add_units(1, 110.0);
     w.add_units(1, 100.0);
-    const DVec3 t = group_move_at(0.0, 0.0);
+    const DVec3 t = pole_frame::at(0.0, 0.0);
     w.sim.group_move(t, w.ids);
     EXPECT_EQ(w.sim.units.move_target[1], t);
-    EXPECT_NEAR(ground_distance_m(w.sim.units.move_target[0], group_move_at(3.0, 0.0)), 0.0, 1e-6);
+    EXPECT_NEAR(ground_distance_m(w.sim.units.move_target[0], pole_frame::at(3.0, 0.0)), 0.0, 1e-6);
 }
 
 TEST(GroupMove, PlacesAvoidABuildingOnTheTarget) {
     GroupMoveWorld w;
     w.add_units(7, 300.0);
-    const DVec3 t = group_move_at(0.0, 0.0);
-    w.sim.obstacles = {group_move_circle_at(0.0, 0.0, 4.0)};  // grown to 4.9 m: the first shell is inside
+    const DVec3 t = pole_frame::at(0.0, 0.0);
+    w.sim.obstacles = {pole_frame::circle_at(0.0, 0.0, 4.0)};  // grown to 4.9 m: the first shell is inside
     w.sim.group_move(t, w.ids);
     for (uint32_t u : w.ids) EXPECT_NEAR(ground_distance_m(w.sim.units.move_target[u], t), 6.0, 1e-6);
     EXPECT_NEAR(w.sim.units.arrive_radius[0], 56.0, 1e-6);
@@ -118,8 +112,8 @@ TEST(GroupMove, BlockedGroupsGetAFieldAndAPathAroundUnlessFlowIsOff) {
         GroupMoveWorld w;
         w.sim.no_flow = no_flow;
         w.add_units(3, 200.0);
-        const DVec3 t = group_move_at(-200.0, 0.0);
-        w.sim.obstacles = {group_move_circle_at(0.0, 0.0, 30.0)};
+        const DVec3 t = pole_frame::at(-200.0, 0.0);
+        w.sim.obstacles = {pole_frame::circle_at(0.0, 0.0, 30.0)};
         w.sim.group_move(t, w.ids);
         const DVec3 g = normalize(w.sim.units.normal[0] + w.sim.units.normal[1] + w.sim.units.normal[2]);
         const std::vector<DVec3>& path = w.sim.group_paths.at(1);
@@ -144,7 +138,7 @@ TEST(GroupMove, BlockedGroupsGetAFieldAndAPathAroundUnlessFlowIsOff) {
 TEST(GroupMove, ProgressAndLaneOffsetAlongTheGroupPath) {
     GroupMoveWorld w;
     w.add_units(2, 100.0);  // at 100 m east, 1 m south and 1 m north
-    w.sim.group_move(group_move_at(0.0, 0.0), w.ids);
+    w.sim.group_move(pole_frame::at(0.0, 0.0), w.ids);
     // The path runs west; its left side (P0 × D) is south.
     EXPECT_NEAR(w.sim.units.lane_offset[0] * R, 1.0, 1e-6);
     EXPECT_NEAR(w.sim.units.lane_offset[1] * R, -1.0, 1e-6);
@@ -155,9 +149,9 @@ TEST(GroupMove, ProgressAndLaneOffsetAlongTheGroupPath) {
 TEST(GroupMove, NewGroupsReplaceGroupsWithoutMovingMembers) {
     GroupMoveWorld w;
     w.add_units(2, 100.0);
-    w.sim.group_move(group_move_at(0.0, 0.0), w.ids);
+    w.sim.group_move(pole_frame::at(0.0, 0.0), w.ids);
     ASSERT_EQ(w.sim.group_paths.count(1), 1u);
-    w.sim.group_move(group_move_at(0.0, 50.0), w.ids);
+    w.sim.group_move(pole_frame::at(0.0, 50.0), w.ids);
     EXPECT_EQ(w.sim.group_paths.count(1), 0u);
     EXPECT_EQ(w.sim.group_progress.count(1), 0u);
     EXPECT_EQ(w.sim.group_paths.count(2), 1u);
@@ -165,28 +159,28 @@ TEST(GroupMove, NewGroupsReplaceGroupsWithoutMovingMembers) {
     // The id counter skips 0 when it wraps; unknown ids take no place; no ids, no group.
     w.sim.next_group_id = std::numeric_limits<uint32_t>::max();
     const std::vector<uint32_t> with_stranger{0, 1, 77};
-    w.sim.group_move(group_move_at(0.0, 0.0), with_stranger);
+    w.sim.group_move(pole_frame::at(0.0, 0.0), with_stranger);
     EXPECT_EQ(w.sim.units.group[0], std::numeric_limits<uint32_t>::max());
     EXPECT_EQ(w.sim.next_group_id, 1u);
-    w.sim.group_move(group_move_at(0.0, 0.0), {});
+    w.sim.group_move(pole_frame::at(0.0, 0.0), {});
     EXPECT_EQ(w.sim.next_group_id, 1u);
 }
 
 TEST(FlowPath, OwnPathOnlyWhenTheStraightArcIsBlocked) {
     GroupMoveWorld w;
     w.add_units(1, 150.0);
-    const DVec3 goal = group_move_at(-150.0, 0.0);
+    const DVec3 goal = pole_frame::at(-150.0, 0.0);
     w.sim.follow_flow_path(0, goal);
     EXPECT_TRUE(w.sim.units.flow_path[0].empty());
     EXPECT_EQ(w.sim.units.flow_goal[0], goal);
     EXPECT_EQ(w.sim.stats[STAT_PATH_TESTS], 0u);  // no circles, nothing tested
 
-    w.sim.obstacles = {group_move_circle_at(0.0, 0.0, 20.0)};
-    w.sim.units.flow_path[0] = {group_move_at(5.0, 5.0)};
+    w.sim.obstacles = {pole_frame::circle_at(0.0, 0.0, 20.0)};
+    w.sim.units.flow_path[0] = {pole_frame::at(5.0, 5.0)};
     w.sim.follow_flow_path(0, goal);
     const std::vector<DVec3>& path = w.sim.units.flow_path[0];
     ASSERT_GE(path.size(), 2u);
     EXPECT_EQ(path.front(), goal);  // stored backwards: the next waypoint is the last element
-    EXPECT_GT(ground_distance_m(path.back(), group_move_at(150.0, 0.0)), 1.0);
+    EXPECT_GT(ground_distance_m(path.back(), pole_frame::at(150.0, 0.0)), 1.0);
     EXPECT_EQ(w.sim.stats[STAT_PATH_TESTS] >= 1, true);
 }
