@@ -91,6 +91,9 @@ Registry& registry() {
     return r;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: Capture::Impl, declared in the header, holds one.
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
 public:
     std::vector<std::string> snapshot() {
@@ -111,8 +114,6 @@ protected:
 private:
     std::vector<std::string> lines_;
 };
-
-}  // namespace
 
 static_assert(static_cast<int>(Level::trace) == spdlog::level::trace &&
               static_cast<int>(Level::debug) == spdlog::level::debug &&

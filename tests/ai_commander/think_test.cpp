@@ -19,7 +19,10 @@ AiWorldView built_colony_view(uint64_t t) {
     const BuildingKind kinds[] = {BuildingKind::MainBase,    BuildingKind::Extractor, BuildingKind::Reactor,
                                   BuildingKind::Fabricator,  BuildingKind::TessFactory, BuildingKind::Warehouse};
     uint64_t i = 0;
-    for (BuildingKind k : kinds) v.buildings.push_back(building(i++, k, 0, at(20.0 * static_cast<double>(i), 0)));
+    for (BuildingKind k : kinds) {
+        v.buildings.push_back(building(i, k, 0, at(20.0 * static_cast<double>(i), 0)));
+        ++i;
+    }
     v.buildings.push_back(building(40, BuildingKind::MainBase, 1, at(300, 0)));  // an enemy in sight
     v.resources.metal = 250.0f;
     v.tessarin_alive = 5;
