@@ -106,8 +106,11 @@ TEST(UnitMeshes, ArmsCarrySideAndGroupMarkers) {
         (v.anim.y == 20.0f ? left : right)++;
         EXPECT_EQ(v.anim.x, -1.0f);
         EXPECT_TRUE(v.anim.z == 0.0f || v.anim.z == 0.6f || v.anim.z == 0.9f) << v.anim.z;
-        if (v.anim.y == 20.0f) EXPECT_LT(v.pos.x, 0.0f);
-        if (v.anim.y == 21.0f) EXPECT_GT(v.pos.x, 0.0f);
+        if (v.anim.y == 20.0f) {
+            EXPECT_LT(v.pos.x, 0.0f);
+        } else {
+            EXPECT_GT(v.pos.x, 0.0f);
+        }
     }
     EXPECT_EQ(left, 547u);
     EXPECT_EQ(right, 547u);
