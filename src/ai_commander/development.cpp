@@ -10,12 +10,12 @@
 
 #include "ai_commander/ai_commander.h"
 #include "ai_commander/view_checks.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
 namespace {
 
-constexpr double GOLDEN_ANGLE = 2.399963229728653;
 constexpr double SEARCH_ALTITUDE_M = 14000.0;
 constexpr double COLONY_ALTITUDE_M = 1300.0;
 constexpr double ARRIVAL_M = 45.0;

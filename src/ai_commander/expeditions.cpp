@@ -9,12 +9,12 @@
 
 #include "ai_commander/ai_commander.h"
 #include "ai_commander/view_checks.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
 namespace {
 
-constexpr double EXPEDITIONS_GOLDEN_ANGLE = 2.399963229728653;
 constexpr double SPACING_M = 700.0;
 constexpr double WALK_LIMIT_M = 1500.0;
 constexpr double EXPEDITIONS_SEARCH_ALTITUDE_M = 14000.0;
@@ -151,7 +151,7 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
 
         if (tick < next_camera_tick) return std::nullopt;
         const uint64_t j = 17 * static_cast<uint64_t>(n) + camera_search_step;
-        const double theta = static_cast<double>(j) * EXPEDITIONS_GOLDEN_ANGLE;
+        const double theta = static_cast<double>(j) * GOLDEN_ANGLE;
         const double r = static_cast<double>(j % 40) * 3600.0 + 2400.0;
         std::optional<Command> look = look_at(view, ai::tangent_offset(s, r * std::cos(theta), r * std::sin(theta)),
                                               EXPEDITIONS_SEARCH_ALTITUDE_M);

@@ -7,6 +7,7 @@
 
 #include "ai_commander/ai_commander.h"
 #include "ai_commander/view_checks.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
@@ -14,7 +15,6 @@ namespace {
 constexpr uint64_t GUARD_PAUSE_TICKS = 300;
 constexpr size_t GUARD_MAX_UNITS = 24;
 constexpr size_t GUARD_MIN_UNITS = 4;
-constexpr double GUARD_GOLDEN_ANGLE = 2.399963229728653;
 constexpr double GUARD_RING_M = 120.0;
 constexpr double ADVANCE_SHARE = 0.6;
 }  // namespace
@@ -58,7 +58,7 @@ std::optional<Command> AiCommander::guard_colony(const AiWorldView& view, const 
         if (verbose) ai::logger().info("ИИ: {} тессарин к границе с противником (сбор в {:.0f} м)", advance.size(), g);
         return cmd::MatchOrder{view.faction, advance, p};
     }
-    const double theta = static_cast<double>(ids.front()) * GUARD_GOLDEN_ANGLE;
+    const double theta = static_cast<double>(ids.front()) * GOLDEN_ANGLE;
     const DVec3 p = ai::tangent_offset(s, GUARD_RING_M * std::cos(theta), GUARD_RING_M * std::sin(theta));
     if (verbose) ai::logger().info("ИИ: {} тессарин в охрану колонии", ids.size());
     return cmd::MatchOrder{view.faction, ids, p};

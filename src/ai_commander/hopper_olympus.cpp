@@ -12,6 +12,7 @@
 #include "ai_commander/ai_commander.h"
 #include "ai_commander/view_checks.h"
 #include "core/env.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
@@ -21,7 +22,6 @@ constexpr uint64_t STAGE_TIMEOUT_TICKS = 7200;
 constexpr double PAD_ALTITUDE_M = 1300.0;
 constexpr double SCAN_ALTITUDE_M = 14000.0;
 constexpr double TRANSIT_ALTITUDE_M = 250000.0;
-constexpr double HOPPER_OLYMPUS_GOLDEN_ANGLE = 2.399963229728653;
 constexpr uint8_t HOPPER_PARKED = 0;
 constexpr uint8_t HOPPER_AUTO_FLIGHT = 1;
 constexpr size_t OLYMPUS_CREW = 10;
@@ -194,7 +194,7 @@ std::optional<Command> AiCommander::olympus_step(const AiWorldView& view) {
         const uint32_t i = olympus_scan_index;
         if (progress_due()) ai::logger().info("ИИ-{}: Олимп — кольцевой скан {} (высота {:.1f} км), память: залежей рядом {}, пригодных {}", f, i,
                  view.camera.altitude_m / 1000.0, near_count, good_count);
-        const double a = static_cast<double>(i) * HOPPER_OLYMPUS_GOLDEN_ANGLE;
+        const double a = static_cast<double>(i) * GOLDEN_ANGLE;
         const double r = 800.0 + 2400.0 * static_cast<double>(i % 10);
         std::optional<Command> look = look_at(view, ai::tangent_offset(o, r * std::cos(a), r * std::sin(a)), SCAN_ALTITUDE_M);
         if (look) olympus_scan_index++;

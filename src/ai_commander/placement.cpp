@@ -9,12 +9,12 @@
 #include "ai_commander/ai_commander.h"
 #include "ai_commander/view_checks.h"
 #include "world/rng.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
 namespace {
 
-constexpr double PLACEMENT_GOLDEN_ANGLE = 2.399963229728653;
 constexpr float TOLERANCE = 0.01f;
 
 bool affordable(const AiWorldView& view, BuildingKind k) {
@@ -72,7 +72,7 @@ std::optional<Command> AiCommander::place_building(const AiWorldView& view, cons
         } else {
             for (uint64_t i = 0; i < 40 && !chosen; i++) {
                 const uint64_t j = i + colony.refusals;
-                const DVec3 p = ring_point(static_cast<double>(j) * PLACEMENT_GOLDEN_ANGLE, static_cast<double>(j % 9) * 7.0 + 28.0);
+                const DVec3 p = ring_point(static_cast<double>(j) * GOLDEN_ANGLE, static_cast<double>(j % 9) * 7.0 + 28.0);
                 if (clear_of_buildings(p) && clear_of_deposits(p) && ground_distance_m(p, dep) > 27.0) chosen = p;
             }
         }
@@ -82,7 +82,7 @@ std::optional<Command> AiCommander::place_building(const AiWorldView& view, cons
         for (uint64_t b = 0; b < 64 && !chosen; b++) {
             const double u = rng::next_f32(rng);
             const uint64_t v = start + b;
-            const double theta = static_cast<double>(v) * PLACEMENT_GOLDEN_ANGLE + 0.18 * u;
+            const double theta = static_cast<double>(v) * GOLDEN_ANGLE + 0.18 * u;
             const double r = (small && b < 24) ? static_cast<double>(v % 8) * 8.0 + 28.0
                                                : static_cast<double>(v % 8) * 20.0 + 90.0;
             const DVec3 p = ring_point(theta, r);

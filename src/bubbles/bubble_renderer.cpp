@@ -8,6 +8,7 @@
 
 #include "camera/screen_axes.h"
 #include "core/env.h"
+#include "geo/sphere.h"
 
 namespace vesk::bubbles {
 namespace {
@@ -114,8 +115,8 @@ void debug_line(const BubbleScene& scene, const BubbleInput& in, const glm::mat4
     for (size_t i = 0; i < n; ++i) {
         if (in.status[i] == 0) continue;
         const DVec3& d = in.positions[i];
-        lonlat = fmt::format("{:.5f},{:.5f} #{}", std::atan2(d.x, d.z) * 57.29577951308232,
-                             std::asin(std::clamp(d.y, -1.0, 1.0)) * 57.29577951308232, in.status[i]);
+        lonlat = fmt::format("{:.5f},{:.5f} #{}", std::atan2(d.x, d.z) * DEG_PER_RAD,
+                             std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD, in.status[i]);
         break;
     }
     std::fputs(fmt::format("BUBDBG: статусов {}, окон {}, alt {:.0f}, юнитов {}, ndc {}, lonlat {}\n", busy, count,

@@ -9,6 +9,7 @@
 
 #include "core/numeric.h"
 #include "bus/state_json.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
@@ -16,7 +17,6 @@ namespace bus_query {
 
 namespace {
 
-constexpr double DEG_PER_RAD = 57.29577951308232;
 
 template <class... F>
 struct Overloaded : F... {

@@ -1,4 +1,5 @@
 #include "connector/state_line.h"
+#include "geo/sphere.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace vesk::connector {
 namespace {
 
-constexpr double STATE_LINE_DEG_PER_RAD = 57.29577951308232;
 
 template <class List, class Write>
 void append_list(std::string& out, const List& list, Write write) {
@@ -32,8 +32,8 @@ ConnectorState empty_state(uint8_t side) {
     return s;
 }
 
-double longitude_deg(const DVec3& d) { return std::atan2(d.x, d.z) * STATE_LINE_DEG_PER_RAD; }
-double latitude_deg(const DVec3& d) { return std::asin(std::clamp(d.y, -1.0, 1.0)) * STATE_LINE_DEG_PER_RAD; }
+double longitude_deg(const DVec3& d) { return std::atan2(d.x, d.z) * DEG_PER_RAD; }
+double latitude_deg(const DVec3& d) { return std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD; }
 
 std::string write_state(const ConnectorState& s) {
     std::string out;

@@ -17,7 +17,6 @@ namespace vesk::demo_gates {
 namespace {
 
 constexpr double BUILD_PAD_R = PLANET_RADIUS_M;
-constexpr double BUILD_PAD_GOLDEN_ANGLE = 2.399963229728653;
 constexpr double NDC_LIMIT_X = 0.82;
 constexpr double NDC_LIMIT_Y = 0.72;
 constexpr double GRID_SLACK_PX = 2.0;
@@ -439,7 +438,7 @@ std::variant<double, std::string> check_catalogue_grid(std::span<const Json> car
 
 Vec3 pad_candidate(const Vec3& plant_normal, uint64_t k) {
     const double r = 45.0 + 5.0 * static_cast<double>(k / 24);
-    const double theta = static_cast<double>(k) * BUILD_PAD_GOLDEN_ANGLE;
+    const double theta = static_cast<double>(k) * GOLDEN_ANGLE;
     const DVec3 plant = build_pad_dvec(plant_normal);
     const TangentBasis t = tangent_basis(plant);
     return build_pad_arr(glm::normalize(plant + t.east * (std::cos(theta) * r / BUILD_PAD_R) + t.north * (std::sin(theta) * r / BUILD_PAD_R)));

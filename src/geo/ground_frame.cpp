@@ -34,7 +34,7 @@ BearingDistance bearing_and_distance(const DVec3& from, const DVec3& to, const D
         DVec3 f = normalize(fallback - glm::dot(a, fallback) * a);
         t = (std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z)) ? f : frame.north;
     }
-    double deg = std::atan2(glm::dot(t, frame.east), glm::dot(t, frame.north)) * 57.29577951308232;
+    double deg = std::atan2(glm::dot(t, frame.east), glm::dot(t, frame.north)) * DEG_PER_RAD;
     deg = std::fmod(deg, 360.0);
     if (deg < 0.0) deg += 360.0;
     float bearing = static_cast<float>(deg);

@@ -22,7 +22,6 @@ DVec3 unit_of_tiny(const DVec3& v) {
 }
 
 DVec3 direction_of_lonlat(double lon_deg, double lat_deg) {
-    constexpr double RAD_PER_DEG = 0.017453292519943295;
     const double lon = lon_deg * RAD_PER_DEG;
     const double lat = lat_deg * RAD_PER_DEG;
     return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};

@@ -16,6 +16,13 @@ using DVec3 = glm::dvec3;
 // Planet radius in metres.
 inline constexpr double R = 3'389'500.0;
 
+// Angle units: 180 / pi and pi / 180, each rounded once.
+inline constexpr double DEG_PER_RAD = 57.29577951308232;
+inline constexpr double RAD_PER_DEG = 0.017453292519943295;
+// The golden angle, pi (3 - sqrt 5) radians: successive multiples spread points evenly around
+// a centre without two ever lining up.
+inline constexpr double GOLDEN_ANGLE = 2.399963229728653;
+
 // v / |v|; like a plain normalisation it gives NaN components for a zero vector. Inline: the
 // step calls it for every unit several times a tick.
 inline DVec3 normalize(const DVec3& v) { return v * (1.0 / glm::length(v)); }

@@ -14,14 +14,13 @@ namespace vesk::llm_link {
 
 namespace {
 
-constexpr double TO_DEG = 57.29577951308232;
 
 struct LonLat {
     double lon = 0.0;
     double lat = 0.0;
 };
 
-LonLat lonlat(const DVec3& d) { return {std::atan2(d.x, d.z) * TO_DEG, std::asin(std::clamp(d.y, -1.0, 1.0)) * TO_DEG}; }
+LonLat lonlat(const DVec3& d) { return {std::atan2(d.x, d.z) * DEG_PER_RAD, std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD}; }
 
 std::string id_list(const std::vector<uint32_t>& ids) { return fmt::format("[{}]", fmt::join(ids, ", ")); }
 

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "planet_lod/low_priority.h"
+#include "geo/sphere.h"
 
 namespace vesk::planet_lod {
 
@@ -97,7 +98,7 @@ std::optional<DetailWindow> DetailWindowWorker::update(const DVec3& focus, doubl
         u_min = got->u_min, v_min = got->v_min, u_span = got->u_span, v_span = got->v_span;
         in_flight = false;
     }
-    const double lat = std::asin(std::clamp(focus.y, -1.0, 1.0)) * 57.29577951308232;
+    const double lat = std::asin(std::clamp(focus.y, -1.0, 1.0)) * DEG_PER_RAD;
     if (std::abs(lat) > NO_REQUEST_ABOVE_LAT) return got;
     if (has_window) {
         const double ratio = std::max(wanted, 1.0) / std::max(metres_per_texel, 1.0);

@@ -3,6 +3,7 @@
 
 #include "core/numeric.h"
 #include "terrain/terrain.h"
+#include "geo/sphere.h"
 
 namespace vesk {
 
@@ -62,7 +63,7 @@ inline void relax_pair(float& a, float& b, float limit) {
 }
 
 void limit_slopes(std::vector<float>& g, uint64_t w, uint64_t h, double slope_max_deg, double m) {
-    const float grad = static_cast<float>(std::tan(slope_max_deg * 0.017453292519943295));
+    const float grad = static_cast<float>(std::tan(slope_max_deg * RAD_PER_DEG));
     const float dv = static_cast<float>(MERIDIAN_M / static_cast<double>(h)) * grad;
     std::vector<float> dh(h);
     for (uint64_t i = 0; i < h; i++) {

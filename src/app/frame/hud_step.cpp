@@ -13,11 +13,11 @@
 #include "menu/hopper_help.h"
 #include "menu/shapes.h"
 #include "menu/status_box.h"
+#include "geo/sphere.h"
 
 namespace vesk::app {
 namespace {
 
-constexpr double DEGREES = 57.29577951308232;
 
 // 1 for the code 1, −1 for 255, 0 otherwise.
 int8_t held_direction(uint8_t code) { return code == 1 ? 1 : code == 255 ? -1 : 0; }
@@ -25,7 +25,7 @@ int8_t held_direction(uint8_t code) { return code == 1 ? 1 : code == 255 ? -1 : 
 // The compass angle of the heading on the hopper's local tangent axes, in 0..360.
 float compass_heading(const SnapshotHopper& h) {
     const TangentBasis tb = tangent_basis(h.normal);
-    double deg = std::atan2(dot(h.heading, tb.east), dot(h.heading, tb.north)) * DEGREES;
+    double deg = std::atan2(dot(h.heading, tb.east), dot(h.heading, tb.north)) * DEG_PER_RAD;
     deg = std::fmod(deg, 360.0);
     if (deg < 0.0) deg += 360.0;
     return static_cast<float>(deg);
@@ -64,8 +64,8 @@ HudReadings hud_readings(const AppState& s) {
     r.average_fps = s.fps_window.fps_avg;
     r.altitude_m = s.camera.distance;
     const DVec3 f = s.camera.focus;
-    r.longitude_deg = std::atan2(f.x, f.z) * DEGREES;
-    r.latitude_deg = std::asin(std::min(1.0, std::max(-1.0, f.y))) * DEGREES;
+    r.longitude_deg = std::atan2(f.x, f.z) * DEG_PER_RAD;
+    r.latitude_deg = std::asin(std::min(1.0, std::max(-1.0, f.y))) * DEG_PER_RAD;
     r.ui_scale = s.ui.ui_scale;
     r.top = readouts_top_offset(static_cast<float>(r.width), static_cast<float>(r.height), r.ui_scale,
                                 s.ui.hud_collapsed);

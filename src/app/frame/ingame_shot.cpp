@@ -4,20 +4,19 @@
 #include <fstream>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "core/env.h"
 #include "core/log.h"
 #include "core/number_text.h"
 #include "files/data_root.h"
 #include "app/lookups/frame_helpers.h"
+#include "geo/sphere.h"
 
 namespace vesk::app {
 namespace {
 
 constexpr float FIRST_AFTER_S = 5.0f;
 constexpr float SHORTEST_INTERVAL_S = 1.0f;
-constexpr double INGAME_SHOT_DEGREES = 180.0 / std::numbers::pi;
 
 uint32_t interval_number(float t, float interval) {
     const float n = t / interval;
@@ -27,7 +26,7 @@ uint32_t interval_number(float t, float interval) {
 }
 
 ShotPlace place_of(const DVec3& dir, double altitude_m) {
-    return {std::atan2(dir.x, dir.z) * INGAME_SHOT_DEGREES, std::asin(std::clamp(dir.y, -1.0, 1.0)) * INGAME_SHOT_DEGREES, altitude_m};
+    return {std::atan2(dir.x, dir.z) * DEG_PER_RAD, std::asin(std::clamp(dir.y, -1.0, 1.0)) * DEG_PER_RAD, altitude_m};
 }
 
 // Written beside the image; a failed write only loses the camera data.

@@ -26,7 +26,6 @@ constexpr double GATE_EYE_HEIGHT_M = 2.4;
 constexpr double GATE_LOOK_HEIGHT_M = 1.0;
 constexpr double BSHOT_EYE_HEIGHT_M = 1.8;
 constexpr double BSHOT_LOOK_HEIGHT_M = 2.5;
-constexpr double SHOT_BUILDING_SCENES_DEGREES = 57.29577951308232;
 
 double ground(const Simulation& world, const DVec3& p) { return world.terrain ? world.terrain->height_at(p) : 0.0; }
 
@@ -202,7 +201,7 @@ std::string stage_building_shot(Simulation& world, Camera& camera, const Buildin
         camera.distance = camera.target_distance = shot.altitude_m;
         return fmt::format("VESK_BSHOT: {} top alt={} м", name, shortest(shot.altitude_m));
     }
-    const double a = shot.azimuth_deg / SHOT_BUILDING_SCENES_DEGREES;
+    const double a = shot.azimuth_deg / DEG_PER_RAD;
     const double d = shot.distance_m.value_or(spec(shot.kind).radius_m * BSHOT_SIDE_RADII);
     const DVec3 u = glm::normalize(t.north * std::cos(a) + t.east * std::sin(a));
     const DVec3 q = glm::normalize(std::cos(d / R) * f + std::sin(d / R) * u);

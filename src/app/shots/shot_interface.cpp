@@ -14,11 +14,11 @@
 #include "menu/hopper_help.h"
 #include "menu/status_box.h"
 #include "core/log.h"
+#include "geo/sphere.h"
 
 namespace vesk::app {
 namespace {
 
-constexpr double SHOT_INTERFACE_DEGREES = 57.29577951308232;
 constexpr double MIN_WARMUP_SECONDS = 0.000001;
 constexpr std::string_view STAGED_TOAST = "СЛИШКОМ КРУТО";
 
@@ -37,8 +37,8 @@ HudReadings shot_hud_readings(uint32_t width, uint32_t height, float fps, const 
     r.average_fps = fps;
     r.altitude_m = camera.distance;
     const DVec3 f = camera.focus;
-    r.longitude_deg = std::atan2(f.x, f.z) * SHOT_INTERFACE_DEGREES;
-    r.latitude_deg = std::asin(std::clamp(f.y, -1.0, 1.0)) * SHOT_INTERFACE_DEGREES;
+    r.longitude_deg = std::atan2(f.x, f.z) * DEG_PER_RAD;
+    r.latitude_deg = std::asin(std::clamp(f.y, -1.0, 1.0)) * DEG_PER_RAD;
     r.ui_scale = ui_scale;
     r.top = bottom;
     return r;

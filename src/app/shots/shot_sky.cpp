@@ -8,11 +8,11 @@
 
 #include "app/shots/shot_switches.h"
 #include "core/numeric.h"
+#include "geo/sphere.h"
 
 namespace vesk::app {
 namespace {
 
-constexpr double SHOT_SKY_DEGREES = 57.29577951308232;
 
 }  // namespace
 
@@ -27,18 +27,18 @@ SkyAim sky_aim(std::string_view list) {
 void aim_sky_camera(Camera& camera, const SkyAim& aim) {
     const DVec3 f = camera.focus;
     const GroundTangents t = ground_tangents(f);
-    const double a = aim.azimuth_deg / SHOT_SKY_DEGREES;
+    const double a = aim.azimuth_deg / DEG_PER_RAD;
     const DVec3 heading = glm::normalize(t.north * std::cos(a) + t.east * std::sin(a));
     const float pitch =
-        aim.elevation_deg ? static_cast<float>(*aim.elevation_deg / SHOT_SKY_DEGREES) : SKYCAM_DEFAULT_ELEVATION;
+        aim.elevation_deg ? static_cast<float>(*aim.elevation_deg / DEG_PER_RAD) : SKYCAM_DEFAULT_ELEVATION;
     const EyePose pose = avatar_eye_pose(f, heading, camera.ground, 0.0, pitch);
     camera.mode = PoseMode{pose.eye, pose.target, pose.up, pose.fov_y};
 }
 
 SkyPlace sky_place(const DVec3& focus, const DVec3& direction) {
     const GroundTangents t = ground_tangents(focus);
-    const double elevation = std::asin(std::clamp(glm::dot(direction, focus), -1.0, 1.0)) * SHOT_SKY_DEGREES;
-    double azimuth = std::fmod(std::atan2(glm::dot(direction, t.east), glm::dot(direction, t.north)) * SHOT_SKY_DEGREES, 360.0);
+    const double elevation = std::asin(std::clamp(glm::dot(direction, focus), -1.0, 1.0)) * DEG_PER_RAD;
+    double azimuth = std::fmod(std::atan2(glm::dot(direction, t.east), glm::dot(direction, t.north)) * DEG_PER_RAD, 360.0);
     if (azimuth < 0.0) azimuth += 360.0;
     return {elevation, azimuth};
 }

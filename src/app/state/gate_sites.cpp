@@ -15,7 +15,6 @@
 namespace vesk {
 namespace {
 
-constexpr double GOLDEN_ANGLE = 2.399963229728653;
 constexpr double MAX_SLOPE = 0.7002075382097097;  // tan 35°
 constexpr double ANCHOR_REACH_M = 240.0;
 constexpr double SITE_GAP_M = 16.0 + 2.0;
