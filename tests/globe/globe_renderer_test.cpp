@@ -101,15 +101,16 @@ struct GlobeGpu : ::testing::Test {
         return glm::vec3(height * cam.focus + std::sqrt(1 - height * height) * east);
     }
 
-    Image draw_globe(bool with_sky = false) {
+    // The globe on magenta, then the sky when one is given (the world pass's order).
+    Image draw_globe(const sky::SkyRenderer* sky = nullptr, bool with_globe = true) {
         auto enc = device.create_command_encoder("globe-test");
         shadows.render(enc, globe.cap_buffers());
         {
             auto pass = enc.begin_render_pass({.label = "globe-test-pass",
                                                .color_attachments = {{.view = colour_view, .clear_value = {1, 0, 1, 1}}},
                                                .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
-            (void)with_sky;
-            globe.draw(pass, lamps.bind_group);
+            if (with_globe) globe.draw(pass, lamps.bind_group);
+            if (sky) sky->draw(pass);
             pass.end();
         }
         auto done = queue.submit(enc.finish().value());
@@ -171,6 +172,41 @@ TEST_F(GlobeGpu, CoversTheWholeViewOpaquely) {
     EXPECT_EQ(uncovered, 0u);
     Rgba centre = gpu::test::pixel(img, GLOBE_RENDERER_W / 2, GLOBE_RENDERER_H / 2);
     EXPECT_GT(centre[0], 60);  // lit ground
+}
+
+// The sky drawn after the globe shades only what the globe left at the far plane: the picture
+// is the globe where it stands and the sky alone everywhere else, as when the sky went first.
+TEST_F(GlobeGpu, TheSkyAfterTheGlobeShowsOnlyAroundIt) {
+    cam.distance = cam.target_distance = 2'000'000.0;  // the whole disc with space around it
+    globe.caps = CapKeeper{};
+    const glm::vec3 sun_dir = sun(0.5);
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+    shadow_step(sun_dir, false);
+    auto sky = sky::SkyRenderer::create(device, {.color_format = TextureFormat::Rgba8Unorm});
+    ASSERT_TRUE(sky) << sky.error().to_string();
+    const sky::SkyBodies bodies{.sun = glm::vec4(sun_dir, 0.02f), .focus_up = glm::vec4(glm::vec3(cam.focus), 0.6f)};
+    ASSERT_TRUE(sky->update(queue, cam, ASPECT, 3.0f, bodies));
+
+    const Image sky_alone = draw_globe(&*sky, false);
+    const Image globe_alone = draw_globe();
+    const Image both = draw_globe(&*sky);
+    const Rgba magenta{255, 0, 255, 255};
+    size_t ground = 0, space = 0, off = 0;
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x) {
+            const Rgba g = gpu::test::pixel(globe_alone, x, y);
+            const bool covered = g != magenta;
+            const Rgba want = covered ? g : gpu::test::pixel(sky_alone, x, y);
+            (covered ? ground : space) += 1;
+            off += !gpu::test::near(gpu::test::pixel(both, x, y), want, 1);
+        }
+    EXPECT_GT(ground, size_t(GLOBE_RENDERER_W) * GLOBE_RENDERER_H / 10);
+    EXPECT_GT(space, size_t(GLOBE_RENDERER_W) * GLOBE_RENDERER_H / 20);
+    EXPECT_EQ(off, 0u);
+    sky->release(device);
+    cam = Camera{};
+    cam.focus = glm::normalize(cam.focus);
+    globe.caps = CapKeeper{};
 }
 
 TEST_F(GlobeGpu, NegativeStrengthShowsTheShadowMaskInGrey) {
@@ -367,3 +403,4 @@ TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
 
 }  // namespace
 }  // namespace vesk::globe
+
