@@ -376,12 +376,12 @@ TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
         ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
         shadow_step(sun_dir, c.near_strength != 0.0f, c.near_strength, c.far_strength, c.far_step);
         EXPECT_NE(shader_switches(*globe.globals.written), ALL_SWITCHES);
-        EXPECT_NE(globe.drawn, globe.pipeline);
         Image variant = draw_globe();
+        EXPECT_NE(globe.drawn, globe.pipeline);
         globe.general_shader = true;
         globe.pick_shader(*globe.globals.written);
-        EXPECT_EQ(globe.drawn, globe.pipeline);
         Image general = draw_globe();
+        EXPECT_EQ(globe.drawn, globe.pipeline);
         globe.general_shader = false;
         size_t off = 0, lit = 0;
         for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
@@ -404,3 +404,37 @@ TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
 }  // namespace
 }  // namespace vesk::globe
 
+namespace vesk::globe {
+namespace {
+
+// A frame's writers pass through two states (the update keeps last frame's shadows, the shadow
+// step then switches the near layer on); only the state the draw uses is compiled, once.
+TEST_F(GlobeGpu, AStateChangeCompilesOnlyTheDrawnVariantOnce) {
+    for (const GlobeRenderer::Variant& v : globe.variants) {
+        device.release(v.pipeline);
+        device.release(v.shader);
+    }
+    globe.variants.clear();
+    cam.distance = cam.target_distance = 80.0;
+    globe.caps = CapKeeper{};
+    const glm::vec3 sun_dir = sun(0.5);
+    shadow_step(sun_dir, false, 0.0f);  // last frame: no shadows
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+    const ShaderSwitches before = globe.wanted;
+    shadow_step(sun_dir, true, 0.85f);
+    ASSERT_NE(globe.wanted, before);
+
+    const uint64_t made = globe.variants_made;
+    draw_globe();
+    draw_globe();
+    EXPECT_EQ(globe.variants_made, made + 1);
+    ASSERT_EQ(globe.variants.size(), 1u);
+    EXPECT_EQ(globe.variants[0].switches, shader_switches(*globe.globals.written));
+    EXPECT_EQ(globe.drawn, globe.variants[0].pipeline);
+    cam = Camera{};
+    cam.focus = glm::normalize(cam.focus);
+    globe.caps = CapKeeper{};
+}
+
+}  // namespace
+}  // namespace vesk::globe
