@@ -209,6 +209,23 @@ TEST_F(GlobeGpu, TheSkyAfterTheGlobeShowsOnlyAroundIt) {
     globe.caps = CapKeeper{};
 }
 
+// With the near strength 0 the globe does not read the near layer: whatever the layer holds
+// (here a box's shadow, or nothing), the picture is the same, so an off layer need not be cleared.
+TEST_F(GlobeGpu, AnOffNearLayerDoesNotShowWhatItHolds) {
+    const glm::vec3 sun_dir = sun(0.5);
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+    shadow_step(sun_dir, true, 0.0f);
+    ASSERT_TRUE(shadows.cascades.near_active);  // the box is drawn into the layer
+    const Image over_box = draw_globe();
+    shadow_step(sun_dir, false, 0.0f);
+    const Image over_nothing = draw_globe();
+    size_t off = 0;
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x)
+            off += !gpu::test::near(gpu::test::pixel(over_box, x, y), gpu::test::pixel(over_nothing, x, y), 1);
+    EXPECT_EQ(off, 0u);
+}
+
 TEST_F(GlobeGpu, NegativeStrengthShowsTheShadowMaskInGrey) {
     ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun(0.5), flat));
     shadow_step(sun(0.5), true, -0.85f);
