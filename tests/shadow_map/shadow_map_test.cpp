@@ -147,7 +147,7 @@ TEST_F(ShadowGpu, AnOffNearLayerIsNeitherClearedNorDrawn) {
     auto buf = enc.finish();
     ASSERT_TRUE(buf);
     const gpu::RecordingStorage& rec = *(*buf)->storage;
-    for (const gpu::RenderPassDesc& pass : rec.passes) EXPECT_NE(pass.label, "shadow-pass-near");
+    for (uint32_t i = 0; i < rec.pass_count; ++i) EXPECT_NE(rec.passes[i].label, "shadow-pass-near");
     ASSERT_TRUE(queue.submit(*buf));
     EXPECT_EQ(filled(layer_depths(device, queue, map, 0)), box);
 }
