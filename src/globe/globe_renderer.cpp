@@ -233,16 +233,14 @@ Result<void> GlobeRenderer::set_terrain_shadow(const Queue& queue, const glm::ma
     return {};
 }
 
-void GlobeRenderer::pick_shader(const Globals& block) {
-    const ShaderSwitches want = shader_switches(block);
-    drawn = pipeline;
-    if (general_shader || want == ALL_SWITCHES) return;
+RenderPipeline GlobeRenderer::variant_pipeline() const {
+    const ShaderSwitches want = wanted;
+    if (general_shader || want == ALL_SWITCHES) return pipeline;
     // Most recently used last; a new variant past the limit replaces the least recently used.
     for (auto it = variants.begin(); it != variants.end(); ++it)
         if (it->switches == want) {
             std::rotate(it, it + 1, variants.end());
-            drawn = variants.back().pipeline;
-            return;
+            return variants.back().pipeline;
         }
     if (variants.size() >= MAX_VARIANTS) {
         if (variants.front().pipeline != pipeline) {
@@ -251,24 +249,26 @@ void GlobeRenderer::pick_shader(const Globals& block) {
         }
         variants.erase(variants.begin());
     }
+    ++variants_made;
     auto sh = device.create_shader_module({.label = "globe-shader", .code = globe_shader_text(switch_defines(want))});
     if (!sh) {
         log::target("vesk::globe").warn("{}", sh.error().to_string());
         variants.push_back({want, {}, pipeline});  // not tried again
-        return;
+        return pipeline;
     }
     auto pipe = make_pipeline(device, pipeline_layout, *sh, target);
     if (!pipe) {
         log::target("vesk::globe").warn("{}", pipe.error().to_string());
         device.release(*sh);
         variants.push_back({want, {}, pipeline});
-        return;
+        return pipeline;
     }
     variants.push_back({want, *sh, *pipe});
-    drawn = *pipe;
+    return *pipe;
 }
 
 void GlobeRenderer::draw(RenderPass& pass, BindGroup lamps_bind_group) const {
+    drawn = variant_pipeline();
     pass.set_pipeline(drawn);
     pass.set_bind_group(0, bind_group);
     pass.set_bind_group(1, lamps_bind_group);

@@ -62,16 +62,20 @@ struct GlobeRenderer {
     gpu::PipelineLayout pipeline_layout{};
     gpu::RenderPipeline pipeline{};  // the general shader: every optional block
 
-    // Shader variants by the blocks they keep, made as the uniform block's states first need
-    // them; each writer of the block picks the one the draw uses.
+    // Shader variants by the blocks they keep. Each writer of the uniform block names the
+    // variant its block needs; the draw makes it when it is new, so a frame whose writers pass
+    // through several states (update, then the shadow setters) compiles only the last one.
     struct Variant {
         ShaderSwitches switches{};
         gpu::ShaderModule shader{};
         gpu::RenderPipeline pipeline{};
     };
     static constexpr size_t MAX_VARIANTS = 16;  // most recently used kept
-    std::vector<Variant> variants{};
-    gpu::RenderPipeline drawn{};
+    ShaderSwitches wanted = ALL_SWITCHES;
+    // A cache the draw fills: which variant stands for which switches does not change what is drawn.
+    mutable std::vector<Variant> variants{};
+    mutable gpu::RenderPipeline drawn{};  // the pipeline of the last draw
+    mutable uint64_t variants_made = 0;
     bool general_shader = false;  // draw with the general shader whatever the block (tests)
     gpu::Device device{};
     GlobeTarget target{};
@@ -99,8 +103,11 @@ struct GlobeRenderer {
     Result<void> set_terrain_shadow(const gpu::Queue& queue, const glm::mat4& view_proj, float strength, float step,
                                     float depth_scale, float texel_m);
     void draw(gpu::RenderPass& pass, gpu::BindGroup lamps_bind_group) const;
-    // The variant for this block, made when it is new; the general shader when it cannot be.
-    void pick_shader(const Globals& block);
+    // Names the variant this block needs; the next draw uses it.
+    void pick_shader(const Globals& block) { wanted = shader_switches(block); }
+    // The pipeline for the wanted variant, made when it is new; the general shader when it
+    // cannot be made or is wanted.
+    gpu::RenderPipeline variant_pipeline() const;
 
     // A new base colour in bindings 1 and 2 (the map pack's surface image).
     Result<void> rebuild_bind_group(const gpu::Device& device, const BaseColour& colour);

@@ -71,7 +71,8 @@ struct ShadowMap {
     Result<void> upload(const gpu::Queue& queue);
     // Cap origin minus the eye and its index count (drawn only while the far layer is on).
     Result<void> set_terrain_cap(const gpu::Queue& queue, const glm::vec3& offset, uint32_t index_count);
-    // Records the near pass every frame, the far pass when it is due.
+    // Records the near pass while the near layer is on (off, nothing reads it: the globe's near
+    // strength is 0, so it is neither cleared nor drawn), the far pass when it is due.
     void render(gpu::CommandEncoder& encoder, const std::optional<CapBuffers>& cap) const;
     // Copies one layer back and prints its statistics to standard error.
     Result<void> read_back_layer(const gpu::Device& device, const gpu::Queue& queue, uint32_t layer,

@@ -41,7 +41,7 @@ Result<SkyRenderer> SkyRenderer::create(const Device& device, const SkyTarget& t
          .vertex = {.module = s.shader},
          .depth_stencil = DepthStencilState{.format = TextureFormat::Depth32Float,
                                             .depth_write_enabled = false,
-                                            .depth_compare = CompareFunction::Always},
+                                            .depth_compare = CompareFunction::LessEqual},
          .multisample = {.count = target.sample_count},
          .fragment = FragmentState{.module = s.shader, .targets = {{.format = target.color_format}}}});
     VESK_TRY(pipe);

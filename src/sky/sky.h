@@ -1,6 +1,9 @@
 #pragma once
-// The sky: one full-screen triangle drawn first, without depth writes. Space with a galactic
-// band and stars, the dust haze near the surface, the sun with its halo and the two moons.
+// The sky: one full-screen triangle at the far plane, without depth writes. Space with a
+// galactic band and stars, the dust haze near the surface, the sun with its halo and the two
+// moons. It is drawn after the opaque globe and shades only the pixels nothing covered yet
+// (depth still at the clear value 1): the same picture as drawing it first, without shading
+// the sky under the ground.
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>

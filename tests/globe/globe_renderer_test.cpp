@@ -101,15 +101,16 @@ struct GlobeGpu : ::testing::Test {
         return glm::vec3(height * cam.focus + std::sqrt(1 - height * height) * east);
     }
 
-    Image draw_globe(bool with_sky = false) {
+    // The globe on magenta, then the sky when one is given (the world pass's order).
+    Image draw_globe(const sky::SkyRenderer* sky = nullptr, bool with_globe = true) {
         auto enc = device.create_command_encoder("globe-test");
         shadows.render(enc, globe.cap_buffers());
         {
             auto pass = enc.begin_render_pass({.label = "globe-test-pass",
                                                .color_attachments = {{.view = colour_view, .clear_value = {1, 0, 1, 1}}},
                                                .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view}});
-            (void)with_sky;
-            globe.draw(pass, lamps.bind_group);
+            if (with_globe) globe.draw(pass, lamps.bind_group);
+            if (sky) sky->draw(pass);
             pass.end();
         }
         auto done = queue.submit(enc.finish().value());
@@ -171,6 +172,58 @@ TEST_F(GlobeGpu, CoversTheWholeViewOpaquely) {
     EXPECT_EQ(uncovered, 0u);
     Rgba centre = gpu::test::pixel(img, GLOBE_RENDERER_W / 2, GLOBE_RENDERER_H / 2);
     EXPECT_GT(centre[0], 60);  // lit ground
+}
+
+// The sky drawn after the globe shades only what the globe left at the far plane: the picture
+// is the globe where it stands and the sky alone everywhere else, as when the sky went first.
+TEST_F(GlobeGpu, TheSkyAfterTheGlobeShowsOnlyAroundIt) {
+    cam.distance = cam.target_distance = 2'000'000.0;  // the whole disc with space around it
+    globe.caps = CapKeeper{};
+    const glm::vec3 sun_dir = sun(0.5);
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+    shadow_step(sun_dir, false);
+    auto sky = sky::SkyRenderer::create(device, {.color_format = TextureFormat::Rgba8Unorm});
+    ASSERT_TRUE(sky) << sky.error().to_string();
+    const sky::SkyBodies bodies{.sun = glm::vec4(sun_dir, 0.02f), .focus_up = glm::vec4(glm::vec3(cam.focus), 0.6f)};
+    ASSERT_TRUE(sky->update(queue, cam, ASPECT, 3.0f, bodies));
+
+    const Image sky_alone = draw_globe(&*sky, false);
+    const Image globe_alone = draw_globe();
+    const Image both = draw_globe(&*sky);
+    const Rgba magenta{255, 0, 255, 255};
+    size_t ground = 0, space = 0, off = 0;
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x) {
+            const Rgba g = gpu::test::pixel(globe_alone, x, y);
+            const bool covered = g != magenta;
+            const Rgba want = covered ? g : gpu::test::pixel(sky_alone, x, y);
+            (covered ? ground : space) += 1;
+            off += !gpu::test::near(gpu::test::pixel(both, x, y), want, 1);
+        }
+    EXPECT_GT(ground, size_t(GLOBE_RENDERER_W) * GLOBE_RENDERER_H / 10);
+    EXPECT_GT(space, size_t(GLOBE_RENDERER_W) * GLOBE_RENDERER_H / 20);
+    EXPECT_EQ(off, 0u);
+    sky->release(device);
+    cam = Camera{};
+    cam.focus = glm::normalize(cam.focus);
+    globe.caps = CapKeeper{};
+}
+
+// With the near strength 0 the globe does not read the near layer: whatever the layer holds
+// (here a box's shadow, or nothing), the picture is the same, so an off layer need not be cleared.
+TEST_F(GlobeGpu, AnOffNearLayerDoesNotShowWhatItHolds) {
+    const glm::vec3 sun_dir = sun(0.5);
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+    shadow_step(sun_dir, true, 0.0f);
+    ASSERT_TRUE(shadows.cascades.near_active);  // the box is drawn into the layer
+    const Image over_box = draw_globe();
+    shadow_step(sun_dir, false, 0.0f);
+    const Image over_nothing = draw_globe();
+    size_t off = 0;
+    for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
+        for (uint32_t x = 0; x < GLOBE_RENDERER_W; ++x)
+            off += !gpu::test::near(gpu::test::pixel(over_box, x, y), gpu::test::pixel(over_nothing, x, y), 1);
+    EXPECT_EQ(off, 0u);
 }
 
 TEST_F(GlobeGpu, NegativeStrengthShowsTheShadowMaskInGrey) {
@@ -340,12 +393,12 @@ TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
         ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
         shadow_step(sun_dir, c.near_strength != 0.0f, c.near_strength, c.far_strength, c.far_step);
         EXPECT_NE(shader_switches(*globe.globals.written), ALL_SWITCHES);
-        EXPECT_NE(globe.drawn, globe.pipeline);
         Image variant = draw_globe();
+        EXPECT_NE(globe.drawn, globe.pipeline);
         globe.general_shader = true;
         globe.pick_shader(*globe.globals.written);
-        EXPECT_EQ(globe.drawn, globe.pipeline);
         Image general = draw_globe();
+        EXPECT_EQ(globe.drawn, globe.pipeline);
         globe.general_shader = false;
         size_t off = 0, lit = 0;
         for (uint32_t y = 0; y < GLOBE_RENDERER_H; ++y)
@@ -360,6 +413,41 @@ TEST_F(GlobeGpu, ShaderVariantsDrawAsTheGeneralShader) {
         globe.win = {0.0f, 0.0f, 1.0f, 1.0f};
     }
     globe.no_bake = false;
+    cam = Camera{};
+    cam.focus = glm::normalize(cam.focus);
+    globe.caps = CapKeeper{};
+}
+
+}  // namespace
+}  // namespace vesk::globe
+
+namespace vesk::globe {
+namespace {
+
+// A frame's writers pass through two states (the update keeps last frame's shadows, the shadow
+// step then switches the near layer on); only the state the draw uses is compiled, once.
+TEST_F(GlobeGpu, AStateChangeCompilesOnlyTheDrawnVariantOnce) {
+    for (const GlobeRenderer::Variant& v : globe.variants) {
+        device.release(v.pipeline);
+        device.release(v.shader);
+    }
+    globe.variants.clear();
+    cam.distance = cam.target_distance = 80.0;
+    globe.caps = CapKeeper{};
+    const glm::vec3 sun_dir = sun(0.5);
+    shadow_step(sun_dir, false, 0.0f);  // last frame: no shadows
+    ASSERT_TRUE(globe.update(queue, cam, ASPECT, sun_dir, flat));
+    const ShaderSwitches before = globe.wanted;
+    shadow_step(sun_dir, true, 0.85f);
+    ASSERT_NE(globe.wanted, before);
+
+    const uint64_t made = globe.variants_made;
+    draw_globe();
+    draw_globe();
+    EXPECT_EQ(globe.variants_made, made + 1);
+    ASSERT_EQ(globe.variants.size(), 1u);
+    EXPECT_EQ(globe.variants[0].switches, shader_switches(*globe.globals.written));
+    EXPECT_EQ(globe.drawn, globe.variants[0].pipeline);
     cam = Camera{};
     cam.focus = glm::normalize(cam.focus);
     globe.caps = CapKeeper{};

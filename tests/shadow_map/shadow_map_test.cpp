@@ -7,6 +7,7 @@
 
 #include "core/env.h"
 
+#include "gpu/recording.h"
 #include "gpu/support.h"
 #include "shadow_map/shadow_map.h"
 
@@ -121,6 +122,34 @@ TEST_F(ShadowGpu, BoxAndUnitCastersFillTheNearLayer) {
     EXPECT_EQ(map.boxes_drawn, 1u);
     render();
     EXPECT_GT(filled(layer_depths(device, queue, map, 0)), box_only);
+}
+
+// Off, the near layer is not read (the globe's near strength is 0): its pass is not recorded,
+// and the layer keeps what it last held instead of being cleared every frame.
+TEST_F(ShadowGpu, AnOffNearLayerIsNeitherClearedNorDrawn) {
+    Camera cam;
+    cam.focus = glm::normalize(cam.focus);
+    cam.distance = 300;
+    const DVec3 tangent = glm::normalize(glm::cross(cam.focus, DVec3{0, 1, 0}));
+    const glm::vec3 sun(0.8 * cam.focus + 0.6 * tangent);
+    ASSERT_TRUE(map.update_cascades(cam, {.sun_dir = sun, .full = true}));
+    map.push_box(glm::vec3(-300.0 * cam.focus), glm::vec3(cam.focus), glm::vec3(tangent), 20.0f, 6.0f);
+    ASSERT_TRUE(map.upload(queue));
+    render();
+    const size_t box = filled(layer_depths(device, queue, map, 0));
+    ASSERT_GT(box, 2000u);
+
+    map.update_cascades(cam, {.sun_dir = sun, .full = false});
+    ASSERT_FALSE(map.cascades.near_active);
+    ASSERT_TRUE(map.upload(queue));
+    auto enc = device.create_command_encoder("shadow-test");
+    map.render(enc, std::nullopt);
+    auto buf = enc.finish();
+    ASSERT_TRUE(buf);
+    const gpu::RecordingStorage& rec = *(*buf)->storage;
+    for (uint32_t i = 0; i < rec.pass_count; ++i) EXPECT_NE(rec.passes[i].label, "shadow-pass-near");
+    ASSERT_TRUE(queue.submit(*buf));
+    EXPECT_EQ(filled(layer_depths(device, queue, map, 0)), box);
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ gpu::RenderPassDesc pass_desc(std::string label, gpu::TextureView color, gpu::Te
 
 // The world renderers, in their drawing order; the globe, rock, unit and structure
 // renderers take the lamp bind group. Each records nothing while it has nothing to draw.
-// Sky, globe, rocks, deposits, tracks, blob shadows, obstacles (only once world start made
-// them), site map, markers, units, structures, lasers, hoppers, dust, bars, bubbles.
+// Globe, sky (only where the globe left the far plane), rocks, deposits, tracks, blob shadows,
+// obstacles (only once world start made them), site map, markers, units, structures, lasers,
+// hoppers, dust, bars, bubbles.
 static void draw_world(AppState& s, gpu::RenderPass& pass) { app::draw_world_renderers(s, pass); }
 
 // The interface on top of the world: selection overlay, HUD digits, then the UI canvas

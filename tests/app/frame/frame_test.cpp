@@ -464,7 +464,7 @@ TEST_F(FrameFixture, WorldRenderersAreBuiltAndTheShadowPassComesFirst) {
     ASSERT_TRUE(buffer.has_value());
     const std::vector<std::string> labels = all_pass_labels(*buffer);
     ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(labels.front(), "shadow-pass-near");
+    EXPECT_EQ(labels.front(), "shadow-pass-far");  // the near layer is off until a shadow step turns it on
     EXPECT_EQ(labels.back(), "main-pass");
     EXPECT_TRUE(s.gpu.queue.submit(*buffer).has_value());
 }

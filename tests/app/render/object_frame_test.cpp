@@ -160,7 +160,7 @@ TEST_F(ObjectFrameFixture, PlayingFramesUpdateAndDrawUnitsBuildingsAndAHopperWit
     EXPECT_EQ(s.unit_scale, objects.units.scale());  // the shadow casters' size
     for (const std::string& line : log.lines()) EXPECT_EQ(line.rfind("ERROR", 0), std::string::npos) << line;
 
-    // In the world pass after the globe: units, structures, hoppers.
+    // In the world pass after the globe: the sky, units, structures, hoppers.
     auto image = s.gpu.surface.current_texture();
     ASSERT_TRUE(image.has_value());
     auto view = s.surface_view_for(image->texture);
@@ -171,12 +171,14 @@ TEST_F(ObjectFrameFixture, PlayingFramesUpdateAndDrawUnitsBuildingsAndAHopperWit
     ASSERT_TRUE(buffer.has_value());
     const std::vector<gpu::RenderPipeline> set = main_pass_pipelines(*buffer);
     const ptrdiff_t globe = position_of(set, s.globe->drawn);
+    const ptrdiff_t sky = position_of(set, s.sky->pipeline);
     const ptrdiff_t units = position_of(set, objects.units.pipeline);
     const ptrdiff_t structures = position_of(set, objects.structures.pipeline);
     const ptrdiff_t rings = position_of(set, objects.structures.ring_pipeline);
     const ptrdiff_t hoppers = position_of(set, objects.hoppers.pipeline);
     EXPECT_GE(globe, 0);
-    EXPECT_GT(units, globe);
+    EXPECT_GT(sky, globe);  // only where the ground left the far plane
+    EXPECT_GT(units, sky);
     EXPECT_GT(structures, units);
     EXPECT_GT(rings, structures);  // the reactor site's progress ring
     EXPECT_GT(hoppers, rings);
