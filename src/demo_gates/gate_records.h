@@ -323,6 +323,7 @@ struct WorkshopGate : GateCommon {
     std::optional<uint32_t> inspector;
     std::optional<DVec3> spawn_point;
     std::optional<DVec3> inspect_point;
+    std::optional<uint64_t> walk_deadline;  // the tick by which the inspector must arrive
     static WorkshopGate from_env();
 };
 

@@ -158,6 +158,10 @@ std::string llm_hop_ok_line(const HopperProbe& h) {
         h.passengers, h.fuel_kg, h.eta_s);
 }
 
+bool llm_hop_steps(const LlmHopGate& g, const LlmTestDriver& start) {
+    return g.enabled && !(g.step == LLMHOP_LAST_STEP && start.enabled);
+}
+
 void llm_hop_step(LlmHopGate& g, GatePort& port, float) {
     if (!port.screen().playing) return;
     switch (g.step) {
@@ -168,7 +172,7 @@ void llm_hop_step(LlmHopGate& g, GatePort& port, float) {
         case 4: return wait_for_launch(g, port);
         case 5: return refocus_on_flight(g, port);
         case 6: return shoot_flight(g, port);
-        case 7: return finish_on_flight_picture(g, port);
+        case LLMHOP_LAST_STEP: return finish_on_flight_picture(g, port);
         default: return;
     }
 }

@@ -292,10 +292,15 @@ void run_phase(SaveGate& g, GatePort& port, const SaveTestView& view) {
                 if (g.elapsed > 5.0f) save_end_with(port, "SAVETEST_RESULT FAIL: экран СОХРАНИТЬ не открылся", EXIT_FAIL);
                 return;
             }
-            const auto now = query_tick_alive(port);
+            const auto state = state_of(port);
+            const auto now = state ? tick_alive_of(*state) : std::nullopt;
             if (!now) return save_end_with(port, "SAVETEST_RESULT FAIL: Query::State не дал тик/живых перед сейвом", EXIT_FAIL);
             g.saved_tick = now->first;
             g.saved_alive = now->second;
+            // The menu has paused the world, so this hopper is the one the save writes. The
+            // flight picture's hopper is frames older, and slow frames let it fly on for
+            // kilometres before the pause.
+            if (auto hopper = HopperProbe::from_state(*state)) g.saved_hopper = *hopper;
             port.push(cmd::UiPress{UiButton::save_load_slot(SAVETEST_SLOT)});
             port.print_err(fmt::format("SAVETEST 3: СОХРАНИТЬ в слот {} через шину (тик {}, живых {})", SAVETEST_SLOT + 1,
                                        g.saved_tick, g.saved_alive));
@@ -351,14 +356,18 @@ void run_phase(SaveGate& g, GatePort& port, const SaveTestView& view) {
 
 }  // namespace
 
-std::optional<std::pair<uint64_t, uint64_t>> query_tick_alive(GatePort& port) {
-    const auto state = state_of(port);
-    if (!state || !state->is_object()) return std::nullopt;
-    const auto tick = unsigned_of(field(*state, "tick"));
-    const auto player = unsigned_of(field(*state, "alive_player"));
-    const auto enemy = unsigned_of(field(*state, "alive_enemy"));
+std::optional<std::pair<uint64_t, uint64_t>> tick_alive_of(const Json& state) {
+    if (!state.is_object()) return std::nullopt;
+    const auto tick = unsigned_of(field(state, "tick"));
+    const auto player = unsigned_of(field(state, "alive_player"));
+    const auto enemy = unsigned_of(field(state, "alive_enemy"));
     if (!tick || !player || !enemy) return std::nullopt;
     return std::pair{*tick, *player + *enemy};
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> query_tick_alive(GatePort& port) {
+    const auto state = state_of(port);
+    return state ? tick_alive_of(*state) : std::nullopt;
 }
 
 void fail_colony_gate(GatePort& port, std::string_view message) {

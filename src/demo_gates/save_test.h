@@ -33,6 +33,7 @@ struct SaveTestView {
 };
 
 // (tick, alive_player + alive_enemy) of the state answer; none unless all three are unsigned.
+std::optional<std::pair<uint64_t, uint64_t>> tick_alive_of(const Json& state);
 std::optional<std::pair<uint64_t, uint64_t>> query_tick_alive(GatePort& port);
 // Ends the run through the gate's failure writer with "повторный гейт колонии: {}".
 void fail_colony_gate(GatePort& port, std::string_view message);

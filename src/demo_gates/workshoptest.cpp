@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
 
+#include "core/numeric.h"
 #include "demo_gates/gate_files.h"
 #include "geo/sphere.h"
 #include "world/records.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr uint32_t LAST_STEP = 21;
 constexpr double INSPECTOR_ARRIVED_M = 2.5;
+// 30 s of the world's time for the inspector's walk.
+constexpr uint64_t INSPECTOR_WALK_TICKS = 900;
 
 void push(GatePort& port, Command c) { port.push(std::move(c), CommandOrigin::replay()); }
 
@@ -42,6 +46,11 @@ void picture_step(WorkshopGate& g, GatePort& port, const char* name, std::string
     const bool ok = workshoptest_picture(g, port, name, path);
     port.print_err(fmt::format("{}: {} (ok={})", line_head, path, ok));
     workshoptest_go(g, next);
+}
+
+std::optional<uint64_t> workshoptest_tick(GatePort& port) {
+    const auto state = state_of(port);
+    return state ? unsigned_of(field(*state, "tick")) : std::nullopt;
 }
 
 // A visible workshop of side 0 with the port flag set.
@@ -143,6 +152,7 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
                 g.inspector = found->first;
                 push(port, cmd::Select{{found->first}, false});
                 push(port, cmd::Move{*g.inspect_point});
+                if (const auto tick = workshoptest_tick(port)) g.walk_deadline = sat_add(*tick, INSPECTOR_WALK_TICKS);
                 port.print_err(fmt::format("WORKSHOPTEST 10: инспектор #{} выделен и направлен к цеху через BUS", found->first));
                 workshoptest_go(g, 10);
             } else if (g.elapsed > 10.0f) {
@@ -155,10 +165,14 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             const auto* pose = std::get_if<reply::Pose>(&r);
             if (pose && g.inspect_point && vesk::ground_distance_m(pose->normal, *g.inspect_point) < INSPECTOR_ARRIVED_M) {
                 port.print_err("WORKSHOPTEST 11: инспектор прибыл к боковой точке входа (Query::UnitPose)");
-                workshoptest_go(g, 11);
-            } else if (g.elapsed > 30.0f) {
-                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: инспектор не дошёл к цеху за 30 с");
+                return workshoptest_go(g, 11);
             }
+            // The walk runs in the world's ticks, which a starved simulation thread makes
+            // slower than the frames' clock: the bound counts ticks.
+            const auto tick = workshoptest_tick(port);
+            if (tick && !g.walk_deadline) g.walk_deadline = sat_add(*tick, INSPECTOR_WALK_TICKS);
+            if (tick && *tick >= *g.walk_deadline)
+                workshoptest_fail(g, port, "WORKSHOPTEST FAIL: инспектор не дошёл к цеху за 30 с");
             return;
         }
         case 11:

@@ -189,6 +189,33 @@ TEST(SaveTest, SavesMidFlightLoadsAndSeesTheWorldGoOn) {
     for (const BusRecord& r : s.port.pushed) EXPECT_EQ(r.origin, CommandOrigin::system());
 }
 
+// Slow frames between the flight picture and the menu's pause: the hopper flies on, 30 km by
+// the time the world stops, and that is the flight the save writes and the load restores.
+TEST(SaveTest, CheckpointIsTheFlightTheSaveWritesHoweverSlowTheFrames) {
+    SaveRun s("savetest_slow_frames");
+    s.to_save_menu();
+    s.later(150);
+    s.hopper()["normal"] = testing::normal_at(3000.0 + 30000.0);
+    s.hopper()["eta_s"] = 405.0;
+    s.frame();  // the menu is asked for
+    s.port.view.playing = false;
+    s.port.view.in_menu = true;
+    s.frame();
+    s.view.screen = SaveScreen::Save;
+    s.frame();  // saved: the world is paused
+    ASSERT_EQ(s.g.step, 6u) << s.ended_line();
+    s.view.slot = SlotStamp{"ХОППЕР В ПОЛЁТЕ", s.tick()};
+    s.frame();
+    s.frame();
+    s.view.screen = SaveScreen::Load;
+    s.frame();
+    ASSERT_EQ(s.g.step, 9u) << s.ended_line();
+    s.port.view = testing::playing_view();
+    s.frame();  // the loaded world at the saved tick
+    EXPECT_EQ(s.g.h_step, 11u) << s.ended_line();
+    EXPECT_EQ(s.port.err.back(), "SAVETEST H5: TSAVE002 восстановил полёт: пассажиров 3, топливо 7001.5, ETA 405.0 с");
+}
+
 TEST(SaveTest, CrewMemberStoppingSixtyMetresAwayFailsAfterNineHundredTicks) {
     SaveRun s("savetest_crew");
     s.to_crew_walk();

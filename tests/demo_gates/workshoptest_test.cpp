@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/lookups/frame_helpers.h"
 #include "executing_port.h"
@@ -41,6 +42,13 @@ struct ScriptedWorld {
     std::vector<AiVisibleUnit> spawned;  // the units a DebugSpawn makes visible
     std::optional<DVec3> walker;         // the inspector's position once ordered
     size_t seen = 0;
+    // The world's clock, when the state answers: ticks per frame, and how many ticks the
+    // inspector's walk takes (none: it never arrives).
+    std::optional<uint64_t> tick;
+    uint64_t ticks_per_frame = 1;
+    std::optional<uint64_t> walk_ticks = 0;
+    std::optional<DVec3> ordered;
+    uint64_t ordered_at = 0;
 
     ScriptedWorld() {
         port.view.playing = false;
@@ -87,14 +95,20 @@ struct ScriptedWorld {
                 }
             }
             if (std::holds_alternative<cmd::DebugSpawn>(c)) spawned_now = spawned;
-            if (const auto* m = std::get_if<cmd::Move>(&c)) walker = m->target;
+            if (const auto* m = std::get_if<cmd::Move>(&c)) {
+                ordered = m->target;
+                ordered_at = tick.value_or(0);
+            }
         }
+        if (ordered && walk_ticks && tick.value_or(0) >= ordered_at + *walk_ticks) walker = ordered;
     }
 
     void run(WorkshopGate& g, int frames = 20000) {
         for (int i = 0; i < frames && !port.ended; ++i) {
+            if (tick) port.state = Json{{"tick", *tick}};
             if (gate_clock(g, 0.1f)) workshoptest_step(g, exec, view);
             apply();  // the frame's executor
+            if (tick) *tick += ticks_per_frame;
         }
     }
 
@@ -205,6 +219,45 @@ TEST(WorkshopTest, InspectorIsTheLargestOwnIdNearTheSpawnPoint) {
     EXPECT_EQ(g.inspector, std::optional<uint32_t>(47)) << "within 20 m, the larger id, though farther";
     EXPECT_EQ(world.lines_containing("WORKSHOPTEST 10: инспектор #47 выделен и направлен к цеху через BUS"), 1u);
     EXPECT_EQ(world.port.pushed_of<cmd::Select>().front().ids, std::vector<uint32_t>{47});
+}
+
+// The walk is the world's: its bound is 900 ticks (30 s of the world), however few ticks a
+// frame brings. One tick in a frame of 0.1 s is a world at a third of its speed.
+TEST(WorkshopTest, InspectorWalkIsBoundInTheWorldsTicks) {
+    struct Case {
+        const char* what;
+        std::optional<uint64_t> walk_ticks;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"a walk of 890 ticks, 30 s of frames and more", 890, true},
+        {"never arrives", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedWorld world;
+        world.spawned = {own_unit(61, inspector_points(WORKSHOPTEST_SITE, *world.view.east).spawn)};
+        world.tick = 0;
+        world.walk_ticks = c.walk_ticks;
+        WorkshopGate g = workshoptest_started();
+        world.run(g);
+        ASSERT_TRUE(world.port.ended) << c.what;
+        EXPECT_EQ(world.lines_containing("WORKSHOPTEST 11: инспектор прибыл"), c.arrives ? 1u : 0u) << c.what;
+        EXPECT_EQ(world.lines_containing("WORKSHOPTEST FAIL: инспектор не дошёл к цеху за 30 с"), c.arrives ? 0u : 1u)
+            << c.what;
+        EXPECT_EQ(world.port.ended->line, c.arrives ? WORKSHOPTEST_OK_LINE : FAIL_LINE) << c.what;
+    }
+
+    // Never arriving: the failure comes at the 900th tick after the order, not before.
+    ScriptedWorld world;
+    world.spawned = {own_unit(61, inspector_points(WORKSHOPTEST_SITE, *world.view.east).spawn)};
+    world.tick = 0;
+    world.walk_ticks.reset();
+    WorkshopGate g = workshoptest_started();
+    while (!world.port.ended && g.step != 10) world.run(g, 1);
+    const uint64_t ordered = *world.tick;
+    while (!world.port.ended && g.step == 10) world.run(g, 1);
+    EXPECT_GE(*world.tick, ordered + 900);
+    EXPECT_LE(*world.tick, ordered + 900 + 2 * world.ticks_per_frame);
 }
 
 TEST(WorkshopTest, FailuresAreNotedAndTheRunEndsOnce) {

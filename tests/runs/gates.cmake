@@ -115,9 +115,9 @@ vesk_run_test(NAME gate_hopfp_f4 EXIT_AFTER 360 EXPECT_EXIT 0
   EXPECT_NO_LINES "HOPFP_F4_RESULT FAIL"
   EXPECT_FILES works/screenshots/hopfp/hopfp_f4_result.txt)
 # SAVETEST: a save taken mid-flight from the in-game menu is loaded again and the flight goes on.
-# The flight checkpoint precedes the save by a few frames while the hopper covers 6 km a
-# second, and the restored hopper must lie within 20 km of it: slow frames (runs beside it)
-# break that, so this run has the machine to itself.
+# The flight checkpoint is the hopper seen with the save's tick while the menu pauses the world,
+# and the check after the load reads the loaded world before its thread runs on, so slow frames
+# (runs beside it) do not move the hopper's 6 km a second between the two.
 vesk_run_test(NAME gate_savetest EXIT_AFTER 420 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_SAVETEST=1
   EXPECT_LINES "SAVETEST 3: СОХРАНИТЬ в слот 10 через шину (тик " "SAVETEST H5: TSAVE002 восстановил полёт: пассажиров 3, "
@@ -126,7 +126,6 @@ vesk_run_test(NAME gate_savetest EXIT_AFTER 420 EXPECT_EXIT 0
   EXPECT_PNG works/screenshots/savetest/01_boarded.png 1280 800
              works/screenshots/savetest/02_in_flight.png 1280 800
              works/screenshots/savetest/03_loaded_in_flight.png 1280 800)
-set_tests_properties(run.gate_savetest PROPERTIES RUN_SERIAL TRUE)
 # First person through the eye button; the OK line closes the program through the quit flag,
 # so the frame still writes the exit picture.
 vesk_run_test(NAME gate_fptest EXIT_AFTER 120 EXPECT_EXIT 0
@@ -238,9 +237,10 @@ vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 EXPECT_EXIT 0
     ${stand_dir}/fp_00.png ${stand_dir}/fp_01.png ${stand_dir}/fp_02.png ${stand_dir}/fp_03.png ${stand_dir}/fp_04.png)
 # The same site watched while the seeded colony's carriers come and go (the propellant chain's
 # colony, seeded for ISRUTEST in its soak mode): the watch must analyse pictures, so a run in
-# which no unit passes a gate (NODATA) fails. The verdict itself is not asserted yet: in this
-# colony a unit sometimes stands in the zone of a closed gate, and whether a picture catches it
-# depends on the frame pacing, so the run stops at the result line whatever it says.
+# which no unit passes a gate (NODATA) fails. The verdict itself is not asserted yet: this
+# colony's world puts own units in closed gates' zones at fixed ticks (an idle unit stands in
+# gate 0's zone from tick 2696 to 3072), and whether a picture falls on those ticks depends on
+# the frame pacing, so the run stops at the result line whatever it says.
 vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1 VESK_ISRUTEST=1 VESK_ISRUSOAK=1
   STOP_AFTER_LINES "^GATEWATCH_RESULT "

@@ -66,7 +66,7 @@ const std::array<HostedGate, 25> GATES = {{
     {"HOPNETTEST", GatePlace::Second, record_on<&Gates::hop_net>, nullptr, nullptr},
     {"BUSTEST", GatePlace::Second, [](const Sw& s, const Gates&) { return s.bus_test; }, nullptr, bustest_placement_frame_step},
     {"HOPNETTEST", GatePlace::Third, record_on<&Gates::hop_net>, record_of<&Gates::hop_net>, hop_net_frame_step},
-    {"LLMHOPTEST", GatePlace::Third, record_on<&Gates::llm_hop>, record_of<&Gates::llm_hop>, machine_step<&Gates::llm_hop, &demo_gates::llm_hop_step>},
+    {"LLMHOPTEST", GatePlace::Third, [](const Sw&, const Gates& g) { return demo_gates::llm_hop_steps(g.llm_hop, g.llm_test); }, record_of<&Gates::llm_hop>, machine_step<&Gates::llm_hop, &demo_gates::llm_hop_step>},
     {"BUILDPAD", GatePlace::Third, record_on<&Gates::build_pad>, record_of<&Gates::build_pad>, build_pad_gate_step},
     {"FACTORYUI", GatePlace::Third, record_on<&Gates::factory_ui>, record_of<&Gates::factory_ui>, factory_ui_gate_step},
     {"BARSTEST", GatePlace::Third, record_on<&Gates::bars>, record_of<&Gates::bars>, bars_gate_step},

@@ -93,3 +93,29 @@ TEST(GateFrame, TwoScreenshotRequestsInOneFrameKeepBoth) {
     EXPECT_TRUE(requested);
     EXPECT_EQ(paths, (std::vector<std::string>{"a/1.png", "a/2.png"}));
 }
+
+// The hop gate ends the process in its last step; while the start driver that began the game
+// has not printed its result line, that step waits (its earlier steps follow the ticks).
+TEST(GateFrame, HopGateEndsOnlyAfterTheStartDriversLine) {
+    struct Case {
+        uint32_t hop_step;
+        bool start_owes_line;
+        bool steps;
+    };
+    const Case cases[] = {
+        {0, true, true},
+        {6, true, true},
+        {7, true, false},
+        {7, false, true},
+    };
+    const StartupSwitches sw;
+    for (const Case& c : cases) {
+        demo_gates::GateRecords gates;
+        gates.llm_hop.enabled = true;
+        gates.llm_hop.step = c.hop_step;
+        gates.llm_test.enabled = c.start_owes_line;
+        const auto third = advance_gates(GatePlace::Third, sw, gates, 0.1f, nullptr);
+        EXPECT_EQ(std::count(third.begin(), third.end(), "LLMHOPTEST"), c.steps ? 1 : 0)
+            << "step " << c.hop_step << ", start line owed " << c.start_owes_line;
+    }
+}
