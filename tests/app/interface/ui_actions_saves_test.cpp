@@ -228,7 +228,12 @@ TEST(LinkPresses, ALinkIsImportedIntoTheFirstFreeSlot) {
 
 struct Clipboard : ::testing::Test {
     void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
-    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    // Video may stay up for later tests (another holder of the subsystem), and the clipboard with
+    // it: leave it empty, as a test that pastes nothing expects.
+    void TearDown() override {
+        SDL_SetClipboardText("");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 };
 
 TEST_F(Clipboard, PasteTrimsTheLinkAndSpacesEmptyIt) {
