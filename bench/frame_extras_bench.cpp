@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/frame/ingame_shot.h"
 #include "app/state/sound_cues.h"
+#include "audio/audio_system.h"
 #include "core/env.h"
 #include "files/file_read.h"
 #include "gpu/context.h"

@@ -4,11 +4,11 @@
 // Owned by the application state; used from the main thread only.
 
 #include <cstdint>
-#include <memory>
 
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/synth.h"
+#include "core/smart_ptr.h"
 
 namespace vesk::audio {
 

@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "audio/audio_system.h"
+
 namespace vesk::audio {
 
 namespace {

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audio_system.h"
 #include "geo/sphere.h"
 
 namespace vesk::audio {
+
+struct AudioSystem;
 
 // Where the listener is: the camera focus (unit direction) and the camera altitude in metres.
 struct Listener {

@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "audio/sound_buffer.h"
 #include "core/result.h"
+#include "core/smart_ptr.h"
 
 namespace vesk::audio {
 

@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "audio/mixer.h"
 #include "core/result.h"
+#include "core/smart_ptr.h"
 
 namespace vesk::audio {
 

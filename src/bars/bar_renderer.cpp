@@ -1,5 +1,7 @@
 #include "bars/bar_renderer.h"
 
+#include <glm/mat4x4.hpp>
+
 #include "camera/screen_axes.h"
 
 namespace vesk::bars {

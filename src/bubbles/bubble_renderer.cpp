@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <glm/mat4x4.hpp>
+
 #include <fmt/format.h>
 
 #include "camera/screen_axes.h"

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include <glm/mat4x4.hpp>
+#include <glm/fwd.hpp>
 
 #include "core/clock.h"
 #include "geo/sphere.h"

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "command/command.h"
 #include "connector/connector_state.h"
 #include "core/result.h"
+#include "core/smart_ptr.h"
 
 namespace vesk::connector {
 

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "bus/bus_queue.h"
 #include "connector/command_port.h"
 #include "connector/port_state.h"
+#include "core/smart_ptr.h"
 
 namespace vesk::connector {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -146,7 +147,10 @@ struct Capture::Impl {
     std::shared_ptr<CaptureSink> sink = std::make_shared<CaptureSink>();
 };
 
-Capture::Capture() : impl_(std::make_shared<Impl>()) { registry().dist->add_sink(impl_->sink); }
+Capture::Capture() {
+    impl_.emplace();
+    registry().dist->add_sink(impl_->sink);
+}
 
 Capture::~Capture() { registry().dist->remove_sink(impl_->sink); }
 

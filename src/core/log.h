@@ -6,13 +6,14 @@
 // Output goes to standard error. The header formats the line with fmt and hands it to log.cpp,
 // which alone sees the logging library (it is heavy to parse in every file that logs).
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <fmt/core.h>
+
+#include "core/box.h"
 
 namespace spdlog {
 class logger;
@@ -86,7 +87,7 @@ public:
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> impl_;
+    Box<Impl> impl_;
 };
 
 }  // namespace vesk::log

@@ -2,6 +2,8 @@
 // The deposit patches on the GPU: one indexed draw of the geometry's lists, written into
 // buffers made at the worst case of one update.
 
+#include <glm/mat4x4.hpp>
+
 #include "camera/camera.h"
 #include "core/result.h"
 #include "deposits_render/deposit_geometry.h"

@@ -1,6 +1,8 @@
 #pragma once
 // The engine dust on the GPU: one instanced billboard draw of the pool's live particles.
 
+#include <glm/mat4x4.hpp>
+
 #include "camera/camera.h"
 #include "core/result.h"
 #include "dust/particles.h"

@@ -2,12 +2,13 @@
 // The world is the surface of one sphere: every stored position is a unit direction from the
 // planet centre (+y is the polar axis), and lengths along the surface are angles (metres / R).
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+
+#include "core/min_max.h"
 
 namespace vesk {
 

@@ -3,11 +3,11 @@
 // one-message channel that the main thread polls without waiting.
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "globe/globe_cap.h"
 
 namespace vesk::globe {

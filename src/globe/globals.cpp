@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/mat4x4.hpp>
+
 namespace vesk::globe {
 namespace {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 #include "core/log.h"
 #include "globe/globe_shader.h"

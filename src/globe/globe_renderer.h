@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/result.h"
 #include "globe/cap_keeper.h"
 #include "globe/globals.h"

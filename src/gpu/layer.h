@@ -3,12 +3,12 @@
 // shaped like WebGPU and running on OpenGL 4.5 core. All of it lives on the thread that made
 // the device (the GL context is current there). Conventions: docs/gpu_layer.md.
 
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "gpu/types.h"
 
 struct SDL_Window;

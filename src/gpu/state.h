@@ -5,13 +5,13 @@
 #include <compare>
 #include <concepts>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
 
+#include "core/smart_ptr.h"
 #include "gpu/layer.h"
 #include "gpu/pass_timer.h"
 

@@ -6,9 +6,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <optional>
+
+#include "core/smart_ptr.h"
 
 namespace vesk::llm_link {
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "command/command.h"
+#include "core/smart_ptr.h"
 #include "llm_link/channel.h"
 #include "llm_link/excerpt.h"
 #include "llm_link/observation.h"

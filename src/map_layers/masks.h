@@ -2,9 +2,9 @@
 // The terrain-mask sample the world reads: the nearest texel of the map pack's masks layer.
 
 #include <cstdint>
-#include <memory>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "geo/sphere.h"
 
 namespace vesk {

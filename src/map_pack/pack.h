@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "map_pack/pack_ref.h"
 
 namespace vesk {

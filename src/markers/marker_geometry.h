@@ -14,6 +14,7 @@
 
 #include "camera/camera.h"
 #include "geo/sphere.h"
+#include "markers/marker_order.h"
 #include "terrain/terrain.h"
 #include "world/records.h"
 
@@ -25,13 +26,6 @@ struct MarkerVertex {
     glm::vec4 color{0.0f};
 };
 static_assert(sizeof(MarkerVertex) == 28);
-
-// One shown order: its target and the route from its origin (may be empty or one point).
-struct MarkerOrder {
-    DVec3 target{0.0, 1.0, 0.0};
-    std::vector<DVec3> route;
-    bool operator==(const MarkerOrder&) const = default;
-};
 
 // One cached territory disc: world-space triangles (metres from the planet centre).
 struct ZoneMesh {

@@ -1,5 +1,7 @@
 #include "markers/marker_renderer.h"
 
+#include <glm/mat4x4.hpp>
+
 namespace vesk::markers {
 namespace {
 

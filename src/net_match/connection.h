@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "core/clock.h"
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "net_match/send_queue.h"
 #include "net_match/server_address.h"
 #include "net_match/server_line.h"

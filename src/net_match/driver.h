@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bus/bus_queue.h"
 #include "core/clock.h"
+#include "core/smart_ptr.h"
 #include "net_match/connection.h"
 #include "net_match/match_feed.h"
 #include "simulation/simulation.h"

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/smart_ptr.h"
 #include "net_match/driver.h"
 
 namespace vesk::net_match {

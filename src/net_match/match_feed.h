@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/smart_ptr.h"
 #include "net_match/connection.h"
 #include "net_match/feed_state.h"
 

@@ -2,6 +2,8 @@
 // The obstacle cylinders on the GPU, built at world start with the world's obstacle count as
 // capacity; circles beyond it are not drawn.
 
+#include <glm/mat4x4.hpp>
+
 #include "camera/camera.h"
 #include "core/result.h"
 #include "gpu/layer.h"

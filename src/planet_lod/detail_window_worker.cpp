@@ -1,5 +1,6 @@
 #include "planet_lod/detail_window_worker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>

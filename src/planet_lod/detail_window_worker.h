@@ -5,10 +5,10 @@
 // newest queued one is built); one request is outstanding at a time.
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "core/clock.h"
+#include "core/smart_ptr.h"
 #include "planet_lod/detail_window.h"
 
 namespace vesk::planet_lod {

@@ -11,6 +11,7 @@
 
 #include "geo/sphere.h"
 #include "scatter/rock.h"
+#include "scatter/rock_search.h"
 
 namespace vesk {
 struct Terrain;
@@ -40,12 +41,6 @@ inline bool is_large_rock(double radius_m) { return radius_m > LARGE_ROCK_M; }
 // The walk of the field around p with search angle q (radians): calls visit for every rock
 // whose centre passes n·r >= cos_q, in walk order (bands upward, cells eastward, draw order).
 void walk(uint64_t seed, const DVec3& p, double q, double cos_q, const std::function<void(const RockSample&)>& visit);
-
-// True when p lies inside a rock larger than 3 m (within 95 % of its radius).
-bool rock_near(uint64_t seed, const DVec3& p);
-
-// The rocks larger than 3 m whose centres lie within angle q of centre, as obstacle circles.
-std::vector<Rock> rocks_in_radius(uint64_t seed, const DVec3& centre, double q);
 
 // A draw instance: position relative to the origin (3), radius m, unit direction (3),
 // rotation rad, shade (3 times), 1.0.

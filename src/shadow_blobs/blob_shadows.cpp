@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 #include "shadow_blobs/blob_shader.h"
 

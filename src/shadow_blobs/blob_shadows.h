@@ -2,6 +2,8 @@
 // The blob shadows on the GPU: one instanced quad per spot of the frame's list, drawn after
 // the footprints and before the obstacle cylinders.
 
+#include <glm/mat4x4.hpp>
+
 #include "core/result.h"
 #include "gpu/layer.h"
 #include "gpu/scene_program.h"

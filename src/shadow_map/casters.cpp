@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include <glm/mat4x4.hpp>
+
 #include <fmt/format.h>
 
 #include "core/env.h"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <glm/mat4x4.hpp>
+
 #include <fmt/format.h>
 
 #include "core/env.h"

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "geo/sphere.h"
 #include "world/save_state.h"
 

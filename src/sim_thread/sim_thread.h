@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "bus/bus_queue.h"
 #include "core/clock.h"
+#include "core/smart_ptr.h"
 #include "geo/sphere.h"
 #include "sim_thread/save_threads.h"
 #include "sim_thread/schedule.h"

@@ -1,5 +1,6 @@
 #include "sky/sky.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
 #include "gpu/uniform_group.h"

@@ -4,11 +4,11 @@
 // so they all stand on exactly the same ground.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "geo/sphere.h"
 
 namespace vesk {

@@ -3,12 +3,12 @@
 // Every user makes its own cache; one mutex guards all of it, held only briefly.
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/smart_ptr.h"
 #include "map_pack/pack_ref.h"
 
 namespace vesk {

@@ -1,6 +1,8 @@
 #pragma once
 // The footprints on the GPU: one instanced quad draw of the visible prints.
 
+#include <glm/mat4x4.hpp>
+
 #include "camera/camera.h"
 #include "core/result.h"
 #include "gpu/layer.h"

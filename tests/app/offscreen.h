@@ -3,6 +3,7 @@
 // texture to tightly packed RGBA (red first whatever the format), and CPU references encoded
 // to sRGB the way the surface's sRGB formats store them.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_system.h"
 #include "audio/cues.h"
 #include "core/env.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/mat4x4.hpp>
+
 #include "bars/bar_renderer.h"
 #include "gpu/render_target.h"
 

@@ -7,6 +7,8 @@
 #include <numbers>
 
 #include <unistd.h>
+
+#include <glm/mat4x4.hpp>
 #include <nlohmann/json.hpp>
 
 #include "fake_port.h"

@@ -1,5 +1,6 @@
 #include "demo_gates/isru_gate.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>

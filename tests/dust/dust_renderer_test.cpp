@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/mat4x4.hpp>
+
 #include "dust/dust_renderer.h"
 #include "gpu/buffer_bytes.h"
 #include "gpu/render_target.h"

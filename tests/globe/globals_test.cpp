@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include <glm/mat4x4.hpp>
+
 #include "globe/globals.h"
 
 namespace vesk::globe {

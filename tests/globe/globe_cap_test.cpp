@@ -1,6 +1,7 @@
 // The cap mesh: its grid and angles, flat and non-flat heights, and the height of the drawn
 // surface under a direction.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 #include "globe/globe_renderer.h"
 #include "gpu/support.h"

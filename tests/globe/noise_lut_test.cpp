@@ -1,6 +1,7 @@
 // The noise lookup table: cell values, the channel formulas at texel (0, 0), whole-period
 // tiling and the truncating mip chain.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,9 +1,12 @@
 // The beam pipeline on the GPU, compared with the fragment formula evaluated on the CPU at the
 // core of a beam; an update without pairs draws nothing and makes no GPU object.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <glm/mat4x4.hpp>
 
 #include "gpu/render_target.h"
 #include "lasers/laser_renderer.h"

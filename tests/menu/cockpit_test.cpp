@@ -4,6 +4,7 @@
 
 #include "menu/cockpit.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "canvas_probe.h"

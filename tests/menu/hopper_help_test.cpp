@@ -3,6 +3,7 @@
 
 #include "menu/hopper_help.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "canvas_probe.h"

@@ -2,6 +2,7 @@
 // rectangle match a CPU rasterisation with straight alpha on an sRGB target; the instance
 // budget holds 12,288 rectangles; an empty frame draws nothing.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // Slot files: safe replacement, logs, loading, the slot list, the first free slot and the
 // default name. Every test uses its own data root.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>

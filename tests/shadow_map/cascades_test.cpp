@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 #include "shadow_map/cascades.h"
 

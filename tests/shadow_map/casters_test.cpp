@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 #include "shadow_map/casters.h"
 #include "shadow_map/shadow_box.h"

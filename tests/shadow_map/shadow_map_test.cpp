@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 
 #include "gpu/recording.h"

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <glm/mat4x4.hpp>
+
 #include "gpu/render_target.h"
 #include "sitemap/sitemap_renderer.h"
 

@@ -1,6 +1,7 @@
 // The selection rectangle: its uniform, the drag in either direction, nothing drawn without
 // a drag, a fill blended over the world inside and a border all over a narrow rectangle.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,10 +1,13 @@
 // The sky's uniform, and the sky drawn offscreen: space with sparse stars without an
 // atmosphere, and at noon on the surface the haze exactly as the fragment rules give it.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
+
+#include <glm/mat4x4.hpp>
 
 #include "gpu/support.h"
 #include "sky/sky.h"

@@ -2,12 +2,12 @@
 // mode, the ghost under the pointer and the confirmation that orders the building.
 
 #include "app/state/build_mode.h"
-#include "net_match/driver.h"
 #include "net_match/payloads.h"
 
 #include "core/numeric.h"
 #include "app/app_state.h"
-#include "scatter/rocks.h"
+#include "app/state/match_link.h"
+#include "scatter/rock_search.h"
 
 namespace vesk {
 
@@ -83,8 +83,8 @@ void AppState::confirm_build() {
         build_status = {bus_text::SHORT_OF_RESOURCES, false};
         return;
     }
-    if (net->match)
-        net->match->queue_command(net_match::build_payload(g.kind, g.normal));  // every peer places it
+    if (match_feed_open(*this))
+        queue_match_command(*this, net_match::build_payload(g.kind, g.normal));  // every peer places it
     else
         bus.push(cmd::PlaceBuilding{own_side, g.kind, g.normal, g.heading}, CommandOrigin::system());
     end_build_mode();

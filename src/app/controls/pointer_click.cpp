@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "app/app_state.h"
 #include "core/log.h"

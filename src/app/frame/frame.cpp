@@ -2,7 +2,6 @@
 // steps 1 to 6 in every frame, 7 to 19 only while a game runs. Steps that later parts of the
 // game fill are named here and do nothing yet.
 
-#include <chrono>
 #include <cstdio>
 
 #include "app/app_state.h"
@@ -20,6 +19,7 @@
 #include "app/remote/net_frame.h"
 #include "app/interface/overlay_screens.h"
 #include "app/interface/ui_actions_menus.h"
+#include "core/clock.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "core/run_report.h"

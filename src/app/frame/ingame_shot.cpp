@@ -1,5 +1,6 @@
 #include "app/frame/ingame_shot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <cmath>

@@ -2,6 +2,7 @@
 // frame, deposits are asked for around the camera, the bus runs once and the frame reads the
 // one snapshot all its later steps use.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 

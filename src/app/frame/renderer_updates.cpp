@@ -13,6 +13,7 @@
 #include "app/render/sky_ground.h"
 #include "app/render/world_renderers.h"
 #include "app/remote/net_frame.h"
+#include "audio/audio_system.h"
 #include "audio/cues.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -60,7 +61,7 @@ void tracks_update(AppState& s, const WorldSnapshot& snap, const std::vector<DVe
     app::update_tracks(s, snap, positions, headings);
 }
 void sound_cues(AppState& s, const WorldSnapshot& snap) {
-    app::play_sound_cues(s.audio, s.sound_cue_state, snap, {s.camera.focus, s.camera.distance, s.cockpit.has_value()});
+    app::play_sound_cues(*s.audio, s.sound_cue_state, snap, {s.camera.focus, s.camera.distance, s.cockpit.has_value()});
 }
 void markers_update(AppState& s) { app::markers_step(s); }
 void structures_update(AppState& s) { app::structures_step(s); }
@@ -143,7 +144,7 @@ void AppState::update_renderers(const WorldSnapshot& snap, float dt) {
     laps.lap("lights");
     tracks_update(*this, snap, positions, headings);
     laps.lap("tracks");
-    audio::cue_frame_start(audio, dt);
+    audio::cue_frame_start(*audio, dt);
     sound_cues(*this, snap);
     build_entity_lists(snap);
     std::array<uint32_t, 2> built{snap.sides[0].tessarin_built, snap.sides[1].tessarin_built};

@@ -1,12 +1,13 @@
 #include "app/hud/hud_handover.h"
 
-#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "app/hud/side_labels.h"
+#include "app/state/match_link.h"
 #include "bars/bar_renderer.h"
 #include "bubbles/bubble_renderer.h"
-#include "net_match/driver.h"
+#include "core/min_max.h"
 
 namespace vesk::app {
 
@@ -47,7 +48,8 @@ hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
     in.player = side_summary(snap, own, std::move(names.own));
     in.opponent = side_summary(snap, other, std::move(names.other));
     in.network_match = s.match_flag;
-    if (s.match_flag && s.net->match) in.ping_ms = s.net->match->rtt_ms;
+    if (s.match_flag)
+        if (const std::optional<uint32_t> rtt = match_rtt_ms(s)) in.ping_ms = *rtt;
     in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
     in.first_person_state = s.match_flag || snap.alive[side_index(own)] == 0 ? 2 : 0;
     in.bubbles_shown = !(s.bubble_renderer && s.bubble_renderer->scene.hidden);

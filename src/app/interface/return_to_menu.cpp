@@ -9,6 +9,7 @@
 #include "app/render/effect_renderers.h"
 #include "app/render/ground_renderers.h"
 #include "app/render/world_renderers.h"
+#include "audio/audio_system.h"
 #include "net_match/driver.h"
 #include "net_match/lobby.h"
 #include "sim_thread/sim_thread.h"
@@ -47,12 +48,12 @@ void forget_frame_start(AppState& s) {
 }
 
 void silence_loops(AppState& s) {
-    for (audio::GainCell* cell : {&s.audio.wind_gain, &s.audio.motors_gain, &s.audio.crowd_gain, &s.audio.engine_gain})
+    for (audio::GainCell* cell : {&s.audio->wind_gain, &s.audio->motors_gain, &s.audio->crowd_gain, &s.audio->engine_gain})
         if (*cell) (*cell)->store(0.0f);
-    s.audio.wind_current = s.audio.wind_target = 0.0f;
-    s.audio.motors_current = s.audio.motors_target = 0.0f;
-    s.audio.crowd_current = s.audio.crowd_target = 0.0f;
-    s.audio.engine_current = s.audio.engine_target = 0.0f;
+    s.audio->wind_current = s.audio->wind_target = 0.0f;
+    s.audio->motors_current = s.audio->motors_target = 0.0f;
+    s.audio->crowd_current = s.audio->crowd_target = 0.0f;
+    s.audio->engine_current = s.audio->engine_target = 0.0f;
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "app/interface/llm_picker_actions.h"
 #include "app/interface/lobby_actions.h"
 #include "app/interface/ui_actions_menus.h"
+#include "app/state/sim_pause.h"
 #include "core/log.h"
 #include "hud/hud_digits.h"
-#include "sim_thread/sim_thread.h"
 #include "world/building_frame.h"
 
 namespace vesk {
@@ -74,7 +74,7 @@ struct Dispatch {
     }
 
     void set_paused(bool paused) {
-        if (!app.match_flag && app.sim_thread) app.sim_thread->set_paused(paused);
+        if (!app.match_flag) set_sim_paused(app, paused);
     }
 
     void build_button(UiButton id) {

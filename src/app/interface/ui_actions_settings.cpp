@@ -2,6 +2,7 @@
 // settings.json at once, applied where it acts immediately and logged "НАСТРОЙКИ: …".
 
 #include "app/interface/ui_actions_menus.h"
+#include "audio/audio_system.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ uint8_t percent_step(uint8_t value, bool up) {
 
 void apply_volumes(AppState& app) {
     const settings::Settings& s = app.settings;
-    app.audio.set_volumes(s.music_vol, s.wind_vol, s.steps_vol, s.fx_vol);
+    app.audio->set_volumes(s.music_vol, s.wind_vol, s.steps_vol, s.fx_vol);
 }
 
 void volume(AppState& app, uint8_t settings::Settings::*field, bool up, std::string_view what) {

@@ -2,6 +2,7 @@
 #include "demo_gates/gate_records.h"
 #include "llm_link/picker.h"
 #include "app/app_state.h"
+#include "audio/audio_system.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,14 +1,14 @@
 #include "app/render/world_renderers.h"
 
-#include <algorithm>
-#include <chrono>
 #include <limits>
 
 #include "app/render/base_colour.h"
 #include "app/render/effect_renderers.h"
 #include "app/render/ground_renderers.h"
 #include "app/render/object_frame.h"
+#include "core/clock.h"
 #include "core/log.h"
+#include "core/min_max.h"
 #include "globe/globe_renderer.h"
 #include "lights/night_lamps.h"
 #include "shadow_map/shadow_map.h"

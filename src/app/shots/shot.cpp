@@ -1,5 +1,6 @@
 #include "app/shots/shot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 

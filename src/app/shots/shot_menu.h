@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.h"
+#include "core/smart_ptr.h"
 #include "llm_link/catalog.h"
 #include "savegame/browse.h"
 

@@ -9,7 +9,6 @@
 
 #include "app/state/settings_screen_state.h"
 #include "app/state/sound_cues.h"
-#include "audio/audio_system.h"
 #include "core/box.h"
 #include "menu/ui_canvas.h"
 #include "settings/settings.h"
@@ -19,6 +18,11 @@ namespace vesk {
 // Boxed (std::filesystem); a file that uses it includes app/state/saves_menu_state.h.
 struct SavesMenuState;
 
+namespace audio {
+// Boxed (its output's atomics and lock); a file that uses it includes audio/audio_system.h.
+struct AudioSystem;
+}
+
 struct InterfaceState {
     // Out of line (app/state/interface.cpp), where the boxed types are known.
     InterfaceState();
@@ -27,7 +31,7 @@ struct InterfaceState {
     ~InterfaceState();
 
     // Audio and settings.
-    audio::AudioSystem audio;
+    Box<audio::AudioSystem> audio;  // always present once the state is built (silent until created)
     settings::Settings settings;  // as loaded; VESK_VSYNC acts on the GPU, not on this copy
 
     // Menu and panels.

@@ -13,7 +13,7 @@
 #include "app/state/unit_interpolation.h"
 #include "core/box.h"
 #include "gpu/blit.h"
-#include "markers/marker_geometry.h"
+#include "markers/marker_order.h"
 #include "sitemap/site_tiles.h"
 
 // The renderers are boxed: a file that uses one includes its header.

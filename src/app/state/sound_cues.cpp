@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "audio/audio_system.h"
+
 namespace vesk::app {
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "bus/bus_refusal.h"
 #include "bus/bus_queue.h"
 #include "core/box.h"
+#include "core/smart_ptr.h"
 #include "map_pack/pack_ref.h"
 #include "scatter/rock.h"
 #include "terrain/terrain.h"

@@ -1,6 +1,7 @@
 // World start: from the menu state to a built world in the application state, on the main
 // thread. The first playing frame then moves the world onto the simulation thread.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/env.h"
 #include "gpu/uniform_group.h"
 #include "hoppers/hopper_mesh.h"

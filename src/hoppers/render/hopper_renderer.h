@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "camera/camera.h"

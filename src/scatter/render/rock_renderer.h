@@ -2,6 +2,8 @@
 // The rocks on the GPU: one instanced draw of the rock mesh for the current rock set; between
 // rebuilds only the anchor-to-eye offset of the uniform block changes.
 
+#include <glm/mat4x4.hpp>
+
 #include "core/result.h"
 #include "gpu/layer.h"
 #include "gpu/scene_program.h"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "camera/camera.h"

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "core/env.h"
 #include "core/number_text.h"

@@ -1,6 +1,7 @@
 // The in-game screenshot: when the switches ask for one, the camera data written beside it,
 // where it goes, and the shot itself on a real GPU context on a hidden window.
 #include "app/frame/ingame_shot.h"
+#include "audio/audio_system.h"
 
 #include <gtest/gtest.h>
 
@@ -247,11 +248,11 @@ TEST_F(IngameShot, TheSwitchesActThroughTheStepOnce) {
 
 TEST_F(IngameShot, MenuFramesRunNoCues) {
     AppState& s = build();
-    s.audio.wind_volume = 0.7f;
-    s.audio.wind_target = 0.0f;
+    s.audio->wind_volume = 0.7f;
+    s.audio->wind_target = 0.0f;
     s.frame();
     EXPECT_FALSE(s.playing);
-    EXPECT_EQ(s.audio.wind_target, 0.0f);
+    EXPECT_EQ(s.audio->wind_target, 0.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A HUD frame with a selected warehouse drawn offscreen at 320×180: the panel's background
 // and its accent frame appear where the layout put them, within one colour step.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "audio/audio_system.h"
 #include "core/env.h"
 #include "core/log.h"
 #include "savegame/support.h"
@@ -23,7 +24,7 @@ TEST(SettingsPresses, MusicStepsStopAtTheirLimitsAndAllFourGainsFollow) {
     test::TempDataRoot root;
     log::Capture cap;
     AppState s;
-    s.audio.music_gain = audio::make_gain_cell(0.0f);
+    s.audio->music_gain = audio::make_gain_cell(0.0f);
     s.settings.music_vol = 95;
     s.settings.wind_vol = 30;
     s.settings.steps_vol = 70;
@@ -34,14 +35,14 @@ TEST(SettingsPresses, MusicStepsStopAtTheirLimitsAndAllFourGainsFollow) {
     ui_actions_settings_press(s, UiButton::SettingsVolMusicUp);
     EXPECT_EQ(s.settings.music_vol, 100);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: громкость музыки = 100%"));
-    EXPECT_FLOAT_EQ(s.audio.music_gain->load(), 1.0f);
-    EXPECT_FLOAT_EQ(s.audio.wind_volume, 0.3f);
-    EXPECT_FLOAT_EQ(s.audio.steps_volume, 0.7f);
-    EXPECT_FLOAT_EQ(s.audio.fx_volume, 0.2f);
+    EXPECT_FLOAT_EQ(s.audio->music_gain->load(), 1.0f);
+    EXPECT_FLOAT_EQ(s.audio->wind_volume, 0.3f);
+    EXPECT_FLOAT_EQ(s.audio->steps_volume, 0.7f);
+    EXPECT_FLOAT_EQ(s.audio->fx_volume, 0.2f);
     s.settings.fx_vol = 5;
     ui_actions_settings_press(s, UiButton::SettingsVolFxDown);
     EXPECT_EQ(s.settings.fx_vol, 0);
-    EXPECT_FLOAT_EQ(s.audio.fx_volume, 0.0f);
+    EXPECT_FLOAT_EQ(s.audio->fx_volume, 0.0f);
     EXPECT_TRUE(cap.contains("НАСТРОЙКИ: громкость эффектов = 0%"));
     EXPECT_EQ(settings::load(), s.settings);
 }
@@ -123,7 +124,7 @@ TEST(SettingsPresses, SwitchesTabsAndShadows) {
     ui_actions_settings_press(s, UiButton::MenuSettings);
     EXPECT_TRUE(s.settings_open);
     ui_actions_settings_press(s, UiButton::SettingsVolWindUp);  // no audio device: the volumes are kept all the same
-    EXPECT_FLOAT_EQ(s.audio.wind_volume, 0.2f);
+    EXPECT_FLOAT_EQ(s.audio->wind_volume, 0.2f);
     ui_actions_settings_press(s, UiButton::SettingsTabExperimental);
     EXPECT_EQ(s.settings_screen.tab, 3);
     ui_actions_settings_press(s, UiButton::SettingsShadowsBlobs);

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/ground_points.h"
+#include "audio/audio_system.h"
 #include "core/log.h"
 #include "hud/hud_digits.h"
 #include "menu/main_menu.h"
@@ -199,8 +200,8 @@ TEST(UiActions, QuitToTheMenuStopsTheGameAndKeepsTheMode) {
     s.follow_mode = true;
     s.frame_buildings = {ui_actions_building(BuildingKind::Reactor, 0)};
     s.selected_building = 0;
-    s.audio.wind_gain = audio::make_gain_cell(0.7f);
-    s.audio.engine_gain = audio::make_gain_cell(0.3f);
+    s.audio->wind_gain = audio::make_gain_cell(0.7f);
+    s.audio->engine_gain = audio::make_gain_cell(0.3f);
     ui_actions_press(s, UiButton::GameQuit);
     EXPECT_TRUE(s.quit_confirm);
     ui_actions_press(s, UiButton::GameQuitYes);
@@ -214,8 +215,8 @@ TEST(UiActions, QuitToTheMenuStopsTheGameAndKeepsTheMode) {
     EXPECT_FALSE(s.follow_mode);
     EXPECT_TRUE(s.frame_buildings.empty());
     EXPECT_FALSE(s.selected_building);
-    EXPECT_EQ(s.audio.wind_gain->load(), 0.0f);
-    EXPECT_EQ(s.audio.engine_gain->load(), 0.0f);
+    EXPECT_EQ(s.audio->wind_gain->load(), 0.0f);
+    EXPECT_EQ(s.audio->engine_gain->load(), 0.0f);
     EXPECT_EQ(s.game_mode, GameMode::AiVsAi);
 }
 

@@ -1,6 +1,7 @@
 // The frame's sound cues fed from snapshots: a silent audio system (no output) takes every
 // call, and its gains and cooldowns show what the frame asked for.
 #include "app/state/sound_cues.h"
+#include "audio/audio_system.h"
 
 #include <gtest/gtest.h>
 
@@ -185,17 +186,17 @@ TEST(SoundCues, TheMemorySurvivesANewGameWhereFewerPairsPlayNothing) {
     WorldSnapshot snap = units(4, 0.0f, 0);
     snap.fire_pairs = {{0, 1}, {2, 3}, {1, 0}};
     const CueView view{FOCUS, 35.0, false};
-    play_sound_cues(s.audio, s.sound_cue_state, snap, view);
-    EXPECT_EQ(s.audio.laser_cooldown, 0.125f);
+    play_sound_cues(*s.audio, s.sound_cue_state, snap, view);
+    EXPECT_EQ(s.audio->laser_cooldown, 0.125f);
     s.return_to_main_menu();
     EXPECT_EQ(s.sound_cue_state.lasers.beam_count, 3u);
-    audio::cue_frame_start(s.audio, 1.0f);
+    audio::cue_frame_start(*s.audio, 1.0f);
     snap.fire_pairs = {{0, 1}};
-    play_sound_cues(s.audio, s.sound_cue_state, snap, view);
-    EXPECT_EQ(s.audio.laser_cooldown, 0.0f);
+    play_sound_cues(*s.audio, s.sound_cue_state, snap, view);
+    EXPECT_EQ(s.audio->laser_cooldown, 0.0f);
     snap.fire_pairs = {{0, 1}, {2, 3}};
-    play_sound_cues(s.audio, s.sound_cue_state, snap, view);
-    EXPECT_EQ(s.audio.laser_cooldown, 0.125f);
+    play_sound_cues(*s.audio, s.sound_cue_state, snap, view);
+    EXPECT_EQ(s.audio->laser_cooldown, 0.125f);
 }
 
 TEST(SoundCues, ASecondFrameOfTheSameSizeReusesItsArrays) {

@@ -2,6 +2,7 @@
 // evaluation of the building shader at pixels chosen on flat, unanimated faces: the unpowered
 // warning, the translucent ghost and the construction rigging.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <glm/ext/matrix_clip_space.hpp>
