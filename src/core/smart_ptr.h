@@ -7,7 +7,6 @@
 
 #if __has_include(<bits/shared_ptr.h>)
 #include <bits/shared_ptr.h>
-
-#include "core/smart_ptr.h"
 #else
+#include <memory>
 #endif
