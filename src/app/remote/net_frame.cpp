@@ -140,7 +140,11 @@ void match_frame_step(AppState& app, const WorldSnapshot& snapshot) {
         if (match_end_due(app.match_end, snapshot.tick)) {
             std::fputs("матч показан — авто-выход\n", stderr);
             std::fflush(stderr);
-            std::exit(0);
+            // Through the loop's quit, not std::exit: the world's and the workers' threads are
+            // stopped before the process ends. Exiting from here ran the static destructors
+            // while those threads still ran, and one of them read freed memory.
+            app.quit = true;
+            return;
         }
         match_verdict_step(app, snapshot);
     }

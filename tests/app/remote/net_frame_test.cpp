@@ -68,7 +68,11 @@ TEST(MatchEndInTheFrame, TheLastUnitOfSideOneEndsTheGameOnceAndThreeHundredTicks
               "MATCH_RESULT winner=faction0 alive=9 enemy_alive=0 tick=5000\n");
     EXPECT_FALSE(match_end_due(s.match_end, 5300));
     EXPECT_TRUE(match_end_due(s.match_end, 5301));
-    EXPECT_EXIT(match_frame_step(s, alive(9, 0, 5301)), testing::ExitedWithCode(0), "матч показан — авто-выход");
+    // The process ends through the loop's quit (exit code 0), after its threads have stopped.
+    testing::internal::CaptureStderr();
+    match_frame_step(s, alive(9, 0, 5301));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "матч показан — авто-выход\n");
+    EXPECT_TRUE(s.quit);
 
     // Leaving the game forgets the end: the next game can end again.
     s.return_to_main_menu();
