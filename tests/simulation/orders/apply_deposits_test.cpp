@@ -5,33 +5,26 @@
 #include "core/log.h"
 #include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
+#include "simulation/order_site.h"
 
 using namespace vesk;
 
 namespace {
 
-const DVec3 APPLY_DEPOSITS_SITE = normalize(DVec3(0.3, 0.5, 0.8));
-
-DVec3 apply_deposits_at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(APPLY_DEPOSITS_SITE);
-    return offset_on_sphere(APPLY_DEPOSITS_SITE, b.east, b.north, east_m / R, north_m / R);
-}
-
 Simulation apply_deposits_empty_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(APPLY_DEPOSITS_SITE));
-    sim.units = UnitColumns{};
+    Simulation sim = order_site::empty_world();
     sim.seed = 424242;
     return sim;
 }
 
 size_t unit(Simulation& sim, uint8_t faction, double east_m) {
-    sim.spawn_unit(apply_deposits_at(east_m), apply_deposits_at(east_m), faction, 0.0);
+    sim.spawn_unit(order_site::at(east_m), order_site::at(east_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
 Deposit deposit(double east_m, int32_t cell, float max = 300.0f) {
     Deposit d;
-    d.normal = apply_deposits_at(east_m);
+    d.normal = order_site::at(east_m);
     d.radius_m = 15.0;
     d.max = max;
     d.amount = max;
@@ -40,7 +33,7 @@ Deposit deposit(double east_m, int32_t cell, float max = 300.0f) {
 }
 
 size_t building(Simulation& sim, BuildingKind k, double east_m, uint8_t faction) {
-    Building b = Building::create(k, apply_deposits_at(east_m), {0, 0, 1}, BuildingState::operational());
+    Building b = Building::create(k, order_site::at(east_m), {0, 0, 1}, BuildingState::operational());
     b.faction = faction;
     sim.buildings.push_back(b);
     sim.building_damage.push_back(0.0f);
@@ -94,22 +87,22 @@ TEST(SetDeposits, UnpairedExtractorListsLoseTheirBuildings) {
     sim.factions[0].extractor_deposits = {1, 0};
     sim.factions[0].extractor_buildings = {9};
     sim.deposit_obstacles_fixed = 1;
-    sim.deposit_obstacles = {Circle{APPLY_DEPOSITS_SITE, 1.0}};
+    sim.deposit_obstacles = {Circle{order_site::SITE, 1.0}};
     apply1(sim, cmd::SetDeposits{{}});
     EXPECT_EQ(sim.factions[0].extractor_deposits, (std::vector<uint64_t>{0}));
     EXPECT_TRUE(sim.factions[0].extractor_buildings.empty());
-    EXPECT_EQ(sim.deposit_obstacles, (std::vector<Circle>{Circle{APPLY_DEPOSITS_SITE, 1.0}}));
+    EXPECT_EQ(sim.deposit_obstacles, (std::vector<Circle>{Circle{order_site::SITE, 1.0}}));
 }
 
 TEST(RegenDeposits, SameFocusGivesTheSameListAndDugCellsComeBack) {
     Simulation sim = apply_deposits_empty_world();
-    apply1(sim, cmd::RegenDeposits{APPLY_DEPOSITS_SITE * 3.0, 3000.0});
+    apply1(sim, cmd::RegenDeposits{order_site::SITE * 3.0, 3000.0});
     const std::vector<Deposit> first = sim.deposits;
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first, simulation::generate_deposits(sim.seed, APPLY_DEPOSITS_SITE, 3000.0 / R));
+    EXPECT_EQ(first, simulation::generate_deposits(sim.seed, order_site::SITE, 3000.0 / R));
     sim.tick = 50;
     sim.depleted_cells[first[0].cell] = DepletedCell{10.0f, 50};
-    apply1(sim, cmd::RegenDeposits{APPLY_DEPOSITS_SITE, 3000.0});
+    apply1(sim, cmd::RegenDeposits{order_site::SITE, 3000.0});
     ASSERT_EQ(sim.deposits.size(), first.size());
     EXPECT_EQ(sim.deposits[0].amount, 10.0f);
     for (size_t i = 1; i < first.size(); i++) EXPECT_EQ(sim.deposits[i], first[i]) << i;
@@ -117,7 +110,7 @@ TEST(RegenDeposits, SameFocusGivesTheSameListAndDugCellsComeBack) {
 
 TEST(GatherAt, AppendsTheGeneratedDepositUnderThePoint) {
     Simulation sim = apply_deposits_empty_world();
-    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, apply_deposits_at(0), 2000.0 / R);
+    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, order_site::at(0), 2000.0 / R);
     ASSERT_FALSE(around.empty());
     const Deposit target = around.back();
     const size_t u = unit(sim, 0, 0);

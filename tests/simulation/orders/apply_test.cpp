@@ -10,28 +10,14 @@
 #include "core/log.h"
 #include "simulation/simulation.h"
 #include "simulation/state_hash.h"
+#include "simulation/order_site.h"
 
 using namespace vesk;
 
 namespace {
 
-const DVec3 APPLY_SITE = normalize(DVec3(0.3, 0.5, 0.8));
-
-// The point `east_m` metres east and `north_m` north of the site.
-DVec3 apply_at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(APPLY_SITE);
-    return offset_on_sphere(APPLY_SITE, b.east, b.north, east_m / R, north_m / R);
-}
-
-// A world without units; add them with unit().
-Simulation apply_empty_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(APPLY_SITE));
-    sim.units = UnitColumns{};
-    return sim;
-}
-
 size_t apply_unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
-    sim.spawn_unit(apply_at(east_m, north_m), apply_at(east_m, north_m), faction, 0.0);
+    sim.spawn_unit(order_site::at(east_m, north_m), order_site::at(east_m, north_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
@@ -58,13 +44,13 @@ TEST(ApplySelect, OtherSidesUnitsOnlyInMatchModeOrUnderSideZerosCommander) {
         {"side 0 driven by its commander", false, true, true},
     };
     for (const Case& k : cases) {
-        Simulation sim = apply_empty_world();
+        Simulation sim = order_site::empty_world();
         const size_t own = apply_unit(sim, 0, 0);
         const size_t other = apply_unit(sim, 1, 10);
         const size_t dead = apply_unit(sim, 0, 20);
         sim.units.state[dead] = UNIT_DEAD;
         sim.match_mode = k.match_mode ? 1 : 0;
-        if (k.side0_ai) sim.ai_commanders[0] = AiCommander::create(5, APPLY_SITE, false);
+        if (k.side0_ai) sim.ai_commanders[0] = AiCommander::create(5, order_site::SITE, false);
         apply_apply1(sim, cmd::Select{{static_cast<uint32_t>(own), static_cast<uint32_t>(other),
                                  static_cast<uint32_t>(dead), 999},
                                 false});
@@ -75,7 +61,7 @@ TEST(ApplySelect, OtherSidesUnitsOnlyInMatchModeOrUnderSideZerosCommander) {
 }
 
 TEST(ApplySelect, AdditiveKeepsAndReplacingClears) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const size_t a = apply_unit(sim, 0, 0);
     const size_t b = apply_unit(sim, 0, 10);
     apply_apply1(sim, cmd::Select{{static_cast<uint32_t>(a)}, false});
@@ -92,7 +78,7 @@ TEST(ApplySelect, AdditiveKeepsAndReplacingClears) {
 
 TEST(ApplyAttack, OwnSideOrdersNobodyAndDeclaresNoWar) {
     log::Capture cap;
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const size_t a = apply_unit(sim, 0, 0);
     const size_t b = apply_unit(sim, 0, 10);
     sim.units.selected[a] = 1;
@@ -106,7 +92,7 @@ TEST(ApplyAttack, OwnSideOrdersNobodyAndDeclaresNoWar) {
 
 TEST(ApplyAttack, OrdersOnlyTheOtherSideAndLogsTheWarOnce) {
     log::Capture cap;
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     sim.tick = 77;
     const size_t mine = apply_unit(sim, 0, 0);
     const size_t theirs = apply_unit(sim, 1, 30);
@@ -131,7 +117,7 @@ TEST(ApplyAttack, OrdersOnlyTheOtherSideAndLogsTheWarOnce) {
 
     // Every later reason finds the war declared and logs nothing.
     apply_apply1(sim, cmd::DeclareWar{1});
-    apply_apply1(sim, cmd::SetEnemyAi{APPLY_SITE, APPLY_SITE, APPLY_SITE, true});
+    apply_apply1(sim, cmd::SetEnemyAi{order_site::SITE, order_site::SITE, order_site::SITE, true});
     apply_apply1(sim, cmd::MatchAttack{0, {static_cast<uint32_t>(mine)}, static_cast<uint32_t>(target)});
     EXPECT_EQ(count_lines(cap, "ВОЙНА"), 1u);
 }
@@ -154,12 +140,12 @@ TEST(ApplyAttack, CommanderAttacksNeedOwnUnitsAndAnEnemy) {
     };
     for (const Case& k : cases) {
         log::Capture cap;
-        Simulation sim = apply_empty_world();
+        Simulation sim = order_site::empty_world();
         apply_unit(sim, 0, 0);
         apply_unit(sim, 1, 20);
         apply_unit(sim, 1, 30);
         sim.units.state[2] = UNIT_DEAD;
-        Building b = Building::create(BuildingKind::Reactor, apply_at(100), {0, 0, 1}, BuildingState::operational());
+        Building b = Building::create(BuildingKind::Reactor, order_site::at(100), {0, 0, 1}, BuildingState::operational());
         b.faction = 1;
         sim.buildings.push_back(b);
         sim.building_damage.push_back(0.0f);
@@ -184,18 +170,18 @@ TEST(ApplyAttack, WarReasonsNameTheirInitiator) {
     };
     const Case cases[] = {
         {cmd::DeclareWar{7}, "ВОЙНА: инициатор — сторона 7, причина — решение командира (тик 3)"},
-        {cmd::SetEnemyAi{APPLY_SITE, APPLY_SITE, APPLY_SITE, true}, "ВОЙНА: инициатор — сторона 1, причина — команда SetEnemyAi (тик 3)"},
+        {cmd::SetEnemyAi{order_site::SITE, order_site::SITE, order_site::SITE, true}, "ВОЙНА: инициатор — сторона 1, причина — команда SetEnemyAi (тик 3)"},
     };
     for (const Case& k : cases) {
         log::Capture cap;
-        Simulation sim = apply_empty_world();
+        Simulation sim = order_site::empty_world();
         sim.tick = 3;
         apply_apply1(sim, k.command);
         EXPECT_TRUE(cap.contains(k.line)) << k.line;
     }
     // The avatar's shot names the avatar's side.
     log::Capture cap;
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const size_t u = apply_unit(sim, 1, 0);
     apply_apply1(sim, cmd::AvatarFire{static_cast<uint32_t>(u)});
     EXPECT_EQ(sim.war, 0);  // not an avatar yet
@@ -207,8 +193,8 @@ TEST(ApplyAttack, WarReasonsNameTheirInitiator) {
 
 TEST(ApplyDebugSpawn, CapsAt4096AndASecondCallContinuesTheSpiral) {
     log::Capture cap;
-    Simulation sim = apply_empty_world();
-    const DVec3 c = apply_at(0);
+    Simulation sim = order_site::empty_world();
+    const DVec3 c = order_site::at(0);
     apply_apply1(sim, cmd::DebugSpawn{c, 5000, 0});
     ASSERT_EQ(sim.units.size(), 4096u);
     EXPECT_TRUE(cap.contains("BUS DebugSpawn: +4096 тессарин у центра (спираль с 0), всего 4096 (тик 0)"));
@@ -232,12 +218,12 @@ TEST(ApplyDebugSpawn, CapsAt4096AndASecondCallContinuesTheSpiral) {
 
 TEST(ApplyDebugSpawn, DeadUnitsDoNotTakeSpiralPlaces) {
     log::Capture cap;
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     apply_unit(sim, 0, 0);
     apply_unit(sim, 0, 1);
     apply_unit(sim, 1, 300);  // beyond 260 m
     sim.units.state[1] = UNIT_DEAD;
-    apply_apply1(sim, cmd::DebugSpawn{apply_at(0), 1, 0});
+    apply_apply1(sim, cmd::DebugSpawn{order_site::at(0), 1, 0});
     EXPECT_TRUE(cap.contains("(спираль с 1), всего 4 (тик 0)"));
 }
 
@@ -255,37 +241,37 @@ TEST(ApplyUntrusted, UnsoundNumbersAreRefusedWithAWarnLine) {
         cmd::Move{zero},
         cmd::Move{DVec3(nan, 1.0, 0.0)},
         cmd::MatchOrder{0, {0}, DVec3(inf, 0.0, 0.0)},
-        cmd::SetBuildings{{{APPLY_SITE, nan}}},
+        cmd::SetBuildings{{{order_site::SITE, nan}}},
         cmd::SetBuildings{{{zero, 1e-6}}},
-        cmd::SetBuildSites{0, {APPLY_SITE, zero}},
+        cmd::SetBuildSites{0, {order_site::SITE, zero}},
         cmd::SetColonyEconomy{0, 1.0f, fnan, 0.0f, 0.0f, 0.0f},
-        cmd::SetFactories{0, {{APPLY_SITE, zero}}},
-        cmd::QueueTessarin{0, APPLY_SITE, zero},
+        cmd::SetFactories{0, {{order_site::SITE, zero}}},
+        cmd::QueueTessarin{0, order_site::SITE, zero},
         cmd::QueueTessarin{0, zero, DVec3(nan, 0.0, 0.0)},
         cmd::UnqueueTessarin{0, DVec3(0.0, inf, 0.0)},
-        cmd::SetWarehouses{0, {APPLY_SITE}, finf},
+        cmd::SetWarehouses{0, {order_site::SITE}, finf},
         cmd::SetDeposits{{negative_max}},
         cmd::SetDeposits{{nan_normal}},
         cmd::RegenDeposits{zero, 1000.0},
-        cmd::RegenDeposits{APPLY_SITE, nan},
+        cmd::RegenDeposits{order_site::SITE, nan},
         cmd::SetWorkshops{0, {{zero, true, 2}}},
-        cmd::SetEnemyAi{APPLY_SITE, APPLY_SITE, zero, true},
+        cmd::SetEnemyAi{order_site::SITE, order_site::SITE, zero, true},
         cmd::GatherAt{0, {0}, {0, 0}, zero},
-        cmd::AiCameraLook{0, APPLY_SITE, nan},
+        cmd::AiCameraLook{0, order_site::SITE, nan},
         cmd::AiCameraLook{1, zero, 100.0},
         cmd::GrantResources{0, fnan, 0.0f, 0.0f},
         cmd::GrantResources{1, 0.0f, 0.0f, -finf},
         cmd::DebugSpawn{zero, 10, 0},
         cmd::AvatarCtl{0, 1, 0, finf, 0.0f},
         cmd::AvatarCtl{0, 1, 0, 0.0f, fnan},
-        cmd::PlaceBuilding{0, BuildingKind::Reactor, APPLY_SITE, zero},
+        cmd::PlaceBuilding{0, BuildingKind::Reactor, order_site::SITE, zero},
         cmd::HopperLaunch{0, zero},
         cmd::HopperCtl{0, 0.0f, 0.0f, 0.0f, fnan, 0.0f},
         cmd::SetBuildingRally{0, 0, zero},
     };
     for (const Command& c : cases) {
         log::Capture cap;
-        Simulation sim = apply_empty_world();
+        Simulation sim = order_site::empty_world();
         apply_unit(sim, 0, 0);
         sim.units.selected[0] = 1;
         const uint64_t before = state_hash(sim);
@@ -299,7 +285,7 @@ TEST(ApplyUntrusted, UnsoundNumbersAreRefusedWithAWarnLine) {
 }
 
 TEST(ApplyUntrusted, SoundBoundaryValuesPass) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     apply_unit(sim, 0, 0);
     sim.apply(std::vector<Command>{
         cmd::GrantResources{0, -1000.0f, 0.0f, 0.0f},                // negative grants subtract
@@ -321,7 +307,7 @@ TEST(ApplyLogged, TraceLineNamesTheOriginAndTheCommand) {
     const auto old_level = lg.level();
     lg.set_level(log::Level::trace);
     log::Capture cap;
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     sim.apply_logged(std::vector<std::pair<Command, CommandOrigin>>{{cmd::DeclareWar{1}, CommandOrigin::ai(1)},
                                                                     {cmd::SetMatchMode{true}, CommandOrigin::pc()}});
     lg.set_level(old_level);
@@ -336,7 +322,7 @@ TEST(ApplyLogged, TraceLineNamesTheOriginAndTheCommand) {
 }
 
 TEST(ApplySettings, FactionBytesPickSidesAndStancesOnlyForZeroAndOne) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const auto stance = sim.aggressive_stance;
     apply_apply1(sim, cmd::FactionStance{2, false});
     EXPECT_EQ(sim.aggressive_stance, stance);
@@ -366,9 +352,9 @@ TEST(ApplySettings, WarehouseColoniesFromCapacity) {
         {0, 5000.0f, {}},
     };
     for (const Case& k : cases) {
-        Simulation sim = apply_empty_world();
+        Simulation sim = order_site::empty_world();
         std::vector<DVec3> pos;
-        for (size_t i = 0; i < k.positions; i++) pos.push_back(apply_at(100.0 * static_cast<double>(i)) * 3.0);
+        for (size_t i = 0; i < k.positions; i++) pos.push_back(order_site::at(100.0 * static_cast<double>(i)) * 3.0);
         apply_apply1(sim, cmd::SetWarehouses{1, pos, k.capacity});
         const FactionState& f = sim.factions[1];
         EXPECT_EQ(f.colony_kinds, k.kinds) << k.capacity;
@@ -384,20 +370,20 @@ TEST(ApplySettings, WarehouseColoniesFromCapacity) {
 }
 
 TEST(ApplySettings, ObstaclesFactoriesAndExtractors) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     apply_unit(sim, 0, 0);
     sim.units.contacts_built[0] = 1;
-    sim.pre_obstacles = {Circle{apply_at(1), 1e-6}};
-    sim.post_obstacles = {Circle{apply_at(2), 2e-6}};
-    apply_apply1(sim, cmd::SetBuildings{{{apply_at(3) * 2.0, 3e-6}}});
+    sim.pre_obstacles = {Circle{order_site::at(1), 1e-6}};
+    sim.post_obstacles = {Circle{order_site::at(2), 2e-6}};
+    apply_apply1(sim, cmd::SetBuildings{{{order_site::at(3) * 2.0, 3e-6}}});
     ASSERT_EQ(sim.obstacles.size(), 3u);
     EXPECT_EQ(sim.obstacles[0].radius, 1e-6);
-    EXPECT_NEAR(glm::length(sim.obstacles[1].centre - apply_at(3)), 0.0, 1e-15);
+    EXPECT_NEAR(glm::length(sim.obstacles[1].centre - order_site::at(3)), 0.0, 1e-15);
     EXPECT_EQ(sim.obstacles[1].radius, 3e-6);
     EXPECT_EQ(sim.obstacles[2].radius, 2e-6);
     EXPECT_EQ(sim.units.contacts_built[0], 0);
 
-    apply_apply1(sim, cmd::SetFactories{0, {{apply_at(10) * 5.0, apply_at(20)}, {apply_at(30), apply_at(40)}}});
+    apply_apply1(sim, cmd::SetFactories{0, {{order_site::at(10) * 5.0, order_site::at(20)}, {order_site::at(30), order_site::at(40)}}});
     const FactionState& f = sim.factions[0];
     ASSERT_EQ(f.factory_gates.size(), 2u);
     EXPECT_NEAR(glm::length(f.factory_gates[0]), 1.0, 1e-15);
@@ -413,9 +399,9 @@ TEST(ApplySettings, ObstaclesFactoriesAndExtractors) {
 }
 
 TEST(ApplySettings, BuildingSettingsByKindAndFaction) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const auto add = [&](BuildingKind k, uint8_t faction) {
-        Building b = Building::create(k, apply_at(100.0 * static_cast<double>(sim.buildings.size())), {0, 0, 1},
+        Building b = Building::create(k, order_site::at(100.0 * static_cast<double>(sim.buildings.size())), {0, 0, 1},
                                       BuildingState::operational());
         b.faction = faction;
         sim.buildings.push_back(b);
@@ -442,18 +428,18 @@ TEST(ApplySettings, BuildingSettingsByKindAndFaction) {
     apply_apply1(sim, cmd::SetBuildingEnabled{0, ex, false});  // not a factory kind
     EXPECT_EQ(sim.buildings[ex].enabled, 1);
 
-    apply_apply1(sim, cmd::SetBuildingRally{0, reactor, apply_at(5)});
+    apply_apply1(sim, cmd::SetBuildingRally{0, reactor, order_site::at(5)});
     EXPECT_FALSE(sim.buildings[reactor].rally.has_value());
-    apply_apply1(sim, cmd::SetBuildingRally{0, factory, apply_at(5) * 2.0});
+    apply_apply1(sim, cmd::SetBuildingRally{0, factory, order_site::at(5) * 2.0});
     ASSERT_TRUE(sim.buildings[factory].rally.has_value());
-    EXPECT_NEAR(glm::length(*sim.buildings[factory].rally - apply_at(5)), 0.0, 1e-15);
+    EXPECT_NEAR(glm::length(*sim.buildings[factory].rally - order_site::at(5)), 0.0, 1e-15);
     apply_apply1(sim, cmd::SetBuildingRally{0, factory, std::nullopt});
     EXPECT_FALSE(sim.buildings[factory].rally.has_value());
-    apply_apply1(sim, cmd::SetBuildingRally{0, 99, apply_at(5)});  // out of range: nothing
+    apply_apply1(sim, cmd::SetBuildingRally{0, 99, order_site::at(5)});  // out of range: nothing
 }
 
 TEST(ApplyAvatar, TakesOverTurnsPitchesAndReleases) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const size_t u = apply_unit(sim, 0, 0);
     sim.units.attack_unit[u] = 3;
     sim.units.group[u] = 2;
@@ -492,14 +478,14 @@ TEST(ApplyAvatar, TakesOverTurnsPitchesAndReleases) {
 }
 
 TEST(ApplyControl, EnemyAiSwitchAndSpawnTimer) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     sim.tick = 1000;
-    apply_apply1(sim, cmd::SetEnemyAi{apply_at(1) * 4.0, apply_at(2), apply_at(3), false});
+    apply_apply1(sim, cmd::SetEnemyAi{order_site::at(1) * 4.0, order_site::at(2), order_site::at(3), false});
     EXPECT_EQ(sim.enemy_ai_on, 0);
     EXPECT_EQ(sim.war, 0);
-    EXPECT_NEAR(glm::length(sim.enemy_gate - apply_at(1)), 0.0, 1e-15);
+    EXPECT_NEAR(glm::length(sim.enemy_gate - order_site::at(1)), 0.0, 1e-15);
     EXPECT_EQ(sim.enemy_next_spawn_tick, 1090u);
-    apply_apply1(sim, cmd::SetEnemyAi{apply_at(1), apply_at(2), apply_at(3), true});
+    apply_apply1(sim, cmd::SetEnemyAi{order_site::at(1), order_site::at(2), order_site::at(3), true});
     EXPECT_EQ(sim.enemy_ai_on, 1);
     EXPECT_EQ(sim.war, 1);
 }
@@ -507,7 +493,7 @@ TEST(ApplyControl, EnemyAiSwitchAndSpawnTimer) {
 namespace {
 
 size_t main_base(Simulation& sim, double east_m, uint8_t faction, uint32_t colony, bool operational = true) {
-    Building b = Building::create(BuildingKind::MainBase, apply_at(east_m), {0, 0, 1},
+    Building b = Building::create(BuildingKind::MainBase, order_site::at(east_m), {0, 0, 1},
                                   operational ? BuildingState::operational() : BuildingState::construction(0.5f));
     b.faction = faction;
     b.colony_id = colony;
@@ -519,7 +505,7 @@ size_t main_base(Simulation& sim, double east_m, uint8_t faction, uint32_t colon
 }  // namespace
 
 TEST(ApplyMove, SelectedUnitsOfEverySideWalkAndTakeTheirSidesNearestColony) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     main_base(sim, 1000, 0, 5);
     main_base(sim, 150, 0, 6, false);  // under construction: not a home
     main_base(sim, 120, 0, 0);         // no colony id
@@ -539,39 +525,39 @@ TEST(ApplyMove, SelectedUnitsOfEverySideWalkAndTakeTheirSidesNearestColony) {
     // Selecting and moving in one list moves the newly selected units (side 1's unit was
     // selected in match mode).
     sim.units.selected[b] = 1;
-    sim.apply(std::vector<Command>{cmd::Select{{static_cast<uint32_t>(a)}, true}, cmd::Move{apply_at(100) * 7.0}});
+    sim.apply(std::vector<Command>{cmd::Select{{static_cast<uint32_t>(a)}, true}, cmd::Move{order_site::at(100) * 7.0}});
     EXPECT_EQ(sim.units.home_colony[a], 8u);
     EXPECT_EQ(sim.units.home_colony[b], 9u);
     EXPECT_EQ(sim.units.gather_deposit[a], -1);
     for (const size_t u : {a, b}) {
         EXPECT_EQ(sim.units.has_move[u], 1) << u;
         EXPECT_NE(sim.units.group[u], 0u) << u;
-        EXPECT_LT(ground_distance_m(sim.units.group_target[u], apply_at(100)), 1e-6) << u;
+        EXPECT_LT(ground_distance_m(sim.units.group_target[u], order_site::at(100)), 1e-6) << u;
     }
     EXPECT_EQ(sim.units.get(idle), idle_before);
     EXPECT_EQ(sim.units.get(dead), dead_before);
 }
 
 TEST(ApplyMove, NothingSelectedOrNoOwnUnitsChangesNothing) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     apply_unit(sim, 0, 0);
     apply_unit(sim, 1, 10);
     const uint64_t before = state_hash(sim);
-    apply_apply1(sim, cmd::Move{apply_at(50)});
+    apply_apply1(sim, cmd::Move{order_site::at(50)});
     EXPECT_EQ(state_hash(sim), before);
-    apply_apply1(sim, cmd::MatchOrder{0, {1, 5}, apply_at(50)});  // side 1's unit and one beyond the table
+    apply_apply1(sim, cmd::MatchOrder{0, {1, 5}, order_site::at(50)});  // side 1's unit and one beyond the table
     EXPECT_EQ(state_hash(sim), before);
 }
 
 TEST(ApplyMove, CommanderOrderMovesListedOwnUnitsHomeToTheCommandSidesColony) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     main_base(sim, 100, 1, 4);
     main_base(sim, 90, 0, 2);
     const size_t mine = apply_unit(sim, 1, 0);
     const size_t other = apply_unit(sim, 0, 5);
     sim.units.attack_unit[mine] = 1;
     const auto other_before = sim.units.get(other);
-    apply_apply1(sim, cmd::MatchOrder{1, {static_cast<uint32_t>(mine), static_cast<uint32_t>(other)}, apply_at(100)});
+    apply_apply1(sim, cmd::MatchOrder{1, {static_cast<uint32_t>(mine), static_cast<uint32_t>(other)}, order_site::at(100)});
     EXPECT_EQ(sim.units.home_colony[mine], 4u);
     EXPECT_EQ(sim.units.attack_unit[mine], -1);
     EXPECT_EQ(sim.units.has_move[mine], 1);
@@ -579,10 +565,10 @@ TEST(ApplyMove, CommanderOrderMovesListedOwnUnitsHomeToTheCommandSidesColony) {
 }
 
 TEST(ApplySettings, BuildSitesAndWorkshopsFollowTheSideByte) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     const size_t builder = apply_unit(sim, 1, 0);
     const size_t own = apply_unit(sim, 0, 10);
-    sim.factions[1].build_sites = {apply_at(50)};
+    sim.factions[1].build_sites = {order_site::at(50)};
     sim.factions[1].build_site_ready = {1};
     sim.units.build_site[builder] = 0;
     sim.units.build_site[own] = 0;
@@ -591,7 +577,7 @@ TEST(ApplySettings, BuildSitesAndWorkshopsFollowTheSideByte) {
     EXPECT_EQ(sim.units.build_site[builder], -1);
     EXPECT_EQ(sim.units.build_site[own], 0);  // side 0's unit keeps its site
 
-    apply_apply1(sim, cmd::SetWorkshops{1, {{apply_at(60) * 2.0, true, 3}, {apply_at(70), false, 1}}});
+    apply_apply1(sim, cmd::SetWorkshops{1, {{order_site::at(60) * 2.0, true, 3}, {order_site::at(70), false, 1}}});
     const FactionState& f = sim.factions[1];
     ASSERT_EQ(f.workshops.size(), 2u);
     EXPECT_NEAR(glm::length(f.workshops[0]), 1.0, 1e-15);
@@ -600,14 +586,14 @@ TEST(ApplySettings, BuildSitesAndWorkshopsFollowTheSideByte) {
 }
 
 TEST(ApplyDispatch, ApplicationCommandsLeaveTheWorldAlone) {
-    Simulation sim = apply_empty_world();
+    Simulation sim = order_site::empty_world();
     apply_unit(sim, 0, 0);
     sim.units.selected[0] = 1;
     const uint64_t before = state_hash(sim);
     log::Capture cap;
-    sim.apply(std::vector<Command>{cmd::DemolishAt{0, APPLY_SITE}, cmd::LlmInput{2, "key"}, cmd::CameraZoom{2.0},
+    sim.apply(std::vector<Command>{cmd::DemolishAt{0, order_site::SITE}, cmd::LlmInput{2, "key"}, cmd::CameraZoom{2.0},
                                    cmd::CameraFocus{DVec3(0.0)}, cmd::BuildConfirm{},
-                                   cmd::BuildAt{0, BuildingKind::Reactor, APPLY_SITE}});
+                                   cmd::BuildAt{0, BuildingKind::Reactor, order_site::SITE}});
     EXPECT_EQ(state_hash(sim), before);
     EXPECT_TRUE(cap.lines().empty());  // not refused either: they are simply not the world's
 }

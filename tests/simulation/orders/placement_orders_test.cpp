@@ -9,27 +9,20 @@
 #include "core/log.h"
 #include "simulation/production/deposits.h"
 #include "simulation/simulation.h"
+#include "simulation/order_site.h"
 
 using namespace vesk;
 
 namespace {
 
-const DVec3 PLACEMENT_ORDERS_SITE = normalize(DVec3(0.3, 0.5, 0.8));
-
-DVec3 placement_orders_at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(PLACEMENT_ORDERS_SITE);
-    return offset_on_sphere(PLACEMENT_ORDERS_SITE, b.east, b.north, east_m / R, north_m / R);
-}
-
 Simulation placement_orders_empty_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(PLACEMENT_ORDERS_SITE));
-    sim.units = UnitColumns{};
+    Simulation sim = order_site::empty_world();
     sim.deposits.clear();
     return sim;
 }
 
 size_t placement_orders_unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
-    sim.spawn_unit(placement_orders_at(east_m, north_m), placement_orders_at(east_m, north_m), faction, 0.0);
+    sim.spawn_unit(order_site::at(east_m, north_m), order_site::at(east_m, north_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
@@ -87,14 +80,14 @@ TEST(PlaceBuilding, RefusalsComeInTheirOrder) {
         Simulation sim = placement_orders_empty_world();
         sim.tick = 321;
         placement_orders_unit(sim, 0, k.unit_east_m);
-        if (k.base_east_m) placement_orders_building(sim, BuildingKind::MainBase, 0, placement_orders_at(*k.base_east_m), k.base_finished);
-        if (k.enemy_east_m) placement_orders_building(sim, BuildingKind::Warehouse, 1, placement_orders_at(*k.enemy_east_m));
+        if (k.base_east_m) placement_orders_building(sim, BuildingKind::MainBase, 0, order_site::at(*k.base_east_m), k.base_finished);
+        if (k.enemy_east_m) placement_orders_building(sim, BuildingKind::Warehouse, 1, order_site::at(*k.enemy_east_m));
         sim.factions[0].resources.metal = k.metal;
         const size_t before = sim.buildings.size();
         const Resources res = sim.factions[0].resources;
 
         log::Capture cap;
-        placement_orders_apply1(sim, placement_orders_place(k.kind, placement_orders_at(0.0)));
+        placement_orders_apply1(sim, placement_orders_place(k.kind, order_site::at(0.0)));
 
         const std::string name(debug_name(k.kind));
         if (k.refusal == nullptr) {
@@ -116,12 +109,12 @@ TEST(PlaceBuilding, RefusalsComeInTheirOrder) {
 TEST(PlaceBuilding, AcceptedSiteIsPaidWithinTheSlackAndLaidOut) {
     Simulation sim = placement_orders_empty_world();
     placement_orders_unit(sim, 0, 10.0);
-    placement_orders_building(sim, BuildingKind::MainBase, 0, placement_orders_at(-100.0));
+    placement_orders_building(sim, BuildingKind::MainBase, 0, order_site::at(-100.0));
     sim.factions[0].resources.metal = 39.995f;  // a Fabricator costs 40 metal and 40 regolith
     sim.factions[0].resources.regolith = 100.0f;
     const DVec3 heading(0.0, 0.0, 2.0);
 
-    placement_orders_apply1(sim, cmd::PlaceBuilding{0, BuildingKind::Fabricator, placement_orders_at(0.0) * 3.0, heading});
+    placement_orders_apply1(sim, cmd::PlaceBuilding{0, BuildingKind::Fabricator, order_site::at(0.0) * 3.0, heading});
 
     ASSERT_EQ(sim.buildings.size(), 2u);
     EXPECT_FLOAT_EQ(sim.factions[0].resources.metal, 39.995f - 40.0f);
@@ -130,7 +123,7 @@ TEST(PlaceBuilding, AcceptedSiteIsPaidWithinTheSlackAndLaidOut) {
     const Building& b = sim.buildings[1];
     EXPECT_TRUE(b.state.is_construction());
     EXPECT_EQ(b.state.progress, 0.0f);
-    EXPECT_LT(glm::length(b.normal - placement_orders_at(0.0)), 1e-15);
+    EXPECT_LT(glm::length(b.normal - order_site::at(0.0)), 1e-15);
     EXPECT_EQ(b.heading, DVec3(0.0, 0.0, 1.0));
     EXPECT_EQ(b.health, 700.0f);
     EXPECT_EQ(b.carriers, 2u);
@@ -144,7 +137,7 @@ TEST(PlaceBuilding, AcceptedSiteIsPaidWithinTheSlackAndLaidOut) {
 TEST(PlaceBuilding, AnExtractorNeedsADepositAndBringsItIntoTheList) {
     Simulation sim = placement_orders_empty_world();
     // A deposit of the world's seed some way from the site, not yet in the world's list.
-    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, PLACEMENT_ORDERS_SITE, 3000.0 / R);
+    const std::vector<Deposit> around = simulation::generate_deposits(sim.seed, order_site::SITE, 3000.0 / R);
     ASSERT_FALSE(around.empty());
     const Deposit d = around.front();
     const TangentBasis tb = tangent_basis(d.normal);
@@ -178,7 +171,7 @@ TEST(RemoveBuilding, RefundsHalfOrThreeQuartersOfTheCost) {
     for (const bool finished : {true, false}) {
         Simulation sim = placement_orders_empty_world();
         sim.factions[0].resources = Resources{100.0f, 100.0f, 0.0f, 0.0f};
-        placement_orders_building(sim, BuildingKind::Warehouse, 0, placement_orders_at(0.0), finished);
+        placement_orders_building(sim, BuildingKind::Warehouse, 0, order_site::at(0.0), finished);
         log::Capture cap;
         placement_orders_apply1(sim, cmd::RemoveBuilding{0, 0});
         EXPECT_TRUE(sim.buildings.empty());
@@ -192,7 +185,7 @@ TEST(RemoveBuilding, RefundsHalfOrThreeQuartersOfTheCost) {
 
 TEST(RemoveBuilding, WrongIndexOrOtherSidesBuildingChangesNothing) {
     Simulation sim = placement_orders_empty_world();
-    placement_orders_building(sim, BuildingKind::Warehouse, 1, placement_orders_at(0.0));
+    placement_orders_building(sim, BuildingKind::Warehouse, 1, order_site::at(0.0));
     const Resources before = sim.factions[0].resources;
     log::Capture cap;
     placement_orders_apply1(sim, cmd::RemoveBuilding{0, 0});
@@ -204,7 +197,7 @@ TEST(RemoveBuilding, WrongIndexOrOtherSidesBuildingChangesNothing) {
 
 TEST(RemoveBuilding, AttackOrdersFollowTheBuildingsThatMoveDown) {
     Simulation sim = placement_orders_empty_world();
-    for (int i = 0; i < 6; i++) placement_orders_building(sim, BuildingKind::Reactor, 0, placement_orders_at(100.0 * i));
+    for (int i = 0; i < 6; i++) placement_orders_building(sim, BuildingKind::Reactor, 0, order_site::at(100.0 * i));
     const size_t on5 = placement_orders_unit(sim, 1, 10.0, 30.0);
     const size_t on3 = placement_orders_unit(sim, 1, 20.0, 30.0);
     const size_t on1 = placement_orders_unit(sim, 1, 30.0, 30.0);
@@ -215,7 +208,7 @@ TEST(RemoveBuilding, AttackOrdersFollowTheBuildingsThatMoveDown) {
     placement_orders_apply1(sim, cmd::RemoveBuilding{0, 3});
 
     ASSERT_EQ(sim.buildings.size(), 5u);
-    EXPECT_LT(glm::length(sim.buildings[3].normal - placement_orders_at(400.0)), 1e-15);
+    EXPECT_LT(glm::length(sim.buildings[3].normal - order_site::at(400.0)), 1e-15);
     EXPECT_EQ(sim.units.attack_building[on5], 4);
     EXPECT_EQ(sim.units.attack_building[on3], -1);
     EXPECT_EQ(sim.units.attack_building[on1], 1);

@@ -7,29 +7,22 @@
 
 #include "core/log.h"
 #include "simulation/simulation.h"
+#include "simulation/order_site.h"
 
 using namespace vesk;
 
 namespace {
 
-const DVec3 SCRIPTED_ENEMY_SITE = normalize(DVec3(0.3, 0.5, 0.8));
-
-DVec3 scripted_enemy_at(double east_m, double north_m = 0.0) {
-    const TangentBasis b = tangent_basis(SCRIPTED_ENEMY_SITE);
-    return offset_on_sphere(SCRIPTED_ENEMY_SITE, b.east, b.north, east_m / R, north_m / R);
-}
-
 // A world without units whose enemy base stands at SITE.
 Simulation enemy_world() {
-    Simulation sim = Simulation::create(0, 5, glm::vec3(SCRIPTED_ENEMY_SITE));
-    sim.units = UnitColumns{};
+    Simulation sim = order_site::empty_world();
     sim.scripted_enemy = 1;
-    sim.enemy_base = SCRIPTED_ENEMY_SITE;
+    sim.enemy_base = order_site::SITE;
     return sim;
 }
 
 size_t scripted_enemy_unit(Simulation& sim, uint8_t faction, double east_m, double north_m = 0.0) {
-    sim.spawn_unit(scripted_enemy_at(east_m, north_m), scripted_enemy_at(east_m, north_m), faction, 0.0);
+    sim.spawn_unit(order_site::at(east_m, north_m), order_site::at(east_m, north_m), faction, 0.0);
     return sim.units.size() - 1;
 }
 
@@ -45,8 +38,8 @@ void factory(Simulation& sim, const DVec3& p, bool finished) {
 std::pair<uint64_t, size_t> spawn_at(uint64_t tick, size_t alive) {
     Simulation sim = enemy_world();
     sim.enemy_ai_on = 1;
-    sim.enemy_gate = scripted_enemy_at(0.0, 11.0);
-    sim.enemy_rally = scripted_enemy_at(0.0, 21.0);
+    sim.enemy_gate = order_site::at(0.0, 11.0);
+    sim.enemy_rally = order_site::at(0.0, 21.0);
     for (size_t k = 0; k < alive; k++) scripted_enemy_unit(sim, 1, 100.0 + 5.0 * k);
     sim.tick = tick;
     sim.enemy_next_spawn_tick = tick;
@@ -81,8 +74,8 @@ TEST(EnemyWaves, NextUnitComesSoonerWhileFewAreAlive) {
 TEST(EnemyWaves, SpawnedUnitAppearsAtTheGateWalkingToTheRally) {
     Simulation sim = enemy_world();
     sim.enemy_ai_on = 1;
-    sim.enemy_gate = scripted_enemy_at(0.0, 11.0);
-    sim.enemy_rally = scripted_enemy_at(0.0, 21.0);
+    sim.enemy_gate = order_site::at(0.0, 11.0);
+    sim.enemy_rally = order_site::at(0.0, 21.0);
     sim.tick = 200;
     sim.enemy_next_spawn_tick = 201;
     sim.run_enemy_waves();
@@ -140,8 +133,8 @@ TEST(EnemyScript, TheFirstFinishedFactoryTriggersTheWaves) {
         Simulation sim = enemy_world();
         sim.war = war_before ? 1 : 0;
         sim.tick = 1234;
-        factory(sim, scripted_enemy_at(100.0), false);
-        factory(sim, scripted_enemy_at(-100.0), true);
+        factory(sim, order_site::at(100.0), false);
+        factory(sim, order_site::at(-100.0), true);
         log::Capture cap;
         sim.run_enemy_script();
 
@@ -168,7 +161,7 @@ TEST(EnemyScript, TheFirstFinishedFactoryTriggersTheWaves) {
 
 TEST(EnemyScript, AnUnfinishedFactoryTriggersNothing) {
     Simulation sim = enemy_world();
-    factory(sim, scripted_enemy_at(100.0), false);
+    factory(sim, order_site::at(100.0), false);
     sim.run_enemy_script();
     EXPECT_EQ(sim.enemy_ai_on, 0);
     EXPECT_EQ(sim.enemy_trigger_done, 0);
@@ -177,7 +170,7 @@ TEST(EnemyScript, AnUnfinishedFactoryTriggersNothing) {
 
 TEST(EnemyScript, TheBaseGrowsAtThreeAndSixMinutes) {
     Simulation sim = enemy_world();
-    const TangentBasis e = tangent_basis(SCRIPTED_ENEMY_SITE);
+    const TangentBasis e = tangent_basis(order_site::SITE);
     struct Step {
         uint64_t tick;
         uint8_t wave_state;
@@ -193,12 +186,12 @@ TEST(EnemyScript, TheBaseGrowsAtThreeAndSixMinutes) {
     }
     const Building& w = sim.buildings[0];
     EXPECT_EQ(w.kind, BuildingKind::Warehouse);
-    EXPECT_LT(glm::length(w.normal - offset_on_sphere(SCRIPTED_ENEMY_SITE, e.east, e.north, -30.0 / R, 22.0 / R)), 1e-15);
+    EXPECT_LT(glm::length(w.normal - offset_on_sphere(order_site::SITE, e.east, e.north, -30.0 / R, 22.0 / R)), 1e-15);
     EXPECT_LT(glm::length(w.heading - e.east), 1e-12);
     EXPECT_EQ(w.health, 800.0f);
     const Building& f = sim.buildings[1];
     EXPECT_EQ(f.kind, BuildingKind::TessFactory);
-    EXPECT_LT(glm::length(f.normal - offset_on_sphere(SCRIPTED_ENEMY_SITE, e.east, e.north, 30.0 / R, 20.0 / R)), 1e-15);
+    EXPECT_LT(glm::length(f.normal - offset_on_sphere(order_site::SITE, e.east, e.north, 30.0 / R, 20.0 / R)), 1e-15);
     EXPECT_LT(glm::length(f.heading - e.north), 1e-12);
     EXPECT_EQ(f.health, 900.0f);
     for (const Building& b : sim.buildings) {
