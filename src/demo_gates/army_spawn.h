@@ -21,6 +21,7 @@ struct ArmyView {
     std::vector<uint32_t> own_alive;  // the player's living units
     std::optional<DVec3> own_centre;  // their mean direction; none without any
     uint64_t live_units = 0;          // living units of both sides
+    std::optional<uint64_t> tick;     // the world's tick the view was read at; none before the first
 };
 
 // The clicks made so far.

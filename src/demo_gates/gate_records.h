@@ -333,7 +333,7 @@ struct MarchGate : GateCommon {
     bool base = false;
     SpawnClicks spawn;
     DVec3 target{0.0, 1.0, 0.0};  // where the army marches
-    float total_s = 0.0f;         // time since the march began
+    std::optional<uint64_t> last_tick;   // the world's tick of the march order or the last picture
     uint32_t frames = 0;          // pictures asked for
     std::optional<std::string> picture;  // the last one, until it is on disk
     static MarchGate from_env();

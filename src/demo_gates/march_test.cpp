@@ -71,14 +71,17 @@ void send_march(MarchGate& g, GatePort& port, const ArmyView& view) {
     port.print_err(fmt::format("MARCHTEST: {} тессарин, Move {}; кадр каждые 2.5 с", view.own_alive.size(),
                                g.base ? "СКВОЗЬ базу" : "на дальнюю точку"));
     g.frames = 0;
-    g.total_s = 0.0f;
+    g.last_tick = view.tick;
     g.picture.reset();
     march_advance(g, 4);
 }
 
-void film(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
-    g.total_s += dt;
-    if (g.elapsed < MARCH_FRAME_EVERY_S) return;
+// The pictures' spacing counts the world's ticks: with slow frames the frames' clock (at most
+// 0.1 s a frame) falls behind the march, which could then reach the base's end before the series.
+void film(MarchGate& g, GatePort& port, const ArmyView& view) {
+    if (!view.tick) return;
+    if (!g.last_tick) g.last_tick = view.tick;
+    if (*view.tick < *g.last_tick + MARCH_FRAME_EVERY_TICKS) return;
     // Each picture waits for the one before it, so the result line vouches for the whole series.
     if (g.picture && !port.file_exists(*g.picture)) return;
     g.picture.reset();
@@ -98,7 +101,7 @@ void film(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
     if (!screenshot(port, path)) return;  // asked again next frame
     g.picture = path;
     g.frames += 1;
-    g.elapsed = 0.0f;
+    g.last_tick = view.tick;
 }
 
 }  // namespace
@@ -121,13 +124,13 @@ std::string march_picture_name(bool through_base, uint32_t index) {
     return fmt::format("march_{}_{:02}.png", through_base ? "base" : "open", index);
 }
 
-void march_step(MarchGate& g, GatePort& port, const ArmyView& view, float dt) {
+void march_step(MarchGate& g, GatePort& port, const ArmyView& view) {
     switch (g.step) {
         case 0: return march_start_game(g, port);
         case 1: return aim_camera(g, port, view);
         case 2: return spawn_clicks(g, port, view);
         case 3: return send_march(g, port, view);
-        case 4: return film(g, port, view, dt);
+        case 4: return film(g, port, view);
         default: return;
     }
 }

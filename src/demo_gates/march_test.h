@@ -1,6 +1,6 @@
 #pragma once
 // MARCHTEST: 3000 units spawned with the "+1000" control march over open ground, or through
-// the scripted enemy base, and a picture is taken every 2.5 s of the march.
+// the scripted enemy base, and a picture is taken every 2.5 s of the march (in the world's time).
 
 #include <optional>
 #include <string>
@@ -15,6 +15,9 @@ inline constexpr float MARCH_PLAY_AFTER_S = 0.5f;
 inline constexpr uint32_t MARCH_CLICKS = 3;
 inline constexpr float MARCH_MOVE_AFTER_S = 2.0f;
 inline constexpr float MARCH_FRAME_EVERY_S = 2.5f;
+// The same 2.5 s in the world's ticks: the series follows the march, which runs on the world's
+// thread however slow the frames are.
+inline constexpr uint64_t MARCH_FRAME_EVERY_TICKS = 75;
 inline constexpr uint32_t MARCH_OPEN_FRAMES = 18;
 inline constexpr uint32_t MARCH_BASE_FRAMES = 26;
 inline constexpr double MARCH_BASE_OFFSET_M = 400.0;
@@ -37,6 +40,6 @@ MarchPoints march_points(bool through_base, const DVec3& focus, const std::optio
 // "march_open_07.png", "march_base_25.png".
 std::string march_picture_name(bool through_base, uint32_t index);
 
-void march_step(MarchGate& g, GatePort& port, const ArmyView& view, float dt);
+void march_step(MarchGate& g, GatePort& port, const ArmyView& view);
 
 }  // namespace vesk::demo_gates

@@ -213,7 +213,9 @@ TEST(PortState, OutsideMatchModeTheUnitsAreThoseTheCameraShows) {
         // The deposits follow the own units that are listed.
         const bool own_listed = std::find(c.listed.begin(), c.listed.end(), 0u) != c.listed.end();
         EXPECT_EQ(s.deposits.empty(), !own_listed) << c.name;
-        if (!s.units.empty() && s.units[0].id == 0) EXPECT_EQ(s.units[0].status, 4) << c.name;
+        if (!s.units.empty() && s.units[0].id == 0) {
+            EXPECT_EQ(s.units[0].status, 4) << c.name;
+        }
     }
 }
 

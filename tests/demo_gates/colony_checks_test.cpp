@@ -25,7 +25,10 @@ Json full_state() {
     Json b = Json::array();
     const char* kinds[] = {"MainBase", "Warehouse", "Fabricator", "TessFactory", "Reactor", "Reactor", "Extractor"};
     uint64_t idx = 0;
-    for (const char* k : kinds) b.push_back(colony_checks_building(k, idx++, 60.0 + 10.0 * static_cast<double>(idx)));
+    for (const char* k : kinds) {
+        b.push_back(colony_checks_building(k, idx, 60.0 + 10.0 * static_cast<double>(idx)));
+        ++idx;
+    }
     b.push_back(colony_checks_building("LandingPad", idx++, 0.0));
     b.push_back(colony_checks_building("FuelPlant", idx++, 55.0));
     Json hopper = {{"pad_idx", 7},    {"normal", colony_checks_normal_at(0.0)}, {"heading", {1, 0, 0}}, {"alt_m", 0.0},

@@ -1,5 +1,6 @@
 #include "demo_gates/march_test.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -29,12 +30,15 @@ std::string march_test_fresh_folder(std::string_view name) {
     return dir.string();
 }
 
-// The gate as the frame runs it: the table's clock, then the machine, in frames of 1/8 s.
+// The gate as the frame runs it: the table's clock, then the machine, in frames of 1/8 s. The
+// world runs beside it, `world_per_frame_s` of world time a frame (by default the frame's dt).
 struct MarchRun {
     FakePort port;
     MarchGate gate;
     ArmyView view;
     float time_s = 0.0f;
+    double world_s = 0.0;
+    std::optional<double> world_per_frame_s;
 
     MarchRun(bool base, std::string dir) {
         gate.enabled = true;
@@ -48,7 +52,9 @@ struct MarchRun {
     }
     void frame(float dt = 0.125f) {
         time_s += dt;
-        if (gate_clock(gate, dt)) march_step(gate, port, view, dt);
+        world_s += world_per_frame_s.value_or(dt);
+        view.tick = static_cast<uint64_t>(std::floor(world_s * 30.0 + 1e-6));
+        if (gate_clock(gate, dt)) march_step(gate, port, view);
     }
     void frames_until(float t) {
         while (time_s + 0.125f <= t + 1e-4f && !port.ended) frame();
@@ -243,6 +249,34 @@ TEST(MarchTest, ItFailsRightAfterTheGameStartsWithoutItsFolderOrItsBase) {
     run.frames_until(0.625f);
     EXPECT_FALSE(run.port.ended);
     EXPECT_EQ(run.port.err.back(), "MARCHTEST: режим ОТКРЫТАЯ МЕСТНОСТЬ, камера на точку спавна");
+}
+
+// Frames slower than the world: each frame's clock gathers 0.1 s while the world runs 0.5 s
+// (15 ticks). The pictures still come every 75 ticks of the march, so the series covers the same
+// stretch of the march at any frame rate.
+TEST(MarchTest, ThePicturesFollowTheWorldsTicksWhenFramesAreSlow) {
+    for (const bool base : {false, true}) {
+        SCOPED_TRACE(base ? "base" : "open");
+        MarchRun run(base, march_test_fresh_folder(base ? "slow_base" : "slow_open"));
+        run.view.own_alive = {2, 3};
+        run.play();
+        while (run.port.pushed_of<cmd::Move>().empty() && run.time_s < 20.0f) run.frame();
+        ASSERT_EQ(run.port.pushed_of<cmd::Move>().size(), 1u) << "the march is under way";
+        const uint64_t march_tick = *run.view.tick;
+        run.world_per_frame_s = 0.5;
+        std::vector<uint64_t> shot_ticks;
+        for (int k = 0; k < 400 && !run.port.ended; ++k) {
+            run.frame(0.1f);
+            if (run.port.shots.size() > shot_ticks.size()) shot_ticks.push_back(*run.view.tick);
+        }
+        const uint32_t pictures = base ? 26u : 18u;
+        ASSERT_EQ(shot_ticks.size(), pictures);
+        EXPECT_EQ(shot_ticks[0], march_tick + 75);
+        for (size_t k = 1; k < shot_ticks.size(); ++k) EXPECT_EQ(shot_ticks[k] - shot_ticks[k - 1], 75u) << k;
+        ASSERT_TRUE(run.port.ended);
+        EXPECT_EQ(*run.view.tick, shot_ticks.back() + 75) << "the result 2.5 s of the world after the last picture";
+        EXPECT_EQ(run.port.ended->code, EXIT_OK);
+    }
 }
 
 // No wall-time bound of its own: the series waits for its picture however long it takes (the

@@ -17,6 +17,7 @@ demo_gates::ArmyView army_view(const AppState& app) {
     const auto snap = app.sim_thread->snapshot_shared();
     if (!snap) return v;
     v.live_units = snap->alive[0] + snap->alive[1];
+    v.tick = snap->tick;
     std::vector<DVec3> positions;
     const size_t n = std::min({snap->faction.size(), snap->state.size(), snap->normal.size()});
     for (uint32_t i = 0; i < n; ++i) {

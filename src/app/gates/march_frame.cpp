@@ -7,9 +7,10 @@
 
 namespace vesk::app {
 
-void march_frame_step(AppState& app, float dt) {
+// The gate's waits run on the record's clock; its series counts the world's ticks.
+void march_frame_step(AppState& app, float) {
     AppGatePort port{app};
-    demo_gates::march_step(app.gates->march, port, army_view(app), dt);
+    demo_gates::march_step(app.gates->march, port, army_view(app));
 }
 
 }  // namespace vesk::app

@@ -80,7 +80,9 @@ TEST(StructureInstance, GrowthModesAndGhostTints) {
         SCOPED_TRACE(c.mode);
         EXPECT_EQ(i.up_in.w, c.growth);
         EXPECT_EQ(i.fwd_in.w, c.mode);
-        if (c.ghost) EXPECT_EQ(glm::vec3(i.tint_in), c.tint);
+        if (c.ghost) {
+            EXPECT_EQ(glm::vec3(i.tint_in), c.tint);
+        }
     }
 }
 
