@@ -58,7 +58,8 @@ int run_program(int argc, char** argv) {
         return 1;
     }
     run_loop(app);
-    const int code = app.init_failed ? 1 : app.exit_code;
+    int code = app.init_failed ? 1 : app.exit_code;
+    if (!app.init_failed && app.state && app.state->quit_code != 0) code = app.state->quit_code;
     app.state.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return code;

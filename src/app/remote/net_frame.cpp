@@ -62,8 +62,10 @@ void net_match_step(AppState& app, const WorldSnapshot* snapshot) {
     if (app.sim_thread) control = net_match::sim_control(*app.sim_thread);
     net_match::net_match_frame(*app.net, view, control ? &*control : nullptr, net_match::Clock::now());
     if (app.net->exit_code) {
-        std::fflush(stderr);
-        std::exit(*app.net->exit_code);
+        // Through the loop's quit, so the world's and the workers' threads stop before the
+        // process ends (as at the match's end below).
+        app.quit = true;
+        app.quit_code = *app.net->exit_code;
     }
 }
 

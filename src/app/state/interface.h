@@ -58,6 +58,7 @@ struct InterfaceState {
     bool observer_mode = false;
     bool follow_mode = false;
     bool quit = false;
+    int quit_code = 0;  // the program's exit code when a frame ended it (a finished network test's)
     bool screenshot_requested = false;
     std::vector<std::string> screenshot_paths;  // pending, in request order; the frame writes each at its end
 

@@ -1,5 +1,5 @@
 // The frame's network and match-end steps without a window: the match verdict line and the
-// exit after it, the match selection the frame shows, the match world start and the first
+// exit after it, a network test's end, the match selection the frame shows, the match world start and the first
 // playing frame of a match.
 #include <gtest/gtest.h>
 
@@ -102,6 +102,21 @@ TEST(MatchEndInTheFrame, NoLineWithoutAnEnemyOrInANetworkMatch) {
     EXPECT_EQ(verdicts(net, {alive(4, 4, 10), alive(4, 0, 5000), alive(4, 0, 40000)}), "");
     match_frame_step(net, alive(4, 0, 40000));  // no exit in a match
     EXPECT_FALSE(net.match_end.end_tick.has_value());
+}
+
+// A network test that asks the program to end ends it through the loop's quit with the driver's
+// code (1 after a lost connection), not from inside the frame.
+TEST(MatchEndInTheFrame, ANetworkTestsEndQuitsTheLoopWithTheDriversCode) {
+    QuietStart quiet;
+    for (const int code : {1, 0}) {  // 1 first: an exit from inside the frame fails the test binary
+        AppState s;
+        s.match_flag = true;
+        join(s, 5, 0);
+        s.net->exit_code = code;
+        net_match_step(s, nullptr);
+        EXPECT_TRUE(s.quit) << code;
+        EXPECT_EQ(s.quit_code, code);
+    }
 }
 
 TEST(MatchSelection, TheFrameShowsTheMatchSelectionInsteadOfTheWorlds) {
