@@ -1,8 +1,38 @@
-# Checks of the load gates' whole-game runs: MAPTEST's verdict follows from its report's figures
-# and limits. PERFTEST's whole march and MARCHTEST have no run yet: under the sanitizers their
-# thousands of units take over a second a frame, and their minutes of gate time (counted in
-# frames of at most 0.1 s) would take over ten minutes of CI.
+# The load gates' whole-game runs: PERFTEST's march and MARCHTEST in both modes, and the check
+# that MAPTEST's verdict follows from its report's figures and limits. Under the sanitizers the
+# thousands of units give 3 to 5 frames a second on 8 cores. PERFTEST's 32 s of march run on the
+# gate's clock (at most 0.1 s a frame); MARCHTEST's pictures come every 75 ticks of the world's
+# march, so slow frames cannot let the march reach the base's end before the series. Alone on two
+# cores PERFTEST took 203 s and MARCHTEST through the base 176 s.
 # Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
+
+# 5,000 units march through the enemy base: a PERF line each second of march, then the result.
+vesk_run_test(NAME perftest_march EXIT_AFTER 540 EXPECT_EXIT 0
+  ENV VESK_PERFTEST=1
+  EXPECT_LINES "PERFTEST: Play через шину" "PERF t=" "с wfps=" " | марш="
+               "PERFTEST_RESULT tps_min=" " (5000 тессарин маршем через вражескую базу)"
+  EXPECT_NO_LINES "PERFTEST_RESULT FAIL" "WATCHDOG_EXIT")
+# 3,000 units over open ground (18 pictures) and through the enemy base (26), one picture every
+# 2.5 s of the world's time, each after the one before it is on disk.
+foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая местность" "base:base:26:СКВОЗЬ базу:сквозь базу")
+  string(REPLACE ":" ";" fields "${row}")
+  list(GET fields 0 value)
+  list(GET fields 1 name)
+  list(GET fields 2 count)
+  list(GET fields 3 move)
+  list(GET fields 4 mode)
+  math(EXPR last "${count} - 1")
+  if(last LESS 10)
+    set(last "0${last}")
+  endif()
+  vesk_run_test(NAME marchtest_${name} EXIT_AFTER 540 EXPECT_EXIT 0
+    ENV VESK_MARCHTEST=${value}
+    EXPECT_LINES "MARCHTEST: 3001 тессарин, Move ${move}" " кадр каждые 2.5 с"
+                 "MARCHTEST_RESULT OK: ${count} кадров (${mode}) в works/screenshots/marchtest"
+    EXPECT_NO_LINES "MARCHTEST_RESULT FAIL" "WATCHDOG_EXIT"
+    EXPECT_PNG works/screenshots/marchtest/march_${name}_00.png 1280 800
+               works/screenshots/marchtest/march_${name}_${last}.png 1280 800)
+endforeach()
 
 # MAPTEST's verdict against its own figures, over both fly-overs' output (gates.cmake).
 foreach(terrain IN ITEMS pack legacy)
