@@ -117,8 +117,8 @@ void debug_line(const BubbleScene& scene, const BubbleInput& in, const glm::mat4
     for (size_t i = 0; i < n; ++i) {
         if (in.status[i] == 0) continue;
         const DVec3& d = in.positions[i];
-        lonlat = fmt::format("{:.5f},{:.5f} #{}", std::atan2(d.x, d.z) * DEG_PER_RAD,
-                             std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD, in.status[i]);
+        lonlat = fmt::format("{:.5f},{:.5f} #{}", longitude_deg_of(d),
+                             latitude_deg_of(d), in.status[i]);
         break;
     }
     std::fputs(fmt::format("BUBDBG: статусов {}, окон {}, alt {:.0f}, юнитов {}, ndc {}, lonlat {}\n", busy, count,

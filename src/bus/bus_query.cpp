@@ -25,18 +25,15 @@ struct Overloaded : F... {
 
 }  // namespace
 
-double lon_deg(const DVec3& v) { return std::atan2(v.x, v.z) * DEG_PER_RAD; }
-double lat_deg(const DVec3& v) { return std::asin(clampf(v.y, -1.0, 1.0)) * DEG_PER_RAD; }
-
 reply::Camera camera_pose(const Camera& camera, const Terrain* terrain) {
     if (const auto* pose = std::get_if<PoseMode>(&camera.mode)) {
         const double d = glm::length(pose->eye);
         const double inv = 1.0 / d;
         const DVec3 dir = std::isnormal(inv) ? pose->eye * inv : camera.focus;
         const double ground = terrain ? terrain->height_at(dir) : camera.ground;
-        return {lon_deg(dir), lat_deg(dir), nmax(d - R - ground, 0.0)};
+        return {longitude_deg_of(dir), latitude_deg_of(dir), nmax(d - R - ground, 0.0)};
     }
-    return {lon_deg(camera.focus), lat_deg(camera.focus), camera.distance};
+    return {longitude_deg_of(camera.focus), latitude_deg_of(camera.focus), camera.distance};
 }
 
 reply::Building building_near(std::span<const Building> buildings, const DVec3& point, double radius_m) {

@@ -175,9 +175,6 @@ struct QuerySources {
 
 namespace bus_query {
 
-// Longitude and latitude of a direction, degrees.
-double lon_deg(const DVec3& v);
-double lat_deg(const DVec3& v);
 
 // One answer; never fails: bad input and a missing world give the fallback or empty reply.
 Reply answer(const QuerySources& src, const Query& q);

@@ -26,13 +26,13 @@ reply::Unit nearest_free_unit(const WorldSnapshot* s, const DVec3& focus) {
     }
     if (!best) return {};
     const DVec3 p = s->normal[*best];
-    return {best, p, lon_deg(p), lat_deg(p)};
+    return {best, p, longitude_deg_of(p), latitude_deg_of(p)};
 }
 
 reply::Pose unit_pose(const WorldSnapshot* s, uint32_t id) {
     if (!s || id >= s->normal.size()) return {};
     const DVec3 p = s->normal[id];
-    return {p, lon_deg(p), lat_deg(p), s->terrain ? s->terrain->height_at(p) : 0.0};
+    return {p, longitude_deg_of(p), latitude_deg_of(p), s->terrain ? s->terrain->height_at(p) : 0.0};
 }
 
 reply::Units visible_units(const WorldSnapshot* s, const Camera& camera, std::optional<uint8_t> faction) {
@@ -52,7 +52,7 @@ reply::Units visible_units(const WorldSnapshot* s, const DVec3& f, double d, std
         if (faction && s->faction[i] != *faction) continue;
         const DVec3 p = s->normal[i];
         if (!(glm::dot(p, f) >= threshold)) continue;
-        out.units.emplace_back(static_cast<uint32_t>(i), p, lon_deg(p), lat_deg(p), s->faction[i]);
+        out.units.emplace_back(static_cast<uint32_t>(i), p, longitude_deg_of(p), latitude_deg_of(p), s->faction[i]);
     }
     return out;
 }

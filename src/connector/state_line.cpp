@@ -32,8 +32,6 @@ ConnectorState empty_state(uint8_t side) {
     return s;
 }
 
-double longitude_deg(const DVec3& d) { return std::atan2(d.x, d.z) * DEG_PER_RAD; }
-double latitude_deg(const DVec3& d) { return std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD; }
 
 std::string write_state(const ConnectorState& s) {
     std::string out;
@@ -41,26 +39,26 @@ std::string write_state(const ConnectorState& s) {
     auto it = std::back_inserter(out);
     fmt::format_to(it, FMT_COMPILE(R"({{"proto":"CONNECT/1","tick":{},"my_faction":{},"units":)"), s.tick, s.my_faction);
     append_list(out, s.units, [&](const PortUnit& u) {
-        fmt::format_to(it, FMT_COMPILE("[{},{:.5f},{:.5f},{},{}]"), u.id, longitude_deg(u.normal), latitude_deg(u.normal),
+        fmt::format_to(it, FMT_COMPILE("[{},{:.5f},{:.5f},{},{}]"), u.id, longitude_deg_of(u.normal), latitude_deg_of(u.normal),
                        u.faction, u.status);
     });
     fmt::format_to(it, FMT_COMPILE(R"(,"resources":[{:.1f},{:.1f},{:.1f}],"factory_metal":{:.1f},"spawn_queue":{},"buildings":)"),
                    s.resources[0], s.resources[1], s.resources[2], s.factory_metal, s.spawn_queue);
     append_list(out, s.buildings, [&](const PortBuilding& b) {
-        fmt::format_to(it, FMT_COMPILE(R"(["{}",{:.5f},{:.5f},{},{}])"), debug_name(b.kind), longitude_deg(b.normal),
-                       latitude_deg(b.normal), b.done, b.faction);
+        fmt::format_to(it, FMT_COMPILE(R"(["{}",{:.5f},{:.5f},{},{}])"), debug_name(b.kind), longitude_deg_of(b.normal),
+                       latitude_deg_of(b.normal), b.done, b.faction);
     });
     out += R"(,"deposits":)";
     append_list(out, s.deposits, [&](const PortDeposit& d) {
-        fmt::format_to(it, FMT_COMPILE(R"([{},{:.5f},{:.5f},"{}",{:.0f}])"), d.index, longitude_deg(d.normal),
-                       latitude_deg(d.normal), debug_name(d.kind), d.amount);
+        fmt::format_to(it, FMT_COMPILE(R"([{},{:.5f},{:.5f},"{}",{:.0f}])"), d.index, longitude_deg_of(d.normal),
+                       latitude_deg_of(d.normal), debug_name(d.kind), d.amount);
     });
     out += R"(,"hoppers":)";
     append_list(out, s.hoppers, [&](const PortHopper& h) {
         fmt::format_to(it,
                        R"({{"faction":{},"state":{},"lon":{:.5f},"lat":{:.5f},"alt_m":{:.1f},"fuel_kg":{:.1f},)"
                        R"("refuel_kg_s":{:.1f},"passengers":{},"eta_s":{:.1f},"pad_idx":)",
-                       h.faction, h.state, longitude_deg(h.normal), latitude_deg(h.normal), h.alt_m, h.fuel_kg,
+                       h.faction, h.state, longitude_deg_of(h.normal), latitude_deg_of(h.normal), h.alt_m, h.fuel_kg,
                        h.refuel_kg_s, h.passengers, h.eta_s);
         if (h.pad)
             fmt::format_to(it, FMT_COMPILE("{}}}"), *h.pad);

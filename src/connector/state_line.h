@@ -8,10 +8,6 @@
 
 namespace vesk::connector {
 
-// Degrees of a direction for the wire.
-double longitude_deg(const DVec3& d);
-double latitude_deg(const DVec3& d);
-
 // The state line without its line end.
 std::string write_state(const ConnectorState& s);
 

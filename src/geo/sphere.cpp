@@ -27,6 +27,10 @@ DVec3 direction_of_lonlat(double lon_deg, double lat_deg) {
     return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
 }
 
+double longitude_deg_of(const DVec3& d) { return std::atan2(d.x, d.z) * DEG_PER_RAD; }
+
+double latitude_deg_of(const DVec3& d) { return std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD; }
+
 DVec3 offset_on_sphere(const DVec3& base, const DVec3& e1, const DVec3& e2, double a, double b) {
     return normalize(base + a * e1 + b * e2);
 }

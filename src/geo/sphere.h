@@ -84,6 +84,9 @@ TangentBasis tangent_basis(const DVec3& n);
 
 // The unit direction of longitude and latitude in degrees (+y north, longitude 0 along +z).
 DVec3 direction_of_lonlat(double lon_deg, double lat_deg);
+// Its inverse for a unit direction d, in degrees: longitude atan2(x, z), latitude asin(y).
+double longitude_deg_of(const DVec3& d);
+double latitude_deg_of(const DVec3& d);
 
 // normalise(base + a·e1 + b·e2); a and b in planet radii.
 DVec3 offset_on_sphere(const DVec3& base, const DVec3& e1, const DVec3& e2, double a, double b);

@@ -20,7 +20,7 @@ struct LonLat {
     double lat = 0.0;
 };
 
-LonLat lonlat(const DVec3& d) { return {std::atan2(d.x, d.z) * DEG_PER_RAD, std::asin(std::clamp(d.y, -1.0, 1.0)) * DEG_PER_RAD}; }
+LonLat lonlat(const DVec3& d) { return {longitude_deg_of(d), latitude_deg_of(d)}; }
 
 std::string id_list(const std::vector<uint32_t>& ids) { return fmt::format("[{}]", fmt::join(ids, ", ")); }
 

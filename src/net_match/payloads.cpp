@@ -42,7 +42,7 @@ std::vector<uint32_t> ids_of(const nlohmann::json& o) {
 
 std::string move_payload(const std::vector<uint32_t>& ids, const DVec3& target) {
     return fmt::format(R"({{"op":"move","ids":{},"lon":{:.6f},"lat":{:.6f}}})", ids_text(ids),
-                       connector::longitude_deg(target), connector::latitude_deg(target));
+                       longitude_deg_of(target), latitude_deg_of(target));
 }
 
 std::string gather_payload(const std::vector<uint32_t>& ids, uint64_t deposit) {

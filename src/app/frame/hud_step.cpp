@@ -64,8 +64,8 @@ HudReadings hud_readings(const AppState& s) {
     r.average_fps = s.fps_window.fps_avg;
     r.altitude_m = s.camera.distance;
     const DVec3 f = s.camera.focus;
-    r.longitude_deg = std::atan2(f.x, f.z) * DEG_PER_RAD;
-    r.latitude_deg = std::asin(std::min(1.0, std::max(-1.0, f.y))) * DEG_PER_RAD;
+    r.longitude_deg = longitude_deg_of(f);
+    r.latitude_deg = latitude_deg_of(f);
     r.ui_scale = s.ui.ui_scale;
     r.top = readouts_top_offset(static_cast<float>(r.width), static_cast<float>(r.height), r.ui_scale,
                                 s.ui.hud_collapsed);

@@ -27,7 +27,7 @@ uint32_t interval_number(float t, float interval) {
 }
 
 ShotPlace place_of(const DVec3& dir, double altitude_m) {
-    return {std::atan2(dir.x, dir.z) * DEG_PER_RAD, std::asin(std::clamp(dir.y, -1.0, 1.0)) * DEG_PER_RAD, altitude_m};
+    return {longitude_deg_of(dir), latitude_deg_of(dir), altitude_m};
 }
 
 // Written beside the image; a failed write only loses the camera data.

@@ -37,8 +37,8 @@ HudReadings shot_hud_readings(uint32_t width, uint32_t height, float fps, const 
     r.average_fps = fps;
     r.altitude_m = camera.distance;
     const DVec3 f = camera.focus;
-    r.longitude_deg = std::atan2(f.x, f.z) * DEG_PER_RAD;
-    r.latitude_deg = std::asin(std::clamp(f.y, -1.0, 1.0)) * DEG_PER_RAD;
+    r.longitude_deg = longitude_deg_of(f);
+    r.latitude_deg = latitude_deg_of(f);
     r.ui_scale = ui_scale;
     r.top = bottom;
     return r;

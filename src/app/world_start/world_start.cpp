@@ -103,8 +103,6 @@ void pack_micro_dictionary(AppState& s) {
     lg.info("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен");
 }
 
-double degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
-
 // A direction, or none when it has no usable length.
 std::optional<DVec3> world_start_normalised(const DVec3& d) {
     const double len = glm::length(d);
@@ -137,8 +135,7 @@ void build_terrain(AppState& s, Simulation& world, const app::WorldConfig& c, co
 
 void molascan_lines(const Terrain& terrain) {
     for (const Landmark& m : Terrain::landmarks(terrain)) {
-        const double lon = m.lon_deg * std::numbers::pi / 180.0, lat = m.lat_deg * std::numbers::pi / 180.0;
-        const DVec3 d(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
+        const DVec3 d = direction_of_lonlat(m.lon_deg, m.lat_deg);
         std::fputs(fmt::format("MOLASCAN {}: lon={:.2f} lat={:.2f} сырьё={:.0f}м отрисовка={:.0f}м\n", m.name, m.lon_deg,
                                m.lat_deg, m.value, terrain.height_at(d))
                        .c_str(),
@@ -255,8 +252,8 @@ void AppState::start_world(bool show_loading) {
 
     world_seed = c.seed;
     rock_seed = c.seed;
-    lg.info("WORLD_SEED={} (центр {:.5f},{:.5f})", c.seed, degrees(std::atan2(configured.x, configured.z)),
-            degrees(std::asin(std::clamp(configured.y, -1.0, 1.0))));
+    lg.info("WORLD_SEED={} (центр {:.5f},{:.5f})", c.seed, longitude_deg_of(configured),
+            latitude_deg_of(configured));
 
     if (pack_terrain && pack) {
         const uint8_t level = std::min<uint8_t>(pack->layer_max_lod(LayerKind::Masks), 2);
