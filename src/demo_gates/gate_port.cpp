@@ -18,6 +18,11 @@ std::optional<Json> state_of(GatePort& port) {
     return std::nullopt;
 }
 
+std::optional<uint64_t> world_tick(GatePort& port) {
+    const auto state = state_of(port);
+    return state ? unsigned_of(field(*state, "tick")) : std::nullopt;
+}
+
 std::optional<Json> ui_list_of(GatePort& port) {
     const Reply r = port.query(query::UiList{});
     if (const auto* ui = std::get_if<reply::Ui>(&r)) return parsed(ui->json);

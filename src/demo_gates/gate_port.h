@@ -56,6 +56,10 @@ struct GatePort {
 std::optional<Json> state_of(GatePort& port);
 std::optional<Json> ui_list_of(GatePort& port);
 std::optional<reply::Camera> camera_of(GatePort& port);
+// The world's tick in the newest snapshot (by `Query::State`); none without a world. The world
+// runs on its own thread, so a wait of world time counts these rather than frames.
+std::optional<uint64_t> world_tick(GatePort& port);
+inline constexpr double WORLD_TICKS_PER_S = 30.0;
 // Asks for a picture at the path (its ".json" companion is written beside it); true when the
 // frame accepted the request.
 bool screenshot(GatePort& port, const std::string& path);

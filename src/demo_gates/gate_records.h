@@ -251,6 +251,7 @@ struct GateStand : GateCommon {
     uint32_t problem_frames = 0;
     std::optional<uint32_t> carrier;
     double carrier_m = 0.0;
+    std::optional<uint64_t> wait_from;  // the world's tick the watch's current wait counts from
     static GateStand from_env();
 };
 

@@ -59,6 +59,21 @@ void gate_stand_go(GateStand& g, uint32_t step) {
     g.elapsed = 0.0f;
 }
 
+// The watch's waits count the world's time: frames come at their own pace while the world
+// runs on its thread, and waits on the frames' clock put the pictures on other ticks each run.
+void watch_go(GateStand& g, std::optional<uint64_t> tick, uint32_t step) {
+    gate_stand_go(g, step);
+    g.wait_from = tick;
+}
+
+// Seconds of the world's time since the current wait began; a wait begun without a world
+// counts from the first tick seen.
+double watch_waited_s(GateStand& g, std::optional<uint64_t> tick) {
+    if (!tick) return 0.0;
+    if (!g.wait_from) g.wait_from = tick;
+    return *tick > *g.wait_from ? static_cast<double>(*tick - *g.wait_from) / WORLD_TICKS_PER_S : 0.0;
+}
+
 void push(GatePort& port, Command c) { port.push(std::move(c), CommandOrigin::replay()); }
 
 std::string in_folder(const GateStand& g, const std::string& name) {
@@ -94,6 +109,7 @@ void watch_result(GateStand& g, GatePort& port) {
 void find_carrier(GateStand& g, GatePort& port, const StandView& v) {
     // Four series are the whole watch, however busy the gates stay.
     if (g.series > 3) return watch_result(g, port);
+    const auto tick = world_tick(port);
     std::optional<uint32_t> best;
     double best_m = 0.0;
     for (uint32_t id = 0; id < v.units.size(); ++id) {
@@ -113,13 +129,14 @@ void find_carrier(GateStand& g, GatePort& port, const StandView& v) {
         push(port, cmd::CameraSetAltitude{40.0});
         port.run_bus();
         port.print_err(fmt::format("GATEWATCH: слежу за носильщиком #{} у ворот склада", *best));
-        return gate_stand_go(g, 5);
+        return watch_go(g, tick, 5);
     }
-    if (g.elapsed > 40.0f) watch_result(g, port);
+    if (watch_waited_s(g, tick) > 40.0) watch_result(g, port);
 }
 
 void watch_frame(GateStand& g, GatePort& port, const StandView& v) {
-    if (g.elapsed < 0.35f) return;
+    const auto tick = world_tick(port);
+    if (watch_waited_s(g, tick) < 0.35) return;
     const uint32_t carrier = g.carrier.value_or(0);
     const double d = (g.carrier && alive_own(v, carrier)) ? ground_distance_m(v.units[carrier].normal, g.site) : FAR_AWAY_M;
     push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});
@@ -134,13 +151,13 @@ void watch_frame(GateStand& g, GatePort& port, const StandView& v) {
         (void)screenshot(port, in_folder(g, fmt::format("watch_{}_{:02}.png", g.series, g.frame)));
     }
     ++g.frame;
-    g.elapsed = 0.0f;
     if (g.frame > 59 || d > 27.0) {
         port.print_err(fmt::format("GATEWATCH: серия #{} завершена ({} кадров)", g.series, g.frame));
         ++g.series;
         g.carrier.reset();
-        gate_stand_go(g, 4);
+        return watch_go(g, tick, 4);
     }
+    watch_go(g, tick, 5);
 }
 
 void gate_stand_spawn(GateStand& g, GatePort& port, const StandView& v) {
@@ -260,15 +277,18 @@ void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
                 push(port, cmd::CameraSetAltitude{60.0});
                 push(port, cmd::AiCameraLook{0, gate_stand_dvec(g.site), 120.0});
                 port.print_err("GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS");
-                return gate_stand_go(g, 2);
+                return watch_go(g, world_tick(port), 2);
             }
             if (g.elapsed > 160.0f) end_with(port, "GATESTAND_RESULT FAIL: склад не достроился за 160 с", EXIT_FAIL);
             return;
         }
-        case 2:
-            if (g.elapsed < 30.0f) return;
+        case 2: {
+            // The stand's pictures from above keep the frames' clock; the watch's start is the world's.
+            const auto tick = g.watch ? world_tick(port) : std::nullopt;
+            if ((g.watch ? watch_waited_s(g, tick) : g.elapsed) < 30.0) return;
             g.k = 0;
-            return gate_stand_go(g, g.watch ? 4 : 3);
+            return g.watch ? watch_go(g, tick, 4) : gate_stand_go(g, 3);
+        }
         case 3: {
             if (g.elapsed < 3.5f) return;
             push(port, cmd::CameraFocus{gate_stand_dvec(g.site)});

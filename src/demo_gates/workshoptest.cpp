@@ -48,11 +48,6 @@ void picture_step(WorkshopGate& g, GatePort& port, const char* name, std::string
     workshoptest_go(g, next);
 }
 
-std::optional<uint64_t> workshoptest_tick(GatePort& port) {
-    const auto state = state_of(port);
-    return state ? unsigned_of(field(*state, "tick")) : std::nullopt;
-}
-
 // A visible workshop of side 0 with the port flag set.
 bool workshop_transfer(GatePort& port, bool loading) {
     const Reply r = port.query(query::AiScreen{0});
@@ -152,7 +147,7 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
                 g.inspector = found->first;
                 push(port, cmd::Select{{found->first}, false});
                 push(port, cmd::Move{*g.inspect_point});
-                if (const auto tick = workshoptest_tick(port)) g.walk_deadline = sat_add(*tick, INSPECTOR_WALK_TICKS);
+                if (const auto tick = world_tick(port)) g.walk_deadline = sat_add(*tick, INSPECTOR_WALK_TICKS);
                 port.print_err(fmt::format("WORKSHOPTEST 10: инспектор #{} выделен и направлен к цеху через BUS", found->first));
                 workshoptest_go(g, 10);
             } else if (g.elapsed > 10.0f) {
@@ -169,7 +164,7 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             }
             // The walk runs in the world's ticks, which a starved simulation thread makes
             // slower than the frames' clock: the bound counts ticks.
-            const auto tick = workshoptest_tick(port);
+            const auto tick = world_tick(port);
             if (tick && !g.walk_deadline) g.walk_deadline = sat_add(*tick, INSPECTOR_WALK_TICKS);
             if (tick && *tick >= *g.walk_deadline)
                 workshoptest_fail(g, port, "WORKSHOPTEST FAIL: инспектор не дошёл к цеху за 30 с");

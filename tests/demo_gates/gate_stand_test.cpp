@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include <unistd.h>
 
@@ -173,6 +174,8 @@ TEST(GateStand, RunsEndWithTheirResultLines) {
             v.gates = c.masks;
         }
         for (int frame = 0; frame < 20000 && !port.ended; ++frame) {
+            // The world keeps pace with the frames: three ticks a tenth of a second.
+            port.state = Json{{"tick", 3 * frame}};
             g.elapsed += 0.1f;
             gate_stand_step(g, port, v);
         }
@@ -185,6 +188,81 @@ TEST(GateStand, RunsEndWithTheirResultLines) {
         EXPECT_EQ(tops, (c.watch || !c.warehouse_ready) ? 0u : 8u) << c.name;
         EXPECT_TRUE(port.pushed_of<cmd::DebugSpawn>().empty() || !c.watch) << c.name << ": the watch spawns nobody";
         for (const BusRecord& r : port.pushed) EXPECT_EQ(r.origin, CommandOrigin::replay()) << c.name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The world's ticks at which a watch run reached its steps, took the pictures of its first
+// series and ended.
+struct GateWatchTicks {
+    std::optional<uint64_t> waiting;   // the warehouse is ready: step 2
+    std::optional<uint64_t> watching;  // the watch begins: step 4
+    std::vector<uint64_t> first_series;
+    std::optional<uint64_t> ended;
+};
+
+GateWatchTicks gate_watch_ticks(uint64_t ticks_per_frame, bool carrier, const std::string& dir) {
+    testing::FakePort port;
+    port.answer = [](const Query& q) -> std::optional<Reply> {
+        if (std::holds_alternative<query::BuildingNear>(q)) return reply::Building{true, "Склад", true};
+        return std::nullopt;
+    };
+    GateStand g;
+    g.enabled = true;
+    g.watch = true;
+    g.dir = dir;
+    g.site = {0.0, 0.0, 1.0};
+    StandView v;
+    v.terrain = true;
+    if (carrier) {
+        v.units = {StandUnit{0, 1, {std::sin(15.0 / PLANET_RADIUS_M), 0.0, std::cos(15.0 / PLANET_RADIUS_M)}}};
+        v.gates = GateMasks{0b0001, 0b0001, 0};
+    }
+    GateWatchTicks t;
+    for (uint64_t frame = 0; frame < 20000 && !port.ended; ++frame) {
+        const uint64_t tick = frame * ticks_per_frame;
+        port.state = Json{{"tick", tick}};
+        g.elapsed += 0.1f;  // every frame is capped at a tenth of a second
+        const size_t printed = port.err.size();
+        gate_stand_step(g, port, v);
+        if (g.step == 2 && !t.waiting) t.waiting = tick;
+        if (g.step == 4 && !t.watching) t.watching = tick;
+        for (size_t i = printed; i < port.err.size(); ++i)
+            if (port.err[i].starts_with("GATEWATCH кадр 0_")) t.first_series.push_back(tick);
+        if (port.ended) t.ended = tick;
+    }
+    return t;
+}
+
+// The world runs on its own thread, so a frame may see one tick or fifteen. The watch waits
+// 30 s of the world's time before it starts, takes a picture each 0.35 s of it (10.5 ticks:
+// the first frame at or past that) and ends 40 s after it last found no carrier.
+TEST(GateStand, WatchWaitsCountTheWorldsTicks) {
+    struct Case {
+        uint64_t ticks_per_frame;
+        uint64_t watch_after;     // ticks from the ready warehouse to the watch
+        uint64_t picture_gap;     // ticks between the pictures of a series
+        uint64_t no_carrier_end;  // ticks from the watch's start to its end without a carrier
+    };
+    const Case cases[] = {
+        {1, 900, 11, 1201},   // a starved world: ten frames and more per picture
+        {3, 900, 12, 1203},   // the world keeps pace with the frames
+        {7, 903, 14, 1204},
+        {15, 900, 15, 1215},  // slow frames: a picture every frame
+    };
+    const std::string dir = (std::filesystem::temp_directory_path() / ("gatewatch_" + std::to_string(getpid()))).string();
+    for (const Case& c : cases) {
+        const GateWatchTicks seen = gate_watch_ticks(c.ticks_per_frame, true, dir);
+        ASSERT_TRUE(seen.waiting && seen.watching) << c.ticks_per_frame;
+        EXPECT_EQ(*seen.watching - *seen.waiting, c.watch_after) << c.ticks_per_frame;
+        ASSERT_EQ(seen.first_series.size(), 60u) << c.ticks_per_frame;
+        std::set<uint64_t> gaps;
+        for (size_t i = 1; i < seen.first_series.size(); ++i) gaps.insert(seen.first_series[i] - seen.first_series[i - 1]);
+        EXPECT_EQ(gaps, std::set<uint64_t>{c.picture_gap}) << c.ticks_per_frame;
+
+        const GateWatchTicks empty = gate_watch_ticks(c.ticks_per_frame, false, dir);
+        ASSERT_TRUE(empty.watching && empty.ended) << c.ticks_per_frame;
+        EXPECT_EQ(*empty.ended - *empty.watching, c.no_carrier_end) << c.ticks_per_frame;
     }
     std::filesystem::remove_all(dir);
 }
