@@ -1,5 +1,6 @@
 // Texture-to-texture copies: colour texels land at the destination's origin, a depth
-// attachment's values arrive whole, and copies the textures cannot take fail at submit.
+// attachment's values and a multisampled texture's samples arrive whole, and copies the
+// textures cannot take fail at submit.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,71 @@ TEST(TextureCopy, DepthAttachmentArrivesWhole) {
     device.release(view);
     device.release(src);
     device.release(dst);
+}
+
+TEST(TextureCopy, MultisampledTextureKeepsItsSamples) {
+    Device& device = headless().device;
+    constexpr const char* HALF = R"(
+#ifdef VESK_VERTEX
+void vs_main() {
+    const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
+    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);
+}
+#endif
+#ifdef VESK_FRAGMENT
+layout(location = 0) out vec4 o;
+void fs_main() { o = vec4(1.0, 1.0, 1.0, 1.0); }
+#endif
+)";
+    const TextureUsage ms_usage = COPY_BOTH | TextureUsage::RenderAttachment;
+    auto make_ms = [&](const char* label) {
+        return device.create_texture({.label = label, .size = {16, 16, 1}, .sample_count = 4,
+                                      .format = TextureFormat::Rgba8Unorm, .usage = ms_usage}).value();
+    };
+    const Texture drawn = make_ms("copy-ms-drawn");
+    const Texture copied = make_ms("copy-ms-copied");
+    const Texture resolved = copy_test_texture("copy-ms-resolved", 16, 16, TextureFormat::Rgba8Unorm,
+                                               TextureUsage::RenderAttachment | TextureUsage::CopySrc);
+    const TextureView drawn_view = device.create_view(drawn).value();
+    const TextureView copied_view = device.create_view(copied).value();
+    const TextureView resolved_view = device.create_view(resolved).value();
+    auto shader = device.create_shader_module({.label = "copy-ms-shader", .code = HALF}).value();
+    auto pl = device.create_pipeline_layout({.label = "copy-ms-pl"}).value();
+    auto pipeline = device.create_render_pipeline(
+        {.label = "copy-ms-pipeline", .layout = pl, .vertex = {.module = shader}, .multisample = {.count = 4},
+         .fragment = FragmentState{.module = shader, .targets = {{.format = TextureFormat::Rgba8Unorm}}}});
+    ASSERT_TRUE(pipeline) << pipeline.error().to_string();
+    // The half triangle into one texture, its samples copied to the other, which alone resolves.
+    auto enc = device.create_command_encoder("copy-ms");
+    {
+        auto pass = enc.begin_render_pass(
+            {.label = "copy-ms-draw", .color_attachments = {{.view = drawn_view, .clear_value = {0, 0, 0, 1}}}});
+        pass.set_pipeline(*pipeline);
+        pass.draw(3);
+    }
+    enc.copy_texture_to_texture({.texture = drawn}, {.texture = copied}, {16, 16, 1});
+    {
+        auto pass = enc.begin_render_pass({.label = "copy-ms-resolve",
+                                           .color_attachments = {{.view = copied_view,
+                                                                  .resolve_target = resolved_view,
+                                                                  .load_op = LoadOp::Load}}});
+    }
+    auto done = headless().queue.submit(enc.finish().value());
+    ASSERT_TRUE(done) << done.error().to_string();
+    const Image img = read_texture(device, headless().queue, resolved).value();
+    EXPECT_TRUE(near(pixel(img, 0, 15), {255, 255, 255, 255}));  // bottom-left: covered
+    EXPECT_TRUE(near(pixel(img, 15, 0), {0, 0, 0, 255}));        // top-right: not covered
+    int partial = 0;  // the diagonal's partly covered pixels: only samples give them a grey
+    for (uint32_t i = 0; i < 16; ++i) {
+        const int v = pixel(img, i, i)[0];
+        partial += v > 20 && v < 235;
+    }
+    EXPECT_GT(partial, 8);
+    device.release(*pipeline);
+    device.release(pl);
+    device.release(shader);
+    for (auto v : {drawn_view, copied_view, resolved_view}) device.release(v);
+    for (auto t : {drawn, copied, resolved}) device.release(t);
 }
 
 TEST(TextureCopy, CopiesTheTexturesCannotTakeFail) {
