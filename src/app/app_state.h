@@ -92,6 +92,11 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     void record_shadow_passes(gpu::CommandEncoder& encoder);
     // Records the world and the interface into one pass "main-pass" on the target.
     void main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve);
+    // The same picture in two passes, for a caller that keeps the ground between frames:
+    // "ground-pass" clears the target and the depth target and draws the globe and sky (no
+    // resolve); "main-pass" keeps what they hold and draws the rest of the world and the interface.
+    void ground_pass(gpu::CommandEncoder& encoder, gpu::TextureView target);
+    void main_pass_on_ground(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve);
     // Records this frame's passes into the encoder: shadow passes, then "main-pass", or below
     // render scale 0.999 "world-pass", "blit-pass" and "ui-pass".
     void record_frame_passes(gpu::CommandEncoder& encoder, gpu::TextureView surface);

@@ -190,6 +190,7 @@ Result<void> GlobeRenderer::rebuild_bind_group(const Device& device, const BaseC
     VESK_TRY(bg);
     device.release(bind_group);
     bind_group = *bg;
+    ++images_version;
     return {};
 }
 
@@ -197,8 +198,10 @@ Result<void> GlobeRenderer::update(const Queue& queue, const Camera& camera, flo
                                    const TerrainRef& terrain) {
     if (!no_bake) no_bake = env::flag("VESK_NOBAKE");
     if (!no_detail) no_detail = env::flag("VESK_NODETAIL");
-    if (const GlobeCap* cap = caps.update(terrain, camera, aspect))
+    if (const GlobeCap* cap = caps.update(terrain, camera, aspect)) {
+        ++cap_uploads;
         VESK_TRY(queue.write_buffer_of(vertices, 0, std::span<const CapVertex>(cap->vertices)));
+    }
 
     GlobalsInput in;
     in.view_proj = camera.view_proj(aspect);
@@ -289,6 +292,7 @@ Result<bool> GlobeRenderer::upload_micro_atlas(const Queue& queue, std::span<con
                                          {.bytes_per_row = side, .rows_per_image = side}, {side, side, 1}));
         }
     micro_weight = 1.0f;
+    ++images_version;
     return true;
 }
 
@@ -301,6 +305,7 @@ Result<void> GlobeRenderer::upload_detail_window(const Queue& queue, std::span<c
     }
     win = {u0, v0, 1.0f / std::max(wu, 1e-6f), 1.0f / std::max(wv, 1e-6f)};
     win_weight = 1.0f;
+    ++images_version;
     return {};
 }
 

@@ -87,6 +87,10 @@ struct GlobeRenderer {
     glm::vec4 win{0.0f, 0.0f, 1.0f, 1.0f};
     float win_weight = 0.0f;
     float micro_weight = 0.0f;
+    // Counts the changes of sampled images: detail window, micro atlas, base colour.
+    uint64_t images_version = 0;
+    // Counts the caps written to the vertex buffer (the keeper's count starts again with it).
+    uint64_t cap_uploads = 0;
     uint32_t index_count = CAP_INDEX_COUNT;
     uint32_t vertex_count = CAP_VERTEX_COUNT;
     std::optional<bool> no_bake{};    // VESK_NOBAKE, read on the first update

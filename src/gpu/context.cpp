@@ -125,11 +125,12 @@ Result<Gpu> Gpu::create(WindowHandle window, uint32_t width, uint32_t height, bo
 }
 
 Result<void> Gpu::make_window_targets() {
+    // Copyable both ways: the shot's warm-up keeps the ground they hold and puts it back.
+    constexpr TextureUsage usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc | TextureUsage::CopyDst;
     auto depth = make_target(device, "depth", config.width, config.height, sample_count,
-                             TextureFormat::Depth32Float, TextureUsage::RenderAttachment);
+                             TextureFormat::Depth32Float, usage);
     if (!depth) return std::unexpected(depth.error());
-    auto msaa = make_target(device, "msaa-color", config.width, config.height, sample_count, config.format,
-                            TextureUsage::RenderAttachment);
+    auto msaa = make_target(device, "msaa-color", config.width, config.height, sample_count, config.format, usage);
     if (!msaa) {
         release_target(device, *depth);
         return std::unexpected(msaa.error());

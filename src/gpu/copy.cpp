@@ -1,4 +1,5 @@
-// Copies recorded on a command encoder: texture to buffer (read-back) and buffer to buffer.
+// Copies recorded on a command encoder: texture to buffer (read-back), buffer to buffer and
+// texture to texture.
 
 #include <algorithm>
 
@@ -74,6 +75,62 @@ Result<void> run_copy(DeviceState& s, const CmdCopyBufferToBuffer& c, const char
         return failf("{}: source and destination ranges overlap", what());
     if (c.size == 0) return {};
     glCopyNamedBufferSubData(src->name, dst->name, GLintptr(c.src_offset), GLintptr(c.dst_offset), GLsizeiptr(c.size));
+    return check_gl(s, what);
+}
+
+namespace {
+
+// A level's size in texels; the third number counts layers of a 2-D array or slices of 3-D.
+Extent3d copy_level_size(const TextureDesc& td, uint32_t level) {
+    const bool is3d = td.dimension == TextureDimension::D3;
+    return {std::max(1u, td.size.width >> level), std::max(1u, td.size.height >> level),
+            is3d ? std::max(1u, td.size.depth_or_array_layers >> level) : std::max(1u, td.size.depth_or_array_layers)};
+}
+
+bool copy_region_fits(const Origin3d& o, const Extent3d& size, const Extent3d& level) {
+    return uint64_t(o.x) + size.width <= level.width && uint64_t(o.y) + size.height <= level.height &&
+           uint64_t(o.z) + size.depth_or_array_layers <= level.depth_or_array_layers;
+}
+
+bool copy_is_whole(const Origin3d& o, const Extent3d& size, const Extent3d& level) {
+    return o.x == 0 && o.y == 0 && size.width == level.width && size.height == level.height;
+}
+
+}  // namespace
+
+Result<void> run_copy(DeviceState& s, const CmdCopyTextureToTexture& c, const char* name) {
+    auto* src = s.textures.get(c.src.texture.id);
+    if (!src) return failf("{}: source {}", name, s.textures.not_live(c.src.texture.id));
+    auto* dst = s.textures.get(c.dst.texture.id);
+    if (!dst) return failf("{}: destination {}", name, s.textures.not_live(c.dst.texture.id));
+    auto what = [&] {
+        return fmt::format("{} from texture {} to texture {}", name, quoted(src->desc.label), quoted(dst->desc.label));
+    };
+    const TextureDesc& sd = src->desc;
+    const TextureDesc& dd = dst->desc;
+    if (!has(sd.usage, TextureUsage::CopySrc) || !has(dd.usage, TextureUsage::CopyDst))
+        return failf("{}: needs CopySrc on the source and CopyDst on the destination", what());
+    if (sd.format != dd.format) return failf("{}: the formats differ", what());
+    if (sd.sample_count != dd.sample_count) return failf("{}: the sample counts differ", what());
+    if (c.src.mip_level >= sd.mip_level_count || c.dst.mip_level >= dd.mip_level_count)
+        return failf("{}: a mip level does not exist", what());
+    if (c.src.texture.id == c.dst.texture.id && c.src.mip_level == c.dst.mip_level)
+        return failf("{}: source and destination are the same level", what());
+    Extent3d size = c.size;
+    if (size.depth_or_array_layers == 0) size.depth_or_array_layers = 1;
+    const Extent3d src_level = copy_level_size(sd, c.src.mip_level);
+    const Extent3d dst_level = copy_level_size(dd, c.dst.mip_level);
+    if (!copy_region_fits(c.src.origin, size, src_level) || !copy_region_fits(c.dst.origin, size, dst_level))
+        return failf("{}: the {}×{}×{} region leaves a texture", what(), size.width, size.height,
+                     size.depth_or_array_layers);
+    if ((is_depth_format(sd.format) || sd.sample_count > 1) &&
+        (!copy_is_whole(c.src.origin, size, src_level) || !copy_is_whole(c.dst.origin, size, dst_level)))
+        return failf("{}: depth and multisampled textures are copied whole", what());
+    if (size.width == 0 || size.height == 0) return {};
+    glCopyImageSubData(src->name, src->target, GLint(c.src.mip_level), GLint(c.src.origin.x), GLint(c.src.origin.y),
+                       GLint(c.src.origin.z), dst->name, dst->target, GLint(c.dst.mip_level), GLint(c.dst.origin.x),
+                       GLint(c.dst.origin.y), GLint(c.dst.origin.z), GLsizei(size.width), GLsizei(size.height),
+                       GLsizei(size.depth_or_array_layers));
     return check_gl(s, what);
 }
 

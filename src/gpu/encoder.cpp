@@ -81,6 +81,10 @@ void CommandEncoder::copy_buffer_to_buffer(Buffer src, uint64_t src_offset, Buff
     record(*rec_, CmdCopyBufferToBuffer{src, src_offset, dst, dst_offset, size}, false, "copy_buffer_to_buffer");
 }
 
+void CommandEncoder::copy_texture_to_texture(const ImageCopyTexture& src, const ImageCopyTexture& dst, Extent3d size) {
+    record(*rec_, CmdCopyTextureToTexture{src, dst, size}, false, "copy_texture_to_texture");
+}
+
 Result<CommandBuffer> CommandEncoder::finish() {
     if (rec_->in_pass && !rec_->error)
         rec_->error = Error{fmt::format("command encoder {}: finish with a render pass open", quoted(rec_->label)), {}};

@@ -183,6 +183,10 @@ public:
     void copy_texture_to_buffer(const ImageCopyTexture& src, const ImageCopyBuffer& dst, Extent3d size);
     void copy_buffer_to_buffer(Buffer src, uint64_t src_offset, Buffer dst, uint64_t dst_offset,
                                uint64_t size);
+    // Texel for texel, between textures of one format and sample count (colour or depth);
+    // needs CopySrc on the source and CopyDst on the destination. Depth and multisampled
+    // textures are copied whole (origin 0, the level's full size).
+    void copy_texture_to_texture(const ImageCopyTexture& src, const ImageCopyTexture& dst, Extent3d size);
     // The recorded commands, or the first recording error (naming the pass and object).
     Result<CommandBuffer> finish();
 

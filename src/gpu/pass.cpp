@@ -639,7 +639,7 @@ const char* command_name(const Command& c) {
         "RenderPass::set_viewport",          "RenderPass::set_scissor_rect",
         "RenderPass::set_blend_constant",    "RenderPass::draw",
         "RenderPass::draw_indexed",          "CommandEncoder::copy_texture_to_buffer",
-        "CommandEncoder::copy_buffer_to_buffer",
+        "CommandEncoder::copy_buffer_to_buffer", "CommandEncoder::copy_texture_to_texture",
     };
     static_assert(std::size(NAMES) == std::variant_size_v<Command>);
     return NAMES[c.index()];
@@ -670,6 +670,8 @@ Result<void> execute(DeviceState& s, const Recording& rec) {
         } else if (auto* c = std::get_if<CmdCopyTextureToBuffer>(&cmd)) {
             r = run_copy(s, *c, command_name(cmd));
         } else if (auto* c = std::get_if<CmdCopyBufferToBuffer>(&cmd)) {
+            r = run_copy(s, *c, command_name(cmd));
+        } else if (auto* c = std::get_if<CmdCopyTextureToTexture>(&cmd)) {
             r = run_copy(s, *c, command_name(cmd));
         }
         if (!r) return fail_with(r.error());

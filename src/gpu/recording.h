@@ -22,10 +22,11 @@ struct CmdDraw { uint32_t vertex_count, instance_count, first_vertex, first_inst
 struct CmdDrawIndexed { uint32_t index_count, instance_count, first_index; int32_t base_vertex; uint32_t first_instance; };
 struct CmdCopyTextureToBuffer { ImageCopyTexture src; ImageCopyBuffer dst; Extent3d size; };
 struct CmdCopyBufferToBuffer { Buffer src; uint64_t src_offset; Buffer dst; uint64_t dst_offset; uint64_t size; };
+struct CmdCopyTextureToTexture { ImageCopyTexture src; ImageCopyTexture dst; Extent3d size; };
 
 using Command = std::variant<CmdBeginPass, CmdEndPass, CmdSetPipeline, CmdSetBindGroup, CmdSetVertexBuffer,
                              CmdSetIndexBuffer, CmdSetViewport, CmdSetScissor, CmdSetBlendConstant, CmdDraw,
-                             CmdDrawIndexed, CmdCopyTextureToBuffer, CmdCopyBufferToBuffer>;
+                             CmdDrawIndexed, CmdCopyTextureToBuffer, CmdCopyBufferToBuffer, CmdCopyTextureToTexture>;
 
 // The API name of a command ("RenderPass::draw_indexed"), for messages.
 const char* command_name(const Command& c);
@@ -72,5 +73,6 @@ Result<void> execute(DeviceState& s, const Recording& rec);
 // Copies; GL errors are left for the caller's check.
 Result<void> run_copy(DeviceState& s, const CmdCopyTextureToBuffer& c, const char* name);
 Result<void> run_copy(DeviceState& s, const CmdCopyBufferToBuffer& c, const char* name);
+Result<void> run_copy(DeviceState& s, const CmdCopyTextureToTexture& c, const char* name);
 
 }  // namespace vesk::gpu

@@ -51,9 +51,9 @@ Result<SkyRenderer> SkyRenderer::create(const Device& device, const SkyTarget& t
 }
 
 Result<void> SkyRenderer::update(const Queue& queue, const Camera& camera, float aspect, float time_s,
-                                 const SkyBodies& bodies) const {
-    const SkyBlock block = sky_block(camera.view_proj(aspect), time_s, bodies);
-    return queue.write_buffer(uniform, 0, std::as_bytes(std::span(&block, 1)));
+                                 const SkyBodies& bodies) {
+    written = sky_block(camera.view_proj(aspect), time_s, bodies);
+    return queue.write_buffer(uniform, 0, std::as_bytes(std::span(&written, 1)));
 }
 
 void SkyRenderer::draw(RenderPass& pass) const {

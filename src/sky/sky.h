@@ -51,10 +51,11 @@ struct SkyRenderer {
     gpu::PipelineLayout pipeline_layout{};
     gpu::ShaderModule shader{};
     gpu::RenderPipeline pipeline{};
+    SkyBlock written{};  // the block the last update wrote
 
     static Result<SkyRenderer> create(const gpu::Device& device, const SkyTarget& target);
     Result<void> update(const gpu::Queue& queue, const Camera& camera, float aspect, float time_s,
-                        const SkyBodies& bodies) const;
+                        const SkyBodies& bodies);
     void draw(gpu::RenderPass& pass) const;
     void release(const gpu::Device& device);
 };

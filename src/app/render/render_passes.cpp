@@ -13,11 +13,11 @@ constexpr gpu::Color CLEAR_BLACK{0.0, 0.0, 0.0, 1.0};
 constexpr float FULL_SCALE_FROM = 0.999f;
 
 gpu::RenderPassDesc pass_desc(std::string label, gpu::TextureView color, gpu::TextureView resolve, gpu::LoadOp load,
-                              std::optional<gpu::TextureView> depth) {
+                              std::optional<gpu::TextureView> depth, gpu::LoadOp depth_load = gpu::LoadOp::Clear) {
     gpu::RenderPassDesc desc;
     desc.label = std::move(label);
     desc.color_attachments.push_back({color, resolve, load, gpu::StoreOp::Store, CLEAR_BLACK});
-    if (depth) desc.depth_stencil_attachment = gpu::RenderPassDepthAttachment{*depth};
+    if (depth) desc.depth_stencil_attachment = gpu::RenderPassDepthAttachment{*depth, depth_load};
     return desc;
 }
 
@@ -25,9 +25,9 @@ gpu::RenderPassDesc pass_desc(std::string label, gpu::TextureView color, gpu::Te
 
 // The world renderers, in their drawing order; the globe, rock, unit and structure
 // renderers take the lamp bind group. Each records nothing while it has nothing to draw.
-// Globe, sky (only where the globe left the far plane), rocks, deposits, tracks, blob shadows,
-// obstacles (only once world start made them), site map, markers, units, structures, lasers,
-// hoppers, dust, bars, bubbles.
+// The ground: globe, sky (only where the globe left the far plane); then the objects: rocks,
+// deposits, tracks, blob shadows, obstacles (only once world start made them), site map,
+// markers, units, structures, lasers, hoppers, dust, bars, bubbles.
 static void draw_world(AppState& s, gpu::RenderPass& pass) { app::draw_world_renderers(s, pass); }
 
 // The interface on top of the world: selection overlay, HUD digits, then the UI canvas
@@ -45,6 +45,21 @@ void AppState::main_pass(gpu::CommandEncoder& encoder, gpu::TextureView target, 
     auto pass = encoder.begin_render_pass(
         pass_desc("main-pass", target, resolve, gpu::LoadOp::Clear, gpu.depth_target.view));
     draw_world(*this, pass);
+    draw_interface(*this, pass);
+    pass.end();
+}
+
+void AppState::ground_pass(gpu::CommandEncoder& encoder, gpu::TextureView target) {
+    auto pass = encoder.begin_render_pass(
+        pass_desc("ground-pass", target, gpu::TextureView{}, gpu::LoadOp::Clear, gpu.depth_target.view));
+    app::draw_world_ground(*this, pass);
+    pass.end();
+}
+
+void AppState::main_pass_on_ground(gpu::CommandEncoder& encoder, gpu::TextureView target, gpu::TextureView resolve) {
+    auto pass = encoder.begin_render_pass(
+        pass_desc("main-pass", target, resolve, gpu::LoadOp::Load, gpu.depth_target.view, gpu::LoadOp::Load));
+    app::draw_world_objects(*this, pass);
     draw_interface(*this, pass);
     pass.end();
 }

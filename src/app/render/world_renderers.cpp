@@ -133,9 +133,17 @@ void globe_take_pack_surface(AppState& s) {
 }
 
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
+    draw_world_ground(s, pass);
+    draw_world_objects(s, pass);
+}
+
+void draw_world_ground(const AppState& s, gpu::RenderPass& pass) {
     // The sky after the opaque globe: its depth test leaves out every pixel the ground covers.
     if (s.globe && s.lamps) s.globe->draw(pass, s.lamps->bind_group);
     if (s.sky) s.sky->draw(pass);
+}
+
+void draw_world_objects(const AppState& s, gpu::RenderPass& pass) {
     draw_ground_renderers(s, pass);  // rocks, deposits, footprints, blob shadows, obstacle cylinders
     draw_ground_effects(s, pass);    // site map, markers: after the obstacles, before the units
     draw_units(s, pass);

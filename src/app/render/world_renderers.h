@@ -44,9 +44,13 @@ void globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::v
 // The pack's baked surface image as the globe's base colour.
 void globe_take_pack_surface(AppState& s);
 
-// World pass: sky, globe (with the lamps' bind group), then the units, structures and hoppers
-// in their places among the other world renderers.
+// World pass: the ground (globe with the lamps' bind group, then the sky), then the objects.
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass);
+// The globe, then the sky where the globe left the far plane.
+void draw_world_ground(const AppState& s, gpu::RenderPass& pass);
+// Everything the world draws over the ground: rocks, deposits, tracks, shadows, markers,
+// units, structures, lasers, hoppers, dust, bars and bubbles.
+void draw_world_objects(const AppState& s, gpu::RenderPass& pass);
 // Interface pass: the selection rectangle.
 void draw_selection_overlay(const AppState& s, gpu::RenderPass& pass);
 // The shadow map's passes with the globe cap's buffers.

@@ -155,7 +155,8 @@ void warm_renderers(AppState& s, const WorldSnapshot& snap) {
 
 // Through the warm-up the camera and the sun stand still, so the far shadow layer drawn in the
 // first frame stays right until the globe installs a new cap; only then is it drawn again.
-void record_shot_shadow_passes(AppState& s, gpu::CommandEncoder& enc, std::optional<uint64_t>& far_cap_drawn) {
+// True when the far layer was drawn again.
+bool record_shot_shadow_passes(AppState& s, gpu::CommandEncoder& enc, std::optional<uint64_t>& far_cap_drawn) {
     const uint64_t cap = s.globe ? s.globe->caps.installs() : 0;
     shadow_map::Cascades* cascades = s.shadows ? &s.shadows->cascades : nullptr;
     if (cascades && far_cap_drawn && *far_cap_drawn != cap) cascades->far_redraw = true;
@@ -163,7 +164,9 @@ void record_shot_shadow_passes(AppState& s, gpu::CommandEncoder& enc, std::optio
     if (cascades && cascades->far_redraw) {
         far_cap_drawn = cap;
         cascades->far_redraw = false;
+        return true;
     }
+    return false;
 }
 
 void record_main_pass(AppState& s, gpu::CommandEncoder& enc, gpu::TextureView target) {
@@ -192,18 +195,24 @@ Result<void> dump_shadow_layers(AppState& s, gpu::CommandEncoder& enc) {
 Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarget& target, const std::string& path) {
     const uint32_t w = s.gpu.config.width, h = s.gpu.config.height;
     const auto warm_start = Clock::now();
-    std::optional<uint64_t> far_cap_drawn;
+    ShotWarmState warm;
     for (int i = 0; i < SHOT_WARMUP_FRAMES; ++i) {
         const auto frame_start = Clock::now();
-        VESK_TRY(shot_warmup_frame(s, snap, target.view, far_cap_drawn));
+        auto done = shot_warmup_frame(s, snap, target.view, warm);
+        if (!done) {
+            warm.ground.release(s.gpu.device);
+            return done;
+        }
         run_report::record_frame(std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
     }
+    warm.ground.release(s.gpu.device);
     const double warm_secs = std::chrono::duration<double>(Clock::now() - warm_start).count();
     shot_interface(s, snap, shot_fps(SHOT_WARMUP_FRAMES, warm_secs));
 
+    // The captured frame draws everything in one pass.
     s.ui.upload(s.gpu.queue);
     auto enc = s.gpu.device.create_command_encoder("cap-enc");
-    record_shot_shadow_passes(s, enc, far_cap_drawn);
+    record_shot_shadow_passes(s, enc, warm.far_cap_drawn);
     if (env::flag("VESK_SHADOWDUMP")) VESK_TRY(dump_shadow_layers(s, enc));
     record_main_pass(s, enc, target.view);
     VESK_TRY(submit(s, enc));
@@ -218,6 +227,16 @@ Result<void> shot_warmup_frame(AppState& s, const WorldSnapshot& snap, gpu::Text
     auto enc = s.gpu.device.create_command_encoder("warm");
     record_shot_shadow_passes(s, enc, far_cap_drawn);
     record_main_pass(s, enc, target);
+    VESK_TRY(submit(s, enc));
+    s.gpu.device.poll_wait();
+    return {};
+}
+
+Result<void> shot_warmup_frame(AppState& s, const WorldSnapshot& snap, gpu::TextureView target, ShotWarmState& warm) {
+    warm_renderers(s, snap);
+    auto enc = s.gpu.device.create_command_encoder("warm");
+    const bool far_drawn = record_shot_shadow_passes(s, enc, warm.far_cap_drawn);
+    VESK_TRY(record_warm_main_pass(s, enc, target, far_drawn, warm.ground));
     VESK_TRY(submit(s, enc));
     s.gpu.device.poll_wait();
     return {};

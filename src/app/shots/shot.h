@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/shots/shot_ground.h"
 #include "core/result.h"
 #include "gpu/layer.h"
 
@@ -36,5 +37,14 @@ WorldSnapshot stage_world_shot(AppState& s, uint32_t ticks);
 // benchmark times these frames.
 Result<void> shot_warmup_frame(AppState& s, const WorldSnapshot& snap, gpu::TextureView target,
                                std::optional<uint64_t>& far_cap_drawn);
+
+// What the shot's warm-up frames carry from one to the next.
+struct ShotWarmState {
+    std::optional<uint64_t> far_cap_drawn{};  // as above
+    ShotGround ground{};                      // the kept ground (app/shots/shot_ground.h)
+};
+// The same frame, the same picture, but the ground (globe, sky) is drawn only when its inputs
+// changed since the frame that kept it; the other frames copy the kept ground back.
+Result<void> shot_warmup_frame(AppState& s, const WorldSnapshot& snap, gpu::TextureView target, ShotWarmState& warm);
 
 }  // namespace vesk::app

@@ -8,7 +8,7 @@ Result<ShotTarget> ShotTarget::create(const gpu::Device& device, const std::stri
     desc.label = label;
     desc.size = {width, height, 1};
     desc.format = format;
-    desc.usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::RenderAttachment;
+    desc.usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst | gpu::TextureUsage::RenderAttachment;
     auto texture = device.create_texture(desc);
     if (!texture) return std::unexpected(texture.error().context(label));
     auto view = device.create_view(*texture);

@@ -1,6 +1,7 @@
 #pragma once
 // The offscreen texture a shot renders into and captures from: one level, one sample, the
-// surface's format, usable as a render attachment and as a copy source.
+// surface's format, usable as a render attachment, as a copy source and as a copy destination
+// (the shot's warm-up copies kept ground back into it).
 
 #include <string>
 
