@@ -10,19 +10,7 @@ namespace {
 TEST(Multisample, PassResolvesIntoItsTarget) {
     Device& device = headless().device;
     Queue& queue = headless().queue;
-    constexpr const char* HALF = R"(
-#ifdef VESK_VERTEX
-void vs_main() {
-    // The lower-left half of the target, cut by the diagonal.
-    const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
-    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);
-}
-#endif
-#ifdef VESK_FRAGMENT
-layout(location = 0) out vec4 o;
-void fs_main() { o = vec4(1.0, 1.0, 1.0, 1.0); }
-#endif
-)";
+    constexpr const char* HALF = HALF_TRIANGLE_SHADER;
     auto msaa = device.create_texture({.label = "ms-colour", .size = {16, 16, 1}, .sample_count = 4,
                                        .format = TextureFormat::Rgba8Unorm, .usage = TextureUsage::RenderAttachment}).value();
     auto resolved = device.create_texture({.label = "ms-resolved", .size = {16, 16, 1}, .format = TextureFormat::Rgba8Unorm,

@@ -14,6 +14,21 @@ namespace vesk::gpu::test {
 
 using Rgba = std::array<int, 4>;
 
+// White over the lower-left half of the target, cut by its diagonal: the diagonal's pixels are
+// partly covered, which shows whether samples survive a copy or a resolve.
+inline constexpr const char* HALF_TRIANGLE_SHADER = R"(
+#ifdef VESK_VERTEX
+void vs_main() {
+    const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
+    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);
+}
+#endif
+#ifdef VESK_FRAGMENT
+layout(location = 0) out vec4 o;
+void fs_main() { o = vec4(1.0, 1.0, 1.0, 1.0); }
+#endif
+)";
+
 inline HeadlessDevice& headless() {
     static HeadlessDevice* dev = [] {
         auto made = make_headless_device();

@@ -81,18 +81,7 @@ TEST(TextureCopy, DepthAttachmentArrivesWhole) {
 
 TEST(TextureCopy, MultisampledTextureKeepsItsSamples) {
     Device& device = headless().device;
-    constexpr const char* HALF = R"(
-#ifdef VESK_VERTEX
-void vs_main() {
-    const vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
-    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);
-}
-#endif
-#ifdef VESK_FRAGMENT
-layout(location = 0) out vec4 o;
-void fs_main() { o = vec4(1.0, 1.0, 1.0, 1.0); }
-#endif
-)";
+    constexpr const char* HALF = HALF_TRIANGLE_SHADER;
     const TextureUsage ms_usage = COPY_BOTH | TextureUsage::RenderAttachment;
     auto make_ms = [&](const char* label) {
         return device.create_texture({.label = label, .size = {16, 16, 1}, .sample_count = 4,
