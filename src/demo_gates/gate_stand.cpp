@@ -109,7 +109,7 @@ void watch_result(GateStand& g, GatePort& port) {
 void find_carrier(GateStand& g, GatePort& port, const StandView& v) {
     // Four series are the whole watch, however busy the gates stay.
     if (g.series > 3) return watch_result(g, port);
-    const auto tick = world_tick(port);
+    const auto tick = v.tick;
     std::optional<uint32_t> best;
     double best_m = 0.0;
     for (uint32_t id = 0; id < v.units.size(); ++id) {
@@ -135,7 +135,7 @@ void find_carrier(GateStand& g, GatePort& port, const StandView& v) {
 }
 
 void watch_frame(GateStand& g, GatePort& port, const StandView& v) {
-    const auto tick = world_tick(port);
+    const auto tick = v.tick;
     if (watch_waited_s(g, tick) < 0.35) return;
     const uint32_t carrier = g.carrier.value_or(0);
     const double d = (g.carrier && alive_own(v, carrier)) ? ground_distance_m(v.units[carrier].normal, g.site) : FAR_AWAY_M;
@@ -277,14 +277,14 @@ void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
                 push(port, cmd::CameraSetAltitude{60.0});
                 push(port, cmd::AiCameraLook{0, gate_stand_dvec(g.site), 120.0});
                 port.print_err("GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS");
-                return watch_go(g, world_tick(port), 2);
+                return watch_go(g, v.tick, 2);
             }
             if (g.elapsed > 160.0f) end_with(port, "GATESTAND_RESULT FAIL: склад не достроился за 160 с", EXIT_FAIL);
             return;
         }
         case 2: {
             // The stand's pictures from above keep the frames' clock; the watch's start is the world's.
-            const auto tick = g.watch ? world_tick(port) : std::nullopt;
+            const auto tick = g.watch ? v.tick : std::nullopt;
             if ((g.watch ? watch_waited_s(g, tick) : g.elapsed) < 30.0) return;
             g.k = 0;
             return g.watch ? watch_go(g, tick, 4) : gate_stand_go(g, 3);

@@ -53,6 +53,7 @@ struct StandView {
     std::function<std::optional<double>(const Vec3&)> deck_at;
     bool first_person = false;
     std::optional<GateMasks> gates;
+    std::optional<uint64_t> tick;  // the world's tick of the snapshot the rest comes from
 };
 
 // The ramp leading most directly down the slope among the surfaces of the building at the

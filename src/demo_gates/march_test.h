@@ -17,7 +17,7 @@ inline constexpr float MARCH_MOVE_AFTER_S = 2.0f;
 inline constexpr float MARCH_FRAME_EVERY_S = 2.5f;
 // The same 2.5 s in the world's ticks: the series follows the march, which runs on the world's
 // thread however slow the frames are.
-inline constexpr uint64_t MARCH_FRAME_EVERY_TICKS = 75;
+inline constexpr auto MARCH_FRAME_EVERY_TICKS = static_cast<uint64_t>(MARCH_FRAME_EVERY_S * WORLD_TICKS_PER_S);
 inline constexpr uint32_t MARCH_OPEN_FRAMES = 18;
 inline constexpr uint32_t MARCH_BASE_FRAMES = 26;
 inline constexpr double MARCH_BASE_OFFSET_M = 400.0;

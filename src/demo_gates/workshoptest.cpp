@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t LAST_STEP = 21;
 constexpr double INSPECTOR_ARRIVED_M = 2.5;
 // 30 s of the world's time for the inspector's walk.
-constexpr uint64_t INSPECTOR_WALK_TICKS = 900;
+constexpr auto INSPECTOR_WALK_TICKS = static_cast<uint64_t>(30.0 * WORLD_TICKS_PER_S);
 
 void push(GatePort& port, Command c) { port.push(std::move(c), CommandOrigin::replay()); }
 

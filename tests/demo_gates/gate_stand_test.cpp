@@ -175,7 +175,7 @@ TEST(GateStand, RunsEndWithTheirResultLines) {
         }
         for (int frame = 0; frame < 20000 && !port.ended; ++frame) {
             // The world keeps pace with the frames: three ticks a tenth of a second.
-            port.state = Json{{"tick", 3 * frame}};
+            v.tick = 3 * static_cast<uint64_t>(frame);
             g.elapsed += 0.1f;
             gate_stand_step(g, port, v);
         }
@@ -221,7 +221,7 @@ GateWatchTicks gate_watch_ticks(uint64_t ticks_per_frame, bool carrier, const st
     GateWatchTicks t;
     for (uint64_t frame = 0; frame < 20000 && !port.ended; ++frame) {
         const uint64_t tick = frame * ticks_per_frame;
-        port.state = Json{{"tick", tick}};
+        v.tick = tick;
         g.elapsed += 0.1f;  // every frame is capped at a tenth of a second
         const size_t printed = port.err.size();
         gate_stand_step(g, port, v);

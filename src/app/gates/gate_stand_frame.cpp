@@ -49,6 +49,7 @@ void gate_stand_frame_step(AppState& app, float) {
         for (size_t i = 0; i < snap->normal.size(); ++i)
             view.units.push_back({snap->faction[i], snap->state[i], arr(snap->normal[i])});
         view.gates = gate_masks(*snap, app.gates->gate_stand.site);
+        view.tick = snap->tick;
     }
     std::vector<structures::WalkableSurface> decks;
     if (app.terrain) {
