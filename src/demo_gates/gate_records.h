@@ -157,6 +157,8 @@ struct IsruGate : GateCommon {
     float pad_store_peak = 0.0f;
     bool tanker_seen = false;
     bool ok_printed = false;
+    // The soak's last half hour pictured, counted from tick 0; set at the gate's first frame.
+    std::optional<uint64_t> soak_half_hours;
     std::optional<std::string> pending_shot;
     static IsruGate from_env();
     [[noreturn]] static void fail(std::string_view message);

@@ -62,6 +62,17 @@ void soak_picture(GatePort& port, const Chain& c, uint64_t tick) {
     if (std::holds_alternative<reply::Screenshot>(r)) port.print_err(fmt::format("SOAK: кадр получаса, тик {}", tick));
 }
 
+// A picture in the first frame at or past each half hour: a frame sees the world only every few
+// ticks, and two frames can see the same tick. Half hours gone before the gate's first frame
+// (a loaded game) are not pictured.
+void soak_step(IsruGate& g, GatePort& port, const Chain& c, uint64_t tick) {
+    const uint64_t half_hours = tick / ISRU_SOAK_EVERY_TICKS;
+    if (!g.soak_half_hours) g.soak_half_hours = half_hours;
+    if (half_hours <= *g.soak_half_hours) return;
+    g.soak_half_hours = half_hours;
+    soak_picture(port, c, tick);
+}
+
 std::string ok_line(const IsruGate& g) {
     return fmt::format(
         "ISRUTEST_RESULT OK: сырьё доехало до Сабатье {:.1f} и до криозавода {:.1f};                  сжижено {:.1f} кг, в "
@@ -118,7 +129,7 @@ void isru_step(IsruGate& g, GatePort& port, const WorldSnapshot& snap, IsruModes
     if (tick % STATUS_EVERY_TICKS == 0) print_status(g, port, *state, c, tick);
 
     if (modes.watch) return;
-    if (modes.soak && tick != 0 && tick % ISRU_SOAK_EVERY_TICKS == 0) soak_picture(port, c, tick);
+    if (modes.soak) soak_step(g, port, c, tick);
 
     const bool delivered = g.tanker_seen && (g.plant_store_peak > 5.0f || g.pad_store_peak > 1.0f);
     if (delivered && g.shots_taken >= 2) {

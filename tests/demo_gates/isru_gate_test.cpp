@@ -298,9 +298,11 @@ TEST_F(SoakFolder, SoakPrintsTheResultOnceAndPhotographsEveryHalfHour) {
     EXPECT_FALSE(run.port.ended) << "the soak goes on";
 
     run.frame(delivered_state(54000));
+    run.frame(delivered_state(54000));  // two frames can see the same tick
     run.frame(delivered_state(54001));
-    run.frame(delivered_state(108000));
-    ASSERT_EQ(run.port.shots.size(), 4u) << "no third chain picture";
+    run.frame(delivered_state(107990));
+    run.frame(delivered_state(108010));  // slow frames step over the half hour's tick
+    ASSERT_EQ(run.port.shots.size(), 4u) << "no third chain picture, one per half hour";
     EXPECT_EQ(run.port.shots[2], "works/screenshots/soak5h/soak_030min.png");
     EXPECT_EQ(run.port.shots[3], "works/screenshots/soak5h/soak_060min.png");
     EXPECT_TRUE(std::filesystem::is_directory("works/screenshots/soak5h"));
@@ -309,9 +311,25 @@ TEST_F(SoakFolder, SoakPrintsTheResultOnceAndPhotographsEveryHalfHour) {
     const auto soak_lines = std::count_if(run.port.err.begin(), run.port.err.end(),
                                           [](const std::string& l) { return l.starts_with("SOAK: "); });
     EXPECT_EQ(soak_lines, 2);
-    EXPECT_NE(std::find(run.port.err.begin(), run.port.err.end(), "SOAK: кадр получаса, тик 108000"), run.port.err.end());
+    EXPECT_NE(std::find(run.port.err.begin(), run.port.err.end(), "SOAK: кадр получаса, тик 108010"), run.port.err.end());
     EXPECT_EQ(run.port.out.size(), 1u);
     EXPECT_FALSE(run.port.ended);
+}
+
+// In a game loaded at 111 minutes the first soak picture is the 120-minute one (no tanker yet,
+// so no chain pictures either).
+TEST_F(SoakFolder, ALoadedGamesSoakWaitsForTheNextHalfHour) {
+    IsruRun run;
+    run.modes = {false, true};
+    for (uint64_t tick : {200'000u, 200'003u, 215'997u}) run.frame(delivered_state(tick));
+    const auto soak_shots = [&] {
+        return std::count_if(run.port.shots.begin(), run.port.shots.end(),
+                             [](const std::string& p) { return p.starts_with("works/screenshots/soak5h/"); });
+    };
+    EXPECT_EQ(soak_shots(), 0);
+    run.frame(delivered_state(216'002));
+    ASSERT_EQ(soak_shots(), 1);
+    EXPECT_EQ(run.port.shots.back(), "works/screenshots/soak5h/soak_120min.png");
 }
 
 }  // namespace

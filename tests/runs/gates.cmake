@@ -237,11 +237,11 @@ vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 EXPECT_EXIT 0
     ${stand_dir}/fp_00.png ${stand_dir}/fp_01.png ${stand_dir}/fp_02.png ${stand_dir}/fp_03.png ${stand_dir}/fp_04.png)
 # The same site watched while the seeded colony's carriers come and go (the propellant chain's
 # colony, seeded for ISRUTEST in its soak mode): the watch must analyse pictures, so a run in
-# which no unit passes a gate (NODATA) fails. The verdict itself is not asserted: this colony's
-# world puts own units in closed gates' zones at fixed ticks (an idle unit stands in gate 0's
-# zone from tick 2696 to 3072). The watch's waits count the world's ticks, but which carrier its
-# search finds after a series depends on the tick the frame lands on, and only some carriers
-# keep the watch going past tick 2696, so the run stops at the result line whatever it says.
+# which no unit passes a gate (NODATA) fails. The verdict is asserted by SeededColonyWatch on the
+# same colony stepped without a window: here the world differs from run to run (frames land on
+# other ticks, and the camera's moves regenerate the deposits then), and in some runs an idle unit
+# stands in a closed gate's zone while the watch looks, so the run stops at the result line
+# whatever it says.
 vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1 VESK_ISRUTEST=1 VESK_ISRUSOAK=1
   STOP_AFTER_LINES "^GATEWATCH_RESULT "

@@ -39,7 +39,7 @@ std::optional<demo_gates::GateMasks> gate_masks(const WorldSnapshot& snap, const
 
 }  // namespace
 
-void gate_stand_frame_step(AppState& app, float) {
+demo_gates::StandView stand_view(const AppState& app) {
     demo_gates::StandView view;
     view.terrain = app.terrain != nullptr;
     view.first_person = app.view_mode != ViewMode::Strategic;
@@ -51,21 +51,21 @@ void gate_stand_frame_step(AppState& app, float) {
         view.gates = gate_masks(*snap, app.gates->gate_stand.site);
         view.tick = snap->tick;
     }
-    std::vector<structures::WalkableSurface> decks;
     if (app.terrain) {
         const TerrainRef terrain = app.terrain;
-        decks = structures::walkable_surfaces_near(app.frame_buildings, app.camera.focus, app.camera.distance, *terrain,
+        const auto decks = structures::walkable_surfaces_near(app.frame_buildings, app.camera.focus, app.camera.distance, *terrain,
                                                    settings::tilt_buildings(app.settings));
         for (const auto& d : decks)
             view.ramps.push_back({arr(d.building_normal), arr(d.forward), arr(d.right), d.ramp_x, d.ramp_z, d.scale_h});
         view.ground_at = [terrain](const Vec3& p) { return terrain->height_at(dvec(p)); };
-        view.deck_at = [&decks](const Vec3& p) -> std::optional<double> {
-            const auto h = structures::surface_height_at(decks, dvec(p));
-            return h;
-        };
+        view.deck_at = [decks](const Vec3& p) -> std::optional<double> { return structures::surface_height_at(decks, dvec(p)); };
     }
+    return view;
+}
+
+void gate_stand_frame_step(AppState& app, float) {
     AppGatePort port{app};
-    demo_gates::gate_stand_step(app.gates->gate_stand, port, view);
+    demo_gates::gate_stand_step(app.gates->gate_stand, port, stand_view(app));
 }
 
 }  // namespace vesk::app
