@@ -1,6 +1,7 @@
 // The gate watches over the seeded colony the CI gate runs play, with the world stepped here
 // instead of on its own thread: a frame every third tick (a 10-frame-a-second game whose frames
-// keep pace with the world), so every run sees the same ticks and the verdicts are fixed. In the
+// keep pace with the world; the soak's frames are slower), so every run sees the same ticks and
+// the verdicts are fixed. In the
 // whole-game runs the frames land on ticks that vary from run to run, and so do the moments the
 // camera's moves regenerate the deposits; those runs check the watches' pictures and lines.
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include "app/app_state.h"
 #include "app/gates/gate_stand_frame.h"
 #include "core/env.h"
+#include "demo_gates/camera_frames.h"
 #include "demo_gates/fake_port.h"
 #include "demo_gates/gate_records.h"
+#include "demo_gates/isru_gate.h"
 #include "demo_gates/port_watch.h"
 #include "simulation/simulation.h"
 
@@ -51,8 +54,8 @@ struct SeededColony {
     }
 
     // One frame's worth of the world, and the frame's lists from its snapshot.
-    WorldSnapshot step_frame() {
-        for (uint32_t i = 0; i < TICKS_PER_FRAME; ++i) s.sim->step(1.0f / 30.0f);
+    WorldSnapshot step_frame(uint32_t ticks = TICKS_PER_FRAME) {
+        for (uint32_t i = 0; i < ticks; ++i) s.sim->step(1.0f / 30.0f);
         return s.refresh_frame_lists().value();
     }
     uint64_t tick() const { return s.sim->tick; }
@@ -133,6 +136,48 @@ TEST(SeededColonyWatch, PortWatchesOfEveryKindSeeOpenGates) {
         EXPECT_EQ(ports[i].ended->code, 0);
         EXPECT_EQ(ports[i].shots.size(), 150u);
     }
+}
+
+// The soak folder is a fixed relative path: the test works in a folder of its own.
+struct InItsOwnFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InItsOwnFolder(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    ~InItsOwnFolder() { std::filesystem::current_path(before); }
+};
+
+// ISRUTEST's soak over the first half hour of the propellant colony, with slow frames (49
+// ticks, 1.6 s, apart, as under the sanitizers): the chain's two pictures and its result line
+// once, then the half-hour picture in the first frame past tick 54,000.
+TEST(SeededColonySoak, IsruPicturesTheFirstHalfHour) {
+    SeededColony w({{"VESK_ISRUTEST", "1"}, {"VESK_ISRUSOAK", "1"}}, "isrusoak");
+    InItsOwnFolder folder(w.dir);
+    demo_gates::IsruGate& g = w.s.gates->isru;
+    ASSERT_TRUE(g.enabled);
+    g.dir = (w.dir / "isru").string();
+    FakePort port;
+    demo_gates::testing::CameraFrames camera{port};
+    const auto pictures = port.answer;
+    port.answer = [&](const Query& q) -> std::optional<Reply> {
+        if (std::holds_alternative<query::Screenshot>(q) || std::holds_alternative<query::CameraPose>(q)) return pictures(q);
+        return w.s.bus_query(q);
+    };
+    constexpr uint32_t SLOW_FRAME_TICKS = 49;
+    while (!port.ended && w.tick() < 54'100) {
+        const WorldSnapshot snap = w.step_frame(SLOW_FRAME_TICKS);
+        camera.execute();
+        if (demo_gates::gate_clock(g, SLOW_FRAME_TICKS / 30.0f)) demo_gates::isru_step(g, port, snap, {false, true});
+    }
+    EXPECT_FALSE(port.ended) << port.ended->line;
+    ASSERT_EQ(port.out.size(), 1u) << joined(port.err);
+    EXPECT_EQ(port.out[0].rfind("ISRUTEST_RESULT OK: ", 0), 0u) << port.out[0];
+    const std::vector<std::string> shots = {(std::filesystem::path(g.dir) / "isru_complex.png").string(),
+                                            (std::filesystem::path(g.dir) / "isru_node.png").string(),
+                                            "works/screenshots/soak5h/soak_030min.png"};
+    EXPECT_EQ(port.shots, shots);
+    EXPECT_NE(std::find(port.err.begin(), port.err.end(), "SOAK: кадр получаса, тик 54047"), port.err.end()) << joined(port.err);
 }
 
 }  // namespace
