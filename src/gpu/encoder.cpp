@@ -143,6 +143,7 @@ void RenderPass::draw_indexed(uint32_t index_count, uint32_t instance_count, uin
     VESK_PASS_RECORD((CmdDrawIndexed{index_count, instance_count, first_index, base_vertex, first_instance}),
                      "RenderPass::draw_indexed");
 }
+void RenderPass::flush() { VESK_PASS_RECORD(CmdFlush{}, "RenderPass::flush"); }
 
 #undef VESK_PASS_RECORD
 

@@ -167,6 +167,10 @@ public:
               uint32_t first_instance = 0);
     void draw_indexed(uint32_t index_count, uint32_t instance_count = 1, uint32_t first_index = 0,
                       int32_t base_vertex = 0, uint32_t first_instance = 0);
+    // Hands the draws recorded so far to the device without ending the pass; the picture is
+    // the same. A software device shades them on its threads while the main thread goes on
+    // with the next draws' vertices.
+    void flush();
     void end();
 
 private:

@@ -563,6 +563,10 @@ Result<void> PassRunner::run_command(const Command& cmd) {
         glBlendColor(GLfloat(c->color.r), GLfloat(c->color.g), GLfloat(c->color.b), GLfloat(c->color.a));
         return {};
     }
+    if (std::holds_alternative<CmdFlush>(cmd)) {
+        glFlush();
+        return {};
+    }
     return failf("{}: unexpected command inside a pass", what());
 }
 
@@ -640,6 +644,7 @@ const char* command_name(const Command& c) {
         "RenderPass::set_blend_constant",    "RenderPass::draw",
         "RenderPass::draw_indexed",          "CommandEncoder::copy_texture_to_buffer",
         "CommandEncoder::copy_buffer_to_buffer", "CommandEncoder::copy_texture_to_texture",
+        "RenderPass::flush",
     };
     static_assert(std::size(NAMES) == std::variant_size_v<Command>);
     return NAMES[c.index()];

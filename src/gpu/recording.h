@@ -23,10 +23,12 @@ struct CmdDrawIndexed { uint32_t index_count, instance_count, first_index; int32
 struct CmdCopyTextureToBuffer { ImageCopyTexture src; ImageCopyBuffer dst; Extent3d size; };
 struct CmdCopyBufferToBuffer { Buffer src; uint64_t src_offset; Buffer dst; uint64_t dst_offset; uint64_t size; };
 struct CmdCopyTextureToTexture { ImageCopyTexture src; ImageCopyTexture dst; Extent3d size; };
+struct CmdFlush {};
 
 using Command = std::variant<CmdBeginPass, CmdEndPass, CmdSetPipeline, CmdSetBindGroup, CmdSetVertexBuffer,
                              CmdSetIndexBuffer, CmdSetViewport, CmdSetScissor, CmdSetBlendConstant, CmdDraw,
-                             CmdDrawIndexed, CmdCopyTextureToBuffer, CmdCopyBufferToBuffer, CmdCopyTextureToTexture>;
+                             CmdDrawIndexed, CmdCopyTextureToBuffer, CmdCopyBufferToBuffer, CmdCopyTextureToTexture,
+                             CmdFlush>;
 
 // The API name of a command ("RenderPass::draw_indexed"), for messages.
 const char* command_name(const Command& c);

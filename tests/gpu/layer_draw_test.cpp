@@ -142,32 +142,42 @@ TEST_F(DrawFixture, InstancedDepthTestedBlendedQuadsGiveTheKnownImage) {
         {.label = "quad-bg", .layout = *bgl, .entries = {{.binding = 0, .resource = BufferBinding{*ub}}}});
     ASSERT_TRUE(group) << group.error().to_string();
 
-    auto enc = device.create_command_encoder("quad-encoder");
-    {
-        auto pass = enc.begin_render_pass(
-            {.label = "quad-pass",
-             .color_attachments = {{.view = colour_view, .load_op = LoadOp::Clear, .clear_value = {0, 0, 0, 1}}},
-             .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view, .depth_clear_value = 1.0f}});
-        pass.set_pipeline(*pipeline);
-        pass.set_bind_group(0, *group);
-        pass.set_vertex_buffer(0, *vb);
-        pass.set_vertex_buffer(1, *ib);
-        pass.draw(6, 4);
-    }
-    auto cmd = enc.finish();
-    ASSERT_TRUE(cmd);
-    auto submitted = queue.submit(*cmd);
-    ASSERT_TRUE(submitted) << submitted.error().to_string();
-
-    auto img = read_texture(device, queue, colour_tex);
-    ASSERT_TRUE(img) << img.error().to_string();
-    int wrong = 0;
-    for (uint32_t y = 0; y < SIZE; ++y)
-        for (uint32_t x = 0; x < SIZE; ++x)
-            if (!near(pixel(*img, x, y), expected(x, y))) {
-                if (++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+    // In one draw, and in two with the pass handed to the device in between: the same image.
+    for (const bool flushed : {false, true}) {
+        SCOPED_TRACE(flushed ? "flushed between two draws" : "one draw");
+        auto enc = device.create_command_encoder("quad-encoder");
+        {
+            auto pass = enc.begin_render_pass(
+                {.label = "quad-pass",
+                 .color_attachments = {{.view = colour_view, .load_op = LoadOp::Clear, .clear_value = {0, 0, 0, 1}}},
+                 .depth_stencil_attachment = RenderPassDepthAttachment{.view = depth_view, .depth_clear_value = 1.0f}});
+            pass.set_pipeline(*pipeline);
+            pass.set_bind_group(0, *group);
+            pass.set_vertex_buffer(0, *vb);
+            pass.set_vertex_buffer(1, *ib);
+            if (flushed) {
+                pass.draw(6, 2);
+                pass.flush();
+                pass.draw(6, 2, 0, 2);
+            } else {
+                pass.draw(6, 4);
             }
-    EXPECT_EQ(wrong, 0);
+        }
+        auto cmd = enc.finish();
+        ASSERT_TRUE(cmd);
+        auto submitted = queue.submit(*cmd);
+        ASSERT_TRUE(submitted) << submitted.error().to_string();
+
+        auto img = read_texture(device, queue, colour_tex);
+        ASSERT_TRUE(img) << img.error().to_string();
+        int wrong = 0;
+        for (uint32_t y = 0; y < SIZE; ++y)
+            for (uint32_t x = 0; x < SIZE; ++x)
+                if (!near(pixel(*img, x, y), expected(x, y))) {
+                    if (++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+                }
+        EXPECT_EQ(wrong, 0);
+    }
 
     for (auto b : {*vb, *ib, *ub}) device.release(b);
     device.release(*group);

@@ -141,6 +141,9 @@ void draw_world_ground(const AppState& s, gpu::RenderPass& pass) {
     // The sky after the opaque globe: its depth test leaves out every pixel the ground covers.
     if (s.globe && s.lamps) s.globe->draw(pass, s.lamps->bind_group);
     if (s.sky) s.sky->draw(pass);
+    // The ground's pixels go to the device's threads while the objects' many small triangles
+    // are set up: on a software device that overlaps the frame's two largest costs.
+    pass.flush();
 }
 
 void draw_world_objects(const AppState& s, gpu::RenderPass& pass) {
