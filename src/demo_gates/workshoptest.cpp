@@ -133,6 +133,9 @@ void inspector(WorkshopGate& g, GatePort& port, const WorkshopView& view) {
             g.spawn_point = p.spawn;
             g.inspect_point = p.target;
             push(port, cmd::DebugSpawn{p.spawn, 1, 0});
+            // The spawn point lies about 35 m from the site, outside the 28 m the AI camera sees
+            // from 120 m over it: the inspector is looked for where it appears.
+            push(port, cmd::AiCameraLook{0, p.spawn, 120.0});
             port.print_err("WORKSHOPTEST 9: BUS создал инспектора сбоку от очереди входного порта");
             workshoptest_go(g, 9);
             return;

@@ -11,6 +11,8 @@
 
 #include "app/lookups/frame_helpers.h"
 #include "executing_port.h"
+#include "geo/sphere.h"
+#include "simulation/ai_screen.h"
 #include "world/records.h"
 
 namespace vesk::demo_gates {
@@ -179,6 +181,13 @@ TEST(WorkshopTest, WholeRunEndsOkWithEveryPicture) {
     const auto look = world.port.pushed_of<cmd::AiCameraLook>();
     ASSERT_FALSE(look.empty());
     EXPECT_EQ(look.front().altitude_m, 120.0) << "both cameras on the workshop";
+    // The inspector spawns outside what the AI camera sees over the workshop: it looks there.
+    const auto spawn = world.port.pushed_of<cmd::DebugSpawn>();
+    ASSERT_EQ(spawn.size(), 1u);
+    ASSERT_GE(look.size(), 2u);
+    EXPECT_EQ(look[1].focus, spawn[0].center);
+    EXPECT_EQ(look[1].altitude_m, 120.0);
+    EXPECT_GT(vesk::ground_distance_m(spawn[0].center, look[0].focus), simulation::ai_camera_radius_m(120.0));
     EXPECT_EQ(world.port.pushed_of<cmd::AvatarCtl>().size(), 1u);
     EXPECT_EQ(world.port.pushed_of<cmd::AvatarCtl>().front().pitch, 0.24f);
 }
