@@ -6,7 +6,6 @@
 
 #include "core/env.h"
 #include "files/text.h"
-#include "llm_link/http_client.h"
 
 namespace vesk::llm_link {
 
@@ -56,42 +55,6 @@ std::vector<uint64_t> filtered_model_indices(const std::vector<ModelEntry>& entr
     }
     return out;
 }
-
-std::optional<FetchOrder> refresh_model_catalog(PickerState& p, bool force, bool has_job) {
-    const std::string address = trim_base_url(p.base_url);
-    if (address.empty()) {
-        p.status = "ВВЕДИ URL ПРОВАЙДЕРА";
-        return std::nullopt;
-    }
-    if (!force && has_job && address == p.last_url) return std::nullopt;
-    p.last_url = address;
-    p.page = 0;
-    p.selection.reset();
-    return FetchOrder{address, p.key};
-}
-
-void picker_input(PickerState& p, uint8_t field, std::string_view text, double now_s) {
-    if (field == 0 || field == 1) {
-        (field == 0 ? p.key : p.base_url) = std::string(text);
-        p.refresh_due_s = now_s + KEY_DEBOUNCE_S;
-    } else if (field == 2) {
-        p.search = savegame::ascii_lower(text);
-        p.page = 0;
-        p.selection.reset();
-    }
-}
-
-std::optional<FetchOrder> picker_tick(PickerState& p, double now_s, bool has_job) {
-    if (!p.refresh_due_s || now_s < *p.refresh_due_s) return std::nullopt;
-    p.refresh_due_s.reset();
-    return refresh_model_catalog(p, true, has_job);
-}
-
-void picker_prev(PickerState& p) {
-    if (p.page > 0) --p.page;
-}
-
-void picker_row(PickerState& p, uint64_t row) { p.selection = p.page * PICKER_ROWS + row; }
 
 StartOutcome start_llm_game(PickerState& p, bool world_loaded, const std::vector<ModelEntry>* catalog) {
     StartOutcome out;

@@ -1,6 +1,7 @@
 #pragma once
-// The model picker's and network lobby's logic as plain state and functions, so the screens
-// and the action dispatcher only forward presses. Clocks come in as seconds.
+// The model picker's start rules and the network lobby's presses as plain state and functions,
+// so the screens and the action dispatcher only forward presses. The picker's catalogue fetches
+// (debounced key and address edits) are the frame's own, in app/remote/llm_sides.
 
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,6 @@ namespace vesk::llm_link {
 // The provider address when VESK_LLM_BASE_URL is not set or blank.
 inline constexpr const char* DEFAULT_LLM_BASE_URL = "https://openrouter.ai/api/v1";
 inline constexpr size_t PICKER_ROWS = 6;
-// A key or address edit fetches the catalogue only this long after the last keystroke.
-inline constexpr double KEY_DEBOUNCE_S = 1.0;
 
 // VESK_LLM_BASE_URL trimmed when set and not blank, else the default.
 std::string starting_base_url();
@@ -43,25 +42,7 @@ struct PickerState {
     std::optional<uint64_t> selection;
     std::string status;
     std::optional<FirstSideChoice> first_side;
-    std::string last_url;  // the address of the latest catalogue fetch
-    std::optional<double> refresh_due_s;  // debounced forced refresh
 };
-
-// What a catalogue refresh asks for: a new fetch of this trimmed address, or nothing.
-struct FetchOrder {
-    std::string base_url;
-    std::string key;
-};
-std::optional<FetchOrder> refresh_model_catalog(PickerState& p, bool force, bool has_job);
-
-// Key (field 0) or address (field 1) typed: stored at once, the forced refresh scheduled
-// KEY_DEBOUNCE_S after the last such input. Search (field 2) is lower-cased, page and selection reset.
-void picker_input(PickerState& p, uint8_t field, std::string_view text, double now_s);
-// The scheduled refresh when its time has come.
-std::optional<FetchOrder> picker_tick(PickerState& p, double now_s, bool has_job);
-
-void picker_prev(PickerState& p);
-void picker_row(PickerState& p, uint64_t row);
 
 // One commander to start: the side, the model and where to reach it.
 struct CommanderOrder {

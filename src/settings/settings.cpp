@@ -52,7 +52,7 @@ struct SettingsFile {
     };
     State state = State::Missing;
     json doc;
-    std::string why;  // TooDeep: the parser's refusal
+    std::string why;  // Unread, TooDeep: why it was not taken in
 };
 
 // A file there that we did not take in may still hold the player's settings: it gives the
@@ -65,8 +65,7 @@ SettingsFile read_settings(const fs::path& path) {
     auto bytes = files::read_file(path, MAX_SETTINGS_BYTES);
     if (!bytes) {
         if (bytes.error().fault == files::FileFault::Missing) return {};
-        settings_logger().warn("settings.json не прочитан: {}", bytes.error().to_string());
-        return {SettingsFile::State::Unread, {}, {}};
+        return {SettingsFile::State::Unread, {}, bytes.error().to_string()};
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     auto doc = files::parse_json(text);
@@ -125,6 +124,11 @@ Settings load() {
     const fs::path path = *root / SETTINGS_FILE;
     SettingsFile file = read_settings(path);
     if (file.state == SettingsFile::State::Missing) return s;
+    // One warning says why the file was not taken in; it is kept for the player to mend.
+    if (file.state == SettingsFile::State::Unread) {
+        settings_logger().warn("settings.json не прочитан: {} — настройки по умолчанию, файл оставлен как есть", file.why);
+        return s;
+    }
     if (file.state == SettingsFile::State::TooDeep) {
         settings_logger().warn("settings.json не прочитан: {}: {} — настройки по умолчанию, файл оставлен как есть",
                       savegame::printable(path.string()), file.why);

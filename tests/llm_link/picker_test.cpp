@@ -33,53 +33,7 @@ TEST(LlmPicker, StartingAddressFromTheEnvironment) {
     EXPECT_EQ(starting_base_url(), DEFAULT_LLM_BASE_URL);
 }
 
-TEST(LlmPicker, RefreshTrimsTheAddressAndRefusesAnEmptyOne) {
-    PickerState p;
-    p.base_url = "  https://x/api///  ";
-    p.key = "k";
-    p.page = 3;
-    auto order = refresh_model_catalog(p, false, false);
-    ASSERT_TRUE(order);
-    EXPECT_EQ(models_url_for(order->base_url), "https://x/api/models");
-    EXPECT_EQ(p.page, 0u);
-    EXPECT_FALSE(refresh_model_catalog(p, false, true));  // same address, job exists
-    EXPECT_TRUE(refresh_model_catalog(p, true, true));
-    p.base_url = "///";
-    EXPECT_FALSE(refresh_model_catalog(p, true, true));
-    EXPECT_EQ(p.status, "ВВЕДИ URL ПРОВАЙДЕРА");
-}
-
-TEST(LlmPicker, FortyKeystrokesMakeOneFetchASecondAfterTheLast) {
-    PickerState p;
-    p.base_url = "http://127.0.0.1:1/api/v1";
-    int fetches = 0;
-    std::string key;
-    double now = 0.0;
-    for (int i = 0; i < 40; ++i) {
-        key += static_cast<char>('a' + i % 26);
-        picker_input(p, 0, key, now);
-        if (picker_tick(p, now, true)) ++fetches;
-        now += 0.2;
-    }
-    const double last = now - 0.2;
-    EXPECT_EQ(fetches, 0);
-    EXPECT_FALSE(picker_tick(p, last + 0.99, true));
-    auto order = picker_tick(p, last + 1.0, true);
-    ASSERT_TRUE(order);
-    EXPECT_EQ(order->key, key);
-    EXPECT_FALSE(picker_tick(p, last + 5.0, true));
-    picker_input(p, 2, "ViSiOn", now);
-    EXPECT_EQ(p.search, "vision");
-    EXPECT_FALSE(p.refresh_due_s);
-}
-
-TEST(LlmPicker, PagesRowsAndFilters) {
-    PickerState p;
-    picker_prev(p);
-    EXPECT_EQ(p.page, 0u);
-    p.page = 3;
-    picker_row(p, 2);
-    EXPECT_EQ(p.selection, 20u);
+TEST(LlmPicker, SearchAndFreeFilter) {
     EXPECT_EQ(filtered_model_indices(catalog(), "model", false), (std::vector<uint64_t>{1}));
     EXPECT_EQ(filtered_model_indices(catalog(), "", true), (std::vector<uint64_t>{1}));
     EXPECT_EQ(filtered_model_indices(catalog(), "l", false), (std::vector<uint64_t>{1, 2}));

@@ -172,8 +172,9 @@ TEST(Settings, OddFileInPlaceOfSettingsIsRefusedAndKept) {
         EXPECT_EQ(*r, Settings{});
         EXPECT_EQ(files_access(), FILES_ACCESS_ALLOWED);  // held in memory all the same
         const std::string reason = path.string() + " — " + std::string(test::odd_kind_word(kind)) + ", а не обычный файл";
-        EXPECT_TRUE(capture.contains("settings.json не прочитан: " + reason));
-        EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
+        EXPECT_TRUE(capture.contains("settings.json не прочитан: " + reason +
+                                     " — настройки по умолчанию, файл оставлен как есть"));
+        EXPECT_FALSE(capture.contains("битый"));
         EXPECT_TRUE(capture.contains("ответ о доступе к файлам не записан: " + path.string() + " оставлен как есть"));
         EXPECT_EQ(what_is_at(path), before);
     }
@@ -186,9 +187,11 @@ TEST(Settings, FileOverTheCapGivesDefaultsWithTheWarningAndIsNeverRewritten) {
     write_text(root, text);
     log::Capture capture;
     EXPECT_EQ(load(), Settings{});
-    EXPECT_TRUE(capture.contains("settings.json битый — настройки по умолчанию"));
-    EXPECT_TRUE(capture.contains("settings.json не прочитан: " + (root.path() / "settings.json").string() +
-                                 " больше предела в 1048576 байт"));
+    // One warning, and it says what happened: the file is not broken, only too large to read.
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"WARNING vesk::settings: settings.json не прочитан: " +
+                                                        (root.path() / "settings.json").string() +
+                                                        " больше предела в 1048576 байт — настройки по умолчанию, "
+                                                        "файл оставлен как есть"});
     set_files_access(true);
     EXPECT_EQ(files_access(), FILES_ACCESS_ALLOWED);
     EXPECT_EQ(read_text(root), text);

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "core/numeric.h"
 
@@ -53,12 +52,6 @@ std::string geologic_unit_name(uint16_t code) {
     return fmt::format("{} ({})", TERRAIN_WORDS[c / 3], ERA_WORDS[c % 3]);
 }
 
-bool path_exists(const std::filesystem::path& path) {
-    std::error_code ec;
-    (void)std::filesystem::status(path, ec);
-    return !ec;
-}
-
 std::string path_to_string(std::filesystem::path path) {
     const std::string raw = std::move(path).native();
     std::string out;
@@ -74,30 +67,6 @@ std::string path_to_string(std::filesystem::path path) {
         }
     }
     out.shrink_to_fit();
-    return out;
-}
-
-std::optional<std::vector<nlohmann::json>> json_array(nlohmann::json value) {
-    if (!value.is_array()) return std::nullopt;
-    return value.get<std::vector<nlohmann::json>>();
-}
-
-std::string buildings_summary(const std::vector<nlohmann::json>& items) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const nlohmann::json& item = items[i];
-        if (i > 0) out += ' ';
-        std::string kind = "?";
-        bool operational = false;
-        if (item.is_object()) {
-            const auto k = item.find("kind");
-            if (k != item.end() && k->is_string()) kind = k->get<std::string>();
-            const auto o = item.find("operational");
-            operational = o != item.end() && o->is_boolean() && o->get<bool>();
-        }
-        out += kind;
-        out += operational ? '+' : '-';
-    }
     return out;
 }
 
@@ -132,22 +101,6 @@ bool filter_by_range(uint32_t i, std::span<const uint8_t> factions, std::span<co
     return false;
 }
 
-std::optional<DVec3> pick_unflagged_point(uint32_t i, std::span<const DVec3> positions,
-                                          std::span<const uint8_t> skip, std::span<const uint8_t> states,
-                                          uint8_t state_value) {
-    if (i >= positions.size() || i >= skip.size() || i >= states.size()) return std::nullopt;
-    if (skip[i] != 0 || states[i] == state_value) return std::nullopt;
-    return positions[i];
-}
-
 }  // namespace app
-
-std::vector<FlaggedItem> collect_flagged_items(std::vector<VisibleUnit> units, std::span<const uint8_t> flags) {
-    std::vector<FlaggedItem> out;
-    out.reserve(units.size());
-    for (const auto& [id, normal, lon, lat, faction] : units)
-        out.push_back({normal, id, faction, id < flags.size() ? flags[id] : uint8_t{0}});
-    return out;
-}
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 // Small stateless helpers shared by the frame, its scripted self-test drivers, the building
-// renderer and the bus queries: geologic unit names, file and JSON conveniences, and searches and filters over the lists of a world snapshot. Main thread only.
+// renderer and the bus queries: geologic unit names, path text, and searches and filters over
+// the lists of a world snapshot. Main thread only.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
-#include <nlohmann/json_fwd.hpp>
 
 #include "geo/sphere.h"
 #include "bus/bus_query.h"
@@ -27,18 +27,8 @@ namespace app {
 // "{terrain} ({era})" for geologic unit codes 1..21; "нет данных" for any other code.
 std::string geologic_unit_name(uint16_t code);
 
-// True when the file system gives the path's metadata (links followed); errors give false.
-bool path_exists(const std::filesystem::path& path);
-
 // The path as UTF-8 text; every byte sequence that is not valid UTF-8 becomes U+FFFD.
 std::string path_to_string(std::filesystem::path path);
-
-// The elements of an array value; none for every other kind of value.
-std::optional<std::vector<nlohmann::json>> json_array(nlohmann::json value);
-
-// "Reactor+ ?-": each element's "kind" string (else "?") and "+" when its "operational" is
-// the boolean true (else "-"), joined by single spaces.
-std::string buildings_summary(const std::vector<nlohmann::json>& items);
 
 // Among the side-0 units less than 20 m of ground from the point, the largest id (a later
 // unit with an equal id wins) and that unit's distance in metres.
@@ -55,11 +45,6 @@ std::optional<std::pair<size_t, SnapshotBuilding>> find_pad_near(std::span<const
 bool filter_by_range(uint32_t i, std::span<const uint8_t> factions, std::span<const DVec3> positions, uint8_t side,
                      std::span<const DVec3> refs, double chord);
 
-// Unit i's position unless its skip byte is set or its state byte equals `state_value`.
-std::optional<DVec3> pick_unflagged_point(uint32_t i, std::span<const DVec3> positions,
-                                          std::span<const uint8_t> skip, std::span<const uint8_t> states,
-                                          uint8_t state_value);
-
 }  // namespace app
 
 // cos(12,000 m / R): entries within 12 km of ground from the axis count.
@@ -73,17 +58,5 @@ size_t count_in_cone(std::span<const T> entries, const DVec3& axis) {
         if (glm::dot(e.normal, axis) > CONE_12KM_COS) ++n;
     return n;
 }
-
-// A visible unit as the markers take it: direction, id, faction and its byte of `flags`.
-struct FlaggedItem {
-    DVec3 normal{0.0, 1.0, 0.0};
-    uint32_t id = 0;
-    uint8_t faction = 0;
-    uint8_t flag = 0;
-    bool operator==(const FlaggedItem&) const = default;
-};
-
-// Each visible unit with the byte of `flags` at its id (0 past the table's end), in order.
-std::vector<FlaggedItem> collect_flagged_items(std::vector<VisibleUnit> units, std::span<const uint8_t> flags);
 
 }  // namespace vesk

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/lookups/frame_helpers.h"
 #include "app/gates/shot_series.h"
 
 using namespace vesk;
-using nlohmann::json;
 
 namespace {
 
@@ -39,27 +37,7 @@ TEST(GeologicUnitName, TerrainWordByThreesAndEraWordByRemainder) {
         EXPECT_EQ(app::geologic_unit_name(c.code), c.name) << c.code;
 }
 
-TEST(JsonHelpers, ArrayElementsOnlyForArrays) {
-    EXPECT_EQ(app::json_array(json::object()), std::nullopt);
-    EXPECT_EQ(app::json_array(json(nullptr)), std::nullopt);
-    EXPECT_EQ(app::json_array(json("text")), std::nullopt);
-    EXPECT_EQ(app::json_array(json::array()), std::vector<json>{});
-    EXPECT_EQ(app::json_array(json::parse(R"([1,"a",{"k":2}])")),
-              (std::vector<json>{json(1), json("a"), json::parse(R"({"k":2})")}));
-}
-
-TEST(JsonHelpers, BuildingsSummaryKindAndOperationalSign) {
-    EXPECT_EQ(app::buildings_summary({json::parse(R"({"kind":"Reactor","operational":true})"), json::object()}),
-              "Reactor+ ?-");
-    EXPECT_EQ(app::buildings_summary({json::parse(R"({"kind":"Extractor","operational":1})")}), "Extractor-");
-    EXPECT_EQ(app::buildings_summary({json::parse(R"({"kind":7,"operational":false})"), json(3)}), "?- ?-");
-    EXPECT_EQ(app::buildings_summary({}), "");
-}
-
-TEST(PathHelpers, ExistenceAndLossyText) {
-    const auto dir = std::filesystem::temp_directory_path();
-    EXPECT_TRUE(app::path_exists(dir));
-    EXPECT_FALSE(app::path_exists(dir / "no such entry here 7f3a"));
+TEST(PathHelpers, LossyText) {
     EXPECT_EQ(app::path_to_string(std::filesystem::path("works/снимок.png")), "works/снимок.png");
     EXPECT_EQ(app::path_to_string(std::filesystem::path(std::string("a\xff" "b\xd0"))), "a\uFFFDb\uFFFD");
     // An encoded surrogate half is not valid text either.
@@ -136,19 +114,3 @@ TEST(RangeFilter, OwnUnitsAndOthersNearAReference) {
     EXPECT_FALSE(app::filter_by_range(0, factions, positions, 1, refs, 0.0));
 }
 
-TEST(UnflaggedPoint, SkipsFlaggedAndMatchingState) {
-    const std::vector<DVec3> positions = {at_ground(1.0), at_ground(2.0), at_ground(3.0)};
-    const std::vector<uint8_t> skip = {0, 1, 0};
-    const std::vector<uint8_t> life = {0, 0, 3};
-    EXPECT_EQ(app::pick_unflagged_point(0, positions, skip, life, 3), positions[0]);
-    EXPECT_EQ(app::pick_unflagged_point(1, positions, skip, life, 3), std::nullopt);
-    EXPECT_EQ(app::pick_unflagged_point(2, positions, skip, life, 3), std::nullopt);
-    EXPECT_EQ(app::pick_unflagged_point(3, positions, skip, life, 3), std::nullopt);
-}
-
-TEST(FlaggedItems, FlagByIdOrZeroPastTheTable) {
-    const DVec3 a{0.0, 0.0, 1.0}, b{1.0, 0.0, 0.0};
-    const std::vector<uint8_t> flags = {0, 5, 0};
-    const auto items = collect_flagged_items({{1, a, 0.0, 0.0, 0}, {9, b, 90.0, 0.0, 1}}, flags);
-    EXPECT_EQ(items, (std::vector<FlaggedItem>{{a, 1, 0, 5}, {b, 9, 1, 0}}));
-}
