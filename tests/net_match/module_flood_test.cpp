@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -14,7 +16,6 @@
 #include "connector/port_exchange.h"
 #include "core/log.h"
 #include "fixture_server.h"
-#include "geo/sphere.h"
 #include "lockstep_client.h"
 #include "net_match/payloads.h"
 
@@ -24,34 +25,41 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Client;
 
-constexpr auto FLOOD_TIME = 15s;
+constexpr uint64_t FLOOD_TICKS = 450;  // 15 s of the match
+constexpr uint64_t TICKS_PER_ORDER = 3;  // ten module lines a second of the match
 constexpr uint32_t FLOOD_IDS = 5000;
 
-// The module's line: its own units hidden among 5,000 ids of six digits, then two moves. One
-// such move names about 35 KB of ids; two of them make a relayed line longer than any client
-// reads.
-std::string flood_line(const std::vector<uint32_t>& own, const DVec3& here, int step) {
-    std::vector<uint32_t> ids(own);
-    for (uint32_t i = static_cast<uint32_t>(own.size()); i < FLOOD_IDS; ++i) ids.push_back(100000 + i);
-    const double lon = longitude_deg_of(here) + ((step % 4) - 1.5) * 0.002;
-    const double lat = latitude_deg_of(here) + ((step % 3) - 1.0) * 0.002;
-    return fmt::format(R"({{"commands":[{{"op":"select","ids":[{}]}},{{"op":"move","lon":{},"lat":{}}},)"
-                       R"({{"op":"move","lon":{},"lat":{}}}]}})",
-                       fmt::join(ids, ","), lon, lat, lon + 0.001, lat);
-}
+// One side's module. Its selection: the side's own units hidden among 5,000 ids of six
+// digits, so that one move names about 35 KB of ids and two of them make a relayed line longer
+// than any client reads. Each of its lines selects them and gives two moves.
+struct FloodModule {
+    connector::PortSlot slot;
+    std::optional<Command> select;
 
-// The port's translation and the executor's match branch, as the frame runs them.
-void module_orders(Client& c, connector::PortSlot& slot, int step) {
-    const auto snap = c.snapshot();
-    const auto own = c.own_units();
-    if (own.empty()) return;
-    connector::PortGame game;
-    game.snapshot = snap.get();
-    game.match_side = c.session.match->own_side;
-    game.match_flag = true;
-    const auto commands = connector::parse_commands(flood_line(own, snap->normal[own[0]], step));
-    for (const auto& record : connector::translate_port_commands(slot, commands, game, 0)) c.order(record.command);
-}
+    void order(Client& c, int step) {
+        const auto snap = c.snapshot();
+        const auto own = c.own_units();
+        if (own.empty()) return;
+        if (!select) {
+            std::vector<uint32_t> ids(own);
+            for (uint32_t i = static_cast<uint32_t>(own.size()); i < FLOOD_IDS; ++i) ids.push_back(100000 + i);
+            const auto parsed = connector::parse_commands(fmt::format(R"({{"commands":[{{"op":"select","ids":[{}]}}]}})",
+                                                                      fmt::join(ids, ",")));
+            ASSERT_EQ(parsed.size(), 1u);
+            select = parsed[0];
+        }
+        const DVec3 here = snap->normal[own[0]];
+        const double step_m = ((step % 4) - 1.5) * 80.0 / R;
+        connector::PortGame game;
+        game.snapshot = snap.get();
+        game.match_side = c.session.match->own_side;
+        game.match_flag = true;
+        const std::vector<Command> line{*select, cmd::Move{normalize(here + DVec3{step_m, 0.0, 0.0})},
+                                        cmd::Move{normalize(here + DVec3{0.0, step_m, 0.0})}};
+        // The port's translation and the executor's match branch, as the frame runs them.
+        for (const auto& record : connector::translate_port_commands(slot, line, game, 0)) c.order(record.command);
+    }
+};
 
 TEST(NetLockstep, AModulesFloodOfHugeOrdersKeepsTheMatchAndBothWorldsEqual) {
     testing::FixtureServer server({.relay = true, .send_ack = true, .seed = 4242});
@@ -60,17 +68,19 @@ TEST(NetLockstep, AModulesFloodOfHugeOrdersKeepsTheMatchAndBothWorldsEqual) {
     testing::start_match(server, host, joiner);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
-    connector::PortSlot slots[2];
-    const auto begin = Clock::now();
-    auto next_order = begin;
+    FloodModule modules[2];
+    uint64_t next_order = 0;
     int step = 0;
-    while (Clock::now() - begin < FLOOD_TIME) {
+    // A bound only: a starved machine plays the 15 s of the match slower.
+    const auto give_up = Clock::now() + 180s;
+    while ((host.snapshot()->tick < FLOOD_TICKS || joiner.snapshot()->tick < FLOOD_TICKS) && Clock::now() < give_up) {
         host.frame();
         joiner.frame();
-        if (host.session.match->clock_started && Clock::now() >= next_order) {
-            next_order += 100ms;  // ten times a second
-            module_orders(host, slots[0], step);
-            module_orders(joiner, slots[1], step);
+        if (host.session.match->clock_started && host.snapshot()->tick >= next_order) {
+            next_order = host.snapshot()->tick + TICKS_PER_ORDER;
+            modules[0].order(host, step);
+            modules[1].order(joiner, step);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
             ++step;
         }
         std::this_thread::sleep_for(5ms);
@@ -99,15 +109,16 @@ TEST(NetLockstep, AModulesFloodOfHugeOrdersKeepsTheMatchAndBothWorldsEqual) {
     EXPECT_FALSE(cap.contains("разрыв связи"));
     EXPECT_FALSE(cap.contains("строка длиннее лимита"));
     const uint64_t host_tick = host.snapshot()->tick, join_tick = joiner.snapshot()->tick;
-    EXPECT_GT(host_tick, 250u);
-    EXPECT_GT(join_tick, 250u);
+    EXPECT_GE(host_tick, FLOOD_TICKS);
+    EXPECT_GE(join_tick, FLOOD_TICKS);
+    EXPECT_GE(step, 100);
     const auto compared = testing::common_hashes(host, joiner);
     size_t equal = 0;
     for (const auto& [tick, h, other] : compared) {
         EXPECT_EQ(h, other) << "tick " << tick;
         equal += h == other;
     }
-    EXPECT_GT(compared.size(), 7u);
+    EXPECT_GE(compared.size(), 14u);
     for (Client* c : {&host, &joiner}) EXPECT_TRUE(c->printed.empty()) << c->printed.front();
     std::fprintf(stderr, "flood: %d module lines per side, moves relayed %zu and %zu, ticks %llu and %llu, "
                  "%zu of %zu common hashes equal\n", step, moves[0], moves[1],
