@@ -59,7 +59,7 @@ std::optional<std::string> read_line(int fd, std::string& carry) {
 
 }  // namespace
 
-Result<std::unique_ptr<CommandPort>> CommandPort::listen(const std::string& address) {
+Result<std::unique_ptr<CommandPort>> CommandPort::listen(const std::string& address, const ThreadStart& start) {
     const size_t colon = address.rfind(':');
     const std::string host = colon == std::string::npos ? address : address.substr(0, colon);
     const std::string port_text = colon == std::string::npos ? "" : address.substr(colon + 1);
@@ -80,7 +80,7 @@ Result<std::unique_ptr<CommandPort>> CommandPort::listen(const std::string& addr
     socklen_t len = sizeof addr;
     ::getsockname(p->listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     p->port_ = ntohs(addr.sin_port);
-    p->thread_ = std::thread([raw = p.get()] { raw->serve(); });
+    p->thread_ = start_needed_thread(start, "connect-ipc", [raw = p.get()] { raw->serve(); });
     return p;
 }
 

@@ -19,13 +19,15 @@
 #include "connector/connector_state.h"
 #include "core/result.h"
 #include "core/smart_ptr.h"
+#include "core/thread_start.h"
 
 namespace vesk::connector {
 
 class CommandPort {
 public:
-    // Binds "127.0.0.1:{port}" (port 0: any free one) and starts the thread.
-    static Result<std::unique_ptr<CommandPort>> listen(const std::string& address);
+    // Binds "127.0.0.1:{port}" (port 0: any free one) and starts the thread; the program stops,
+    // naming the thread, when it cannot be started.
+    static Result<std::unique_ptr<CommandPort>> listen(const std::string& address, const ThreadStart& start = start_thread);
     ~CommandPort();
     CommandPort(const CommandPort&) = delete;
     CommandPort& operator=(const CommandPort&) = delete;

@@ -23,7 +23,7 @@ ViewPose view_pose(const Camera& camera);
 
 class CapKeeper {
 public:
-    explicit CapKeeper(CapBuilder builder = standard_cap_builder(), ThreadStart start = start_detached)
+    explicit CapKeeper(CapBuilder builder = standard_cap_builder(), ThreadStart start = start_thread)
         : builder_(std::move(builder)), start_(std::move(start)) {}
 
     // Returns the newly installed cap when one was installed (its vertices go to the GPU).

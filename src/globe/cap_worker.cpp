@@ -47,12 +47,11 @@ CapReceiver::Poll CapReceiver::try_receive(std::optional<GlobeCapResult>& out) {
     return channel_->sender_alive ? Poll::Empty : Poll::SenderGone;
 }
 
-void start_detached(std::move_only_function<void()> body) { std::thread(std::move(body)).detach(); }
-
 Result<CapReceiver> start_cap_worker(TerrainRef terrain, const CapRequest& request, CapBuilder builder,
                                      const ThreadStart& start) {
     auto channel = std::make_shared<CapChannel>();
     try {
+        // Detached: the worker owns all it touches, and a result nobody waits for is dropped.
         start([terrain = std::move(terrain), request, builder = std::move(builder),
                sender = std::make_unique<Sender>(channel)]() mutable {
             // A build that fails ends the worker without a message; the receiver sees the
@@ -64,7 +63,7 @@ Result<CapReceiver> start_cap_worker(TerrainRef terrain, const CapRequest& reque
             }
             terrain.reset();
             sender.reset();
-        });
+        }).detach();
     } catch (const std::system_error& e) {
         return failf("поток сборки шапки не запущен: {}", e.what());
     }

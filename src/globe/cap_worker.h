@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "core/smart_ptr.h"
+#include "core/thread_start.h"
 #include "globe/globe_cap.h"
 
 namespace vesk::globe {
@@ -44,15 +45,10 @@ private:
     std::shared_ptr<CapChannel> channel_;
 };
 
-// Runs `body` on a new detached thread; throws std::system_error when the system cannot start
-// one (its thread limit reached). Tests pass starters that fail.
-using ThreadStart = std::function<void(std::move_only_function<void()> body)>;
-void start_detached(std::move_only_function<void()> body);
-
 // Starts a detached worker that owns its terrain handle and sender; the result is dropped
 // when the receiver is gone by then. A thread that cannot be started is an error (the
 // builder never runs).
 Result<CapReceiver> start_cap_worker(TerrainRef terrain, const CapRequest& request, CapBuilder builder,
-                                     const ThreadStart& start = start_detached);
+                                     const ThreadStart& start = start_thread);
 
 }  // namespace vesk::globe

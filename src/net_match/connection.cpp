@@ -134,14 +134,17 @@ void SharedSocket::shutdown() {
 }
 
 MatchConnection::MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server,
-                                 std::shared_ptr<Inbox> inbox, Clock::time_point now, std::optional<Endpoint> endpoint)
+                                 std::shared_ptr<Inbox> inbox, Clock::time_point now, std::optional<Endpoint> endpoint,
+                                 const ThreadStart& start)
     : socket_(std::move(socket)),
       server_(std::move(server)),
       endpoint_(endpoint ? endpoint : literal_endpoint(server_)),
       inbox_(std::move(inbox)),
       last_line_(std::make_shared<LastLine>(now)) {
-    reader_ = std::thread(read_lines, socket_, inbox_, last_line_);
-    writer_ = std::thread([socket = socket_] {
+    reader_ = start_needed_thread(start, "vesknet", [socket = socket_, inbox = inbox_, last = last_line_] {
+        read_lines(socket, inbox, last);
+    });
+    writer_ = start_needed_thread(start, "vesknet-tx", [socket = socket_] {
         name_thread("vesknet-tx");
         socket->write_queued();
     });
@@ -239,9 +242,10 @@ Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string&
     return conn;
 }
 
-ConnectJob::ConnectJob(std::string server, std::string name, Resolver resolver) : slot_(std::make_shared<Slot>()) {
-    thread_ = std::thread([slot = slot_, server = std::move(server), name = std::move(name),
-                           resolver = std::move(resolver)] {
+ConnectJob::ConnectJob(std::string server, std::string name, Resolver resolver, const ThreadStart& start)
+    : slot_(std::make_shared<Slot>()) {
+    thread_ = start_needed_thread(start, "vesknet-connect", [slot = slot_, server = std::move(server),
+                                                             name = std::move(name), resolver = std::move(resolver)] {
         name_thread("vesknet-connect");
         auto r = connect_match_server(server, name, &slot->cancel, resolver);
         std::lock_guard lock(slot->mutex);

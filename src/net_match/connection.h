@@ -21,13 +21,13 @@
 #include "core/clock.h"
 #include "core/result.h"
 #include "core/smart_ptr.h"
+#include "core/thread_start.h"
 #include "net_match/send_queue.h"
 #include "net_match/server_address.h"
 #include "net_match/server_line.h"
 
 namespace vesk::net_match {
 
-inline constexpr size_t MAX_SERVER_LINE = 65536;  // bytes per line, line feed included
 inline constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(5);
 inline constexpr std::string_view DEFAULT_SERVER = "127.0.0.1:5599";
 
@@ -86,9 +86,11 @@ struct LastLine {
 class MatchConnection {
 public:
     // `endpoint` is where `server` led (the feed's datagrams go there); without one, `server`
-    // is read as an IPv4 literal, and no datagrams go out when it is not one.
+    // is read as an IPv4 literal, and no datagrams go out when it is not one. The program
+    // stops, naming the thread, when the reader or the writer cannot be started.
     MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server, std::shared_ptr<Inbox> inbox,
-                    Clock::time_point now, std::optional<Endpoint> endpoint = std::nullopt);
+                    Clock::time_point now, std::optional<Endpoint> endpoint = std::nullopt,
+                    const ThreadStart& start = start_thread);
     ~MatchConnection();
     MatchConnection(const MatchConnection&) = delete;
     MatchConnection& operator=(const MatchConnection&) = delete;
@@ -126,10 +128,11 @@ Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string&
                                                              const Resolver& resolver = system_resolve);
 
 // A background connect. Dropping it cancels the attempt and joins the thread, without waiting
-// for a name lookup still under way.
+// for a name lookup still under way. The program stops, naming the thread, when it cannot start.
 class ConnectJob {
 public:
-    ConnectJob(std::string server, std::string name, Resolver resolver = system_resolve);
+    ConnectJob(std::string server, std::string name, Resolver resolver = system_resolve,
+               const ThreadStart& start = start_thread);
     ~ConnectJob();
     ConnectJob(const ConnectJob&) = delete;
     ConnectJob& operator=(const ConnectJob&) = delete;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "core/log.h"
 
@@ -39,15 +38,42 @@ void prune_unacked(FeedState& s) {
         s.unacked.erase(s.unacked.begin());
 }
 
+namespace {
+
+// The body of the bucket closing now: queued payloads from the front while they fit.
+std::string take_bucket_body(std::vector<std::string>& queue) {
+    std::string body = "[";
+    size_t taken = 0;
+    for (; taken < queue.size(); ++taken) {
+        const std::string& p = queue[taken];
+        if (p.size() + 2 > MAX_BUCKET_BODY) {
+            log::target("vesk::net_match").warn("СЕТЕВОЙ МАТЧ: приказ в {} байт не помещается в бакет ({} байт) — отброшен",
+                                                p.size(), MAX_BUCKET_BODY);
+            continue;
+        }
+        const size_t comma = body.size() > 1 ? 1 : 0;
+        if (body.size() + comma + p.size() + 1 > MAX_BUCKET_BODY) break;
+        if (comma) body += ',';
+        body += p;
+    }
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(taken));
+    return body + "]";
+}
+
+}  // namespace
+
+void send_held(std::deque<std::string>& held, const std::function<bool(std::string_view)>& send) {
+    while (!held.empty() && send(held.front())) held.pop_front();
+}
+
 PassOutput feed_pass(FeedState& s, SenderMemory& m, Clock::time_point now, uint64_t game, uint8_t side) {
     PassOutput out;
     if (s.paused || !s.start) return out;
     const uint64_t l = send_clock_tick(s, now);
     while (l >= s.next_send * TICKS_PER_BUCKET + TICKS_PER_BUCKET) {
-        std::string body = fmt::format("[{}]", fmt::join(s.queue, ","));
+        std::string body = take_bucket_body(s.queue);
         out.b_lines.push_back(fmt::format("B {} {}", s.next_send, body));
         s.unacked[s.next_send] = std::move(body);
-        s.queue.clear();
         ++s.next_send;
     }
     prune_unacked(s);

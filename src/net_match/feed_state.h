@@ -5,12 +5,15 @@
 // cutting is tested without threads or sockets.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
+#include "net_match/server_line.h"
 
 namespace vesk::net_match {
 
@@ -22,6 +25,9 @@ inline constexpr size_t MAX_KEPT_BUCKETS = 15;
 inline constexpr size_t UDP_BODIES_LIMIT = 1000;
 inline constexpr uint64_t UDP_GIVE_UP_BUCKETS = 200;
 inline constexpr auto UDP_REPEAT_INTERVAL = std::chrono::milliseconds(100);
+// The longest bucket body: relayed as "C {bucket} {side} {body}", it must stay within the line
+// limit every client reads, whatever the bucket number.
+inline constexpr size_t MAX_BUCKET_BODY = MAX_SERVER_LINE - 1 - std::string_view("C 18446744073709551615 1 ").size();
 
 struct FeedState {
     std::vector<std::string> queue;
@@ -40,6 +46,9 @@ struct FeedState {
 struct SenderMemory {
     bool tcp_only = false;
     Clock::time_point last_datagram{};
+    // B lines the link's send queue has not taken yet, oldest first: they go out before any
+    // newer one, so the server never misses a bucket (UDP repeats only small bodies).
+    std::deque<std::string> held;
 };
 
 struct PassOutput {
@@ -49,8 +58,13 @@ struct PassOutput {
 };
 
 // One sender pass at `now` (the caller holds the lock). Nothing happens while paused or
-// before the clock starts.
+// before the clock starts. A closing bucket takes the queued payloads from the front as long as
+// its body stays within MAX_BUCKET_BODY; the rest wait for the next buckets, in their order. A
+// payload that no bucket can hold is dropped with a warning naming its size.
 PassOutput feed_pass(FeedState& s, SenderMemory& m, Clock::time_point now, uint64_t game, uint8_t side);
+
+// Hands the held lines to `send` in order until it refuses one, which stays first.
+void send_held(std::deque<std::string>& held, const std::function<bool(std::string_view)>& send);
 
 // The send clock's tick: whole ticks since start, less the idle time.
 uint64_t send_clock_tick(const FeedState& s, Clock::time_point now);

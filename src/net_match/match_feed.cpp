@@ -4,9 +4,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "core/env.h"
+#include "core/log.h"
 
 namespace vesk::net_match {
 namespace {
@@ -60,13 +62,25 @@ void udp_reader(std::shared_ptr<SharedSocket> socket, std::shared_ptr<Inbox> inb
     }
 }
 
+// The UDP reader, or none when it cannot be started (reported once per match).
+std::thread start_udp_reader(const ThreadStart& start, std::shared_ptr<SharedSocket> udp, std::shared_ptr<Inbox> inbox,
+                             std::shared_ptr<LastLine> last, std::shared_ptr<SharedFeed> feed, uint64_t generation) {
+    try {
+        return start([=] { udp_reader(udp, inbox, last, feed, generation); });
+    } catch (const std::system_error& e) {
+        if (!feed->udp_reader_reported.exchange(true))
+            log::target("vesk::net_match").warn("поток vesknet-udp-rx не запущен: {} — строки сервера идут только по TCP", e.what());
+        return {};
+    }
+}
+
 void feed_thread(std::shared_ptr<SharedSocket> tcp, std::optional<Endpoint> server, std::shared_ptr<Inbox> inbox,
                  std::shared_ptr<LastLine> last, std::shared_ptr<SharedFeed> feed, uint64_t generation, uint64_t game,
-                 uint8_t side) {
+                 uint8_t side, const ThreadStart& start) {
     pthread_setname_np(pthread_self(), "vesknet-send");
     auto udp = udp_socket(server);
     std::thread reader;
-    if (udp) reader = std::thread(udp_reader, udp, inbox, last, feed, generation);
+    if (udp) reader = start_udp_reader(start, udp, inbox, last, feed, generation);
     SenderMemory memory;
     memory.last_datagram = Clock::now();
     for (;;) {
@@ -77,7 +91,10 @@ void feed_thread(std::shared_ptr<SharedSocket> tcp, std::optional<Endpoint> serv
             if (feed->state.closed || feed->state.generation != generation) break;
             out = feed_pass(feed->state, memory, Clock::now(), game, side);
         }
-        for (const auto& l : out.b_lines) (void)tcp->send_line(l);
+        // A line the send queue refuses is kept and goes out first once there is room; a queue
+        // that stays full loses the link (the driver's check).
+        for (auto& l : out.b_lines) memory.held.push_back(std::move(l));
+        send_held(memory.held, [&](std::string_view l) { return tcp->send_line(l).has_value(); });
         // A datagram that finds no room is dropped: repeating buckets is what the next one does.
         if (out.datagram && udp)
             (void)::send(udp->fd, out.datagram->data(), out.datagram->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -88,22 +105,24 @@ void feed_thread(std::shared_ptr<SharedSocket> tcp, std::optional<Endpoint> serv
 
 }  // namespace
 
-MatchFeed::MatchFeed(uint64_t game, uint8_t own_side, Clock::time_point now)
+MatchFeed::MatchFeed(uint64_t game, uint8_t own_side, Clock::time_point now, ThreadStart start)
     : clock_start(now),
       last_line_at(now),
       next_ping_at(now),
       lag_adjusted_at(now),
       game(game),
       net_debug(env::flag("VESK_NET_DEBUG")),
-      own_side(own_side) {}
+      own_side(own_side),
+      start_(std::move(start)) {}
 
 MatchFeed::~MatchFeed() { close(); }
 
 void MatchFeed::spawn_sender(const MatchConnection& c, uint64_t generation) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([socket = c.socket(), server = c.endpoint(), inbox = c.inbox(), last = c.last_line(), feed = shared_,
-                   generation, game = game, side = own_side, done] {
-        feed_thread(socket, server, inbox, last, feed, generation, game, side);
+    std::thread t = start_needed_thread(start_, "vesknet-send", [socket = c.socket(), server = c.endpoint(), inbox = c.inbox(),
+                                                                 last = c.last_line(), feed = shared_, generation, game = game,
+                                                                 side = own_side, start = start_, done] {
+        feed_thread(socket, server, inbox, last, feed, generation, game, side, start);
         done->store(true);
     });
     workers_.push_back({std::move(t), std::move(done)});

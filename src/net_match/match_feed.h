@@ -2,7 +2,9 @@
 // The record of a joined match: the driver's bookkeeping between frames and the command feed,
 // a sender thread per feed generation ("vesknet-send") that closes a bucket every three ticks
 // of the send clock, sends it as a B line and repeats the kept ones over UDP, with a UDP
-// reader ("vesknet-udp-rx") feeding server datagrams into the connection's inbox. A restart
+// reader ("vesknet-udp-rx") feeding server datagrams into the connection's inbox. A sender
+// that cannot be started stops the program, naming the thread; without its UDP reader the
+// feed goes on, the server's lines coming over TCP alone. A restart
 // starts a new generation; the old one ends by itself and is joined once it has ended, or at
 // close. Closing (or destroying) the feed joins every thread.
 
@@ -18,6 +20,7 @@
 
 #include "core/clock.h"
 #include "core/smart_ptr.h"
+#include "core/thread_start.h"
 #include "net_match/connection.h"
 #include "net_match/feed_state.h"
 
@@ -26,11 +29,13 @@ namespace vesk::net_match {
 struct SharedFeed {
     std::mutex mutex;
     FeedState state;
+    // A UDP reader that could not be started has been reported (once per match).
+    std::atomic<bool> udp_reader_reported{false};
 };
 
 class MatchFeed {
 public:
-    MatchFeed(uint64_t game, uint8_t own_side, Clock::time_point now);
+    MatchFeed(uint64_t game, uint8_t own_side, Clock::time_point now, ThreadStart start = start_thread);
     ~MatchFeed();
     MatchFeed(const MatchFeed&) = delete;
     MatchFeed& operator=(const MatchFeed&) = delete;
@@ -78,6 +83,7 @@ private:
 
     std::shared_ptr<SharedFeed> shared_ = std::make_shared<SharedFeed>();
     std::vector<Worker> workers_;
+    ThreadStart start_;
 };
 
 }  // namespace vesk::net_match

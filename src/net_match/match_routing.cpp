@@ -18,8 +18,12 @@ bool live_unit(const WorldSnapshot& s, uint64_t id) {
 std::vector<uint32_t> own_live_units(const std::vector<uint32_t>& ids, uint8_t own_side, const WorldSnapshot* s) {
     if (!s) return ids;
     std::vector<uint32_t> kept;
+    std::vector<bool> seen(s->faction.size(), false);
     for (const uint32_t id : ids)
-        if (live_unit(*s, id) && id < s->faction.size() && s->faction[id] == own_side) kept.push_back(id);
+        if (live_unit(*s, id) && id < s->faction.size() && s->faction[id] == own_side && !seen[id]) {
+            seen[id] = true;
+            kept.push_back(id);
+        }
     return kept;
 }
 
@@ -51,10 +55,13 @@ MatchRoute route_match_command(const Command& c, std::vector<uint32_t>& selectio
     } else if (const auto* q = std::get_if<cmd::QueueTessarin>(&c)) {
         r.payloads.push_back(produce_payload(q->gate, q->rally));
     } else if (const auto* g = std::get_if<cmd::Gather>(&c)) {
-        const auto ids = g->ids.empty() ? selection : g->ids;
+        // Here and in MatchOrder the ids may come from outside (a command port keeps a module's
+        // selection as sent): they shrink to the side's own live units, so that no payload is
+        // longer than the side is large.
+        const auto ids = own_live_units(g->ids.empty() ? selection : g->ids, own_side, snapshot);
         if (!ids.empty()) r.payloads.push_back(gather_payload(ids, g->deposit));
     } else if (const auto* mo = std::get_if<cmd::MatchOrder>(&c)) {
-        if (mo->faction == own_side) r.payloads.push_back(move_payload(mo->ids, mo->target));
+        if (mo->faction == own_side) r.payloads.push_back(move_payload(own_live_units(mo->ids, own_side, snapshot), mo->target));
     } else if (const auto* b = std::get_if<cmd::BuildAt>(&c)) {
         if (try_normalize(b->normal)) r.payloads.push_back(build_payload(b->kind, b->normal));
     }

@@ -23,7 +23,8 @@ struct MatchRoute {
 MatchRoute route_match_command(const Command& c, std::vector<uint32_t>& selection, uint8_t own_side,
                                const WorldSnapshot* snapshot);
 
-// The selection's ids that are own, live units of the snapshot (all of them without one).
+// The ids that are own, live units of the snapshot, each once, in their order (all of them
+// without a snapshot).
 std::vector<uint32_t> own_live_units(const std::vector<uint32_t>& ids, uint8_t own_side, const WorldSnapshot* snapshot);
 
 }  // namespace vesk::net_match

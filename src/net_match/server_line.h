@@ -2,6 +2,7 @@
 // The match server's text lines, parsed. One parser serves TCP lines and every piece of a
 // server datagram. Unknown words, empty lines and fields that do not parse give nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace vesk::net_match {
+
+inline constexpr size_t MAX_SERVER_LINE = 65536;  // bytes per line, line feed included
 
 namespace line {
 struct Hosted {};

@@ -148,7 +148,7 @@ struct FailingStart {
         return [this](std::move_only_function<void()> body) {
             ++attempts;
             if (failing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            start_detached(std::move(body));
+            return start_thread(std::move(body));
         };
     }
 };

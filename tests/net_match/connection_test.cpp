@@ -16,7 +16,10 @@
 
 #include "connector/command_line.h"
 #include "connector/command_port.h"
+#include "core/failing_start.h"
+#include "core/log.h"
 #include "fixture_server.h"
+#include "full_link.h"
 #include "lookups.h"
 #include "net_match/driver.h"
 #include "net_match/payloads.h"
@@ -186,6 +189,65 @@ TEST(MatchConnection, ANamedServerGetsTheLinesAndTheFeedsDatagrams) {
     EXPECT_TRUE(testing::lookups_ended());
 }
 
+// A thread the program cannot go on without stops it with a fatal error naming the thread,
+// instead of the runtime's abort for an exception nobody caught.
+TEST(ThreadStarts, AThreadThatCannotStartStopsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto connection = [](int first_failing) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+        MatchConnection c(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1", std::make_shared<Inbox>(), Clock::now(),
+                          std::nullopt, thread_faults::failing_from(first_failing));
+    };
+    const struct {
+        const char* label;
+        std::function<void()> start;
+    } cases[] = {
+        {"поток vesknet: ", [&] { connection(1); }},
+        {"поток vesknet-tx: ", [&] { connection(2); }},
+        {"поток vesknet-connect: ", [] { ConnectJob job("127.0.0.1:1", "p", system_resolve, thread_faults::failing_from(1)); }},
+        {"поток vesknet-send: ",
+         [] {
+             int fds[2];
+             if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+             MatchConnection c(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1", std::make_shared<Inbox>(), Clock::now());
+             MatchFeed feed(5, 0, Clock::now(), thread_faults::failing_from(1));
+             feed.start_feed(c);
+         }},
+        {"поток connect-ipc: ",
+         [] { (void)connector::CommandPort::listen("127.0.0.1:0", thread_faults::failing_from(1)); }},
+    };
+    for (const auto& c : cases) EXPECT_DEATH(c.start(), std::string("fatal: ") + c.label) << c.label;
+}
+
+// Without its UDP reader the feed goes on: its buckets reach the server over TCP, and the
+// failure is reported once however often the feed restarts.
+TEST(ThreadStarts, AFeedWithoutItsUdpReaderGoesOnOverTcp) {
+    testing::FixtureServer server;
+    log::Capture cap;
+    auto conn = connect_match_server(server.address(), "p");
+    ASSERT_TRUE(conn) << conn.error().to_string();
+    // Each generation starts its sender, then its UDP reader: every second start fails.
+    MatchFeed feed(5, 0, Clock::now(), thread_faults::failing_start([](int attempt) { return attempt % 2 == 0; }));
+    const auto buckets_sent = [&] {
+        size_t n = 0;
+        for (const auto& l : server.lines(0)) n += l.starts_with("B ");
+        return n;
+    };
+    feed.start_feed(**conn);
+    feed.set_match_start(Clock::now());
+    EXPECT_TRUE(server.wait_for([&] { return buckets_sent() >= 3; }));
+    feed.restart_feed(**conn);
+    const size_t before = buckets_sent();
+    EXPECT_TRUE(server.wait_for([&] { return buckets_sent() >= before + 3; }));
+    feed.close();
+    size_t warnings = 0;
+    for (const auto& l : cap.lines())
+        warnings += l.find("поток vesknet-udp-rx не запущен: ") != std::string::npos &&
+                    l.find(" — строки сервера идут только по TCP") != std::string::npos;
+    EXPECT_EQ(warnings, 1u);
+}
+
 // A lookup may hang for long; the frame that drops the attempt must not wait for it.
 TEST(ConnectJob, DroppingAnAttemptDoesNotWaitForItsNameLookup) {
     struct Gate {
@@ -330,6 +392,44 @@ TEST(Robustness, TeardownWithASilentModuleAMatchAndAPendingReconnectJoinsEveryTh
         ::close(fd);
     }
     EXPECT_EQ(thread_count(), before);
+}
+
+// A bucket that finds the link's send queue full is kept and goes out once there is room,
+// before any later one: the server gets every bucket, in order. (UDP repeats only bodies up to
+// 1,000 bytes, so a bucket that never went out would hold both peers for good.)
+TEST(MatchFeed, BucketsRefusedByAFullSendQueueGoOutLaterInOrder) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto conn = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
+                                                  std::make_shared<Inbox>(), Clock::now());
+    auto feed = std::make_unique<MatchFeed>(5, 0, Clock::now());
+    feed->start_feed(*conn);
+    ASSERT_TRUE(testing::fill_send_queue(*conn));  // the server reads nothing yet
+    feed->set_match_start(Clock::now());
+    const auto closed = [&] {
+        std::lock_guard lock(feed->shared()->mutex);
+        return feed->shared()->state.next_send;
+    };
+    ASSERT_TRUE(wait_until([&] { return closed() >= 5; }));
+    ASSERT_TRUE(conn->socket()->full_since());  // those five were refused
+
+    // The server reads again: every bucket from 0 arrives, in order, past the fifth.
+    const timeval deadline{20, 0};
+    ::setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
+    std::string carry;
+    std::vector<uint64_t> buckets;
+    char buf[65536];
+    while (buckets.size() < 8) {
+        const ssize_t n = ::recv(fds[1], buf, sizeof buf, 0);
+        ASSERT_GT(n, 0);
+        carry.append(buf, static_cast<size_t>(n));
+        for (size_t lf; (lf = carry.find('\n')) != std::string::npos; carry.erase(0, lf + 1))
+            if (carry.starts_with("B ")) buckets.push_back(std::stoull(carry.substr(2, carry.find(' ', 2) - 2)));
+    }
+    for (size_t i = 0; i < buckets.size(); ++i) EXPECT_EQ(buckets[i], i);
+    feed.reset();
+    conn.reset();
+    ::close(fds[1]);
 }
 
 }  // namespace

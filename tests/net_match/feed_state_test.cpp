@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "core/log.h"
 #include "net_match/feed_state.h"
@@ -37,6 +41,65 @@ TEST(FeedPass, AOneSecondStallSendsTenBucketsTheFirstWithTheQueue) {
     for (size_t i = 1; i < 10; ++i) EXPECT_EQ(out.b_lines[i], "B " + std::to_string(i) + " []");
     EXPECT_EQ(s.next_send, 10u);
     EXPECT_TRUE(s.queue.empty());
+}
+
+// Every client ends its link at a server line of 65,536 bytes without a line feed, and the
+// server relays a body as "C {bucket} {side} {body}": no body may make that line longer than
+// 65,535 bytes, whatever the bucket number. A closing bucket takes payloads while they fit, the
+// rest go into the next buckets in their order, and a payload no bucket can hold is dropped
+// with a warning naming its size.
+TEST(FeedPass, BucketBodiesStayWithinTheRelayedLineLimit) {
+    constexpr size_t LONGEST_RELAYED_PREFIX = 25;  // "C 18446744073709551615 1 "
+    constexpr size_t BODY_ROOM = 65535 - LONGEST_RELAYED_PREFIX;
+    const auto payload = [](char c, size_t n) { return std::string(n, c); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> queued;
+        std::vector<size_t> payloads_per_bucket;  // of the buckets closed, from bucket 0
+        std::vector<size_t> dropped_sizes;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back(payload(static_cast<char>('a' + i % 26), 3000));
+    const Case cases[] = {
+        {"two flood moves", {payload('m', 35000), payload('n', 35000)}, {1, 1, 0}, {}},
+        // 21 payloads, 20 commas and the brackets: 63,022 bytes; 22 would need 66,023.
+        {"forty of 3 KB", many, {21, 19, 0}, {}},
+        {"one too long between two", {payload('a', 10), payload('z', 70000), payload('b', 10)}, {2, 0}, {70000}},
+        {"the longest that fits alone", {payload('a', BODY_ROOM - 2), payload('b', 1)}, {1, 1, 0}, {}},
+        {"one byte more", {payload('a', BODY_ROOM - 1), payload('b', 1)}, {1, 0}, {BODY_ROOM - 1}},
+    };
+    for (const auto& c : cases) {
+        log::Capture cap;
+        FeedState s;
+        SenderMemory m;
+        s.start = FEED_STATE_T0;
+        s.queue = c.queued;
+        const auto closed = std::chrono::milliseconds(100) * c.payloads_per_bucket.size();
+        const auto lines = feed_pass(s, m, FEED_STATE_T0 + closed, 1, 1).b_lines;
+        ASSERT_EQ(lines.size(), c.payloads_per_bucket.size()) << c.name;
+        std::vector<std::string> sent;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_TRUE(lines[i].starts_with(fmt::format("B {} ", i))) << c.name;
+            const std::string body = lines[i].substr(lines[i].find(' ', 2) + 1);
+            EXPECT_LE(body.size(), BODY_ROOM) << c.name << " bucket " << i;
+            ASSERT_GE(body.size(), 2u);
+            const std::string inside = body.substr(1, body.size() - 2);
+            size_t count = 0;
+            for (size_t from = 0; !inside.empty() && from <= inside.size(); ++count) {
+                const size_t comma = std::min(inside.find(',', from), inside.size());
+                sent.push_back(inside.substr(from, comma - from));
+                from = comma + 1;
+            }
+            EXPECT_EQ(count, c.payloads_per_bucket[i]) << c.name << " bucket " << i;
+        }
+        std::vector<std::string> kept;
+        for (const auto& p : c.queued)
+            if (std::find(c.dropped_sizes.begin(), c.dropped_sizes.end(), p.size()) == c.dropped_sizes.end()) kept.push_back(p);
+        EXPECT_EQ(sent, kept) << c.name;
+        for (const size_t size : c.dropped_sizes)
+            EXPECT_TRUE(cap.contains(fmt::format("СЕТЕВОЙ МАТЧ: приказ в {} байт не помещается в бакет", size))) << c.name;
+        EXPECT_EQ(cap.lines().size(), c.dropped_sizes.size()) << c.name;
+    }
 }
 
 TEST(FeedPass, PausedFeedSendsNothing) {

@@ -42,12 +42,34 @@ TEST(MatchRouting, OrdersBecomePayloadsForOwnLiveUnits) {
     EXPECT_EQ(route_match_command(cmd::MatchOrder{1, {}, t}, sel, 1, &s).payloads.size(), 1u);
     EXPECT_TRUE(route_match_command(cmd::MatchOrder{0, {2}, t}, sel, 1, &s).payloads.empty());
     EXPECT_EQ(route_match_command(cmd::Gather{1, {}, 4}, sel, 1, &s).payloads,
-              std::vector<std::string>{gather_payload(sel, 4)});
+              std::vector<std::string>{gather_payload({0, 1}, 4)});
     std::vector<uint32_t> none;
     EXPECT_TRUE(route_match_command(cmd::Gather{1, {}, 4}, none, 1, &s).payloads.empty());
     EXPECT_TRUE(route_match_command(cmd::Move{t}, none, 1, &s).debug_no_selection);
     EXPECT_EQ(route_match_command(cmd::BuildAt{1, BuildingKind::Sabatier, {0.0, 3.0, 0.0}}, none, 1, &s).payloads,
               std::vector<std::string>{build_payload(BuildingKind::Sabatier, {0.0, 1.0, 0.0})});
+}
+
+// A command port hands over a module's selection as sent: 5,000 ids, most of them another
+// side's, dead, past the unit table or repeated. The payloads carry the side's own live units,
+// each once, in the order given.
+TEST(MatchRouting, OutsideIdsShrinkToTheSidesOwnLiveUnitsBeforeThePayload) {
+    const WorldSnapshot s = snapshot();
+    std::vector<uint32_t> flood;
+    for (uint32_t i = 0; i < 5000; ++i) flood.push_back(5000 - 1 - i);  // ... 3, 2, 1, 0
+    flood.push_back(1);
+    const DVec3 t{0.0, 1.0, 0.0};
+    std::vector<uint32_t> sel;
+    EXPECT_EQ(route_match_command(cmd::MatchOrder{1, flood, t}, sel, 1, &s).payloads,
+              std::vector<std::string>{move_payload({1, 0}, t)});
+    EXPECT_EQ(route_match_command(cmd::Gather{1, flood, 2}, sel, 1, &s).payloads,
+              std::vector<std::string>{gather_payload({1, 0}, 2)});
+    EXPECT_EQ(route_match_command(cmd::MatchOrder{0, flood, t}, sel, 0, &s).payloads,
+              std::vector<std::string>{move_payload({2}, t)});
+    // Nothing of the side among them: the move still goes out, empty; the gather does not.
+    EXPECT_EQ(route_match_command(cmd::MatchOrder{1, {2, 3, 4}, t}, sel, 1, &s).payloads,
+              std::vector<std::string>{move_payload({}, t)});
+    EXPECT_TRUE(route_match_command(cmd::Gather{1, {2, 3, 4}, 2}, sel, 1, &s).payloads.empty());
 }
 
 TEST(MatchRouting, CommandsThatWouldChangeOneWorldOnlyAreDropped) {
