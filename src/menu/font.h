@@ -1,8 +1,9 @@
 #pragma once
 // The interface's text: the 5×7 font (one rectangle per run of lit pixels in a glyph row,
-// lower case folded to upper, characters outside the font blank) and the 3×5 digit font, with
-// the width rule every screen aligns by: n characters at pixel size p are (6n − 1)·p wide and
-// 7p high.
+// lower case folded to upper, characters outside the font blank; it holds every printable
+// ASCII character, so paths and typed names read right, the Cyrillic capitals and the marks
+// the game's texts use: « » · … → × ° —) and the 3×5 digit font, with the width rule every
+// screen aligns by: n characters at pixel size p are (6n − 1)·p wide and 7p high.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,12 @@ const std::array<uint8_t, 5>& digit_rows(uint32_t digit);
 
 inline float text_width(size_t chars, float p) { return (6.0f * static_cast<float>(chars) - 1.0f) * p; }
 inline float text_width(std::string_view text, float p);
+// The pixel size at which `chars` characters are at most max_width wide: p itself when they
+// already fit. Lines that would run past the screen's edge are drawn at this size.
+inline float fit_pixel(size_t chars, float p, float max_width) {
+    const float w = text_width(chars, p);
+    return w > max_width ? p * max_width / w : p;
+}
 
 // Top-left corner at (x, y); the pen advances 6p per character.
 void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color);

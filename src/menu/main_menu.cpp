@@ -67,7 +67,8 @@ void draw_main_menu(UiCanvas& c, uint32_t width, uint32_t height, float t) {
     const float pulse = menu_pulse(t);
     const MainMenuLayout l = main_menu_layout(width, height, c.ui_scale);
 
-    const float q = std::max(0.0042f * H, 2.0f);
+    // The tag keeps its corner margin; on a narrow screen it shrinks to fit between the margins.
+    const float q = fit_pixel(BUILD_TAG.size(), std::max(0.0042f * H, 2.0f), std::max(W - 0.04f * H, 1.0f));
     draw_text(c, BUILD_TAG, W - 0.02f * H - text_width(BUILD_TAG.size(), q), H - 8.0f * q - 0.012f * H, q,
               {0.3f, 1.0f, 0.45f, 0.85f});
     draw_screen_frame(c, W, H);

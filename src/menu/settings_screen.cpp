@@ -102,7 +102,7 @@ struct Painter {
     const PlacedItem& row(size_t i) const { return l.items[i]; }
 
     void header(std::string_view text, const PlacedItem& r, const Rgba& color) {
-        const float q = std::max(r.h / 7.0f, 1.5f);
+        const float q = fit_pixel(char_count(text), std::max(r.h / 7.0f, 1.5f), l.IW);
         draw_shadowed_text(c, text, l.cx - text_width(text, q) / 2.0f, r.top, q, color, SHADOW);
     }
     void note(std::string_view text, const PlacedItem& r, const Rgba& color = NOTE) {
@@ -168,9 +168,7 @@ void draw_display_tab(Painter& d, const SettingsView& v) {
 
     {
         const PlacedItem& r = d.row(i++);
-        float q = std::max(r.h / 7.0f, 1.5f);
-        const float w = text_width(v.pack_status, q);
-        if (w > l.IW) q = q * l.IW / w;
+        const float q = fit_pixel(char_count(v.pack_status), std::max(r.h / 7.0f, 1.5f), l.IW);
         draw_shadowed_text(d.c, v.pack_status, l.cx - text_width(v.pack_status, q) / 2.0f, r.top, q, PACK_STATUS,
                            SHADOW);
     }
@@ -292,8 +290,7 @@ void draw_stepper(UiCanvas& c, float cx, float y, float w, float b, std::string_
                   float fraction, UiButton minus, UiButton plus, const Rgba& fill, const Rgba& border,
                   const Rgba& shadow, float p, float alpha) {
     const std::string caption = fmt::format("{}: {}", label, value);
-    const float natural = std::max(text_width(caption, p), 1.0f);
-    const float pc = natural > w ? p * w / natural : p;
+    const float pc = fit_pixel(char_count(caption), p, w);
     draw_shadowed_text(c, caption, cx - text_width(caption, pc) / 2.0f, y + 3.5f * (p - pc), pc,
                        {0.9f, 1.0f, 1.0f, 1.0f}, shadow);
     const float by = y + 9.0f * p;

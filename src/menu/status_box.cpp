@@ -33,7 +33,8 @@ ToastBox toast_box(float W, float H, size_t chars, float ui_scale, bool catalogu
         const float e = 0.012f * std::min(W, H);
         b.y = std::min(build_catalogue_top(W, H, ui_scale) - b.h - 0.5f * e, 0.82f * H);
     }
-    b.w = 2.0f * b.d + text_width(chars, b.p);
+    b.tp = fit_pixel(chars, b.p, std::max(W - 4.0f * b.d, 1.0f));
+    b.w = 2.0f * b.d + text_width(chars, b.tp);
     b.x = (W - b.w) / 2.0f;
     return b;
 }
@@ -52,7 +53,7 @@ void draw_toast(UiCanvas& c, uint32_t width, uint32_t height, std::string_view t
     c.rect(b.x, b.y + b.h - t, b.x + b.w, b.y + b.h, border);
     c.rect(b.x, b.y, b.x + t, b.y + b.h, border);
     c.rect(b.x + b.w - t, b.y, b.x + b.w, b.y + b.h, border);
-    draw_text(c, text, b.x + b.d, b.y + 0.6f * b.d, b.p, ink);
+    draw_text(c, text, b.x + b.d, b.y + 0.6f * b.d + 3.5f * (b.p - b.tp), b.tp, ink);
 }
 
 }  // namespace vesk::menu

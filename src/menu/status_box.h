@@ -10,7 +10,8 @@
 namespace vesk::menu {
 
 struct ToastBox {
-    float p = 0.0f;  // glyph pixel
+    float p = 0.0f;  // glyph pixel of the box's metrics
+    float tp = 0.0f; // glyph pixel of the text: p, or smaller for a line wider than the screen
     float d = 0.0f;  // inset
     float x = 0.0f;
     float y = 0.0f;
@@ -22,6 +23,7 @@ struct ToastBox {
 // which the menu may not include; a test holds the two together).
 float build_catalogue_top(float W, float H, float ui_scale);
 // Where the box of a text of `chars` characters sits; above the build catalogue while it is open.
+// A text too long for the screen is drawn smaller, so the box stays an inset from each edge.
 ToastBox toast_box(float W, float H, size_t chars, float ui_scale, bool catalogue_open);
 // Sizes the canvas without emptying it and appends the box, its border and the text.
 void draw_toast(UiCanvas& c, uint32_t width, uint32_t height, std::string_view text, bool ok);

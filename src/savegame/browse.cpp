@@ -6,6 +6,7 @@
 #include "core/env.h"
 #include "files/text.h"
 #include "files/data_root.h"
+#include "simulation/sort_orders.h"
 
 namespace vesk::savegame {
 namespace fs = std::filesystem;
@@ -21,6 +22,15 @@ std::optional<fs::path> home_folder() {
         if (auto value = env::get(variable); value && is_folder(*value)) return fs::path(*value);
     }
     return std::nullopt;
+}
+
+// A regular file, or a symbolic link to one. A link to a FIFO or a device would block the
+// import's read, and a link to a folder is not a folder of the listing.
+bool is_save_candidate(const fs::path& p, const fs::file_status& own) {
+    if (fs::is_regular_file(own)) return true;
+    if (!fs::is_symlink(own)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(p, ec));
 }
 
 }  // namespace
@@ -40,11 +50,7 @@ std::vector<BrowseRoot> browse_roots() {
 }
 
 std::vector<BrowseEntry> list_dir(const fs::path& folder) {
-    struct Keyed {
-        std::string key;
-        BrowseEntry entry;
-    };
-    std::vector<Keyed> found;
+    std::vector<BrowseEntry> entries;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string raw = it->path().filename().string();
@@ -52,20 +58,15 @@ std::vector<BrowseEntry> list_dir(const fs::path& folder) {
         std::error_code kind_ec;
         const auto status = it->symlink_status(kind_ec);
         if (kind_ec) continue;
-        std::string lower = ascii_lower(raw);
         if (fs::is_directory(status)) {
-            found.push_back({std::move(lower), {valid_utf8(raw), it->path(), true}});
-        } else if (fs::is_regular_file(status) && lower.ends_with(".sav")) {
-            found.push_back({std::move(lower), {valid_utf8(raw), it->path(), false}});
+            entries.push_back({valid_utf8(raw), it->path(), true});
+        } else if (ascii_lower(raw).ends_with(".sav") && is_save_candidate(it->path(), status)) {
+            entries.push_back({valid_utf8(raw), it->path(), false});
         }
     }
-    std::sort(found.begin(), found.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.entry.is_folder != b.entry.is_folder) return a.entry.is_folder;
-        return a.key < b.key;
+    std::stable_sort(entries.begin(), entries.end(), [](const BrowseEntry& a, const BrowseEntry& b) {
+        return cmp_dirs_first_by_name(a.name, a.is_folder, b.name, b.is_folder);
     });
-    std::vector<BrowseEntry> entries;
-    entries.reserve(found.size());
-    for (auto& k : found) entries.push_back(std::move(k.entry));
     return entries;
 }
 

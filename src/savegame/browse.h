@@ -21,9 +21,10 @@ struct BrowseEntry {
 // "ПАМЯТЬ ПРИЛОЖЕНИЯ", "ПАПКА ИГРЫ", "ДОМАШНЯЯ ПАПКА", "ЗАГРУЗКИ", each where it applies.
 std::vector<BrowseRoot> browse_roots();
 
-// Folders first, then ".sav" files, each group by lower-cased name. Entries whose name
-// starts with "." are hidden. Only real folders and regular files are offered: symbolic
-// links, FIFOs and devices are not.
+// Folders first, then ".sav" files, each group by name after Unicode lower-casing; names
+// equal that way keep the folder's own order. Entries whose name starts with "." are hidden.
+// Real folders are offered, and files that are regular or symbolic links to a regular file;
+// FIFOs, devices, links to anything else and links to folders are not.
 std::vector<BrowseEntry> list_dir(const std::filesystem::path& folder);
 
 }  // namespace vesk::savegame

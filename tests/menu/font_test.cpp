@@ -76,11 +76,18 @@ TEST(Font, TabulatedGlyphsHaveTheirRows) {
     }
 }
 
-TEST(Font, CoversItsEightySevenCharactersAndSharesOnlyTheListedBitmaps) {
+TEST(Font, CoversItsCharactersAndSharesOnlyTheListedBitmaps) {
+    // Printable ASCII but the space and the small letters (drawn folded), the Cyrillic
+    // capitals with Ё, ъ and ё, and the marks ° — « » · … → ×.
+    std::set<char32_t> want;
+    for (char32_t c = 0x21; c <= 0x7E; ++c)
+        if (c < U'a' || c > U'z') want.insert(c);
+    for (char32_t c = U'А'; c <= U'Я'; ++c) want.insert(c);
+    for (char32_t c : {U'Ё', U'ъ', U'ё', U'°', U'—', U'«', U'»', U'·', U'…', U'→', U'×'}) want.insert(c);
     std::vector<char32_t> covered;
     for (char32_t c = 0; c < 0x3000; ++c)
         if (glyph_rows(c) != 0) covered.push_back(c);
-    EXPECT_EQ(covered.size(), 87u);
+    EXPECT_EQ(std::set<char32_t>(covered.begin(), covered.end()), want);
     EXPECT_EQ(glyph_rows(U' '), 0u);
     const std::set<std::pair<char32_t, char32_t>> shared = {
         {U'-', U'—'}, {U'3', U'З'}, {U'A', U'А'}, {U'E', U'Е'}, {U'H', U'Н'}, {U'K', U'К'}, {U'M', U'М'},
@@ -115,8 +122,8 @@ TEST(Font, UpperCaseKeepsTheWholeMappingForEditors) {
 }
 
 TEST(Font, CharactersOutsideTheFontStillTakeACell) {
-    // "ЗАКРЫТЬ [H]": 11 cells, 8 glyphs; the H sits in cell 9.
-    EXPECT_EQ(char_count("ЗАКРЫТЬ [H]"), 11u);
+    // "ЗАКРЫТЬ ≈H≈": 11 cells, 8 glyphs; the H sits in cell 9.
+    EXPECT_EQ(char_count("ЗАКРЫТЬ ≈H≈"), 11u);
     const float p = 2;
     std::vector<RectInstance> want;
     const std::string_view glyphs[] = {"З", "А", "К", "Р", "Ы", "Т", "Ь"};
@@ -126,8 +133,37 @@ TEST(Font, CharactersOutsideTheFontStillTakeACell) {
     }
     auto h = drawn("H", 10 + 6 * p * 9, p);
     want.insert(want.end(), h.begin(), h.end());
-    EXPECT_TRUE(same(drawn("ЗАКРЫТЬ [H]", 10, p), want));
-    EXPECT_FLOAT_EQ(text_width("ЗАКРЫТЬ [H]", 2), 130.0f);
+    EXPECT_TRUE(same(drawn("ЗАКРЫТЬ ≈H≈", 10, p), want));
+    EXPECT_FLOAT_EQ(text_width("ЗАКРЫТЬ ≈H≈", 2), 130.0f);
+}
+
+// Every character of the game's own lines and of the paths it shows lights pixels: a file
+// name reads "SLOT_1.SAV", not "SLOT 1.SAV", and the name cursor and slot separator show.
+TEST(Font, EveryCharacterOfTheGamesTextsAndPathsDraws) {
+    const std::string_view texts[] = {
+        "slot_1.sav",
+        "{} · {}  ({} МИН ИГРЫ)",
+        "ИМЯ: {}_",
+        "HTTPS://…/SAVE.SAV_",
+        "ЗАГРУЖЕНО: «{}» → СЛОТ {}",
+        "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…",
+        "1280×800 45°",
+        "/home/ann/.local/share/vesk (2)/[old]/a+b=c;d'e@f#g$h%i&j`k{l}m|n~o!?\"x\",<y>^z*.sav",
+        "C:\\Users\\Ann\\Downloads\\tessarin_slot1_12мин.sav",
+        "абвгдеёжзийклмнопрстуфхцчшщъыьэюя — АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
+        "abcdefghijklmnopqrstuvwxyz 0123456789",
+    };
+    for (const std::string_view text : texts) {
+        for (size_t i = 0; i < text.size();) {
+            const size_t at = i;
+            if (next_char(text, i) == U' ') continue;
+            const std::string_view one = text.substr(at, i - at);
+            EXPECT_FALSE(drawn(one).empty()) << "'" << one << "' of " << text;
+        }
+    }
+    // The underscore is a bar along the bottom row, the middle dot one pixel at mid height.
+    EXPECT_EQ(glyph_rows(U'_'), uint64_t{31} << 48);
+    EXPECT_EQ(glyph_rows(U'·'), uint64_t{4} << 24);
 }
 
 TEST(Font, InvalidUtf8IsOneBlankCellPerByte) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "canvas_probe.h"
 #include "menu/button.h"
 #include "menu/font.h"
 
@@ -56,6 +57,27 @@ TEST(MainMenu, RegistersItsSixButtonsInOrder) {
     EXPECT_EQ(main_menu_registered(c), (std::vector<uint8_t>{0, 60, 126, 73, 72, 1}));
     draw_modes(c, 1280, 720, 0);
     EXPECT_EQ(main_menu_registered(c), (std::vector<uint8_t>{75, 76, 77, 78, 74}));
+}
+
+// The build tag ends at its corner margin. Where its 70 characters at 0.0042·H would run past
+// the left edge, it is drawn smaller, starting at the same margin from the left.
+TEST(MainMenu, BuildTagFitsBetweenTheCornerMargins) {
+    struct Case {
+        uint32_t w, h;
+        float q;
+    };
+    const Rgba tag{0.3f, 1.0f, 0.45f, 0.85f};
+    for (const Case& k : {Case{1280, 800, (1280 - 0.04f * 800) / 419}, Case{640, 400, (640 - 0.04f * 400) / 419},
+                          Case{2560, 800, 0.0042f * 800}, Case{1920, 400, 2.0f}}) {
+        UiCanvas c = UiCanvas::cpu_only();
+        draw_main_menu(c, k.w, k.h, 0);
+        const float W = static_cast<float>(k.w), H = static_cast<float>(k.h);
+        const auto at = probe::find_text(c, BUILD_TAG, k.q, tag);
+        ASSERT_TRUE(at) << k.w << "x" << k.h;
+        EXPECT_NEAR(at->x + 419 * k.q, W - 0.02f * H, 0.05f) << k.w << "x" << k.h;
+        EXPECT_GE(at->x, 0.02f * H - 0.05f) << k.w << "x" << k.h;
+        EXPECT_NEAR(at->y, H - 8 * k.q - 0.012f * H, 0.05f) << k.w << "x" << k.h;
+    }
 }
 
 TEST(MainMenu, ColumnFillsTheAvailableHeightAt720p) {

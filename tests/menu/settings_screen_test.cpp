@@ -83,6 +83,36 @@ TEST(SettingsScreen, ControlsTabAt720pFitsWithTheSpacerTakingTheRest) {
     EXPECT_NEAR(l.items.back().top + l.items.back().h, 664.56f, 0.01);
 }
 
+// The mouse page's heading is drawn at a seventh of its tall row; where that runs past the
+// screen (1,350 px at 1280 × 800) it is drawn at the size that fits the inner width.
+TEST(SettingsScreen, TheMouseHeadingFitsTheScreen) {
+    constexpr Rgba SECTION{0.75f, 0.9f, 1.0f, 0.95f};
+    for (const auto& [w, h] : {std::pair{1280u, 800u}, std::pair{640u, 400u}, std::pair{3000u, 700u}}) {
+        const SettingsLayout l = settings_layout(w, h, 1.0f, {.tab = 2});
+        const float natural = l.items[2].h / 7;
+        const float q = std::min(natural, l.IW / 95);
+        UiCanvas c = UiCanvas::cpu_only();
+        draw_settings(c, w, h, 0.0f, {.tab = 2});
+        const auto heading = of_color(c, SECTION);
+        ASSERT_FALSE(heading.empty()) << w;
+        for (const RectInstance& r : heading) {
+            EXPECT_GE((r.rect[0] + 1) / 2 * w, (w - l.IW) / 2 - 0.05f) << w;
+            EXPECT_LE((r.rect[2] + 1) / 2 * w, (w + l.IW) / 2 + 0.05f) << w;
+        }
+        float left = static_cast<float>(w), right = 0;
+        for (const RectInstance& r : heading) {
+            left = std::min(left, (r.rect[0] + 1) / 2 * w);
+            right = std::max(right, (r.rect[2] + 1) / 2 * w);
+        }
+        // "УПРАВЛЕНИЕ МЫШЬЮ": 16 cells, its first and last glyphs lit in their outer columns.
+        EXPECT_NEAR(right - left, 95 * q, 0.05f) << w;
+        EXPECT_NEAR(left, l.cx - 47.5f * q, 0.05f) << w;
+    }
+    // On a wide screen the heading keeps its size.
+    EXPECT_LT(95 * settings_layout(3000, 700, 1.0f, {.tab = 2}).items[2].h / 7,
+              settings_layout(3000, 700, 1.0f, {.tab = 2}).IW);
+}
+
 TEST(SettingsScreen, StepperBarFollowsTheFraction) {
     UiCanvas c = UiCanvas::cpu_only();
     c.begin(1000, 800);

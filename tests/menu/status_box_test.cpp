@@ -8,6 +8,7 @@
 #include "canvas_probe.h"
 #include "hud/game_hud.h"
 #include "menu/loading_screen.h"
+#include "menu/utf8.h"
 
 namespace vesk::menu {
 namespace {
@@ -63,6 +64,36 @@ TEST(StatusBox, OkAndErrorColours) {
         for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i].color, k.border) << i;
         EXPECT_TRUE(near(r[1].h(), std::max(0.003f * 480, 1.0f)));
         EXPECT_EQ(r[5].color, (k.ok ? Rgba{0.7f, 1.0f, 0.78f, 1} : Rgba{1.0f, 0.72f, 0.66f, 1}));
+    }
+}
+
+// The screenshot notice with its path is about 1,480 px long at 1280 × 800: it is drawn smaller,
+// its box an inset from each edge; the box keeps its height and the text stays centred in it.
+TEST(StatusBox, ALineWiderThanTheScreenShrinksToFitInsideIt) {
+    const std::string text = "СКРИНШОТ: /home/player/games/vesk/screenshots/tessarin_1766052000000.png";
+    const float n = static_cast<float>(char_count(text));
+    for (const auto& [w, h] : {std::pair{1280u, 800u}, std::pair{640u, 400u}}) {
+        UiCanvas c = UiCanvas::cpu_only();
+        c.begin(w, h);
+        draw_toast(c, w, h, text, true);
+        const float W = static_cast<float>(w);
+        const float p = std::max(static_cast<float>(h) / 30 / 7, 2.0f);
+        const float d = 4 * p;
+        ASSERT_GT(2 * d + (6 * n - 1) * p, W) << w;
+        const float tp = (W - 4 * d) / (6 * n - 1);
+        const auto r = probe::rects(c);
+        ASSERT_GE(r.size(), 6u);
+        EXPECT_TRUE(near(r[0].x0, d, 0.05f)) << w;
+        EXPECT_TRUE(near(r[0].x1, W - d, 0.05f)) << w;
+        EXPECT_TRUE(near(r[0].h(), 1.2f * d + 7 * p, 0.05f)) << w;
+        for (const auto& k : r) {
+            EXPECT_GE(k.x0, 0.0f) << w;
+            EXPECT_LE(k.x1, W) << w;
+        }
+        const auto at = probe::find_text(c, text, tp, {0.7f, 1.0f, 0.78f, 1.0f});
+        ASSERT_TRUE(at) << w;
+        EXPECT_TRUE(near(at->x, 2 * d, 0.05f)) << w;
+        EXPECT_TRUE(near(at->y + 3.5f * tp, r[0].y0 + 0.6f * d + 3.5f * p, 0.05f)) << w;
     }
 }
 

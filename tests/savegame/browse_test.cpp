@@ -35,11 +35,58 @@ TEST(SaveBrowse, FoldersFirstThenSavesByLowerCasedName) {
     ASSERT_EQ(::mkfifo((dir / "pipe.sav").c_str(), 0600), 0);
 
     const auto entries = list_dir(dir);
-    const std::vector<std::string> expected = {"Alpha/", "zeta/", "A.SAV", "ab.sav", "b.sav", "c.Sav"};
+    // The link to a save is a save; the link to a folder and the FIFO are not listed.
+    const std::vector<std::string> expected = {"Alpha/", "zeta/", "A.SAV", "ab.sav", "b.sav", "c.Sav", "x.sav"};
     EXPECT_EQ(names(entries), expected);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].path, dir / "Alpha");
     EXPECT_TRUE(list_dir(root.path() / "no_such_folder").empty());
+}
+
+TEST(SaveBrowse, NamesSortByUnicodeLowerCase) {
+    test::TempDataRoot root;
+    const fs::path dir = root.path() / "pick";
+    fs::create_directories(dir / "Рабочий стол");
+    fs::create_directories(dir / "загрузки");
+    for (const char* f : {"база.sav", "Яблоко.sav", "Ärger.sav", "äbc.sav"}) test::write_file(dir / f, {1});
+
+    // ä (C3 A4) lies below the Cyrillic small letters, and з (D0 B7) below р (D1 80).
+    const std::vector<std::string> expected = {"загрузки/", "Рабочий стол/", "äbc.sav", "Ärger.sav", "база.sav",
+                                               "Яблоко.sav"};
+    EXPECT_EQ(names(list_dir(dir)), expected);
+}
+
+TEST(SaveBrowse, NamesEqualAfterLowerCasingKeepTheFolderOrder) {
+    test::TempDataRoot root;
+    const fs::path dir = root.path() / "pick";
+    fs::create_directories(dir);
+    // Every upper/lower spelling of "abcde.sav": 32 names with one key.
+    for (unsigned mask = 0; mask < 32; ++mask) {
+        std::string name = "abcde.sav";
+        for (unsigned i = 0; i < 5; ++i)
+            if (mask & (1u << i)) name[i] = static_cast<char>(name[i] - 'a' + 'A');
+        test::write_file(dir / name, {1});
+    }
+    std::vector<std::string> folder_order;
+    for (const auto& e : fs::directory_iterator(dir)) folder_order.push_back(e.path().filename().string());
+    EXPECT_EQ(names(list_dir(dir)), folder_order);
+}
+
+TEST(SaveBrowse, LinksCountOnlyWhenTheyLeadToARegularFile) {
+    test::TempDataRoot root;
+    const fs::path dir = root.path() / "pick";
+    fs::create_directories(dir / "folder.sav.d");
+    test::write_file(dir / "b.sav", {1});
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "b.sav", dir / "x.sav");
+    fs::create_symlink(dir / "pipe", dir / "p.sav");
+    fs::create_symlink("/dev/null", dir / "null.sav");
+    fs::create_directory_symlink(dir / "folder.sav.d", dir / "folder.sav");
+    fs::create_symlink(dir / "gone", dir / "dangling.sav");
+
+    // Listing looks at the kinds only: it returns even with a FIFO behind a link.
+    const std::vector<std::string> expected = {"folder.sav.d/", "b.sav", "x.sav"};
+    EXPECT_EQ(names(list_dir(dir)), expected);
 }
 
 TEST(SaveBrowse, RootsAreGameFolderHomeAndDownloads) {
