@@ -78,9 +78,9 @@ TEST_P(GroundRenderersFixture, CylindersStandOnTheScriptedWallsAndNeverOnABuildi
 
     // A wall laid by a script after the buildings' circles still stands, and a second
     // finished building gets no cylinder either.
-    const Circle later{near_focus(s, 0.0, 80.0), 8.0 / R};
+    const Circle later{near_focus(s, -80.0, 60.0), 8.0 / R};
     s.sim->post_obstacles = {later};
-    const DVec3 reactor = near_focus(s, 0.0, -80.0);
+    const DVec3 reactor = near_focus(s, 80.0, -60.0);
     s.sim->add_building(Building::create(BuildingKind::Reactor, reactor, tangent_basis(reactor).north,
                                          BuildingState::operational()));
     snap = s.sim->snapshot();
