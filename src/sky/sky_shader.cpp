@@ -85,13 +85,16 @@ void fs_main() {
         colour = mix(colour, sky, atmo * opacity);
     }
 
-    float a = length(cross(dir, L));
-    float r = max(S.sun_dir.w, 1e-4);
-    float disc = 1.0 - step_between(0.85 * r, 1.15 * r, a);
-    float halo = exp(-a / (3.0 * r)) * 0.5 + exp(-a / (14.0 * r)) * 0.16;
-    colour += vec3(1.0, 0.96, 0.88) * disc * 5.0;
-    float low2 = 1.0 - step_between(0.0, 0.18, se);
-    colour += mix(vec3(1.0, 0.92, 0.76), vec3(0.48, 0.60, 0.95), low2 * 0.75) * halo;
+    // |dir x L| is the same for the ray opposite the sun: only the half facing it is lit.
+    if (dot(dir, L) > 0.0) {
+        float a = length(cross(dir, L));
+        float r = max(S.sun_dir.w, 1e-4);
+        float disc = 1.0 - step_between(0.85 * r, 1.15 * r, a);
+        float halo = exp(-a / (3.0 * r)) * 0.5 + exp(-a / (14.0 * r)) * 0.16;
+        colour += vec3(1.0, 0.96, 0.88) * disc * 5.0;
+        float low2 = 1.0 - step_between(0.0, 0.18, se);
+        colour += mix(vec3(1.0, 0.92, 0.76), vec3(0.48, 0.60, 0.95), low2 * 0.75) * halo;
+    }
 
     if (S.phobos.w > 0.0) {
         vec3 m = normalize(S.phobos.xyz);
@@ -117,7 +120,7 @@ void fs_main() {
         }
     }
 
-    if (S.deimos.w > 0.0) {
+    if (S.deimos.w > 0.0 && dot(dir, S.deimos.xyz) > 0.0) {
         vec3 m = normalize(S.deimos.xyz);
         float a2 = length(cross(dir, m));
         float r2 = max(S.deimos.w, 0.00035);

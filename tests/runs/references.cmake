@@ -44,8 +44,9 @@ vesk_reference_shot(globe_from_orbit 320 200 EXIT_AFTER 480 ENV VESK_ALT=2000000
 # The start units from 60 m. (The unit-scale scene of VESK_SCALECMP is not used: from 50 m up
 # its far units turn the whole picture grey; closer, its units' idle sway follows the wall clock.)
 vesk_reference_shot(units_at_60m 320 200 MASKS ${start_unit_window} ENV VESK_ALT=60)
-# A landing pad placed at the focus, seen from 30 m east.
-vesk_reference_shot(building_pad 320 200 ENV VESK_BSHOT=pad,side,90,30)
+# A landing pad placed at the focus, seen from 30 m east. The bar over it pulses and its mast
+# lamps blink with the wall clock: both are left out.
+vesk_reference_shot(building_pad 320 200 MASKS 124,62,72,18 94,80,134,14 ENV VESK_BSHOT=pad,side,90,30)
 # The interface scenes look past the start units and their status window.
 # The HUD with the factory panel over the world; the readouts sit above the bottom bar, at
 # 0.01 · 400 + 4 · 38 + 0.024 · 400 pixels from the top.

@@ -19,10 +19,15 @@ inline float smooth(float e0, float e1, float x) {
 
 inline glm::vec3 mix3(const glm::vec3& a, const glm::vec3& b, float t) { return a + (b - a) * t; }
 
-inline glm::vec3 day_sky_colour(const SkyBlock& s, glm::vec2 ndc) {
+// The view ray through a point of the picture (normalised device coordinates).
+inline glm::vec3 view_ray(const SkyBlock& s, glm::vec2 ndc) {
     glm::vec4 n = s.inv_view_proj * glm::vec4(ndc, 0.0f, 1.0f);
     glm::vec4 f = s.inv_view_proj * glm::vec4(ndc, 1.0f, 1.0f);
-    glm::vec3 dir = glm::normalize(glm::vec3(f) / f.w - glm::vec3(n) / n.w);
+    return glm::normalize(glm::vec3(f) / f.w - glm::vec3(n) / n.w);
+}
+
+inline glm::vec3 day_sky_colour(const SkyBlock& s, glm::vec2 ndc) {
+    glm::vec3 dir = view_ray(s, ndc);
     glm::vec3 up = glm::normalize(glm::vec3(s.focus_up));
     float atmo = s.focus_up.w;
     glm::vec3 L = glm::normalize(glm::vec3(s.sun_dir));
@@ -48,6 +53,7 @@ inline glm::vec3 day_sky_colour(const SkyBlock& s, glm::vec2 ndc) {
         colour = mix3(colour, sky, atmo * opacity);
     }
 
+    if (glm::dot(dir, L) <= 0.0f) return colour;  // the sun lights only the half facing it
     float a = glm::length(glm::cross(dir, L));
     float r = std::max(s.sun_dir.w, 1e-4f);
     float disc = 1.0f - smooth(0.85f * r, 1.15f * r, a);

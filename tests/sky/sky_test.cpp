@@ -131,6 +131,61 @@ TEST_F(SkyDraw, WithoutAtmosphereSpaceIsDarkWithSparseBrightStars) {
     EXPECT_LT(bright, total / 50);
 }
 
+// The centre of pixel (x, y) in normalised device coordinates.
+glm::vec2 pixel_ndc(uint32_t x, uint32_t y) {
+    return {(float(x) + 0.5f) / float(SKY_W) * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / float(SKY_H) * 2.0f};
+}
+
+// The sun and the outer moon light only the half of the sky that faces them: a ray pointing
+// straight away from either shows the background, as if the body stood anywhere else out of view.
+TEST_F(SkyDraw, SunAndOuterMoonShowOnlyOnTheSideFacingThem) {
+    DVec3 up_d, ahead;
+    Camera cam = surface_camera(up_d, ahead);
+    const glm::vec3 up(up_d);
+    struct Case {
+        const char* what;
+        float atmo;
+        uint32_t x, y;
+    };
+    // Without an atmosphere (from orbit), and at night on the surface: the ray of the upper
+    // pixel points 30 degrees up, so the sun opposite it is deep below the horizon.
+    for (const Case& c : {Case{"space", 0.0f, 128, 72}, Case{"night", 1.0f, 128, 8}}) {
+        SCOPED_TRACE(c.what);
+        const glm::vec3 ray = test::view_ray(sky_block(cam.view_proj(float(SKY_W) / float(SKY_H)), 3.0f, {}),
+                                             pixel_ndc(c.x, c.y));
+        ASSERT_GT(glm::dot(ray, up), c.atmo > 0.0f ? 0.3f : -1.0f);
+        const glm::vec3 sun = -ray;
+        // The same sun elevation, a quarter turn around the vertical: out of the picture too.
+        const glm::vec3 turned = glm::dot(sun, up) * up + glm::cross(up, sun);
+        const glm::vec4 focus_up(up, c.atmo);
+        const Image opposite = draw(cam, {.sun = glm::vec4(sun, 0.003054f), .focus_up = focus_up});
+        const Image elsewhere = draw(cam, {.sun = glm::vec4(turned, 0.003054f), .focus_up = focus_up});
+        for (uint32_t y = c.y - 2; y <= c.y + 2; ++y)
+            for (uint32_t x = c.x - 2; x <= c.x + 2; ++x) {
+                Rgba got = gpu::test::pixel(opposite, x, y), want = gpu::test::pixel(elsewhere, x, y);
+                EXPECT_TRUE(gpu::test::near(got, want)) << "sun opposite, pixel " << x << "," << y << ": got " << got[0]
+                                                        << " " << got[1] << " " << got[2] << " want " << want[0]
+                                                        << " " << want[1] << " " << want[2];
+            }
+        // Facing it, the same ray meets the sun's disc.
+        const Image facing = draw(cam, {.sun = glm::vec4(ray, 0.003054f), .focus_up = focus_up});
+        Rgba disc = gpu::test::pixel(facing, c.x, c.y);
+        EXPECT_GE(std::min({disc[0], disc[1], disc[2]}), 250);
+
+        // The outer moon straight behind the ray adds nothing anywhere; in front of it, it shows.
+        const glm::vec4 sun_aside(turned, 0.003054f);
+        const Image moon_behind = draw(cam, {.sun = sun_aside, .deimos = glm::vec4(-ray, 0.002f), .focus_up = focus_up});
+        size_t differing = 0;
+        for (uint32_t y = 0; y < SKY_H; ++y)
+            for (uint32_t x = 0; x < SKY_W; ++x)
+                differing += !gpu::test::near(gpu::test::pixel(moon_behind, x, y), gpu::test::pixel(elsewhere, x, y));
+        EXPECT_EQ(differing, 0u);
+        const Image moon_ahead = draw(cam, {.sun = sun_aside, .deimos = glm::vec4(ray, 0.002f), .focus_up = focus_up});
+        Rgba dot = gpu::test::pixel(moon_ahead, c.x, c.y), bare = gpu::test::pixel(elsewhere, c.x, c.y);
+        EXPECT_GT(dot[0], bare[0] + 60);
+    }
+}
+
 TEST_F(SkyDraw, AtNoonOnTheSurfaceFivePixelsMatchTheFragmentRules) {
     DVec3 up, ahead;
     Camera cam = surface_camera(up, ahead);
@@ -143,8 +198,7 @@ TEST_F(SkyDraw, AtNoonOnTheSurfaceFivePixelsMatchTheFragmentRules) {
         SkyBlock block = sky_block(cam.view_proj(float(SKY_W) / float(SKY_H)), 3.0f, bodies);
         const std::pair<uint32_t, uint32_t> probes[] = {{5, 5}, {128, 20}, {250, 70}, {60, 110}, {200, 140}};
         for (auto [x, y] : probes) {
-            glm::vec2 ndc((float(x) + 0.5f) / float(SKY_W) * 2.0f - 1.0f, 1.0f - (float(y) + 0.5f) / float(SKY_H) * 2.0f);
-            glm::vec3 c = test::day_sky_colour(block, ndc);
+            glm::vec3 c = test::day_sky_colour(block, pixel_ndc(x, y));
             Rgba want{int(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f)),
                       int(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f)),
                       int(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255.0f)), 255};

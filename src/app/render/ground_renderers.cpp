@@ -1,5 +1,6 @@
 #include "app/render/ground_renderers.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/app_state.h"
@@ -106,10 +107,28 @@ void forget_ground_effects(AppState& s) {
     }
 }
 
+std::vector<Circle> wall_circles(const WorldSnapshot& snap) {
+    const size_t before = std::min(snap.pre_obstacles.size(), snap.obstacles.size());
+    std::vector<Circle> walls(snap.obstacles.begin(), snap.obstacles.begin() + static_cast<ptrdiff_t>(before));
+    // The buildings' circles follow, one per Operational building in building order; a circle
+    // that is not the next one of them was laid by a script.
+    auto building = snap.buildings.begin();
+    for (size_t i = before; i < snap.obstacles.size(); ++i) {
+        while (building != snap.buildings.end() && !building->state.is_operational()) ++building;
+        const Circle& c = snap.obstacles[i];
+        if (building != snap.buildings.end() && c == Circle{building->normal, spec(building->kind).radius_m / R}) {
+            ++building;
+            continue;
+        }
+        walls.push_back(c);
+    }
+    return walls;
+}
+
 void update_obstacles(AppState& s, const WorldSnapshot& snap) {
     if (!s.ground_effects.obstacles || !snap.terrain) return;
     ground_renderers_log_failure("obstacles", s.ground_effects.obstacles->update(s.gpu.queue, s.camera, s.surface_aspect(), s.sun,
-                                                         snap.obstacles, *snap.terrain));
+                                                         wall_circles(snap), *snap.terrain));
 }
 
 void prepare_rocks(AppState& s, const WorldSnapshot& snap) {

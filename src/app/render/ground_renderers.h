@@ -4,6 +4,7 @@
 // world start), updated in their laps, drawn in the world pass in the frame's order.
 
 #include <optional>
+#include <vector>
 
 #include "app/state/ground_renderer_set.h"
 #include "core/result.h"
@@ -22,6 +23,9 @@ Result<void> create_ground_renderers(AppState& s);
 Result<void> create_deposit_renderer(AppState& s);
 // A new world's cylinders with room for `capacity` obstacles (at least 1).
 void new_obstacle_renderer(AppState& s, size_t capacity);
+// The obstacle circles that get a cylinder: the scripted walls laid before and after the
+// buildings' circles, in list order. A building shows itself, so its circle gets none.
+std::vector<Circle> wall_circles(const WorldSnapshot& snap);
 void release_ground_renderers(AppState& s);
 // The old world's rock set, engine dust, footprints and obstacle cylinders, dropped when the
 // game ends; the renderers themselves stay for the next world.

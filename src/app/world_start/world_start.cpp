@@ -272,7 +272,8 @@ void AppState::start_world(bool show_loading) {
     if (env::flag("VESK_BENCH") || env::flag("VESK_MAPTEST")) march_order(world);
 
     loading_mark(*this, show_loading, 0.9f);
-    new_obstacle_renderer(*this, std::max<size_t>(world.obstacles.size(), 1));
+    // Room for the scripted walls only: the buildings' circles get no cylinder.
+    new_obstacle_renderer(*this, std::max<size_t>(world.pre_obstacles.size() + world.post_obstacles.size(), 1));
     loading_mark(*this, show_loading, 1.0f);
 
     terrain = world.terrain;
