@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include "app/app_state.h"
+#include "app/state/match_link.h"
 #include "core/log.h"
 
 namespace vesk::app {
@@ -46,7 +47,9 @@ void set_cursor_capture(AppState&, bool on) {
 }
 
 void enter_first_person(AppState& s) {
-    if (s.view_mode != ViewMode::Strategic || s.cockpit || s.match_flag) return;
+    // Refused while a network match runs; the local match switch alone (the command ports'
+    // fog of war) refuses nothing.
+    if (s.view_mode != ViewMode::Strategic || s.cockpit || match_feed_open(s)) return;
     const std::optional<WorldSnapshot> snap = s.sim_snapshot();
     if (!snap) return;
     std::optional<uint32_t> unit;
@@ -79,7 +82,7 @@ void exit_first_person(AppState& s) {
 }
 
 void enter_cockpit(AppState& s, const CommandOrigin& origin) {
-    if (s.cockpit || s.view_mode != ViewMode::Strategic || s.match_flag) return;
+    if (s.cockpit || s.view_mode != ViewMode::Strategic || match_feed_open(s)) return;
     const std::optional<WorldSnapshot> snap = s.sim_snapshot();
     if (!snap) return;
     const auto it = std::find_if(snap->hoppers.begin(), snap->hoppers.end(),

@@ -14,7 +14,7 @@ void autoplay_step(AppState& s) {
     if (!s.autoplay_started) return;
     const float t = std::chrono::duration<float>(std::chrono::steady_clock::now() - *s.autoplay_started).count();
     AutoplayPointer pointer{s.drag.pan_active, s.drag.pan_travel};
-    AutoplayFrame f = autoplay_frame(s.autoplay_bench, pointer, t, s.fps);
+    AutoplayFrame f = autoplay_frame(s.autoplay_bench, pointer, t, s.fps_window);
     s.drag.pan_active = pointer.down;
     s.drag.pan_travel = pointer.travel;
     if (f.setup) {

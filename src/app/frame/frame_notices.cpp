@@ -48,7 +48,8 @@ std::optional<Notice> notice_line(const NoticeInputs& in, const std::string& sta
 }
 
 bool autosave_step(AppState& s, float dt) {
-    if (s.net->match || s.match_flag) return false;
+    // Only a network match goes without: the local match switch is no match.
+    if (s.net->match) return false;
     s.autosave_timer += dt;
     if (s.autosave_timer < AUTOSAVE_EVERY_S) return false;
     s.autosave_timer = 0.0f;

@@ -5,6 +5,7 @@
 #include "app/render/world_renderers.h"
 #include "app/interface/llm_picker_screen.h"
 #include "app/interface/saves_screens.h"
+#include "app/remote/net_frame.h"
 #include "app/state/saves_menu_state.h"
 #include "core/log.h"
 #include "menu/main_menu.h"
@@ -46,7 +47,7 @@ void draw_menu_screen(AppState& s) {
         case MenuScreen::Settings: draw_settings_screen(s); break;
         case MenuScreen::Picker: draw_llm_picker_screen(s); break;
         case MenuScreen::Modes: menu::draw_modes(s.ui, w, h, s.menu_time); break;
-        case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, s.match_flag, s.quit_confirm); break;
+        case MenuScreen::Pause: menu::draw_pause_menu(s.ui, w, h, s.menu_time, network_match(s), s.quit_confirm); break;
         case MenuScreen::Main: menu::draw_main_menu(s.ui, w, h, s.menu_time); break;
         default: s.ui.begin(w, h); break;
     }

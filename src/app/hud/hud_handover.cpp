@@ -47,11 +47,13 @@ hud::HudInputs hud_inputs(const AppState& s, const WorldSnapshot& snap) {
     hud::HudInputs in;
     in.player = side_summary(snap, own, std::move(names.own));
     in.opponent = side_summary(snap, other, std::move(names.other));
-    in.network_match = s.match_flag;
-    if (s.match_flag)
+    // The ping and the refused first person belong to a network match, not to the local
+    // match switch.
+    in.network_match = match_feed_open(s);
+    if (in.network_match)
         if (const std::optional<uint32_t> rtt = match_rtt_ms(s)) in.ping_ms = *rtt;
     in.follow_state = s.camera.distance <= FOLLOW_MAX_DISTANCE_M ? (s.follow_mode ? 1 : 0) : 2;
-    in.first_person_state = s.match_flag || snap.alive[side_index(own)] == 0 ? 2 : 0;
+    in.first_person_state = in.network_match || snap.alive[side_index(own)] == 0 ? 2 : 0;
     in.bubbles_shown = !(s.bubble_renderer && s.bubble_renderer->scene.hidden);
     in.bars_shown = !(s.bar_renderer && s.bar_renderer->hidden);
     in.has_selection = s.selected_building || s.selected_deposit || snap.selected_count > 0;

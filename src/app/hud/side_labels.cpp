@@ -1,5 +1,6 @@
 #include "app/hud/side_labels.h"
 
+#include "app/state/match_link.h"
 #include "llm_link/commander.h"
 #include "llm_link/picker.h"
 
@@ -17,7 +18,7 @@ SideLabels side_labels(const AppState& app) {
     const uint8_t other = own == 0 ? 1 : 0;
     SideLabels out;
     out.own = llm_side_label(app, own).value_or("ИГРОК");
-    out.other = llm_side_label(app, other).value_or(app.match_flag ? "СЕТЕВОЙ ПРОТИВНИК" : "ПРОТИВНИК");
+    out.other = llm_side_label(app, other).value_or(match_feed_open(app) ? "СЕТЕВОЙ ПРОТИВНИК" : "ПРОТИВНИК");
     return out;
 }
 

@@ -77,6 +77,10 @@ void AppState::return_to_main_menu() {
     rally_pick.reset();
     hopper_target_pick = false;
     forget_frame_start(*this);
+    // The next world says itself whether the player only watches; the old game's prompts and
+    // notices are not the next game's.
+    ai_vs_ai_observer = false;
+    forget_timed_messages(*this);
 
     // A fling or a grab of the old ground would move the next game's camera.
     camera.stop_fling();

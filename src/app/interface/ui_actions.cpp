@@ -9,6 +9,7 @@
 #include "app/interface/llm_picker_actions.h"
 #include "app/interface/lobby_actions.h"
 #include "app/interface/ui_actions_menus.h"
+#include "app/remote/net_frame.h"
 #include "app/state/sim_pause.h"
 #include "core/log.h"
 #include "hud/hud_digits.h"
@@ -56,10 +57,13 @@ struct Dispatch {
         return b && b->faction == 0 && b->kind == kind ? b : nullptr;
     }
 
+    // A world that Play starts is the player's own game against the AI, whichever mode the
+    // last game had; a world left through the pause menu is resumed as it is.
     void play() {
         if (!ui_actions_world_loaded(app)) {
+            app.game_mode = GameMode::PlayerVsAi;
             if (!start_world_from_menu(app)) return;
-            if (!app.match_flag) app.focus_first_unit(0);
+            if (!app::network_match(app)) app.focus_first_unit(0);
         }
         app.playing = true;
     }
@@ -74,7 +78,7 @@ struct Dispatch {
     }
 
     void set_paused(bool paused) {
-        if (!app.match_flag) set_sim_paused(app, paused);
+        if (!app::network_match(app)) set_sim_paused(app, paused);
     }
 
     void build_button(UiButton id) {
@@ -84,7 +88,7 @@ struct Dispatch {
     }
 
     void demolish() {
-        if (app.match_flag) return;
+        if (app::network_match(app)) return;
         const Building* b = selected();
         if (!b || b->faction != 0) return;
         const uint64_t idx = *app.selected_building;
@@ -148,7 +152,7 @@ struct Dispatch {
                 break;
             case K::ModeAiVsAi: mode_ai_vs_ai(); break;
             case K::MenuNet:
-                if (!app.match_flag) app::open_lobby(app);
+                if (!app::network_match(app)) app::open_lobby(app);
                 break;
 
             case K::FollowToggle:

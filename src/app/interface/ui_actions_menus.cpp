@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/controls/clipboard.h"
+#include "app/remote/net_frame.h"
 #include "app/state/saves_menu_state.h"
 #include "core/log.h"
 #include "files/text.h"
@@ -45,7 +46,7 @@ void set_status(AppState& app, std::string line) {
 }
 
 void save_into(AppState& app, int slot) {
-    if (app.match_flag || !app.sim_thread) return;
+    if (network_match(app) || !app.sim_thread) return;
     const uint64_t tick = app.sim_thread->snapshot().tick;
     std::string name(savegame::trim_unicode_space(app.save_name));
     if (name.empty()) name = savegame::default_name(tick);
@@ -69,10 +70,7 @@ void load_from(AppState& app, int slot) {
     app.save_menu_mode = 2;
     app.start_world(true);
     // Messages wait for playing frames: an old one would greet the loaded game.
-    app.status_message.clear();
-    app.status_timer = 0.0f;
-    app.saves_menu->notice_message.clear();
-    app.saves_menu->notice_timer = 0.0f;
+    forget_timed_messages(app);
     app.playing = true;
 }
 

@@ -15,7 +15,8 @@ constexpr uint32_t MEASURED_SECONDS = 30;
 
 }  // namespace
 
-AutoplayFrame autoplay_frame(AutoplayBench& b, AutoplayPointer& pointer, float t, float fps) {
+AutoplayFrame autoplay_frame(AutoplayBench& b, AutoplayPointer& pointer, float t, const FpsWindow& rates) {
+    const float fps = rates.fps_now;
     AutoplayFrame out;
     if (!b.initialized) {
         b.initialized = true;

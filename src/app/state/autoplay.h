@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "app/state/frame_stats.h"
 #include "command/command.h"
 
 namespace vesk::app {
@@ -50,8 +51,9 @@ struct AutoplayFrame {
     std::optional<std::string> result;
 };
 
-// One frame at t seconds after start-up with this frame's rate.
-AutoplayFrame autoplay_frame(AutoplayBench& b, AutoplayPointer& pointer, float t, float fps);
+// One frame at t seconds after start-up. The figures fold each frame's own rate from the
+// window (`fps_now`), not the window's average, so a single stall shows in the lowest rate.
+AutoplayFrame autoplay_frame(AutoplayBench& b, AutoplayPointer& pointer, float t, const FpsWindow& rates);
 
 // The first frame's march order: every unit selected and sent a degrees east of the focus.
 std::vector<Command> autoplay_march(uint32_t units, const DVec3& focus, double degrees);

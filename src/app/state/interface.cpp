@@ -13,4 +13,13 @@ InterfaceState::InterfaceState(InterfaceState&&) noexcept = default;
 InterfaceState& InterfaceState::operator=(InterfaceState&&) noexcept = default;
 InterfaceState::~InterfaceState() = default;
 
+void forget_timed_messages(InterfaceState& s) {
+    s.status_message.clear();
+    s.status_timer = 0.0f;
+    s.shot_text.clear();
+    s.shot_left = 0.0f;
+    s.saves_menu->notice_message.clear();
+    s.saves_menu->notice_timer = 0.0f;
+}
+
 }  // namespace vesk

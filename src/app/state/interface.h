@@ -63,8 +63,8 @@ struct InterfaceState {
     std::vector<std::string> screenshot_paths;  // pending, in request order; the frame writes each at its end
 
     // Frame extras (app/frame/frame_notices.cpp, app/frame/ingame_shot.cpp, app/state/sound_cues.cpp): the
-    // screenshot notice, the autosave clock, the two screenshot switches' progress and the
-    // sound cues' memory, all kept across games.
+    // screenshot notice (forgotten when a game is left), the autosave clock, the two screenshot
+    // switches' progress and the sound cues' memory, kept across games.
     std::string shot_text;
     float shot_left = 0.0f;
     float autosave_timer = 0.0f;
@@ -80,5 +80,9 @@ struct InterfaceState {
     bool settings_open = false;
     bool lobby_open = false;
 };
+
+// Forgets the two timed messages (the alert and the screenshot notice) and the saves' notice:
+// what a game showed must not greet the next one.
+void forget_timed_messages(InterfaceState& s);
 
 }  // namespace vesk

@@ -183,6 +183,9 @@ VeskPackRef AppState::open_pack(const settings::Settings& settings) {
 void AppState::start_world(bool show_loading) {
     auto& lg = log::target("vesk");
     if (terrain) return;
+    // Whether the player only watches is this world's own matter: an AI-against-AI start or
+    // load sets it below, every other start leaves it off.
+    ai_vs_ai_observer = false;
     std::optional<SaveFile> loaded;
     if (pending_load) loaded = std::move(*pending_load);
     pending_load.reset();
@@ -315,7 +318,7 @@ void AppState::start_world(bool show_loading) {
 
     const app::EnemySetup enemy = app::set_up_enemy(*sim, camera.focus, game_mode);
     enemy_base = enemy.enemy_base;
-    if (enemy.ai_vs_ai_observer) ai_vs_ai_observer = true;
+    ai_vs_ai_observer = enemy.ai_vs_ai_observer;
 }
 
 }  // namespace vesk

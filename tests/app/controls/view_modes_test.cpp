@@ -14,6 +14,9 @@
 #include "core/log.h"
 
 #include "app/ground_points.h"
+#include "app/network_match.h"
+#include "app/state/startup_switches.h"
+#include "core/env.h"
 #include "simulation/simulation.h"
 
 namespace vesk {
@@ -92,9 +95,10 @@ TEST(FirstPersonEntry, ReturnDistanceIsClampedPerMode) {
 TEST(FirstPersonEntry, RefusedInANetworkMatchAndToggleDoesNothingWhileFlyingBack) {
     AppState s = with_world(1);
     select(s, {0});
-    s.match_flag = true;
+    test::join_network_match(s, 0);
     app::view_mode_press(s, UiButtonKind::FirstPersonToggle, CommandOrigin::pc());
     EXPECT_EQ(s.view_mode, ViewMode::Strategic);
+    s.net->match.reset();
     s.match_flag = false;
     s.view_mode = ViewMode::LeaveFirstPerson;
     s.bus.take();
@@ -103,8 +107,8 @@ TEST(FirstPersonEntry, RefusedInANetworkMatchAndToggleDoesNothingWhileFlyingBack
     EXPECT_TRUE(s.bus.records.empty());
 }
 
-AppState with_hopper(HopperState state, float fuel_kg) {
-    AppState s = with_world();
+AppState with_hopper(HopperState state, float fuel_kg, uint64_t units = 0) {
+    AppState s = with_world(units);
     Hopper h = Hopper::on_pad(east_of(SITE, 40.0), DVec3(0.0, 1.0, 0.0), 0);
     h.state = state;
     h.fuel_kg = fuel_kg;
@@ -133,9 +137,27 @@ TEST(CockpitEntry, RefusalsShowOnlyTheirMessage) {
         EXPECT_TRUE(s.bus.records.empty()) << c.message;
     }
     AppState net = with_hopper(HopperState::Parked, 500.0f);
-    net.match_flag = true;
+    test::join_network_match(net, 0);
     app::enter_cockpit(net, CommandOrigin::pc());
     EXPECT_FALSE(net.cockpit);
+}
+
+// The local match switch (the command ports' fog of war) is no network match: first person and
+// the cockpit open as in any local game.
+TEST(ViewModes, TheLocalMatchSwitchAloneRefusesNeither) {
+    env::Override local_match("VESK_MATCH", "1");
+    AppState s = with_hopper(HopperState::Parked, 500.0f, 1);
+    s.match_flag = StartupSwitches::from_env().match_flag;
+    ASSERT_TRUE(s.match_flag);
+    select(s, {0});
+    app::view_mode_press(s, UiButtonKind::FirstPersonToggle, CommandOrigin::pc());
+    EXPECT_EQ(s.view_mode, ViewMode::EnterFirstPerson);
+
+    s.bus.take();
+    app::exit_first_person(s);
+    s.view_mode = ViewMode::Strategic;  // the flight back is over
+    app::view_mode_press(s, UiButtonKind::PadCockpit, CommandOrigin::pc());
+    EXPECT_TRUE(s.cockpit);
 }
 
 TEST(CockpitEntry, EntryAutoTrimByTouchAndTheThrottleValue) {

@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "app/ground_points.h"
+#include "app/network_match.h"
+#include "app/state/startup_switches.h"
+#include "core/env.h"
 #include "app/interface/ui_actions_menus.h"
 #include "menu/net_screens.h"
 #include "menu/pause_menu.h"
@@ -123,6 +126,12 @@ sim_thread::SimThread thread_at_site() {
 TEST(Autosave, The4800thFrameOf0_0625SecondsSavesSlot9WithTheAutoName) {
     test::TempDataRoot root;
     AppState s;
+    // The local match switch (the command ports' fog of war) is no network match: it saves.
+    {
+        env::Override local_match("VESK_MATCH", "1");
+        s.match_flag = StartupSwitches::from_env().match_flag;
+    }
+    ASSERT_TRUE(s.match_flag);
     s.sim_thread = thread_at_site();
     s.sim_thread->set_paused(true);
     for (int i = 1; i < 4800; ++i) ASSERT_FALSE(autosave_step(s, DT)) << i;
@@ -144,7 +153,7 @@ TEST(Autosave, NoneInANetworkMatchAndNoneWithoutAThreadWhoseTimerRestarts) {
     test::TempDataRoot root;
     {
         AppState s;
-        s.match_flag = true;
+        test::join_network_match(s, 0);
         s.sim_thread = thread_at_site();
         for (int i = 0; i < 20000; ++i) ASSERT_FALSE(autosave_step(s, DT));
         EXPECT_EQ(s.autosave_timer, 0.0f);

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/network_match.h"
 #include "app/state/saves_menu_state.h"
+#include "app/state/startup_switches.h"
+#include "core/env.h"
 #include "gpu/support.h"
 #include "savegame/support.h"
 #include "menu/main_menu.h"
@@ -75,7 +78,16 @@ TEST(MenuFrame, LoadedWorldNotPlayedShowsThePauseMenuAndItsConfirmation) {
     s.terrain = Simulation::create(0, 7, glm::vec3(0.0f, 0.0f, 1.0f)).terrain;
     draw_menu_screen(s);
     EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 59, 60, 72, 4}));
-    s.match_flag = true;  // a network match has no saving or loading
+    // The local match switch (the command ports' fog of war) keeps saving and loading.
+    {
+        env::Override local_match("VESK_MATCH", "1");
+        s.match_flag = StartupSwitches::from_env().match_flag;
+    }
+    ASSERT_TRUE(s.match_flag);
+    draw_menu_screen(s);
+    EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 59, 60, 72, 4}));
+    EXPECT_EQ(s.ui.buttons[1].id, UiButton(UiButton::SaveMenuOpen));  // "СОХРАНИТЬ ИГРУ"
+    test::join_network_match(s, 0);  // a network match has no saving or loading
     draw_menu_screen(s);
     EXPECT_EQ(registered(s.ui), (std::vector<uint8_t>{3, 72, 4}));
     s.quit_confirm = true;

@@ -1,6 +1,7 @@
 // What the frame hands the HUD: side totals from the stores, labels, toggle states.
 
 #include "app/hud/hud_handover.h"
+#include "app/network_match.h"
 #include "bars/bar_renderer.h"
 #include "bubbles/bubble_renderer.h"
 #include "hud/hud_digits.h"
@@ -62,8 +63,7 @@ TEST(HudHandover, LabelsAndToggleStates) {
     EXPECT_EQ(in.follow_state, 1);
     EXPECT_EQ(in.first_person_state, 0);
     EXPECT_TRUE(in.has_selection);
-    s.match_flag = true;
-    s.own_side = 1;
+    test::join_network_match(s, 1);
     snap.alive = {5, 9};
     in = hud_inputs(s, snap);
     EXPECT_EQ(in.opponent.name, "СЕТЕВОЙ ПРОТИВНИК");
@@ -90,6 +90,7 @@ TEST(HudHandover, SideLabelsNameModelsAndTheObservedCommanders) {
         std::optional<std::pair<uint8_t, const char*>> first, second;
         const char* player;
         const char* opponent;
+        bool match_switch = false;  // VESK_MATCH: the command ports' fog of war, no match
     };
     const Case cases[] = {
         {"offline", false, GameMode::PlayerVsAi, false, {}, {}, "ИГРОК", "ПРОТИВНИК"},
@@ -97,6 +98,7 @@ TEST(HudHandover, SideLabelsNameModelsAndTheObservedCommanders) {
         {"player against a model", false, GameMode::PlayerVsLlm, false, {{1, "beta"}}, {}, "ИГРОК", "beta"},
         {"two models", false, GameMode::LlmVsLlm, false, {{0, "a/b/one"}}, {{1, "x/two"}}, "one", "two"},
         {"network", false, GameMode::PlayerVsAi, true, {}, {}, "ИГРОК", "СЕТЕВОЙ ПРОТИВНИК"},
+        {"local match switch", false, GameMode::PlayerVsAi, false, {}, {}, "ИГРОК", "ПРОТИВНИК", true},
         {"observer", true, GameMode::PlayerVsAi, false, {}, {}, "ИИ-КОМАНДИР 1", "ИИ-КОМАНДИР 2"},
         {"observer of a model", true, GameMode::LlmVsAi, false, {{0, "m/alpha"}}, {}, "ИИ-КОМАНДИР 1", "ИИ-КОМАНДИР 2"},
         {"mode without observer", false, GameMode::AiVsAi, false, {}, {}, "ИГРОК", "ПРОТИВНИК"},
@@ -105,7 +107,8 @@ TEST(HudHandover, SideLabelsNameModelsAndTheObservedCommanders) {
         AppState s;
         s.ai_vs_ai_observer = k.observer;
         s.game_mode = k.mode;
-        s.match_flag = k.network;
+        if (k.network) test::join_network_match(s, 0);
+        s.match_flag = k.network || k.match_switch;
         if (k.first) s.llm_side_records[0] = model_side(k.first->first, k.first->second);
         if (k.second) s.llm_side_records[1] = model_side(k.second->first, k.second->second);
         const hud::HudInputs in = hud_inputs(s, WorldSnapshot{});
@@ -116,8 +119,7 @@ TEST(HudHandover, SideLabelsNameModelsAndTheObservedCommanders) {
 
 TEST(HudHandover, ALocalSideOneInANetworkMatchIsLabelledByItsOwnModel) {
     AppState s;
-    s.match_flag = true;
-    s.own_side = 1;
+    test::join_network_match(s, 1);
     s.llm_side_records[0] = model_side(1, "vendor/mine");
     const hud::HudInputs in = hud_inputs(s, WorldSnapshot{});
     EXPECT_EQ(in.player.name, "mine");
@@ -132,6 +134,7 @@ TEST(HudHandover, FirstPersonIsUnavailableWithoutALiveUnitOfThePlayer) {
         std::array<uint64_t, 2> alive;
         uint32_t selected;
         uint8_t state;
+        bool match_switch = false;
     };
     const Case cases[] = {
         {false, 0, {4, 9}, 0, 0},  // units but nothing selected
@@ -139,11 +142,12 @@ TEST(HudHandover, FirstPersonIsUnavailableWithoutALiveUnitOfThePlayer) {
         {false, 0, {1, 0}, 0, 0},
         {true, 1, {4, 0}, 0, 2},   // network match
         {true, 1, {0, 4}, 0, 2},
+        {false, 0, {4, 0}, 0, 0, true},  // the local match switch is no network match
     };
     for (const Case& k : cases) {
         AppState s;
-        s.match_flag = k.network;
-        s.own_side = k.own_side;
+        if (k.network) test::join_network_match(s, k.own_side);
+        s.match_flag = k.network || k.match_switch;
         WorldSnapshot snap;
         snap.alive = k.alive;
         snap.selected_count = k.selected;

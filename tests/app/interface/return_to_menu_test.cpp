@@ -14,16 +14,20 @@
 #include "app/app_fixture.h"
 #include "app/app_state.h"
 #include "app/controls/view_modes.h"
+#include "app/frame/control_frame.h"
 #include "app/frame/frame_notices.h"
 #include "app/frame/playing_start.h"
 #include "app/ground_points.h"
+#include "app/hud/side_labels.h"
 #include "core/env.h"
 #include "dust/dust_renderer.h"
 #include "globe/globe_renderer.h"
+#include "llm_link/commander.h"
 #include "net_match/fixture_server.h"
 #include "net_match/lobby.h"
 #include "net_match/match_feed.h"
 #include "obstacles/obstacle_renderer.h"
+#include "world/save_state.h"
 #include "scatter/render/rock_renderer.h"
 #include "sitemap/sitemap_renderer.h"
 #include "tracks/track_renderer.h"
@@ -134,6 +138,75 @@ TEST(ReturnToMenu, TheNextGamesNoticesAndDepositsStartAfresh) {
     EXPECT_EQ(s.regen_focus, DVec3(0.0, 0.0, 1.0));
     EXPECT_EQ(s.regen_distance, 1.0);
     EXPECT_FALSE(s.last_refusal[0]);
+}
+
+// The hopper's target prompt and a screenshot notice, left with seconds to run, do not show in
+// the next game.
+TEST(ReturnToMenu, TheOldGamesPromptAndNoticeDoNotShowInTheNext) {
+    AppState s;
+    s.apply_ui_action(UiButton::PadFly, CommandOrigin::pc());
+    ASSERT_EQ(s.status_message, "УКАЖИ ТОЧКУ ПЕРЕЛЕТА ХОППЕРА");
+    s.shot_text = "СКРИНШОТ: shot.png";
+    s.shot_left = 3.0f;
+    leave(s);
+    app::NoticeInputs strategic;
+    strategic.strategic = true;
+    EXPECT_EQ(app::notice_line(strategic, s.status_message, s.status_timer, s.shot_text, s.shot_left, 0.1f),
+              std::nullopt);
+    EXPECT_FALSE(s.hopper_target_pick);
+}
+
+llm_link::LlmSide model_side(uint8_t side, std::string model_id) {
+    llm_link::LlmSide out;
+    out.side = side;
+    out.model_id = std::move(model_id);
+    return out;
+}
+
+// A game between two AIs is only watched; whatever starts after it is played: its own side
+// is labelled as the player's (or its model's), and its move orders are drawn for side 0.
+TEST(ReturnToMenu, AfterAWatchedGameTheNextGamesArePlayed) {
+    env::Override seed("VESK_SEED", "42");
+    env::Override no_aivsai("VESK_AIVSAI", std::nullopt);
+    struct Case {
+        const char* what;
+        GameMode mode;
+        bool loaded;
+        const char* opponent_model;  // a model commands side 1
+        const char* own;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"ordinary start", GameMode::PlayerVsAi, false, nullptr, "ИГРОК", "ПРОТИВНИК"},
+        {"loaded ordinary save", GameMode::PlayerVsAi, true, nullptr, "ИГРОК", "ПРОТИВНИК"},
+        {"player against a model", GameMode::PlayerVsLlm, false, "vendor/beta", "ИГРОК", "beta"},
+    };
+    for (const Case& k : cases) {
+        AppState s;
+        s.apply_ui_action(UiButton::ModeAiVsAi, CommandOrigin::pc());
+        ASSERT_TRUE(s.sim) << k.what;
+        ASSERT_EQ(app::side_labels(s).own, "ИИ-КОМАНДИР 1") << k.what;
+        ASSERT_EQ(app::shown_order_side(s), std::nullopt) << k.what;
+        leave(s);
+
+        s.game_mode = k.mode;
+        if (k.loaded) {
+            SaveFile save;
+            save.request_data.world_seed = 5;
+            save.request_data.site = test::SITE;
+            save.request_data.camera_focus = test::SITE;
+            save.request_data.camera_distance = 300.0;
+            s.pending_load = save;
+        }
+        s.start_world(false);
+        ASSERT_TRUE(s.sim) << k.what;
+        if (k.opponent_model) s.llm_side_records[1] = model_side(1, k.opponent_model);
+        const app::SideLabels labels = app::side_labels(s);
+        EXPECT_EQ(labels.own, k.own) << k.what;
+        EXPECT_EQ(labels.other, k.other) << k.what;
+        EXPECT_EQ(app::shown_order_side(s), std::optional<uint8_t>(0)) << k.what;
+        s.return_to_main_menu();
+    }
 }
 
 TEST(ReturnToMenu, TheOldGamesCameraMotionStops) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ground_points.h"
+#include "app/network_match.h"
 #include "app/frame/menu_frame.h"
 #include "app/interface/ui_actions_menus.h"
 #include "app/state/saves_menu_state.h"
@@ -68,7 +69,7 @@ TEST(SavePresses, NothingIsSavedInANetworkMatchWithoutASimulationThreadOrWhileCl
 
     AppState net;
     net.sim_thread = small_game();
-    net.match_flag = true;
+    test::join_network_match(net, 0);
     net.save_menu_mode = 1;
     ui_actions_saves_press(net, UiButton::save_load_slot(0));
     AppState closed;

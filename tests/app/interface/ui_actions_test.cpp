@@ -10,7 +10,11 @@
 
 #include "app/app_state.h"
 #include "app/ground_points.h"
+#include "app/network_match.h"
+#include "app/hud/hud_handover.h"
+#include "app/hud/side_labels.h"
 #include "audio/audio_system.h"
+#include "core/env.h"
 #include "core/log.h"
 #include "hud/hud_digits.h"
 #include "menu/main_menu.h"
@@ -112,7 +116,7 @@ TEST(UiActions, WorkerButtonsStayWithinTheirLimits) {
 
 TEST(UiActions, DemolishOutsideANetworkMatchRemovesTheSelection) {
     AppState net = with_selected(ui_actions_building(BuildingKind::Reactor, 0));
-    net.match_flag = true;
+    test::join_network_match(net, 0);
     ui_actions_press(net, UiButton::Demolish);
     EXPECT_TRUE(net.bus.records.empty());
     EXPECT_EQ(net.selected_building, std::optional<uint64_t>(0));
@@ -218,6 +222,28 @@ TEST(UiActions, QuitToTheMenuStopsTheGameAndKeepsTheMode) {
     EXPECT_EQ(s.audio->wind_gain->load(), 0.0f);
     EXPECT_EQ(s.audio->engine_gain->load(), 0.0f);
     EXPECT_EQ(s.game_mode, GameMode::AiVsAi);
+}
+
+// Quitting keeps the mode; Play then starts the player's own game against the AI, not another
+// game between two AIs.
+TEST(UiActions, PlayAfterAWatchedGameStartsThePlayersOwnGame) {
+    env::Override seed("VESK_SEED", "42");
+    env::Override no_aivsai("VESK_AIVSAI", std::nullopt);
+    AppState s;
+    ui_actions_press(s, UiButton::ModeAiVsAi);
+    ASSERT_TRUE(s.playing && s.sim);
+    EXPECT_EQ(app::side_labels(s).own, "ИИ-КОМАНДИР 1");
+    EXPECT_TRUE(s.sim->ai_commanders[0].has_value());
+    ui_actions_press(s, UiButton::GameQuitYes);
+    EXPECT_EQ(s.game_mode, GameMode::AiVsAi);
+
+    ui_actions_press(s, UiButton::MenuPlay);
+    ASSERT_TRUE(s.playing && s.sim);
+    EXPECT_EQ(s.game_mode, GameMode::PlayerVsAi);
+    EXPECT_FALSE(s.sim->ai_commanders[0].has_value()) << "side 0 is the player's";
+    EXPECT_TRUE(s.sim->ai_commanders[1].has_value()) << "against the AI";
+    EXPECT_EQ(app::hud_inputs(s, WorldSnapshot{}).player.name, "ИГРОК");
+    s.return_to_main_menu();
 }
 
 TEST(UiActions, HudAndCatalogueToggles) {

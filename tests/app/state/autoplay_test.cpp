@@ -20,13 +20,20 @@ std::vector<T> all_of(const std::vector<Command>& cmds) {
     return out;
 }
 
+// A frame-rate window whose last frame ran at `fps`.
+FpsWindow at_rate(float fps) {
+    FpsWindow w;
+    w.fps_now = fps;
+    return w;
+}
+
 // The benchmark over frames at the given times, all at the same rate.
 struct BenchRun {
     AutoplayBench b;
     AutoplayPointer pointer;
     std::vector<AutoplayFrame> frames;
     explicit BenchRun(const std::vector<float>& times, float fps = 30.0f) {
-        for (float t : times) frames.push_back(autoplay_frame(b, pointer, t, fps));
+        for (float t : times) frames.push_back(autoplay_frame(b, pointer, t, at_rate(fps)));
     }
 };
 
@@ -85,7 +92,7 @@ TEST(Autoplay, ZoomStartsInwardAndReversesInTheFirstFrameAfterEach0point8Seconds
     AutoplayBench b;
     AutoplayPointer p;
     for (const auto& f : frames) {
-        const auto zoom = all_of<cmd::CameraZoom>(autoplay_frame(b, p, f.t, 30.0f).commands);
+        const auto zoom = all_of<cmd::CameraZoom>(autoplay_frame(b, p, f.t, at_rate(30.0f)).commands);
         ASSERT_EQ(zoom.size(), 1u) << f.t;
         EXPECT_DOUBLE_EQ(zoom[0].factor, f.factor) << f.t;
     }
@@ -100,8 +107,8 @@ TEST(Autoplay, MeasuresFramesAfter3SecondsAndEndsAfter33) {
         float t;
         float fps;
     } frames[] = {{1.0f, 99.0f}, {3.0f, 99.0f}, {3.01f, 20.0f}, {10.0f, 0.5f}, {20.0f, 40.0f}, {32.9f, 30.0f}};
-    for (const auto& f : frames) EXPECT_FALSE(autoplay_frame(b, p, f.t, f.fps).result) << f.t;
-    const AutoplayFrame last = autoplay_frame(b, p, 33.01f, 10.0f);
+    for (const auto& f : frames) EXPECT_FALSE(autoplay_frame(b, p, f.t, at_rate(f.fps)).result) << f.t;
+    const AutoplayFrame last = autoplay_frame(b, p, 33.01f, at_rate(10.0f));
     ASSERT_TRUE(last.result);
     EXPECT_EQ(*last.result, "AUTOPLAY_RESULT min=10 max=40 avg=25.0 frames=4 (бой 1000x1000 + панорама + зум, 30 c)");
     EXPECT_TRUE(last.commands.empty());
@@ -110,8 +117,8 @@ TEST(Autoplay, MeasuresFramesAfter3SecondsAndEndsAfter33) {
 TEST(Autoplay, NoFrameAbove1FpsRecordsNothing) {
     AutoplayBench b;
     AutoplayPointer p;
-    for (float t : {0.0f, 4.0f, 20.0f}) autoplay_frame(b, p, t, 1.0f);
-    const AutoplayFrame last = autoplay_frame(b, p, 34.0f, 0.9f);
+    for (float t : {0.0f, 4.0f, 20.0f}) autoplay_frame(b, p, t, at_rate(1.0f));
+    const AutoplayFrame last = autoplay_frame(b, p, 34.0f, at_rate(0.9f));
     ASSERT_TRUE(last.result);
     EXPECT_EQ(b.min, std::numeric_limits<float>::max());
     EXPECT_EQ(b.frames, 0u);
@@ -121,8 +128,8 @@ TEST(Autoplay, NoFrameAbove1FpsRecordsNothing) {
 TEST(Autoplay, ARunWithoutASampleReportsZeroForItsLowestAndHighestRate) {
     AutoplayBench b;
     AutoplayPointer p;
-    for (float t : {0.5f, 2.0f, 3.5f}) autoplay_frame(b, p, t, 0.5f);
-    const AutoplayFrame last = autoplay_frame(b, p, 33.5f, 0.0f);
+    for (float t : {0.5f, 2.0f, 3.5f}) autoplay_frame(b, p, t, at_rate(0.5f));
+    const AutoplayFrame last = autoplay_frame(b, p, 33.5f, at_rate(0.0f));
     ASSERT_TRUE(last.result);
     EXPECT_EQ(*last.result, "AUTOPLAY_RESULT min=0 max=0 avg=0.0 frames=0 (бой 1000x1000 + панорама + зум, 30 c)");
 }
