@@ -159,7 +159,7 @@ void order_gate_world(AppState& s, bool fresh) {
     const auto flags = gate_world_flags(fresh);
     if (!flags) return;
     VESK_ASSERT(s.terrain != nullptr, "рельеф загружен");
-    SiteContext ctx{R, s.terrain.get(), {}, s.world_seed};
+    SiteContext ctx{R, s.terrain.get(), {}, s.world_seed, s.sim ? &*s.sim : nullptr};
     GateWorldOrders orders = gate_world_orders(ctx, s.camera.focus, *flags);
     for (Command& c : orders.commands) s.bus.push(std::move(c), CommandOrigin::replay());
     if (s.gates->gate_stand.enabled) remember_gate_stand(s, orders.memory);
