@@ -9,8 +9,8 @@
 #include "core/result.h"
 #include "geo/sphere.h"
 #include "scatter/rocks.h"
-#include "simulation/orders/placement_orders.h"
 #include "simulation/simulation.h"
+#include "simulation/site_rules.h"
 #include "terrain/terrain.h"
 
 namespace vesk {
