@@ -111,19 +111,22 @@ ConnectorState build_port_state(const WorldSnapshot& snap, const PortView& v) {
     s.spawn_queue = side.spawn_queue;
 
     const auto status_of = [&](size_t i) { return i < snap.ustatus.size() ? snap.ustatus[i] : uint8_t{0}; };
-    if (v.match_flag) {
-        // Every live unit; the fog below keeps what the side may see.
-        s.units.reserve(snap.normal.size());
-        for (size_t i = 0; i < snap.normal.size(); ++i) {
-            if (i < snap.state.size() && snap.state[i] == PORT_STATE_DEAD) continue;
-            s.units.push_back({snap.normal[i], static_cast<uint32_t>(i),
-                               i < snap.faction.size() ? snap.faction[i] : uint8_t{0}, status_of(i)});
-        }
-    } else {
-        // What the player's camera shows, as the bus answers VisibleUnits, own units included.
-        for (const auto& [id, normal, lon, lat, faction] :
-             bus_query::visible_units(&snap, v.camera_focus, v.camera_distance, std::nullopt).units)
-            s.units.push_back({normal, id, faction, status_of(id)});
+    // Outside match mode the other side's units are those the player's camera shows, as the bus
+    // answers VisibleUnits; the side's own are always listed, wherever the camera looks (the
+    // camera follows side 0, and a module playing side 1 must see its units to play them).
+    std::vector<bool> in_camera;
+    if (!v.match_flag) {
+        in_camera.assign(snap.normal.size(), false);
+        for (const auto& unit : bus_query::visible_units(&snap, v.camera_focus, v.camera_distance, std::nullopt).units)
+            in_camera[std::get<0>(unit)] = true;
+    }
+    // Every live unit in unit order; in match mode the fog below keeps what the side may see.
+    s.units.reserve(snap.normal.size());
+    for (size_t i = 0; i < snap.normal.size(); ++i) {
+        if (i < snap.state.size() && snap.state[i] == PORT_STATE_DEAD) continue;
+        const uint8_t faction = i < snap.faction.size() ? snap.faction[i] : uint8_t{0};
+        if (!v.match_flag && !port_state_same_side(faction, v.side) && !in_camera[i]) continue;
+        s.units.push_back({snap.normal[i], static_cast<uint32_t>(i), faction, status_of(i)});
     }
     for (const auto& b : snap.buildings)
         s.buildings.push_back({b.kind, b.normal, static_cast<uint8_t>(b.state.is_operational() ? 1 : 0), b.faction});

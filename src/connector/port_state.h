@@ -2,8 +2,8 @@
 // A side's CONNECT/1 state from the newest snapshot: its units, buildings, hoppers, the eight
 // nearest deposits and its newest refusal. In match mode the other side is seen only in the
 // area-of-interest cells around the own units and buildings (cell sets, so the cost grows with
-// the number of own cells, not with pairs of units); outside it the units are those the
-// player's camera shows, of both sides.
+// the number of own cells, not with pairs of units); outside it the side's own units are
+// always listed and the other side's are those the player's camera shows.
 
 #include <cstdint>
 #include <optional>

@@ -13,6 +13,7 @@
 
 namespace vesk {
 struct Terrain;
+struct Simulation;
 }
 
 namespace vesk::simulation {
@@ -72,6 +73,11 @@ inline constexpr std::string_view REFUSE_DEPOSIT = "СЛИШКОМ БЛИЗКО 
 
 // The first site rule the placement breaks, or none when the site is allowed.
 std::optional<std::string_view> check_placement(BuildingKind kind, const DVec3& p, const PlacementContext& ctx);
+
+// The terrain, rock, neighbour and deposit rules of a site in this world (check_placement with
+// the world's inputs), as PlaceBuilding applies them after the colony rules: the first rule a
+// building of kind k at n breaks, or none.
+std::optional<std::string_view> site_refusal(const Simulation& sim, BuildingKind k, const DVec3& n);
 
 // A LandingPad needs one within 250 m.
 // True when an Operational FuelPlant of this side (faction byte 0 = side 0, any other = side 1)

@@ -181,11 +181,11 @@ TEST(PortState, MatchFogHidesFarEnemiesAndDepositsAreNearestFirst) {
     EXPECT_TRUE(build_port_state(lonely, v).deposits.empty());
 }
 
-// Outside match mode a module gets the units the player's camera shows, of both sides, not
-// every live unit: the view reaches clamp(2.5 d + 2500, 3000, 60000) m around the focus, or
-// the horizon when that is nearer.
-TEST(PortState, OutsideMatchModeTheUnitsAreThoseTheCameraShows) {
-    const WorldSnapshot snap = small_snapshot(30);  // units at 0, 30 m and 5 km east; one dead
+// Outside match mode a module gets its own side's live units wherever the camera looks, and
+// the other side's units that the player's camera shows: the view reaches
+// clamp(2.5 d + 2500, 3000, 60000) m around the focus, or the horizon when that is nearer.
+TEST(PortState, OutsideMatchModeOwnUnitsAlwaysAndTheOthersAsTheCameraShows) {
+    const WorldSnapshot snap = small_snapshot(30);  // side 0 at 0 m (and dead at -40 m), side 1 at 30 m and 5 km east
     const auto at_m = [](double east_m) { return normalize(DVec3{east_m / R, 0.0, 1.0}); };
     const auto ids = [](const ConnectorState& s) {
         std::vector<uint32_t> out;
@@ -194,26 +194,30 @@ TEST(PortState, OutsideMatchModeTheUnitsAreThoseTheCameraShows) {
     };
     struct Case {
         const char* name;
+        uint8_t side;
         double focus_east_m;
         double distance_m;
         std::vector<uint32_t> listed;
     };
-    for (const Case& c : {Case{"near, 3 km view", 0.0, 200.0, {0, 1}},
-                          Case{"near, 7.5 km view", 0.0, 2000.0, {0, 1, 2}},
-                          Case{"over the far enemy", 5000.0, 200.0, {2}},
-                          Case{"far away", 40000.0, 200.0, {}},
-                          Case{"high above, 60 km view", 40000.0, 1.0e6, {0, 1, 2}},
-                          Case{"on the ground, 2.6 km horizon", 2700.0, 1.0, {2}}}) {
+    for (const Case& c : {Case{"near, 3 km view", 0, 0.0, 200.0, {0, 1}},
+                          Case{"near, 7.5 km view", 0, 0.0, 2000.0, {0, 1, 2}},
+                          Case{"over the far enemy", 0, 5000.0, 200.0, {0, 2}},
+                          Case{"far away", 0, 40000.0, 200.0, {0}},
+                          Case{"high above, 60 km view", 0, 40000.0, 1.0e6, {0, 1, 2}},
+                          Case{"on the ground, 2.6 km horizon", 0, 2700.0, 1.0, {0, 2}},
+                          Case{"side 1, camera on side 0", 1, 0.0, 200.0, {0, 1, 2}},
+                          Case{"side 1, camera far from side 0", 1, 5000.0, 200.0, {1, 2}},
+                          Case{"side 1, camera far away", 1, 40000.0, 200.0, {1, 2}}}) {
         PortView v;
-        v.side = 0;
+        v.side = c.side;
         v.camera_focus = at_m(c.focus_east_m);
         v.camera_distance = c.distance_m;
         const ConnectorState s = build_port_state(snap, v);
         EXPECT_EQ(ids(s), c.listed) << c.name;
-        // The deposits follow the own units that are listed.
-        const bool own_listed = std::find(c.listed.begin(), c.listed.end(), 0u) != c.listed.end();
-        EXPECT_EQ(s.deposits.empty(), !own_listed) << c.name;
-        if (!s.units.empty() && s.units[0].id == 0) {
+        // The side always has listed units, so it always gets its deposits.
+        EXPECT_EQ(s.deposits.size(), 8u) << c.name;
+        if (c.side == 0) {
+            ASSERT_FALSE(s.units.empty()) << c.name;
             EXPECT_EQ(s.units[0].status, 4) << c.name;
         }
     }

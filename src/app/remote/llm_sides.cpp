@@ -54,9 +54,15 @@ void llm_picker_tick(AppState& app, Instant now) {
     app.llm_catalog->reap();
 }
 
-void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir) {
+void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir,
+                          const std::string& view_path) {
     auto& lg = log::target("vesk::llm_link");
     app.llm_last_observation_tick.reset();
+    // A capture left by an earlier game or another program must never reach this game's models.
+    std::error_code ignored;
+    std::filesystem::remove(view_path, ignored);
+    std::filesystem::remove(view_path + ".json", ignored);
+    app.llm_view_asked = false;
     for (const auto& order : start.commanders) {
         const bool second_record = start.game_mode == 4 && order.side == 1;
         auto& record = app.llm_side_records[second_record ? 1 : 0];
@@ -84,9 +90,11 @@ void llm_frame_observations(AppState& app, const WorldSnapshot& snap, const std:
     if (!llm_observation_due(app, snap.tick)) return;
     std::optional<std::string> picture;
     if (llm_next_cycle_takes_picture(app)) {
-        // This frame's view is written at its end; the file read now holds the previous capture.
+        // This frame's view is written at its end: the file holds the capture this game asked
+        // for on its previous picture cycle, and nothing of this game before its first.
+        if (app.llm_view_asked) picture = llm_link::picture_from_file(view_path);
         app.bus_query(query::Screenshot{view_path});
-        picture = llm_link::picture_from_file(view_path);
+        app.llm_view_asked = true;
     }
     offer_llm_observations(app, snap, picture);
 }
@@ -129,6 +137,7 @@ size_t drain_llm_batches(AppState& app, const WorldSnapshot& snap) {
 void stop_llm_sides(AppState& app) {
     for (auto& record : app.llm_side_records) record.reset();
     app.llm_last_observation_tick.reset();
+    app.llm_view_asked = false;
 }
 
 }  // namespace vesk::app

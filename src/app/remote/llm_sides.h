@@ -24,9 +24,11 @@ void refresh_model_catalog(AppState& app, bool force);
 // fetches that have ended.
 void llm_picker_tick(AppState& app, Instant now);
 
-// Starts the commanders of a picker start, replacing (stopping and joining) the old records.
-// `log_dir` holds the side logs ("works/bench" in a game).
-void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir = "works/bench");
+// Starts the commanders of a picker start, replacing (stopping and joining) the old records,
+// and removes the view capture at `view_path` (with its camera file) that an earlier game or
+// another program left. `log_dir` holds the side logs ("works/bench" in a game).
+void start_llm_commanders(AppState& app, const llm_link::StartOutcome& start, const std::string& log_dir = "works/bench",
+                          const std::string& view_path = llm_link::LLM_VIEW_PATH);
 
 // Whether this snapshot's tick is an observation cycle.
 bool llm_observation_due(const AppState& app, uint64_t tick);
@@ -35,9 +37,10 @@ bool llm_observation_due(const AppState& app, uint64_t tick);
 // some side's model takes images.
 bool llm_next_cycle_takes_picture(const AppState& app);
 
-// The frame's step when an observation is due: on a picture cycle it first asks the bus for a
-// capture of this frame's view to `view_path`, then reads the picture from that file (the
-// previous capture; none before the first), then offers the observations.
+// The frame's step when an observation is due: on a picture cycle it reads the picture from
+// `view_path` (the capture this game asked for on its previous picture cycle; none on its
+// first), asks the bus for a capture of this frame's view to that file, then offers the
+// observations.
 void llm_frame_observations(AppState& app, const WorldSnapshot& snap,
                             const std::string& view_path = llm_link::LLM_VIEW_PATH);
 

@@ -10,6 +10,7 @@
 #include "geo/sphere.h"
 #include "scatter/rocks.h"
 #include "simulation/simulation.h"
+#include "simulation/site_rules.h"
 #include "terrain/terrain.h"
 
 namespace vesk {
@@ -25,6 +26,14 @@ double ground_m(const DVec3& a, const DVec3& b, double radius) {
 
 DVec3 offset(const DVec3& base, const TangentBasis& t, double a_m, double b_m, double radius) {
     return glm::normalize(base + (a_m / radius) * t.east + (b_m / radius) * t.north);
+}
+
+// Whether the world's PlaceBuilding would accept a building of this kind at the site. The
+// deposit an extractor needs is laid by the gate world itself; that rule is placement's last,
+// so its refusal means every other rule passed.
+bool placement_accepts(const Simulation& world, BuildingKind kind, const DVec3& site) {
+    const auto refusal = simulation::site_refusal(world, kind, site);
+    return !refusal || (kind == BuildingKind::Extractor && *refusal == simulation::REFUSE_NO_DEPOSIT);
 }
 
 }  // namespace
@@ -55,6 +64,7 @@ DVec3 find_gate_site(SiteContext& ctx, BuildingKind kind, const DVec3& origin, d
         if (!clear) continue;
         const SiteProbe p = terrain::site_probe(c, d, *ctx.terrain);
         if (!(p.relief_m <= 1.5 * p.tolerance_m && p.max_slope <= MAX_SLOPE)) continue;
+        if (ctx.world && !placement_accepts(*ctx.world, kind, c)) continue;
         if (!best || p.relief_m > best_probe.relief_m) {
             best = c;
             best_probe = p;

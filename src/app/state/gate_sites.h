@@ -25,12 +25,17 @@ struct SiteContext {
     const Terrain* terrain = nullptr;
     std::vector<ReservedSite> reserved;
     uint64_t rock_seed = 0;
+    // The world the buildings will be placed in: with it, a site must also pass the site rules
+    // its PlaceBuilding applies (flatness, rocks, buildings, deposits), so that every site
+    // found can be built on.
+    const Simulation* world = nullptr;
 };
 
 // The first candidate of a spiral around origin + offsets (east, north of the origin's frame)
-// that is flat, clear of the reserved sites and rocks and, with an anchor, within 240 m of it;
-// with `steepest`, the qualifying candidate of greatest relief. Reserves the site; aborts when
-// none qualifies.
+// that is flat, clear of the reserved sites and rocks, accepted by the world's site rules and,
+// with an anchor, within 240 m of it; with `steepest`, the qualifying candidate of greatest
+// relief. Reserves the site; aborts when none qualifies. An extractor's site needs no deposit
+// under it: the gate world lays its deposit there.
 DVec3 find_gate_site(SiteContext& ctx, BuildingKind kind, const DVec3& origin, double offset_a_m, double offset_b_m,
                      std::optional<DVec3> anchor, bool steepest);
 

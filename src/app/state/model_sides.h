@@ -46,6 +46,9 @@ struct ModelSides {
     std::array<Box<llm_link::LlmSide>, 2> llm_side_records;
     std::optional<uint64_t> llm_last_observation_tick;
     uint64_t llm_observation_cycles = 0;
+    // Whether this game has asked for a capture of its view for the models: until it has, the
+    // capture file holds nothing of this game and is not read.
+    bool llm_view_asked = false;
 };
 
 }  // namespace vesk

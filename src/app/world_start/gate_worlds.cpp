@@ -1,5 +1,7 @@
 #include "app/world_start/gate_worlds.h"
 
+#include <utility>
+
 #include <glm/geometric.hpp>
 
 #include "app/app_state.h"
@@ -78,7 +80,11 @@ GateWorldOrders gate_world_orders(SiteContext& ctx, const DVec3& focus, const Ga
     const float water = f.propellant ? 8000.0f : (f.full ? 500.0f : 0.0f);
     cmds.push_back(cmd::GrantResources{0, metal, regolith, water});
     cmds.push_back(cmd::DebugSpawn{s0, f.full ? 39u : (f.steep ? 30u : 11u), 0});
+    // The ice deposit is no building: its site is kept clear like one, but placement's rules
+    // do not apply to it.
+    const Simulation* world = std::exchange(ctx.world, nullptr);
     const DVec3 ice = find_gate_site(ctx, K::Warehouse, s0, -70.0, -120.0, s0, false);
+    ctx.world = world;
     cmds.push_back(cmd::SetDeposits{{Deposit{e, 22.0, DepositKind::Regolith, 2000.0f, 2000.0f, {9201, 9202}},
                                      Deposit{ice, 20.0, DepositKind::Ice, 60000.0f, 60000.0f, {9203, 9204}}}});
     std::vector<std::pair<K, DVec3>> list = {{K::MainBase, s0}, {K::Warehouse, w}, {K::Fabricator, fab},
@@ -159,7 +165,7 @@ void order_gate_world(AppState& s, bool fresh) {
     const auto flags = gate_world_flags(fresh);
     if (!flags) return;
     VESK_ASSERT(s.terrain != nullptr, "рельеф загружен");
-    SiteContext ctx{R, s.terrain.get(), {}, s.world_seed};
+    SiteContext ctx{R, s.terrain.get(), {}, s.world_seed, s.sim ? &*s.sim : nullptr};
     GateWorldOrders orders = gate_world_orders(ctx, s.camera.focus, *flags);
     for (Command& c : orders.commands) s.bus.push(std::move(c), CommandOrigin::replay());
     if (s.gates->gate_stand.enabled) remember_gate_stand(s, orders.memory);

@@ -50,8 +50,9 @@ std::optional<std::string_view> colony_refusal(const Simulation& sim, BuildingKi
     return std::nullopt;
 }
 
-// The terrain, rock and deposit rules of the site (check_placement with the world's inputs).
-std::optional<std::string_view> site_refusal(Simulation& sim, BuildingKind k, const DVec3& n) {
+}  // namespace
+
+std::optional<std::string_view> site_refusal(const Simulation& sim, BuildingKind k, const DVec3& n) {
     const double radius_m = spec(k).radius_m;
     const bool flat = k == BuildingKind::Extractor ? extractor_site_flat(n, *sim.terrain)
                                                    : building_site_flat(n, radius_m, *sim.terrain);
@@ -81,6 +82,8 @@ std::optional<std::string_view> site_refusal(Simulation& sim, BuildingKind k, co
                                static_cast<uint8_t>(nearest_deposit(sim.deposits, n, R).has_value() ? 1 : 0)};
     return check_placement(k, n, ctx);
 }
+
+namespace {
 
 void refuse(Simulation& sim, const cmd::PlaceBuilding& c, std::string_view text) {
     sim.placement_refusals[side_index(c.faction)] = PlacementRefusal{sim.tick, std::string(text)};

@@ -123,30 +123,35 @@ llm_link::Receiver<llm_link::LlmObservation> watched_side(AppState& app, size_t 
     return std::move(rx);
 }
 
-// Every fourth observation cycle asks for a capture of the frame and sends the picture the
-// previous capture left in the file, fitted into 800 px, to image-taking models only.
-TEST(LlmSides, PictureCyclesAskForACaptureAndSendThePreviousOne) {
+// Every fourth observation cycle asks for a capture of the frame and sends the picture of the
+// capture this game asked for on its previous picture cycle, fitted into 800 px, to
+// image-taking models only. A file already there before the game's first picture cycle (an
+// earlier game's, 400 × 400) is never sent.
+TEST(LlmSides, PictureCyclesAskForACaptureAndSendThisGamesPreviousOne) {
     TempDir dir;
     std::filesystem::create_directories(dir.path);
     const std::string view = (dir.path / "llm_view.png").string();
-    texture::Rgba8Image img{1600, 900, std::vector<uint8_t>(size_t{1600} * 900 * 4, 128)};
-    ASSERT_TRUE(texture::write_image(view, img));
+    const texture::Rgba8Image stale{400, 400, std::vector<uint8_t>(size_t{400} * 400 * 4, 30)};
+    const texture::Rgba8Image capture{1600, 900, std::vector<uint8_t>(size_t{1600} * 900 * 4, 128)};
+    ASSERT_TRUE(texture::write_image(view, stale));
     AppState app;
     auto eyes = watched_side(app, 0, 0, true);
     auto text = watched_side(app, 1, 1, false);
-    for (uint64_t cycle = 1; cycle <= 8; ++cycle) {
+    for (uint64_t cycle = 1; cycle <= 12; ++cycle) {
         app.screenshot_paths.clear();
-        if (cycle == 8) std::filesystem::remove(view);  // a capture that never arrived
         app::llm_frame_observations(app, field(15 * cycle), view);
         const bool picture_cycle = cycle % 4 == 0;
         EXPECT_EQ(app.screenshot_paths.size(), picture_cycle ? 1u : 0u) << cycle;
         if (picture_cycle) {
             EXPECT_EQ(app.screenshot_paths[0], view);
         }
+        // The frame's end writes the capture asked for on cycle 4; cycle 8's never arrives.
+        if (cycle == 4) ASSERT_TRUE(texture::write_image(view, capture));
+        if (cycle == 8) std::filesystem::remove(view);
         const auto seen = eyes.try_recv();
         ASSERT_TRUE(seen) << cycle;
-        EXPECT_EQ(seen->screenshot.has_value(), cycle == 4) << cycle;
-        if (cycle == 4) {
+        EXPECT_EQ(seen->screenshot.has_value(), cycle == 8) << cycle;
+        if (cycle == 8) {
             const auto png = texture::decode_rgba8(test::base64_decode(*seen->screenshot));
             ASSERT_TRUE(png);
             EXPECT_EQ(png->width, 800u);
@@ -157,8 +162,38 @@ TEST(LlmSides, PictureCyclesAskForACaptureAndSendThePreviousOne) {
         EXPECT_FALSE(other->screenshot) << cycle;
     }
     // Not due: nothing asked, nothing sent.
-    app::llm_frame_observations(app, field(15 * 8 + 3), view);
+    app::llm_frame_observations(app, field(15 * 12 + 3), view);
     EXPECT_FALSE(eyes.try_recv());
+}
+
+// A model game's start removes the capture and its camera file that an earlier game left; a
+// file that appears before the new game's first picture cycle is not sent either.
+TEST(LlmSides, ANewModelGameNeverSendsAnOlderCapture) {
+    FakeLlmServer server;
+    server.script("/v1/chat/completions", {{200, R"({"choices":[]})"}});
+    TempDir dir;
+    std::filesystem::create_directories(dir.path);
+    const std::string view = (dir.path / "llm_view.png").string();
+    const texture::Rgba8Image old{640, 480, std::vector<uint8_t>(size_t{640} * 480 * 4, 90)};
+    AppState app;
+    // An earlier game that got its pictures.
+    auto first = watched_side(app, 0, 0, true);
+    for (uint64_t cycle = 1; cycle <= 4; ++cycle) app::llm_frame_observations(app, field(15 * cycle), view);
+    ASSERT_TRUE(texture::write_image(view, old));
+    { std::ofstream(view + ".json") << R"({"tick":60})"; }
+    app::stop_llm_sides(app);
+
+    app::start_llm_commanders(app, one_side(server.base() + "/v1", 0, true), dir.path.string(), view);
+    EXPECT_FALSE(std::filesystem::exists(view));
+    EXPECT_FALSE(std::filesystem::exists(view + ".json"));
+    auto eyes = watched_side(app, 0, 0, true);  // in place of the started worker
+    ASSERT_TRUE(texture::write_image(view, old));
+    app.llm_observation_cycles = 3;  // the next cycle takes a picture
+    app::llm_frame_observations(app, field(15), view);
+    const auto seen = eyes.try_recv();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(seen->screenshot);
+    EXPECT_EQ(app.screenshot_paths.back(), view) << "the new game asks for its own capture";
 }
 
 TEST(LlmSides, AKeyTypedInFortyKeystrokesFetchesOnceASecondAfterTheLast) {

@@ -13,11 +13,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/remote/net_frame.h"
 #include "app/world_start/world_config.h"
+#include "bus/bus_query.h"
 #include "connector/port_exchange.h"
 #include "core/env.h"
 #include "net_match/driver.h"
@@ -259,6 +264,138 @@ TEST(ModuleSides, SideOnesAiStandsAsideWhileAModuleIsConnectedOnItsPort) {
     ::close(fd);
     EXPECT_TRUE(step_until([&] { return standby.load() == 0; })) << "the module left: the AI takes the side back";
     s.sim_thread->stop();
+}
+
+// A program that plays side 1 alone through VESK_CONNECT2 in a local game, on a socket of its
+// own thread: what it saw and did.
+struct SideOneModule {
+    std::atomic<bool> done{false};
+    bool own_unit_in_first_state = false;
+    double moved_m = 0.0;
+    bool built = false;
+    std::string last_deny;
+
+    void play(uint16_t port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        timeval tv{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) converse(fd);
+        ::close(fd);
+        done = true;
+    }
+
+private:
+    std::string carry;
+
+    std::optional<nlohmann::json> read_state(int fd) {
+        char buf[8192];
+        while (carry.find('\n') == std::string::npos) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return std::nullopt;
+            carry.append(buf, static_cast<size_t>(n));
+        }
+        const size_t lf = carry.find('\n');
+        const std::string line = carry.substr(0, lf);
+        carry.erase(0, lf + 1);
+        return nlohmann::json::parse(line);
+    }
+    static void answer(int fd, const std::string& commands) {
+        const std::string line = R"({"commands":[)" + commands + "]}\n";
+        (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    }
+    static DVec3 at(const nlohmann::json& entry) { return direction_of_lonlat(entry[1].get<double>(), entry[2].get<double>()); }
+    static std::string lonlat(const DVec3& p) {
+        return fmt::format(R"("lon":{:.7f},"lat":{:.7f})", longitude_deg_of(p), latitude_deg_of(p));
+    }
+
+    void converse(int fd) {
+        auto state = read_state(fd);
+        if (!state || (*state)["my_faction"] != 1) return;
+        std::optional<uint32_t> unit;
+        DVec3 start{0.0, 0.0, 1.0};
+        for (const auto& u : (*state)["units"])
+            if (u[3] == 1) {
+                unit = u[0].get<uint32_t>();
+                start = at(u);
+                break;
+            }
+        own_unit_in_first_state = unit.has_value();
+        if (!unit) return;
+        const TangentBasis b = tangent_basis(start);
+        const DVec3 target = offset_on_sphere(start, b.east, b.north, 40.0 / R, 0.0);
+        answer(fd, fmt::format(R"({{"op":"select","ids":[{}]}},{{"op":"move",{}}})", *unit, lonlat(target)));
+
+        // Once it has walked, it lays a headquarters: a ring of sites around where it stands,
+        // one per state, until its state lists the building at one of them.
+        std::vector<DVec3> asked;
+        for (int k = 0; k < 400; ++k) {
+            state = read_state(fd);
+            if (!state) return;
+            if (state->contains("deny")) last_deny = (*state)["deny"][1].get<std::string>();
+            DVec3 here = start;
+            for (const auto& u : (*state)["units"])
+                if (u[0] == *unit) here = at(u);
+            moved_m = std::max(moved_m, ground_distance_m(here, start));
+            for (const auto& bld : (*state)["buildings"])
+                for (const DVec3& site : asked)
+                    built = built || (bld[4] == 1 && ground_distance_m(at(bld), site) < 2.0);
+            if (built) return;
+            if (moved_m < 20.0) {
+                answer(fd, "");
+                continue;
+            }
+            const size_t n = asked.size();
+            const double r = 25.0 + 10.0 * static_cast<double>(n / 8);
+            const double angle = static_cast<double>(n % 8) * std::numbers::pi / 4.0;
+            const TangentBasis t = tangent_basis(here);
+            asked.push_back(offset_on_sphere(here, t.east, t.north, r * std::cos(angle) / R, r * std::sin(angle) / R));
+            answer(fd, fmt::format(R"({{"op":"build","kind":"MainBase",{}}})", lonlat(asked.back())));
+        }
+    }
+};
+
+// A local game in which a program plays side 1 alone through its port while the player's
+// camera looks at side 0's start: its first state lists its unit, which its orders move, and
+// it lays its own headquarters.
+TEST(ModuleGame, ASideOneModuleSeesItsUnitFromTheFirstStateMovesItAndBuilds) {
+    QuietStart quiet;
+    using namespace std::chrono_literals;
+    AppState s;
+    s.command_ports = connector::open_ports(std::nullopt, std::string("0"));
+    ASSERT_EQ(s.command_ports.size(), 1u);
+    s.start_world(false);
+    ASSERT_TRUE(s.sim.has_value());
+    s.playing = true;
+
+    SideOneModule module;
+    std::thread program([&] { module.play(s.command_ports[0].port->port()); });
+    // The side is the program's before the world's first step.
+    const auto connected_by = std::chrono::steady_clock::now() + 20s;
+    while (!s.command_ports[0].port->module_connected() && std::chrono::steady_clock::now() < connected_by)
+        std::this_thread::sleep_for(2ms);
+    std::optional<bool> camera_shows_side_one;
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (!module.done && std::chrono::steady_clock::now() < until) {
+        if (const auto snap = s.playing_frame_start(0.0f)) {
+            if (!camera_shows_side_one)
+                camera_shows_side_one =
+                    !bus_query::visible_units(&*snap, s.camera, uint8_t{1}).units.empty();
+            app::command_ports_frame(s, &*snap);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    s.sim_thread->stop();
+    s.command_ports.clear();  // the port thread ends; a program still waiting sees the close
+    program.join();
+
+    EXPECT_EQ(camera_shows_side_one, false) << "the camera must not show side 1 for the case to mean anything";
+    EXPECT_TRUE(module.own_unit_in_first_state);
+    EXPECT_GE(module.moved_m, 20.0);
+    EXPECT_TRUE(module.built) << module.last_deny;
 }
 
 }  // namespace

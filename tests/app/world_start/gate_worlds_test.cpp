@@ -4,6 +4,7 @@
 
 #include "app/world_start/gate_worlds.h"
 #include "core/env.h"
+#include "simulation/simulation.h"
 #include "terrain/terrain.h"
 
 using namespace vesk;
@@ -105,4 +106,36 @@ TEST(GateWorlds, BuildPadTestLeavesThePadOut) {
     for (const auto& p : places) EXPECT_NE(p.kind, BuildingKind::LandingPad);
     EXPECT_EQ(places.back().kind, BuildingKind::FuelPlant);
     EXPECT_EQ(o.log_line.rfind("BUILDPAD_GATE: 8 зданий без LandingPad", 0), 0u);
+}
+
+// The site search answers with sites the world's own placement accepts: in world after world
+// (rocks and deposits differ with the seed), applying a gate world's orders to the world its
+// sites were searched for lays every building the orders ask for.
+TEST(GateWorlds, EveryBuildingOfAGateWorldIsAcceptedWhereTheSearchPutsIt) {
+    const auto flat = std::make_shared<const Terrain>(Terrain::flat_terrain());
+    struct Variant {
+        const char* name;
+        GateWorldFlags flags;
+    };
+    const Variant variants[] = {{"workshop", {}},
+                                {"steep stand", {.steep = true}},
+                                {"full colony", {.full = true}},
+                                {"colony with propellant", {.full = true, .propellant = true}}};
+    for (uint64_t seed = 1; seed <= 300; ++seed) {
+        const Variant& v = variants[seed % 4];
+        // A focus of its own for each world, away from the poles.
+        const double lon = static_cast<double>(seed) * 2.399963229728653;
+        const double lat = 0.9 * std::sin(static_cast<double>(seed) * 0.7);
+        const DVec3 focus = glm::normalize(DVec3(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)));
+        Simulation world = Simulation::create(0, seed, glm::vec3(focus));
+        world.terrain = flat;
+        world.rock_seed = seed;
+        SiteContext ctx{3389500.0, flat.get(), {}, seed, &world};
+        const GateWorldOrders o = gate_world_orders(ctx, focus, v.flags);
+        const size_t ordered = all_of<cmd::PlaceBuilding>(o.commands).size();
+        world.apply(o.commands);
+        const auto& refusal = world.placement_refusals[0];
+        EXPECT_EQ(world.buildings.size(), ordered)
+            << v.name << ", seed " << seed << ": " << (refusal ? refusal->text : std::string("no refusal"));
+    }
 }
