@@ -22,7 +22,7 @@ constexpr uint64_t MATCH_LIMIT = 36'000;
 constexpr const char* PINNED_VERDICT =
     "AIVSAI тик 36000: ИИ-0 юнитов 4 зданий 6 колоний 1 М 59.949955 Р 210 [16x1,18x2,19x1] стр 0/0 | "
     "ИИ-1 юнитов 4 зданий 6 колоний 1 М 34.416534 Р 130 [10x1,12x1,16x1,18x1] стр 0/0 | война false";
-constexpr uint64_t PINNED_END_HASH = 0x08ef2cc418cc9073;
+constexpr uint64_t PINNED_END_HASH = 0x305404588a490a70;
 // Chosen before the first run and kept whatever the match gives.
 constexpr uint64_t SEED = 20261216;
 
@@ -86,6 +86,7 @@ Match play(uint64_t seed) {
     Simulation sim = Simulation::create(0, seed, site);
     sim.seed = seed;
     sim.rock_seed = seed;
+    sim.deposit_obstacles_fixed = 1;
     const DVec3 q = normalize(DVec3(site));
     sim.regen_deposits(q, 15000.0);
     sim.spawn_enemy_side(q);

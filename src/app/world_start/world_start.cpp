@@ -263,6 +263,9 @@ void AppState::start_world(bool show_loading) {
         world.mask_source = MaskSampler{map_layers::make_mask_source(pack), level};
     }
     std::ranges::fill(world.units.contacts_built, uint8_t{0});
+    // Deposits stay out of the walkers' obstacles: the camera regenerates them in a local game,
+    // and where units walk must not depend on where the player looks.
+    world.deposit_obstacles_fixed = 1;
     world.regen_deposits(start, START_DEPOSIT_RADIUS_M);
     seed_colonies(*this, world, start, configured);
 

@@ -11,6 +11,7 @@
 #include "app/world_start/world_config.h"
 #include "app/world_start/world_setup.h"
 #include "core/env.h"
+#include "net_match/driver.h"
 #include "simulation/state_hash.h"
 
 using namespace vesk;
@@ -183,6 +184,44 @@ TEST(WorldStart, ALoadedAiAgainstAiGameIsWatched) {
     EXPECT_TRUE(s.ai_vs_ai_observer);
     EXPECT_EQ(s.camera.distance, 800.0);
     EXPECT_NE(log.find("ЗАГРУЗКА: партия ИИ-против-ИИ — режим наблюдателя включён"), std::string::npos) << log;
+}
+
+// The deposits a world start lays, and those the camera regenerates later, never touch the
+// walking units' obstacles: a local game, a loaded one and a network match alike.
+TEST(WorldStartObstacles, RegeneratedDepositsLeaveTheWalkersContactsAlone) {
+    enum class Start { Local, Loaded, Match };
+    for (const Start kind : {Start::Local, Start::Loaded, Start::Match}) {
+        WorldStartQuietStart quiet;
+        env::Override per_side("VESK_PERSIDE", "3");
+        AppState s;
+        if (kind == Start::Loaded) {
+            SaveFile save;
+            save.request_data.world_seed = 31;
+            save.request_data.site = DEFAULT_START;
+            save.request_data.camera_focus = DEFAULT_START;
+            save.request_data.camera_distance = 400.0;
+            s.pending_load = save;
+        }
+        if (kind == Start::Match) s.net->match = std::make_unique<net_match::MatchFeed>(31, 0, net_match::Clock::now());
+        testing::internal::CaptureStderr();
+        s.start_world(false);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(s.sim.has_value());
+        Simulation& w = *s.sim;
+        const std::string what = kind == Start::Local ? "local" : kind == Start::Loaded ? "loaded" : "match";
+        ASSERT_GT(w.units.size(), 0u) << what;
+        EXPECT_EQ(w.deposit_obstacles_fixed, 1) << what;
+        EXPECT_TRUE(w.deposit_obstacles.empty()) << what;
+
+        // The camera flies off and the deposits are laid around it.
+        std::fill(w.units.contacts_built.begin(), w.units.contacts_built.end(), uint8_t{1});
+        const uint64_t version = w.deposits_version;
+        const TangentBasis tb = tangent_basis(DEFAULT_START);
+        w.apply(std::vector<Command>{cmd::RegenDeposits{offset_on_sphere(DEFAULT_START, tb.east, tb.north, 2000.0 / R, 0.0), 3000.0}});
+        EXPECT_EQ(w.deposits_version, version + 1) << what;
+        EXPECT_TRUE(w.deposit_obstacles.empty()) << what;
+        for (size_t u = 0; u < w.units.size(); u++) EXPECT_EQ(w.units.contacts_built[u], 1) << what << " unit " << u;
+    }
 }
 
 TEST(WorldStart, PackBackendWithoutAPackFallsBackWithOneWarning) {

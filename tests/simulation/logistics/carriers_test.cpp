@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "simulation/logistics/building_removal.h"
 #include "simulation/logistics/ports.h"
 #include "simulation/simulation.h"
 #include "simulation/site_world.h"
@@ -226,4 +227,104 @@ TEST(ShiftIdleTimeout, The120thIdleTickEndsTheShiftWithA900TickCooldown) {
     for (int t = 0; t < 200; t++) v.sim.shift_idle_timeout(0);
     EXPECT_EQ(v.sim.units.workshop_shift[0], 0);
     EXPECT_EQ(v.sim.units.shift_idle_ticks[0], 0);
+}
+
+namespace {
+
+// FuelPlants east of the site and a landing pad waiting for propellant west of it; fuel
+// carriers standing in the dock of a plant's load port, one tick before their pick-up.
+struct FuelYard : vesk::fixtures::ColonyWorld {
+    FuelYard() {
+        sim.units.state[0] = UNIT_DEAD;
+        add(BuildingKind::LandingPad, -60.0);
+    }
+    // Buildings go in before the carriers: a new building rebuilds the ports and ends services.
+    size_t plant(double east_m, float store) {
+        const size_t b = add(BuildingKind::FuelPlant, east_m);
+        sim.buildings[b].store = store;
+        return b;
+    }
+    size_t load_port(size_t slot) const { return sim.port_ranges.faction[0].factory_end + 2 * slot; }
+    size_t carrier_in_service(size_t slot, uint16_t service) {
+        const size_t p = load_port(slot);
+        const DVec3 dock = simulation::port_dock_point(sim.ports[p]);
+        sim.spawn_unit(dock, dock, 0, 0.0);
+        const size_t u = sim.units.size() - 1;
+        sim.units.normal[u] = dock;
+        sim.units.has_move[u] = 0;
+        sim.units.fuel_slot[u] = static_cast<int32_t>(slot);
+        sim.set_job(u, 7, static_cast<int32_t>(slot));
+        sim.port_lane_points[p] = {simulation::port_point(sim.ports[p], sim.ports[p].length + 5.0, 0.0)};
+        sim.units.endpoint[u] = static_cast<int32_t>(p);
+        sim.units.approach_rank[u] = 0;
+        sim.units.service[u] = service;
+        return u;
+    }
+    Building& plant_at(size_t slot) { return sim.buildings[sim.factions[0].fuel_plants[slot]]; }
+};
+
+}  // namespace
+
+TEST(CarrierDrive, APropellantPickUpTakesAtMost380AndNeverMoreThanThePlantHoldsThen) {
+    struct Case {
+        const char* what;
+        float store;     // while the service runs
+        float at_pickup;  // in the tick of the pick-up
+        float want_load;
+        float want_left;
+        uint8_t want_status;
+    };
+    const Case cases[] = {
+        {"a full load", 1000.0f, 1000.0f, 380.0f, 620.0f, 18},
+        {"all the plant holds", 200.0f, 200.0f, 200.0f, 0.0f, 18},
+        {"the store fell during the service", 1000.0f, 100.0f, 100.0f, 0.0f, 18},
+        {"the store was emptied during the service", 1000.0f, 0.0f, 0.0f, 0.0f, 27},
+        {"a trace is nothing to fetch", 0.0005f, 0.0005f, 0.0f, 0.0005f, 27},
+        {"a store below zero gives nothing", -5.0f, -5.0f, 0.0f, -5.0f, 27},
+    };
+    for (const Case& k : cases) {
+        FuelYard y;
+        y.plant(60.0, k.store);
+        // Served for nine ticks while the plant held `store` (a stall would end the service at once).
+        const int served = k.store > 0.001f ? 9 : 0;
+        const size_t u = y.carrier_in_service(0, static_cast<uint16_t>(59 - served));
+        for (int t = 0; t < served; t++) y.sim.carrier_drive(0);
+        ASSERT_EQ(y.sim.units.service[u], 59) << k.what;
+        ASSERT_EQ(y.sim.units.load[u], 0.0f) << k.what;
+        y.plant_at(0).store = k.at_pickup;
+        y.sim.carrier_drive(0);
+        EXPECT_EQ(y.sim.units.load[u], k.want_load) << k.what;
+        EXPECT_EQ(y.plant_at(0).store, k.want_left) << k.what;
+        EXPECT_EQ(y.sim.units.ustatus[u], k.want_status) << k.what;
+        // Loaded or not, the carrier leaves the dock.
+        EXPECT_EQ(y.sim.units.exiting[u], 1) << k.what;
+    }
+}
+
+TEST(CarrierDrive, TwoPickUpsInOneTickShareWhatThePlantHolds) {
+    FuelYard y;
+    y.plant(60.0, 500.0f);
+    const size_t a = y.carrier_in_service(0, 59);
+    const size_t b = y.carrier_in_service(0, 59);
+    y.sim.carrier_drive(0);
+    EXPECT_EQ(y.sim.units.load[a], 380.0f);
+    EXPECT_EQ(y.sim.units.load[b], 120.0f);
+    EXPECT_EQ(y.plant_at(0).store, 0.0f);
+}
+
+TEST(CarrierDrive, APlantLeavingTheListMidServiceGivesNothingAndItsSlotsCarrierStartsAgain) {
+    FuelYard y;
+    const size_t gone = y.plant(60.0, 50.0f);
+    y.plant(140.0, 1000.0f);
+    const size_t u = y.carrier_in_service(0, 59);
+    simulation::remove_building(y.sim, gone);
+    y.sim.refresh_derived();
+    ASSERT_EQ(y.sim.factions[0].fuel_plants.size(), 1u);
+    y.sim.jobs_step();
+    // Slot 0 now names the other plant: the carrier walks to its port and is served from the start.
+    EXPECT_EQ(y.sim.units.load[u], 0.0f);
+    EXPECT_EQ(y.plant_at(0).store, 1000.0f);
+    EXPECT_EQ(y.sim.units.service[u], 0);
+    EXPECT_EQ(y.sim.units.endpoint[u], static_cast<int32_t>(y.load_port(0)));
+    EXPECT_EQ(y.sim.units.ustatus[u], 12);
 }
