@@ -103,7 +103,10 @@ TEST(FuelGate, StateWithoutTickPrintsEveryFrameAndNeverPassesTheDeadline) {
     s.erase("tick");
     run.frame(s);
     run.frame(s);
-    EXPECT_EQ(run.port.err, std::vector<std::string>(2, "FUELTEST: тик 0 стадия WaitTanker бак пада 0.0 пик 0.0 рейс false"));
+    // The gate's first frame (tick 300) gives its line, then each frame without a tick.
+    const std::string no_tick = "FUELTEST: тик 0 стадия WaitTanker бак пада 0.0 пик 0.0 рейс false";
+    EXPECT_EQ(run.port.err, (std::vector<std::string>{"FUELTEST: тик 300 стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false",
+                                                      no_tick, no_tick}));
     EXPECT_FALSE(run.port.ended);
 }
 

@@ -208,7 +208,8 @@ TEST(HopDemo, StatusLineAndFollowCameraOnceInTheFirstFrameAtOrPastTheirTicks) {
             return static_cast<size_t>(std::count_if(demo.port.err.begin(), demo.port.err.end(),
                                                      [&](const std::string& l) { return l.starts_with(head); }));
         };
-        EXPECT_EQ(count("HOPDEMO: stage=2 state=1 alt=5000 fuel=5000.0 water=500.0 refuel=0.0"), c.status_lines) << c.what;
+        // In flight the demo waits in stage 3 for the far pad.
+        EXPECT_EQ(count("HOPDEMO: stage=3 state=1 alt=5000 fuel=5000.0 water=500.0 refuel=0.0"), c.status_lines) << c.what;
         EXPECT_EQ(count("HOPDEMO: "), c.status_lines) << c.what;
         EXPECT_EQ(count("HOPDEMO_CAMERA "), c.follows) << c.what;
         EXPECT_EQ(demo.port.pushed_of<cmd::CameraSetAltitude>().size(), c.follows) << c.what;
