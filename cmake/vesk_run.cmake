@@ -9,11 +9,14 @@
 #               [EXIT_AFTER seconds]      VESK_EXIT_AFTER bound (default 60)
 #               EXPECT_EXIT code          (optional with STOP_AFTER_LINES)
 #               [STOP_AFTER_LINES regex...] end the run once each regex has matched a line of its
-#                                         output (no "|" in them): the process is killed, its exit
+#                                         output (no "|" in them), in their order (each in a line
+#                                         after the previous one's): the process is killed, its exit
 #                                         code is not checked, and the other expectations apply to
 #                                         what was printed so far; a run that ends before fails
 #               [EXPECT_LINES text...]    each must appear in stdout or stderr
-#               [EXPECT_NO_LINES text...] none may appear in stdout or stderr
+#               [EXPECT_NO_LINES text...] none may appear in stdout or stderr (with a non-zero
+#                                         EXPECT_EXIT also no sanitizer report: "runtime error:",
+#                                         "Sanitizer")
 #               [EXPECT_PNG file width height...] one triple per image
 #               [EXPECT_DATA_PNG glob width height] exactly one image in the data folder matches,
 #                                                   with its "<image>.json" beside it
@@ -35,6 +38,11 @@ function(vesk_run_test)
   cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
+  endif()
+  # A sanitizer's report ends the process with 1 (also at teardown, leaks aside): a run that
+  # expects a failing exit must not pass on one.
+  if(RUN_EXPECT_EXIT AND NOT RUN_EXPECT_EXIT EQUAL 0)
+    list(APPEND RUN_EXPECT_NO_LINES "runtime error:" "Sanitizer")
   endif()
   set(run_dir ${CMAKE_BINARY_DIR}/runs/${RUN_NAME})
   # Lists travel to the script joined with a separator CMake keeps in one argument.

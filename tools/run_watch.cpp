@@ -1,5 +1,6 @@
 // vesk_run_watch: runs one command, passing its standard output and error through, and ends it
-// early once every stop pattern has matched a line of its output (either stream). Used by the
+// early once every stop pattern has matched a line of its output (either stream), in their
+// order: each pattern in a line after the one that matched the pattern before it. Used by the
 // whole-game runs of programs that never end by themselves (demos, watchers).
 //
 // vesk_run_watch [--stop REGEX]... [--stopped-file PATH]
@@ -108,7 +109,9 @@ void end_service(pid_t pid) {
         if (errno != EINTR) break;
 }
 
-// The patterns not yet seen, and the first line that matched each.
+// The patterns, matched in their order: each is looked for in the lines after the one that
+// matched the pattern before it (so a later pattern can ask for a line that follows an
+// earlier one); the line that matched each.
 struct StopWatch {
     std::vector<std::regex> patterns;
     std::vector<std::string> matched;  // empty while unmatched
@@ -118,8 +121,9 @@ struct StopWatch {
         matched.resize(patterns.size());
     }
     void see(const std::string& line) {
-        for (size_t i = 0; i < patterns.size(); ++i)
-            if (matched[i].empty() && std::regex_search(line, patterns[i])) matched[i] = line.empty() ? " " : line;
+        size_t next = 0;
+        while (next < matched.size() && !matched[next].empty()) ++next;
+        if (next < patterns.size() && std::regex_search(line, patterns[next])) matched[next] = line.empty() ? " " : line;
     }
     bool all() const {
         if (patterns.empty()) return false;

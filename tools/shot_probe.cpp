@@ -7,6 +7,8 @@
 //   reddish the red channel outweighs the blue one on average: the Martian ground in red-first
 //           order (a swapped pair of channels would turn it blue).
 //   amber   some pixels are amber (much more red than blue), as a warning line is drawn.
+//   varied  the picture is not one flat colour: outside the HUD readouts' block, at least 1 % of
+//           the pixels differ from the mean colour by more than 16 steps in some channel.
 //   same    the other image has the same size and differs by at most one colour step in every
 //           channel outside the HUD readouts' block in the upper-left corner.
 //   match   <png> match <reference png> <run output> [top=<y>] [mask=<x>,<y>,<w>,<h>...]: the
@@ -110,6 +112,8 @@ constexpr int AMBER_RED_OVER_BLUE = 60;
 constexpr int AMBER_MIN_PIXELS = 20;
 constexpr double REDDISH_MEAN_MARGIN = 20.0;
 constexpr int SAME_MAX_STEP = 1;
+constexpr int VARIED_STEP = 16;
+constexpr double VARIED_SHARE = 0.01;
 
 int check_reddish(const Rgba8Image& img) {
     double red = 0.0, blue = 0.0;
@@ -136,6 +140,35 @@ int check_amber(const Rgba8Image& img) {
     std::printf("amber pixels %d\n", count);
     if (count >= AMBER_MIN_PIXELS) return 0;
     std::printf("FAILED: fewer than %d amber pixels\n", AMBER_MIN_PIXELS);
+    return 1;
+}
+
+int check_varied(const Rgba8Image& img) {
+    const Block block = readouts_block(img.height);
+    const auto outside = [&](uint32_t x, uint32_t y) { return x >= block.right || y >= block.bottom; };
+    double mean[3] = {0.0, 0.0, 0.0};
+    size_t n = 0;
+    for (uint32_t y = 0; y < img.height; ++y)
+        for (uint32_t x = 0; x < img.width; ++x) {
+            if (!outside(x, y)) continue;
+            const uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+            for (int c = 0; c < 3; ++c) mean[c] += p[c];
+            ++n;
+        }
+    for (double& m : mean) m /= static_cast<double>(std::max<size_t>(n, 1));
+    size_t off = 0;
+    for (uint32_t y = 0; y < img.height; ++y)
+        for (uint32_t x = 0; x < img.width; ++x) {
+            if (!outside(x, y)) continue;
+            const uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) differs = differs || std::abs(p[c] - mean[c]) > VARIED_STEP;
+            off += differs;
+        }
+    std::printf("mean colour %.1f %.1f %.1f, pixels off it by more than %d steps %zu of %zu\n", mean[0], mean[1], mean[2],
+                VARIED_STEP, off, n);
+    if (n > 0 && static_cast<double>(off) >= VARIED_SHARE * static_cast<double>(n)) return 0;
+    std::printf("FAILED: the picture is nearly one flat colour\n");
     return 1;
 }
 
@@ -321,8 +354,9 @@ int main(int argc, char** argv) {
     const bool pair = check == "same";
     const bool match = check == "match";
     const bool args_fit = match ? argc >= 5 : argc == (pair ? 4 : 3);
-    if (!args_fit || (check != "globe" && check != "reddish" && check != "amber" && check != "renderer" && !pair && !match)) {
-        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber, <png> same <other png>, "
+    if (!args_fit || (check != "globe" && check != "reddish" && check != "amber" && check != "varied" && check != "renderer" && !pair &&
+                     !match)) {
+        std::fprintf(stderr, "usage: vesk_shot_probe <png> globe|reddish|amber|varied, <png> same <other png>, "
                              "<png> match <reference png> <run output> [top=<y>] [mask=<x>,<y>,<w>,<h>...], "
                              "or <run output> renderer\n");
         return 2;
@@ -339,6 +373,7 @@ int main(int argc, char** argv) {
     if (check == "globe") return check_globe(*img);
     if (check == "reddish") return check_reddish(*img);
     if (check == "amber") return check_amber(*img);
+    if (check == "varied") return check_varied(*img);
     const auto other = load(argv[3]);
     if (!other) return 1;
     return check_same(*img, *other);

@@ -11,6 +11,7 @@
 #include "demo_gates/colony_checks.h"
 #include "demo_gates/gate_files.h"
 #include "demo_gates/snapshot_probes.h"
+#include "demo_gates/tick_marks.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -124,9 +125,11 @@ void fuel_step(FuelGate& g, GatePort& port, const WorldSnapshot& snap) {
         port.print_err("FUELTEST: Query::State пуст — гейт ждёт наблюдение шины");
         return;
     }
-    const uint64_t tick = unsigned_of(field(*state, "tick")).value_or(0);
+    const std::optional<uint64_t> read_tick = unsigned_of(field(*state, "tick"));
+    const uint64_t tick = read_tick.value_or(0);
     const std::optional<OwnBuilding> pad = find_own_building(*state, "LandingPad");
-    if (tick % STATUS_EVERY_TICKS == 0)
+    // Without a tick the line comes in every frame: nothing tells one minute from the next.
+    if (!read_tick || tick_mark_due(g.status_minutes, tick, STATUS_EVERY_TICKS))
         port.print_err(fmt::format("FUELTEST: тик {} стадия {} бак пада {:.1f} пик {:.1f} рейс {}", tick,
                                    fuel_phase_name(g.phase), pad ? pad->store : -1.0f, g.peak_pad_fuel, g.tanker_seen));
     if (pad && pad->store > g.peak_pad_fuel) g.peak_pad_fuel = pad->store;

@@ -143,6 +143,7 @@ struct FuelGate : GateCommon {
     std::array<double, 3> pad_normal{0.0, 0.0, 1.0};
     float peak_pad_fuel = 0.0f;
     bool tanker_seen = false;
+    std::optional<uint64_t> status_minutes;  // the last minute of ticks with a status line
     std::optional<std::string> pending_shot;
     static FuelGate from_env();
     [[noreturn]] static void fail(std::string_view message);
@@ -159,6 +160,7 @@ struct IsruGate : GateCommon {
     bool ok_printed = false;
     // The soak's last half hour pictured, counted from tick 0; set at the gate's first frame.
     std::optional<uint64_t> soak_half_hours;
+    std::optional<uint64_t> status_minutes;  // the last minute of ticks with status lines
     std::optional<std::string> pending_shot;
     static IsruGate from_env();
     [[noreturn]] static void fail(std::string_view message);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/numeric.h"
+#include "demo_gates/tick_marks.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -102,10 +103,10 @@ void hop_demo_step(HopDemo& d, GatePort& port, const HopDemoView& view) {
     if (!d.delay_s || !d.home || !d.far || !view.hopper) return;
     const DemoHopper& h = *view.hopper;
     advance(d, port, view, h);
-    if (view.tick % 60 == 0)
+    if (tick_mark_due(d.status_mark, view.tick, DEMO_STATUS_EVERY_TICKS))
         port.print_err(fmt::format("HOPDEMO: stage={} state={} alt={} fuel={:.1f} water={:.1f} refuel={:.1f}", d.stage,
                                    h.state, shortest(h.alt_m), h.fuel_kg, view.water, h.refuel_kg_s));
-    if (d.follow && view.tick % 30 == 0) follow_flight(port, h);
+    if (d.follow && tick_mark_due(d.follow_mark, view.tick, DEMO_FOLLOW_EVERY_TICKS)) follow_flight(port, h);
 }
 
 }  // namespace vesk::demo_gates

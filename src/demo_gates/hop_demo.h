@@ -20,6 +20,9 @@ struct HopDemo {
     float fuel_before = 0.0f;
     float water_before = 0.0f;
     bool follow = false;
+    // The last multiples of 60 and 30 ticks of the snapshot given a status line and a follow step.
+    std::optional<uint64_t> status_mark;
+    std::optional<uint64_t> follow_mark;
 };
 
 // The first side-0 hopper of the frame's snapshot.
@@ -42,6 +45,8 @@ struct HopDemoView {
 };
 
 inline constexpr double DEMO_PAD_REACH_M = 30.0;
+inline constexpr uint64_t DEMO_STATUS_EVERY_TICKS = 60;
+inline constexpr uint64_t DEMO_FOLLOW_EVERY_TICKS = 30;
 
 // The follow camera's height over a flight spanning the angle: 1.1 times the arc, 2..20 km.
 double follow_altitude_m(double theta);

@@ -11,6 +11,7 @@
 #include "demo_gates/fuel_gate.h"
 #include "demo_gates/gate_files.h"
 #include "demo_gates/snapshot_probes.h"
+#include "demo_gates/tick_marks.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -62,15 +63,11 @@ void soak_picture(GatePort& port, const Chain& c, uint64_t tick) {
     if (std::holds_alternative<reply::Screenshot>(r)) port.print_err(fmt::format("SOAK: кадр получаса, тик {}", tick));
 }
 
-// A picture in the first frame at or past each half hour: a frame sees the world only every few
-// ticks, and two frames can see the same tick. Half hours gone before the gate's first frame
-// (a loaded game) are not pictured.
+// A picture in the first frame at or past each half hour. Half hours gone before the gate's
+// first frame (tick 0, or a loaded game's) are not pictured.
 void soak_step(IsruGate& g, GatePort& port, const Chain& c, uint64_t tick) {
-    const uint64_t half_hours = tick / ISRU_SOAK_EVERY_TICKS;
-    if (!g.soak_half_hours) g.soak_half_hours = half_hours;
-    if (half_hours <= *g.soak_half_hours) return;
-    g.soak_half_hours = half_hours;
-    soak_picture(port, c, tick);
+    const bool first = !g.soak_half_hours;
+    if (tick_mark_due(g.soak_half_hours, tick, ISRU_SOAK_EVERY_TICKS) && !first) soak_picture(port, c, tick);
 }
 
 std::string ok_line(const IsruGate& g) {
@@ -126,7 +123,7 @@ void isru_step(IsruGate& g, GatePort& port, const WorldSnapshot& snap, IsruModes
     }
     if (c.pad) raise(g.pad_store_peak, c.pad->store);
     if (tanker_in(snap)) g.tanker_seen = true;
-    if (tick % STATUS_EVERY_TICKS == 0) print_status(g, port, *state, c, tick);
+    if (tick_mark_due(g.status_minutes, tick, STATUS_EVERY_TICKS)) print_status(g, port, *state, c, tick);
 
     if (modes.watch) return;
     if (modes.soak) soak_step(g, port, c, tick);

@@ -63,7 +63,7 @@ void workshoptest_opening(WorkshopGate& g, GatePort& port, const WorkshopView& v
     switch (g.step) {
         case 0:
             if (auto made = make_folder(g.dir); !made) {
-                port.print_err(fmt::format("WORKSHOPTEST FAIL: не создана папка кадров: {}", made.error().to_string()));
+                port.print_err(fmt::format("WORKSHOPTEST_RESULT FAIL: не создана папка кадров: {}", made.error().to_string()));
                 g.failed = true;
             }
             push(port, cmd::UiPress{UiButton::MenuPlay});

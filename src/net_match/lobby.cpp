@@ -22,6 +22,8 @@ void start_match(NetSession& s, Lobby& l, const LobbyHooks& hooks, const line::S
 
 }  // namespace
 
+bool lobby_ping_due(const Lobby& l, Clock::time_point now) { return !l.ping_at || now - *l.ping_at >= LOBBY_PING_INTERVAL; }
+
 void lobby_connect(NetSession& s, Lobby& l) {
     l.connect = std::make_unique<ConnectJob>(s.server, s.name, s.resolver);
 }
@@ -47,7 +49,7 @@ bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_po
         l.hosting = false;
         return false;
     }
-    if (now - l.ping_at >= LOBBY_PING_INTERVAL) {
+    if (lobby_ping_due(l, now)) {
         l.ping_at = now;
         (void)s.connection->send_line("PING 0");
     }

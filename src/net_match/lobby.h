@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@ struct Lobby {
     std::vector<std::pair<uint64_t, std::string>> games;
     bool hosting = false;
     bool open = false;
-    Clock::time_point ping_at{};
+    // The last keep-alive sent; none yet (a fresh lobby, or one left with its game): the next
+    // is due at once, however long ago the clock started.
+    std::optional<Clock::time_point> ping_at;
     std::optional<Clock::time_point> match_started_at;
 };
 
@@ -40,5 +43,8 @@ void lobby_connect(NetSession& s, Lobby& l);
 // One menu frame's lobby step (the match step is called separately while a match exists).
 // Returns true when a match started in this frame (the frame continues as a playing frame).
 bool lobby_step(NetSession& s, Lobby& l, const LobbyHooks& hooks, Clock::time_point now);
+
+// Whether the lobby's keep-alive is due: 20 s after the last one, at once before the first.
+bool lobby_ping_due(const Lobby& l, Clock::time_point now);
 
 }  // namespace vesk::net_match

@@ -59,6 +59,9 @@ struct ShadowMap {
     uint32_t units_drawn = 0;
     uint32_t boxes_drawn = 0;
     uint32_t terrain_index_count = 0;
+    // The globe shows the near layer as the coverage mask (VESK_SHADOWVIS) this frame: read
+    // even while the layer is off, so it is then cleared instead of keeping old depths.
+    bool mask_shown = false;
 
     // Reads VESK_SHADOWCAP for the per-frame caster cap.
     static Result<ShadowMap> create(const gpu::Device& device);
@@ -71,8 +74,9 @@ struct ShadowMap {
     Result<void> upload(const gpu::Queue& queue);
     // Cap origin minus the eye and its index count (drawn only while the far layer is on).
     Result<void> set_terrain_cap(const gpu::Queue& queue, const glm::vec3& offset, uint32_t index_count);
-    // Records the near pass while the near layer is on (off, nothing reads it: the globe's near
-    // strength is 0, so it is neither cleared nor drawn), the far pass when it is due.
+    // Records the near pass while the near layer is on or shown as the mask (off and not shown,
+    // nothing reads it: the globe's near strength is 0, so it is neither cleared nor drawn; off
+    // and shown, it is only cleared), the far pass when it is due.
     void render(gpu::CommandEncoder& encoder, const std::optional<CapBuffers>& cap) const;
     // Copies one layer back and prints its statistics to standard error.
     Result<void> read_back_layer(const gpu::Device& device, const gpu::Queue& queue, uint32_t layer,

@@ -62,7 +62,6 @@ TEST(FuelGate, StatusLineEveryMinuteOfTicksAndWithoutTick) {
         {"tick 0", 0, true, "FUELTEST: тик 0 стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false"},
         {"tick 3600", 3600, true, "FUELTEST: тик 3600 стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false"},
         {"no pad", 1800, false, "FUELTEST: тик 1800 стадия WaitInfrastructure бак пада -1.0 пик 0.0 рейс false"},
-        {"between", 1801, true, std::nullopt},
     };
     for (const Case& c : cases) {
         FuelRun run;
@@ -81,6 +80,21 @@ TEST(FuelGate, StatusLineEveryMinuteOfTicksAndWithoutTick) {
     }
 }
 
+// Whatever ticks the frames land on, the line comes once a minute of the world's ticks.
+TEST(FuelGate, StatusLineInTheFirstFrameAtOrPastEachMinute) {
+    FuelRun run;
+    std::vector<std::string> expected;
+    for (uint64_t tick : testing::STATUS_CADENCE_PRINTED)
+        expected.push_back(fmt::format("FUELTEST: тик {} стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false", tick));
+    for (uint64_t tick : testing::STATUS_CADENCE_FRAMES) {
+        Json s = plant_colony_state(tick);
+        s["alive_own"] = 39;
+        run.frame(s);
+    }
+    EXPECT_EQ(run.port.err, expected);
+    EXPECT_FALSE(run.port.ended);
+}
+
 TEST(FuelGate, StateWithoutTickPrintsEveryFrameAndNeverPassesTheDeadline) {
     FuelRun run;
     run.frame(plant_colony_state(300));
@@ -89,7 +103,10 @@ TEST(FuelGate, StateWithoutTickPrintsEveryFrameAndNeverPassesTheDeadline) {
     s.erase("tick");
     run.frame(s);
     run.frame(s);
-    EXPECT_EQ(run.port.err, std::vector<std::string>(2, "FUELTEST: тик 0 стадия WaitTanker бак пада 0.0 пик 0.0 рейс false"));
+    // The gate's first frame (tick 300) gives its line, then each frame without a tick.
+    const std::string no_tick = "FUELTEST: тик 0 стадия WaitTanker бак пада 0.0 пик 0.0 рейс false";
+    EXPECT_EQ(run.port.err, (std::vector<std::string>{"FUELTEST: тик 300 стадия WaitInfrastructure бак пада 0.0 пик 0.0 рейс false",
+                                                      no_tick, no_tick}));
     EXPECT_FALSE(run.port.ended);
 }
 

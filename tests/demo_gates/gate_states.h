@@ -2,7 +2,9 @@
 // State answers and snapshots for the watching gates' tests: the seeded full colony with its
 // propellant plant as `Query::State` shows it, and snapshots with a few units.
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "colony_state.h"
 #include "demo_gates/state_probes.h"
@@ -34,6 +36,12 @@ inline void drop_kind(Json& state, std::string_view kind) {
     for (auto it = list.begin(); it != list.end();)
         it = (*it)["kind"] == kind ? list.erase(it) : it + 1;
 }
+
+// The ticks a gate's frames see, for a status line due every 1,800 ticks: two frames on one
+// tick, slow frames stepping past a multiple, one stepping over two; and the ticks of the
+// frames that give the line, once per multiple reached.
+inline const std::vector<uint64_t> STATUS_CADENCE_FRAMES = {0, 0, 2, 1799, 1803, 1803, 1810, 3650, 9000, 9001};
+inline const std::vector<uint64_t> STATUS_CADENCE_PRINTED = {0, 1803, 3650, 9000};
 
 // A snapshot of `n` live side-0 units at the north pole, none with a status.
 inline WorldSnapshot units_snapshot(size_t n) {

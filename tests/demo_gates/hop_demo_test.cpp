@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "core/env.h"
 #include "demo_gates/gate_records.h"
@@ -177,18 +180,40 @@ TEST(HopDemo, OnlyWorldStartArmsTheDemo) {
     EXPECT_FALSE(records.hop_demo.home);
 }
 
-TEST(HopDemo, StatusLineEverySixtiethTick) {
-    Demo demo;
-    demo.hopper().alt_m = 1234.5;
-    demo.view.tick = 59;
-    demo.frame();
-    EXPECT_TRUE(demo.port.err.empty());
-    demo.view.tick = 120;
-    demo.frame();
-    demo.frame();
-    EXPECT_EQ(demo.port.err, (std::vector<std::string>(
-                                 2, "HOPDEMO: stage=0 state=0 alt=1234.5 fuel=7600.0 water=500.0 refuel=0.0")))
-        << "a tick shown by two frames prints twice";
+// The status line every 60 ticks of the snapshot and the follow camera every 30: each once, in
+// the first frame at or past its multiple, whether two frames show one tick or slow frames
+// step over a multiple.
+TEST(HopDemo, StatusLineAndFollowCameraOnceInTheFirstFrameAtOrPastTheirTicks) {
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> frames;
+        size_t status_lines;
+        size_t follows;
+    };
+    const Case cases[] = {
+        {"two frames a tick", {0, 0, 1, 1, 30, 30, 60, 60}, 2, 3},
+        {"slow frames", {7, 59, 61, 89, 97, 119, 250}, 3, 5},
+        {"each tick", {118, 119, 120, 121, 148, 149, 150, 151}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        Demo demo;
+        demo.d.follow = true;
+        demo.d.stage = 2;
+        demo.hopper() = DemoHopper{hop_demo_along(50000.0), 5000.0, hop_demo_along(FAR_M), 5000.0f, 0.0f, 1};
+        for (uint64_t tick : c.frames) {
+            demo.view.tick = tick;
+            demo.frame();
+        }
+        const auto count = [&](std::string_view head) {
+            return static_cast<size_t>(std::count_if(demo.port.err.begin(), demo.port.err.end(),
+                                                     [&](const std::string& l) { return l.starts_with(head); }));
+        };
+        // In flight the demo waits in stage 3 for the far pad.
+        EXPECT_EQ(count("HOPDEMO: stage=3 state=1 alt=5000 fuel=5000.0 water=500.0 refuel=0.0"), c.status_lines) << c.what;
+        EXPECT_EQ(count("HOPDEMO: "), c.status_lines) << c.what;
+        EXPECT_EQ(count("HOPDEMO_CAMERA "), c.follows) << c.what;
+        EXPECT_EQ(demo.port.pushed_of<cmd::CameraSetAltitude>().size(), c.follows) << c.what;
+    }
 }
 
 TEST(HopDemo, MissingHomePadStillAdvancesWithoutSelection) {
@@ -227,8 +252,7 @@ TEST(HopDemo, FollowsOnlyAutomaticFlightAboveTwoKilometres) {
         bool follows;
     };
     const Case cases[] = {
-        {"high flight on the 30th tick", 1, 5000.0, 90, true},
-        {"high flight off the 30th tick", 1, 5000.0, 91, false},
+        {"high flight", 1, 5000.0, 90, true},
         {"at 2000 m", 1, 2000.0, 90, false},
         {"parked", 0, 5000.0, 90, false},
     };

@@ -123,7 +123,6 @@ TEST(IsruGate, StatusLinesEveryMinuteWithMinusOneForMissingBuildings) {
         {"tick 0, no plant", 0, false, empty_chain},
         {"float tick", 1800.0, false, empty_chain},
         {"negative tick", -5, false, empty_chain},
-        {"between", 1801, true, {}},
     };
     for (const Case& c : cases) {
         IsruRun run;
@@ -147,6 +146,25 @@ TEST(IsruGate, StatusLinesEveryMinuteWithMinusOneForMissingBuildings) {
         }
         run.frame(s);
         EXPECT_EQ(run.port.err, c.lines) << c.name;
+    }
+}
+
+// Whatever ticks the frames land on, the three lines come once a minute of the world's ticks,
+// in the chain watch too.
+TEST(IsruGate, StatusLinesInTheFirstFrameAtOrPastEachMinute) {
+    for (const bool watch : {false, true}) {
+        IsruRun run;
+        run.modes.watch = watch;
+        for (uint64_t tick : testing::STATUS_CADENCE_FRAMES) run.frame(chain_state(tick, 0.0, 0.0));
+        std::vector<std::string> ticks;
+        for (const std::string& l : run.port.err)
+            if (l.starts_with("ISRUTEST: тик ")) ticks.push_back(l);
+        std::vector<std::string> expected;
+        for (uint64_t tick : testing::STATUS_CADENCE_PRINTED)
+            expected.push_back(fmt::format("ISRUTEST: тик {} сырьё Сабатье 0.0 сырьё завода 0.0 метанолокс 0.0 пад 0.0 рейс false", tick));
+        EXPECT_EQ(ticks, expected) << "watch " << watch;
+        EXPECT_EQ(run.port.err.size(), 3 * expected.size()) << "watch " << watch;
+        EXPECT_FALSE(run.port.ended);
     }
 }
 
@@ -266,7 +284,7 @@ TEST(IsruGate, WatchModeOnlyPrints) {
     EXPECT_TRUE(run.port.shots.empty());
     EXPECT_FALSE(run.port.ended);
     EXPECT_TRUE(run.port.out.empty());
-    EXPECT_EQ(run.port.err.size(), 6u) << "three lines at ticks 0 and 54,000";
+    EXPECT_EQ(run.port.err.size(), 9u) << "three lines at ticks 0, 54,000 and 900,001";
 }
 
 // The soak folder is a fixed relative path: the test works in a folder of its own.

@@ -284,7 +284,7 @@ TEST(WorkshopTest, FailuresAreNotedAndTheRunEndsOnce) {
         {"no workshop", [](ScriptedWorld& w, WorkshopGate&) { w.view.site.reset(); },
          "WORKSHOPTEST FAIL: цех не достроился за 150 с"},
         {"folder", [&](ScriptedWorld&, WorkshopGate& g) { g.dir = file + "/shots"; },
-         "WORKSHOPTEST FAIL: не создана папка кадров: "},
+         "WORKSHOPTEST_RESULT FAIL: не создана папка кадров: "},
         {"pictures refused", [](ScriptedWorld& w, WorkshopGate&) { w.port.accept_shots = false; },
          "WORKSHOPTEST 3: общий кадр через BUS: "},
     };
@@ -297,7 +297,9 @@ TEST(WorkshopTest, FailuresAreNotedAndTheRunEndsOnce) {
         EXPECT_EQ(world.lines_containing(c.line), 1u) << c.name;
         EXPECT_EQ(world.port.ended->line, FAIL_LINE) << c.name;
         EXPECT_EQ(world.port.ended->code, EXIT_FAIL) << c.name;
-        EXPECT_EQ(world.lines_containing("_RESULT"), 0u) << c.name << ": one result line, the end's";
+        // One result line, the end's; the folder's failure has its own, printed when it happens.
+        EXPECT_EQ(world.lines_containing("_RESULT"), world.lines_containing("_RESULT FAIL: не создана папка кадров: "))
+            << c.name;
         EXPECT_EQ(world.lines_containing("WORKSHOPTEST 15:"), 1u) << c.name;
     }
 }

@@ -127,6 +127,25 @@ TEST(Lobby, AStartForASideOtherThanZeroOrOneIsIgnored) {
     EXPECT_EQ(r.started, (std::vector<std::pair<uint64_t, uint8_t>>{{777, 1}}));
 }
 
+// The keep-alive: the first frame with the link sends one, whenever the machine's clock
+// started, then one every 20 s.
+TEST(Lobby, KeepsTheLinkAliveAtOnceThenEvery20s) {
+    LobbyRig r;
+    r.connect();
+    const auto pings = [&] {
+        const auto lines = r.server.lines(0);
+        return std::count(lines.begin(), lines.end(), std::string("PING 0"));
+    };
+    ASSERT_TRUE(r.server.wait_for([&] { return pings() == 1; }));
+    ASSERT_TRUE(r.l.ping_at);
+    const auto first = *r.l.ping_at;
+    lobby_step(r.s, r.l, r.hooks, first + 20s - 1ms);
+    EXPECT_EQ(r.l.ping_at, first);
+    lobby_step(r.s, r.l, r.hooks, first + 20s);
+    EXPECT_EQ(r.l.ping_at, first + 20s);
+    EXPECT_TRUE(r.server.wait_for([&] { return pings() == 2; }));
+}
+
 TEST(Lobby, ALinkWhoseSendQueueStaysFullFor30sIsLost) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);

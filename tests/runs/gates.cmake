@@ -33,7 +33,8 @@ vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   EXPECT_PNG works/screenshots/portwatch/build_00.png 1280 800 works/screenshots/portwatch/build_02.png 1280 800)
 # The kinds whose ports the seeded colony's carriers enter (docs/gates.md says why the others
 # have no run), each under one of the names the switch accepts for it. At the warehouse the
-# ISRU chain watch runs beside it in the same colony: status lines only, never a verdict.
+# ISRU chain watch runs beside it in the same colony: status lines only (one in the first frame
+# at or past each minute of the world's ticks), never a verdict.
 foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "electrolyzer:Electrolyzer:")
   string(REPLACE ":" "|" row "${row}")
   string(REPLACE "|" ";" fields "${row}")
@@ -41,9 +42,15 @@ foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "ele
   list(GET fields 1 kind)
   list(SUBLIST fields 2 -1 extra)
   string(TOLOWER ${kind} name)
+  # The chain watch's own lines: at least one status line, so that a watch that prints none fails.
+  set(watch_lines "")
+  if(extra)
+    set(watch_lines "ISRUTEST: тик ")
+  endif()
   vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 480 EXPECT_EXIT 0
     ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value} VESK_PORTWATCHN=24 ${extra}
     EXPECT_LINES "PORTWATCH кадр 23: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 24 (робот в воротах при ОТКРЫТОЙ створке "
+                 ${watch_lines}
     EXPECT_NO_LINES "ISRUTEST_RESULT"
     EXPECT_PNG works/screenshots/portwatch/port_${name}_23.png 1280 800)
 endforeach()
@@ -170,7 +177,7 @@ vesk_run_test(NAME hqperf EXIT_AFTER 420 EXPECT_EXIT 0
 vesk_run_test(NAME workshoptest EXIT_AFTER 420 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_WORKSHOPTEST=1
   EXPECT_LINES "WORKSHOPTEST_RESULT OK: постройка→две очереди→вход→выход→FP-осмотр→тур 6 зданий→выход; BUS_ONLY=1"
-  EXPECT_NO_LINES "WORKSHOPTEST FAIL"
+  EXPECT_NO_LINES "WORKSHOPTEST FAIL" "WORKSHOPTEST_RESULT FAIL"
   EXPECT_PNG works/screenshots/workshoptest/04_workshop_fp.png 1280 800
   EXPECT_FILES
     works/screenshots/workshoptest/00_workshop_ready.png works/screenshots/workshoptest/01_input_transfer.png
@@ -257,12 +264,14 @@ vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0
   EXPECT_NO_LINES "PANTEST: ПАНОРАМА НЕ ДВИГАЕТ КАМЕРУ" "WATCHDOG_EXIT" " error vesk")
 # The hopper demo to its verdict: out to the far pad and back, then the hopper refuelled on the
 # home pad by the colony's tankers while the colony uses water. The demo never ends by itself:
-# the run stops at the result line. The follow camera acts on every 30th frame, too seldom at
-# software-GL frame rates to be checked.
+# the run stops at the result line. The status line and the follow camera come in the first
+# frame at or past every 60th and 30th tick of the world, however slow the frames, so both are
+# checked (the camera over the flights above 2 km).
 vesk_run_test(NAME gate_hopdemo EXIT_AFTER 540
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_HOPDEMO=fly
   STOP_AFTER_LINES "^HOPDEMO_RESULT ok "
   EXPECT_LINES "HOPDEMO 1: вода и камера исходного пада — через BUS" "HOPDEMO 2: старт к дальнему паду через BUS"
                "HOPDEMO 3: дальний пад, возврат через BUS" "HOPDEMO 4: возврат, бак="
                "HOPDEMO_RESULT ok BUS_ONLY=1 OUT_AND_BACK=1 REFUEL=1 fuel_before="
+               "HOPDEMO: stage=3 state=1 " "HOPDEMO_CAMERA "
   EXPECT_NO_LINES " error vesk" "WATCHDOG_EXIT")

@@ -10,9 +10,11 @@ vesk_run_test(NAME f12_every_period EXIT_AFTER 120
   EXPECT_NO_LINES "скриншот не сохранён"
   EXPECT_DATA_PNG screenshots/tessarin_*.png 1280 800)
 # SHADOWSTRESS with SHADOWSOAK: the verdict is printed and the game goes on with the ordered
-# units until the watchdog ends it. The verdict comes about 40 s after start under the
-# sanitizers; the bound leaves room for a slower machine.
-vesk_run_test(NAME gate_shadowsoak EXIT_AFTER 150 EXPECT_EXIT 2
+# units (without the soak the verdict ends the process). The run stops at the first frame
+# statistics line after the verdict, which only a game still running prints. The verdict
+# comes about 40 s after start under the sanitizers; the bound leaves room for a slower machine.
+vesk_run_test(NAME gate_shadowsoak EXIT_AFTER 150
   ENV VESK_LOADSLOT=x VESK_SHADOWSTRESS=1000 VESK_SHADOWSOAK=1
-  EXPECT_LINES "SHADOWSTRESS полнота (худший кадр): " "SHADOWSTRESS_RESULT OK" "WATCHDOG_EXIT: VESK_EXIT_AFTER=150"
-  EXPECT_NO_LINES "SHADOWSTRESS_RESULT FAIL")
+  STOP_AFTER_LINES "^SHADOWSTRESS_RESULT OK" "FPS: "
+  EXPECT_LINES "SHADOWSTRESS полнота (худший кадр): " "SHADOWSTRESS_RESULT OK"
+  EXPECT_NO_LINES "SHADOWSTRESS_RESULT FAIL" "WATCHDOG_EXIT")

@@ -11,6 +11,7 @@
 
 #include "gpu/recording.h"
 #include "gpu/support.h"
+#include "shadow_map/globe_shadow.h"
 #include "shadow_map/shadow_map.h"
 
 namespace vesk::shadow_map {
@@ -152,6 +153,29 @@ TEST_F(ShadowGpu, AnOffNearLayerIsNeitherClearedNorDrawn) {
     for (uint32_t i = 0; i < rec.pass_count; ++i) EXPECT_NE(rec.passes[i].label, "shadow-pass-near");
     ASSERT_TRUE(queue.submit(*buf));
     EXPECT_EQ(filled(layer_depths(device, queue, map, 0)), box);
+}
+
+// Shown as the coverage mask, an off near layer is read: it is cleared, so the mask shows no
+// depths of an earlier frame (nor the texture's first contents).
+TEST_F(ShadowGpu, AnOffNearLayerShownAsTheMaskIsCleared) {
+    Camera cam;
+    cam.focus = glm::normalize(cam.focus);
+    cam.distance = 300;
+    const DVec3 tangent = glm::normalize(glm::cross(cam.focus, DVec3{0, 1, 0}));
+    const glm::vec3 sun(0.8 * cam.focus + 0.6 * tangent);
+    ASSERT_TRUE(map.update_cascades(cam, {.sun_dir = sun, .full = true}));
+    map.push_box(glm::vec3(-300.0 * cam.focus), glm::vec3(cam.focus), glm::vec3(tangent), 20.0f, 6.0f);
+    ASSERT_TRUE(map.upload(queue));
+    render();
+    ASSERT_GT(filled(layer_depths(device, queue, map, 0)), 2000u);
+
+    map.update_cascades(cam, {.sun_dir = sun, .full = false});
+    ASSERT_FALSE(map.cascades.near_active);
+    EXPECT_LT(near_shading(map.cascades, true).strength, 0.0f) << "the globe reads the layer";
+    map.mask_shown = true;
+    ASSERT_TRUE(map.upload(queue));
+    render();
+    EXPECT_EQ(filled(layer_depths(device, queue, map, 0)), 0u);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ void match_live_shots_step(AppState& app, const WorldSnapshot& snap) {
     if (!match_live_shot_due(app.match_live_tick, snap.tick)) return;
     std::error_code ec;
     std::filesystem::create_directories(MATCH_LIVE_FOLDER, ec);  // a failure shows when the picture is written
-    app.screenshot_paths = {(std::filesystem::path(MATCH_LIVE_FOLDER) / match_live_shot_name(snap.tick)).string()};
+    // Beside any picture another step asked for in this frame: the frame writes each.
+    app.screenshot_paths.push_back((std::filesystem::path(MATCH_LIVE_FOLDER) / match_live_shot_name(snap.tick)).string());
     app.screenshot_requested = true;
     app.match_live_tick = snap.tick;
 }

@@ -25,7 +25,7 @@ bool match_live_shot_due(std::optional<uint64_t> last_tick, uint64_t tick);
 std::string match_live_shot_name(uint64_t tick);
 
 // In a network match or match mode, until a match end is recorded and unless HOPNETTEST is
-// switched on: requests the frame's end screenshot when one is due.
+// switched on: requests the frame's end screenshot when one is due, beside any other pending.
 void match_live_shots_step(AppState& app, const WorldSnapshot& snap);
 
 }  // namespace vesk::app

@@ -126,8 +126,9 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
 
     auto& lg = log::target("vesk");
     if (auto r = map.upload(gpu.queue); !r) lg.error("shadow casters: {}", r.error().to_string());
-    const shadow_map::LayerShading near_layer =
-        shadow_map::near_shading(map.cascades, env::get("VESK_SHADOWVIS").has_value());
+    const bool show_mask = env::get("VESK_SHADOWVIS").has_value();
+    const shadow_map::LayerShading near_layer = shadow_map::near_shading(map.cascades, show_mask);
+    map.mask_shown = show_mask;
     if (auto r = globe->set_object_shadow(gpu.queue, near_layer.view_proj, near_layer.strength, near_layer.step,
                                           near_layer.depth_scale, near_layer.extra);
         !r)

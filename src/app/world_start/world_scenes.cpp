@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -68,13 +69,16 @@ void unit_scale_scene(AppState& s, Simulation& w) {
     const TangentBasis t = tangent_basis(focus);
     add_finished(w, BuildingKind::Reactor, focus, t.east);
     const size_t n = std::min(SCALE_UNITS, w.units.size());
+    std::vector<size_t> ring;
     for (size_t k = 0; k < n; ++k) {
         const double a = static_cast<double>(k) * std::numbers::pi / 4.0;
         const DVec3 at = world_scenes_moved(focus, SCALE_RING_M * std::cos(a), SCALE_RING_M * std::sin(a));
         w.units.normal[k] = at;
         w.units.move_target[k] = at;
-        w.units.home_colony[k] = 0;  // side 0's first colony
+        ring.push_back(k);
     }
+    // Side 0's first site (at unit 0, made when it has none), ready, and the ring its builders.
+    w.assign_first_build_site(ring);
     const double unit0_m =
         w.units.size() > 0 ? std::acos(std::clamp(glm::dot(w.units.normal[0], focus), -1.0, 1.0)) * R : 0.0;
     write_stderr_line(fmt::format("SCALECMP: всего юнитов={}, юнит0 в {:.1f} м от реактора (фокус)", w.units.size(),

@@ -90,8 +90,8 @@ TEST(ReturnToMenu, ALostLinkNoLongerShowsItsDialogOrNotices) {
     EXPECT_FALSE(s.net->resume_pending);
     EXPECT_TRUE(s.net->status.empty());
     EXPECT_FALSE(s.net->paused_since);
-    // The reconnect clock is far past: the next match's first loss retries at once.
-    EXPECT_LE(s.net->reconnect_at, now - 1h);
+    // The next match's first loss retries at once: a retry is due at any time from now on.
+    EXPECT_LE(s.net->reconnect_at, now);
 }
 
 TEST(ReturnToMenu, TheLobbyForgetsItsGamesHostingAndConnectJobs) {
@@ -114,7 +114,9 @@ TEST(ReturnToMenu, TheLobbyForgetsItsGamesHostingAndConnectJobs) {
     EXPECT_FALSE(s.lobby->connect);
     EXPECT_FALSE(s.net->connect_job);
     EXPECT_FALSE(s.lobby->match_started_at);
-    EXPECT_LE(s.lobby->ping_at, now - 1h);
+    // The next lobby's first keep-alive goes out at once, also on a machine started seconds ago.
+    EXPECT_TRUE(net_match::lobby_ping_due(*s.lobby, now));
+    EXPECT_TRUE(net_match::lobby_ping_due(*s.lobby, net_match::Clock::time_point{}));
     // Where the player connects and under which name is not the game's.
     EXPECT_EQ(s.net->server, server.address());
     EXPECT_EQ(s.net->name, "p");

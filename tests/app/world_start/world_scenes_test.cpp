@@ -232,6 +232,12 @@ TEST(WorldScenes, UnitScaleRingAroundAReactor) {
         const double a = static_cast<double>(k) * 45.0 * std::numbers::pi / 180.0;
         expect_at(f.s.sim->units.normal[k], 4.0 * std::cos(a), 4.0 * std::sin(a), "unit " + std::to_string(k));
     }
+    // The ring joins side 0's first site, made at unit 0 and ready; units beyond it stay out.
+    const FactionState& own = f.s.sim->factions[0];
+    ASSERT_EQ(own.build_sites.size(), 1u);
+    EXPECT_EQ(own.build_sites[0], f.s.sim->units.normal[0]);
+    EXPECT_EQ(own.build_site_ready, (std::vector<uint8_t>{1}));
+    for (size_t k = 0; k < units; ++k) EXPECT_EQ(f.s.sim->units.build_site[k], k < 8 ? 0 : -1) << "unit " << k;
     EXPECT_NE(err.find(fmt::format("SCALECMP: всего юнитов={}, юнит0 в 4.0 м от реактора (фокус)\n", units)),
               std::string::npos)
         << err;
