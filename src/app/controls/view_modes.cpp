@@ -47,7 +47,7 @@ void set_cursor_capture(AppState&, bool on) {
 
 void enter_first_person(AppState& s) {
     if (s.view_mode != ViewMode::Strategic || s.cockpit || s.match_flag) return;
-    const std::optional<WorldSnapshot> snap = s.sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = s.sim_snapshot();
     if (!snap) return;
     std::optional<uint32_t> unit;
     for (size_t i = 0; i < snap->selected.size() && i < snap->state.size(); ++i)
@@ -80,7 +80,7 @@ void exit_first_person(AppState& s) {
 
 void enter_cockpit(AppState& s, const CommandOrigin& origin) {
     if (s.cockpit || s.view_mode != ViewMode::Strategic || s.match_flag) return;
-    const std::optional<WorldSnapshot> snap = s.sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = s.sim_snapshot();
     if (!snap) return;
     const auto it = std::find_if(snap->hoppers.begin(), snap->hoppers.end(),
                                  [](const SnapshotHopper& h) { return h.faction == 0; });
