@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/freed_memory.h"
@@ -31,12 +30,15 @@ TEST(FreedMemory, FreedBlocksStayMappedAndResident) {
     if (!vesk::platform::keep_freed_memory()) GTEST_SKIP() << "this allocator takes no such settings";
     for (const size_t size : {size_t{1} << 20, size_t{48} << 20}) {
         SCOPED_TRACE(size);
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         void* p = std::malloc(size);
         ASSERT_NE(p, nullptr);
-        std::memset(p, 1, size);
+        // Every page written (through volatile: a store right before the free is otherwise dropped).
+        volatile char* bytes = static_cast<char*>(p);
+        for (size_t i = 0; i < size; i += page) bytes[i] = 1;
         std::free(p);
         // The chunk's own header and the free list's links sit in its first page or two.
-        const size_t skip = 2 * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t skip = 2 * page;
         EXPECT_TRUE(pages_resident(static_cast<char*>(p) + skip, size - skip));
     }
 }
