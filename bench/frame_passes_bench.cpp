@@ -6,7 +6,7 @@
 // "<pass>_ms". With VESK_BENCH_PIPELINES=1 the passes are split by pipeline (the device is
 // flushed between pipelines, so the frame gets a little slower); the table of stretches, with
 // their share of the timed total, goes to standard error at the end of each benchmark.
-// VESK_BENCH_SIZE=WxH renders at another size.
+// VESK_BENCH_SIZE=WxH renders at another size. The allocator keeps freed memory, as in `vesk`.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,7 @@
 #include "app/shots/shot_target.h"
 #include "core/env.h"
 #include "gpu/context.h"
+#include "platform/freed_memory.h"
 #include "simulation/snapshot.h"
 
 namespace {
@@ -76,6 +77,8 @@ struct StretchTable {
 };
 
 void frame_passes(benchmark::State& state, const Scene& scene) {
+    // As `vesk` does first thing in `main`: the frame's freed memory stays for the next frame.
+    (void)platform::keep_freed_memory();
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vesk_frame_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

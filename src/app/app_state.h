@@ -47,12 +47,12 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
 
     // Routes the queued commands once per frame (app/interface/bus_exec.cpp).
     void bus_exec();
-    // The newest snapshot: the simulation thread's, else the in-process world's; none
-    // without a world.
-    std::optional<WorldSnapshot> sim_snapshot() const;
+    // The newest snapshot: the simulation thread's (shared, not copied), else the in-process
+    // world's; none without a world.
+    std::shared_ptr<const WorldSnapshot> sim_snapshot() const;
     // What the frame does after the executor: takes the newest snapshot, stores its tick and
     // rebuilds the frame building and deposit lists from it (emptied without a world).
-    std::optional<WorldSnapshot> refresh_frame_lists();
+    std::shared_ptr<const WorldSnapshot> refresh_frame_lists();
 
     // The one placement verdict the ghost, the site grid and commanders' BuildAt share; the
     // unit test takes a snapshot, so the grid asks without it.
@@ -113,7 +113,7 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     static VeskPackRef open_pack(const settings::Settings& settings);
     // Step 7: simulation thread start, deposit request, the bus, the snapshot read and the
     // refusal and release notices. None when no terrain is loaded.
-    std::optional<WorldSnapshot> playing_frame_start(float dt);
+    std::shared_ptr<const WorldSnapshot> playing_frame_start(float dt);
     // Rebuilds frame_buildings and their animation state from the snapshot; clears a stale
     // building selection.
     void build_entity_lists(const WorldSnapshot& snap);

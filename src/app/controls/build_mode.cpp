@@ -26,7 +26,7 @@ BuildGhost BuildGhost::at(BuildingKind kind, const DVec3& point, bool valid) {
 
 PlacementVerdict AppState::placement_check(BuildingKind kind, const DVec3& point, uint8_t side,
                                            bool check_units) const {
-    std::optional<WorldSnapshot> units;
+    std::shared_ptr<const WorldSnapshot> units;
     if (check_units && terrain) units = sim_snapshot();
     PlacementInputs in;
     in.terrain = terrain.get();
@@ -38,7 +38,7 @@ PlacementVerdict AppState::placement_check(BuildingKind kind, const DVec3& point
 }
 
 void AppState::begin_build(BuildingKind kind) {
-    const std::optional<WorldSnapshot> snap = sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = sim_snapshot();
     if (!snap) {
         // Outside a game there is nothing to build on.
         status_message = std::string(placement_text::NOT_READY);
@@ -73,7 +73,7 @@ void AppState::update_ghost(glm::vec2 ndc) {
 
 void AppState::confirm_build() {
     if (!build_ghost || !build_ghost->placeable()) return;
-    const std::optional<WorldSnapshot> snap = sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = sim_snapshot();
     const Building& g = build_ghost->building;
     if (!snap) {
         build_status = {placement_text::NOT_READY, false};

@@ -127,7 +127,7 @@ void AppState::pointer_click(const PointerEvent& e, const CommandOrigin& o) {
         return;
     }
 
-    const std::optional<WorldSnapshot> snap = sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = sim_snapshot();
     std::vector<PickBuilding> pick_buildings;
     if (snap)
         for (const SnapshotBuilding& b : snap->buildings) pick_buildings.push_back({b.normal, b.faction, b.kind, b.health});

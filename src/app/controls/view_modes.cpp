@@ -50,7 +50,7 @@ void enter_first_person(AppState& s) {
     // Refused while a network match runs; the local match switch alone (the command ports'
     // fog of war) refuses nothing.
     if (s.view_mode != ViewMode::Strategic || s.cockpit || match_feed_open(s)) return;
-    const std::optional<WorldSnapshot> snap = s.sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = s.sim_snapshot();
     if (!snap) return;
     std::optional<uint32_t> unit;
     for (size_t i = 0; i < snap->selected.size() && i < snap->state.size(); ++i)
@@ -83,7 +83,7 @@ void exit_first_person(AppState& s) {
 
 void enter_cockpit(AppState& s, const CommandOrigin& origin) {
     if (s.cockpit || s.view_mode != ViewMode::Strategic || match_feed_open(s)) return;
-    const std::optional<WorldSnapshot> snap = s.sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = s.sim_snapshot();
     if (!snap) return;
     const auto it = std::find_if(snap->hoppers.begin(), snap->hoppers.end(),
                                  [](const SnapshotHopper& h) { return h.faction == 0; });

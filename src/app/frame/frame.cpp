@@ -147,7 +147,7 @@ void AppState::frame() {
 
 bool AppState::playing_frame(Instant now, float dt) {
     frame_laps.clear();
-    std::optional<WorldSnapshot> snap = playing_frame_start(dt);
+    const std::shared_ptr<const WorldSnapshot> snap = playing_frame_start(dt);
     if (!snap) return false;
     commanders_and_visibility(*this, *snap);
     second_drivers_and_match(*this, *snap, dt);

@@ -51,7 +51,7 @@ constexpr float NOTICE_SECS = 3.0f;
 
 }  // namespace
 
-std::optional<WorldSnapshot> AppState::playing_frame_start(float dt) {
+std::shared_ptr<const WorldSnapshot> AppState::playing_frame_start(float dt) {
     app::autoplay_step(*this);
     camera.update(dt);
     if (!sim_thread && sim) {
@@ -67,12 +67,17 @@ std::optional<WorldSnapshot> AppState::playing_frame_start(float dt) {
         regen_distance = camera.distance;
     }
     bus_exec();
-    if (!terrain) return std::nullopt;
+    if (!terrain) return nullptr;
 
     const Instant t0 = Clock::now();
-    std::optional<WorldSnapshot> snap = refresh_frame_lists();
-    if (!snap) return std::nullopt;
-    app::show_match_selection(*this, *snap);
+    std::shared_ptr<const WorldSnapshot> snap = refresh_frame_lists();
+    if (!snap) return nullptr;
+    if (app::match_selection(*this)) {
+        // The match's selection marks go into the frame's own copy; the shared one stays as published.
+        auto own = std::make_shared<WorldSnapshot>(*snap);
+        app::show_match_selection(*this, *own);
+        snap = std::move(own);
+    }
     if (snap->deposits_version != deposits_version) deposits_version = snap->deposits_version;
     const uint8_t side = own_side;
     if (auto text = app::refusal_notice(snap->placement_refusals[side], refusal_seen)) {

@@ -15,8 +15,8 @@
 
 namespace vesk {
 
-std::optional<WorldSnapshot> AppState::refresh_frame_lists() {
-    std::optional<WorldSnapshot> snap = sim_snapshot();
+std::shared_ptr<const WorldSnapshot> AppState::refresh_frame_lists() {
+    std::shared_ptr<const WorldSnapshot> snap = sim_snapshot();
     if (!snap) {
         frame_buildings.clear();
         frame_deposits.clear();
@@ -41,7 +41,7 @@ std::optional<uint64_t> AppState::building_on_deposit(const Building& b) const {
     if (b.faction != 0 || b.kind != BuildingKind::Extractor || static_cast<uint32_t>(b.state.tag) == 0 ||
         b.carriers == 0)
         return std::nullopt;
-    const std::optional<WorldSnapshot> snap = sim_snapshot();
+    const std::shared_ptr<const WorldSnapshot> snap = sim_snapshot();
     if (!snap || snap->selected_count == 0) return std::nullopt;
     for (size_t i = 0; i < frame_deposits.size(); ++i) {
         const Deposit& d = frame_deposits[i];
@@ -63,9 +63,8 @@ double AppState::unit_distance_m(const DVec3& point, uint32_t id) {
 
 void AppState::focus_first_unit(uint8_t faction) {
     // The in-process world first: right after a world start it is the one being set up.
-    const std::optional<WorldSnapshot> snap =
-        sim ? std::optional<WorldSnapshot>(sim->snapshot())
-            : sim_thread ? std::optional<WorldSnapshot>(sim_thread->snapshot()) : std::nullopt;
+    const std::shared_ptr<const WorldSnapshot> snap = sim ? std::make_shared<const WorldSnapshot>(sim->snapshot())
+                                                      : sim_thread ? sim_thread->snapshot_shared() : nullptr;
     if (!snap) return;
     const size_t n = std::min({snap->normal.size(), snap->faction.size(), snap->state.size()});
     for (size_t i = 0; i < n; ++i) {

@@ -28,14 +28,14 @@ reply::MapSample map_sample(const AppState& s, const DVec3& point) {
 
 Reply AppState::bus_query(const Query& q) {
     if (auto* m = std::get_if<query::MapSample>(&q)) return map_sample(*this, m->point);
-    // Only the unit and state questions need a snapshot; copying one for the others is waste.
+    // Only the unit and state questions need a snapshot; the in-process world builds one.
     const bool needs_world = std::holds_alternative<query::NearestFreeUnit>(q) ||
                              std::holds_alternative<query::UnitPose>(q) || std::holds_alternative<query::State>(q) ||
                              std::holds_alternative<query::VisibleUnits>(q) ||
                              std::holds_alternative<query::AiScreen>(q);
-    const std::optional<WorldSnapshot> snap = needs_world ? sim_snapshot() : std::nullopt;
+    const std::shared_ptr<const WorldSnapshot> snap = needs_world ? sim_snapshot() : nullptr;
     QuerySources src;
-    src.snapshot = snap ? &*snap : nullptr;
+    src.snapshot = snap.get();
     src.frame_buildings = frame_buildings;
     src.terrain = terrain.get();
     src.camera = &camera;

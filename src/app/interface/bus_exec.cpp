@@ -45,7 +45,7 @@ struct Executor {
 
     void demolish_at(const cmd::DemolishAt& c) {
         const DVec3 p = normalised(c.normal);
-        const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+        const std::shared_ptr<const WorldSnapshot> snap = app.sim_snapshot();
         if (!snap) {
             lg().warn("BUS DemolishAt: сторона {} — ОТКАЗ: {}", c.faction, bus_text::NO_WORLD);
             refuse(c.faction, 0, bus_text::NO_WORLD);
@@ -73,7 +73,7 @@ struct Executor {
 
     void build_at(const cmd::BuildAt& c) {
         const std::string_view kind = debug_name(c.kind);
-        const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+        const std::shared_ptr<const WorldSnapshot> snap = app.sim_snapshot();
         if (!snap) {
             lg().warn("BUS BuildAt: сторона {}, {} — ОТКАЗ: {}", c.faction, kind, bus_text::NO_WORLD);
             refuse(c.faction, 0, bus_text::NO_WORLD);
@@ -213,10 +213,10 @@ struct Executor {
 
 }  // namespace
 
-std::optional<WorldSnapshot> AppState::sim_snapshot() const {
-    if (sim_thread) return sim_thread->snapshot();
-    if (sim) return sim->snapshot();
-    return std::nullopt;
+std::shared_ptr<const WorldSnapshot> AppState::sim_snapshot() const {
+    if (sim_thread) return sim_thread->snapshot_shared();
+    if (sim) return std::make_shared<const WorldSnapshot>(sim->snapshot());
+    return nullptr;
 }
 
 void AppState::bus_exec() {

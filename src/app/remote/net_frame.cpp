@@ -88,7 +88,7 @@ bool network_match(const AppState& app) { return app.net->match != nullptr; }
 
 void menu_net_frame(AppState& app) {
     if (app.net->match) {
-        const std::optional<WorldSnapshot> snap = app.sim_snapshot();
+        const std::shared_ptr<const WorldSnapshot> snap = app.sim_snapshot();
         net_match_step(app, snap ? &*snap : nullptr);
     }
     net_match::LobbyHooks hooks;

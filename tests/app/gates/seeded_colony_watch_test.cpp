@@ -56,7 +56,7 @@ struct SeededColony {
     // One frame's worth of the world, and the frame's lists from its snapshot.
     WorldSnapshot step_frame(uint32_t ticks = TICKS_PER_FRAME) {
         for (uint32_t i = 0; i < ticks; ++i) s.sim->step(1.0f / 30.0f);
-        return s.refresh_frame_lists().value();
+        return *s.refresh_frame_lists();
     }
     uint64_t tick() const { return s.sim->tick; }
 };

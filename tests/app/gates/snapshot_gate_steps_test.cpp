@@ -27,7 +27,7 @@ TEST(SnapshotGateSteps, ThirdBlockGatesReadTheFramesSnapshot) {
     s.gates->port_watch.enabled = true;
     s.gates->port_watch.kind = 6;  // the landing pad
 
-    WorldSnapshot frame = s.sim_snapshot().value();
+    WorldSnapshot frame = *s.sim_snapshot();
     ASSERT_FALSE(demo_gates::tanker_in(frame));
     frame.tick = 900;
     frame.ustatus.at(0) = demo_gates::STATUS_CARRYING_FUEL;
