@@ -24,13 +24,15 @@ vesk_run_test(NAME shot_globe_from_orbit ARGS --shot x.png EXIT_AFTER 480 EXPECT
   EXPECT_NO_LINES " error vesk"
   EXPECT_PNG x.png 320 200
   PROBE x.png globe)
-# Close to the ground the start units are drawn by the unit renderer; the building and
-# hopper renderers update with the fresh world's empty lists.
+# Close to the ground the unit-scale scene's units are drawn by the unit renderer, around its
+# reactor; the picture must be more than one flat colour (the start's wall, drawn as a cylinder
+# 34 m tall over the focus, once hid everything under its lid).
 vesk_run_test(NAME shot_units_at_60m ARGS --shot x.png EXIT_AFTER 180 EXPECT_EXIT 0
   ENV VESK_SHOTW=320 VESK_SHOTH=200 VESK_ALT=60 VESK_SCALECMP=1
   EXPECT_LINES "Saved screenshot to x.png" "UNITS render: count=" ", alt=60, "
   EXPECT_NO_LINES " error vesk" "UNITS render: count=0," "capture failed"
-  EXPECT_PNG x.png 320 200)
+  EXPECT_PNG x.png 320 200
+  PROBE x.png varied)
 vesk_run_test(NAME shot_small_size_keeps_window ARGS --shot x.png EXIT_AFTER 240 EXPECT_EXIT 0
   ENV VESK_SHOTW=63 VESK_SHOTH=200
   EXPECT_LINES "Saved screenshot to x.png"

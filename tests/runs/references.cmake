@@ -41,8 +41,8 @@ set(start_unit_window 144,83,33,14)
 vesk_reference_shot(start_view 320 200 MASKS ${start_unit_window})
 # The whole globe from 20 000 km.
 vesk_reference_shot(globe_from_orbit 320 200 EXIT_AFTER 480 ENV VESK_ALT=20000000)
-# The start units from 60 m. (The unit-scale scene of VESK_SCALECMP is not used: from 50 m up
-# its far units turn the whole picture grey; closer, its units' idle sway follows the wall clock.)
+# The start units from 60 m. (The unit-scale scene of VESK_SCALECMP is not used: its many
+# units' idle sway follows the wall clock.)
 vesk_reference_shot(units_at_60m 320 200 MASKS ${start_unit_window} ENV VESK_ALT=60)
 # A landing pad placed at the focus, seen from 30 m east. The bar over it pulses and its mast
 # lamps blink with the wall clock: both are left out.

@@ -68,6 +68,11 @@ void unit_scale_scene(AppState& s, Simulation& w) {
     const DVec3 focus = s.camera.focus;
     const TangentBasis t = tangent_basis(focus);
     add_finished(w, BuildingKind::Reactor, focus, t.east);
+    // A populated world lays its wall between the sides across the start, its middle circle
+    // (26 m, drawn as a cylinder 34 m tall) right on the focus: it would enclose the reactor and
+    // the ring, and from above its top (about 35 m up) its lid fills the whole view. The scene
+    // keeps only the buildings' circles.
+    w.rebuild_obstacles();
     const size_t n = std::min(SCALE_UNITS, w.units.size());
     std::vector<size_t> ring;
     for (size_t k = 0; k < n; ++k) {

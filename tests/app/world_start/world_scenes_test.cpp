@@ -15,6 +15,7 @@
 #include "core/env.h"
 #include "demo_gates/gate_records.h"
 #include "simulation/simulation.h"
+#include "world/records.h"
 
 namespace vesk::app {
 namespace {
@@ -242,6 +243,27 @@ TEST(WorldScenes, UnitScaleRingAroundAReactor) {
               std::string::npos)
         << err;
     EXPECT_EQ(f.s.camera.distance, 22.0);
+}
+
+// A populated world starts with a wall of five circles across the start; the scene stands its
+// reactor there, so the wall would enclose the reactor and the ring and hide them from above.
+TEST(WorldScenes, UnitScaleTakesDownTheStartWall) {
+    WorldScenesQuiet q;
+    env::Override on("VESK_SCALECMP", "");
+    Fresh f;
+    f.s.sim = Simulation::create(6, 7, glm::vec3(WORLD_SCENES_FOCUS));
+    f.s.terrain = f.s.sim->terrain;
+    ASSERT_EQ(f.s.sim->pre_obstacles.size(), 5u);
+    testing::internal::CaptureStderr();
+    stage_world_scenes(f.s);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(f.buildings().size(), 1u);
+    EXPECT_TRUE(f.s.sim->pre_obstacles.empty());
+    // What is left: the reactor's own circle, its kind's footprint.
+    ASSERT_EQ(f.s.sim->obstacles.size(), 1u);
+    EXPECT_EQ(f.s.sim->obstacles[0].centre, f.buildings()[0].normal);
+    EXPECT_NEAR(f.s.sim->obstacles[0].radius * R, spec(BuildingKind::Reactor).radius_m, 1e-6);
+    for (const uint8_t built : f.s.sim->units.contacts_built) EXPECT_EQ(built, 0);
 }
 
 TEST(WorldScenes, ConstructionSiteWestOfTheFocus) {
