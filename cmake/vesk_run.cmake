@@ -68,10 +68,13 @@ function(vesk_run_test)
       "-DDATA_FILES=${data_files}" "-DWORK_FILES=${work_files}" "-DSERVICE=${service}" "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
-  # Longest bounds start first: most of a run is its wait. A run renders with one rasteriser
-  # thread while the game thread mostly waits for it: measured, a run keeps about 1.1 cores
-  # busy, so each counts one processor.
-  math(EXPR cost "5000 + ${RUN_EXIT_AFTER}")
+  # Longest bounds start first: most of a run is its wait, and a run takes about half its bound.
+  # The cost is on the scale of the long GoogleTest entries (10000, cmake/modules.cmake), which
+  # take under 150 s: runs bounded above 300 s (150 to 290 s of wall on a loaded machine) start
+  # before them, the shorter runs after. A run renders with one rasteriser thread while the game
+  # thread mostly waits for it: measured, a run keeps about 1.1 cores busy, so each counts one
+  # processor.
+  math(EXPR cost "${RUN_EXIT_AFTER} * 10000 / 300")
   set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 1)
   list(LENGTH RUN_PROBE probe_len)
   if(probe_len GREATER 1)
