@@ -24,7 +24,8 @@ endfunction()
 # vesk_tests(NAME DIRS dir... DEPS target... [SHARDS n] [LONG pattern...]): one GoogleTest
 # executable of every .cpp directly in tests/<dir>. CTest runs it as n shards (each a process
 # running every n-th case), so a case costs no process start of its own. LONG names the
-# whole-game runs: each is an entry of its own, scheduled first, and leaves the shards.
+# whole-game runs: each is an entry of its own, scheduled before the shards and the shorter
+# runs of the game (cmake/vesk_run.cmake), and leaves the shards.
 function(vesk_tests name)
   cmake_parse_arguments(ARG "" "SHARDS" "DIRS;DEPS;LONG" ${ARGN})
   set(sources "")

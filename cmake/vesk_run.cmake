@@ -7,6 +7,8 @@
 #               [ARGS arg...]             command-line arguments (relative paths land in the run's folder)
 #               [ENV VAR=value...]        extra environment (an empty value unsets: CMake cannot set one)
 #               [EXIT_AFTER seconds]      VESK_EXIT_AFTER bound (default 60)
+#               [WALL seconds]            the run's wall time in a loaded suite, where it is one of
+#                                         the longest entries: those start first
 #               EXPECT_EXIT code          (optional with STOP_AFTER_LINES)
 #               [STOP_AFTER_LINES regex...] end the run once each regex has matched a line of its
 #                                         output (no "|" in them), in their order (each in a line
@@ -35,7 +37,7 @@
 #                                         these arguments and the same environment and exit code
 #               [EXPECT_FILES file...])   each must exist in the working folder
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
+  cmake_parse_arguments(RUN "" "NAME;EXIT_AFTER;WALL;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -68,10 +70,16 @@ function(vesk_run_test)
       "-DDATA_FILES=${data_files}" "-DWORK_FILES=${work_files}" "-DSERVICE=${service}" "-DSECOND_ARGS=${second_args}" "-DFILES=${files}"
       -P ${CMAKE_SOURCE_DIR}/cmake/vesk_run_script.cmake)
   math(EXPR timeout "${RUN_EXIT_AFTER} + 60")
-  # Longest bounds start first: most of a run is its wait. A run renders with one rasteriser
-  # thread while the game thread mostly waits for it: measured, a run keeps about 1.1 cores
-  # busy, so each counts one processor.
-  math(EXPR cost "5000 + ${RUN_EXIT_AFTER}")
+  # The longest runs start first, so that none is left running alone at the suite's end. The
+  # cost is in the long GoogleTest entries' scale (10000 for 150 s, cmake/modules.cmake): a run
+  # with a WALL time costs it, one without is ordered by its bound, the longest bound (540 s)
+  # level with those entries. A run renders with one rasteriser thread while the game thread
+  # mostly waits for it: measured, a run keeps about 1.1 cores busy, so each counts one processor.
+  if(RUN_WALL)
+    math(EXPR cost "${RUN_WALL} * 10000 / 150")
+  else()
+    math(EXPR cost "${RUN_EXIT_AFTER} * 10000 / 540")
+  endif()
   set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 1)
   list(LENGTH RUN_PROBE probe_len)
   if(probe_len GREATER 1)

@@ -10,13 +10,13 @@ vesk_run_test(NAME gate_world_workshop EXIT_AFTER 20 EXPECT_EXIT 2
   EXPECT_NO_LINES " error vesk")
 # The propellant logistics of the seeded colony run by themselves: tankers fill the pad's tanks
 # after the water grant; the chain from feedstock to fuel at the pad.
-vesk_run_test(NAME gate_fueltest EXIT_AFTER 540 EXPECT_EXIT 0
+vesk_run_test(NAME gate_fueltest EXIT_AFTER 540 WALL 165 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_FUELTEST=1
   EXPECT_LINES "FUELTEST_RESULT OK: танкеры доставили " "; BUS_ONLY=1 SCREENSHOTS_MAX=2"
   EXPECT_NO_LINES "FUELTEST_RESULT FAIL"
   EXPECT_PNG works/screenshots/fueltest/01_криозавод_танкер.png 1280 800
              works/screenshots/fueltest/02_пад_слив_топлива.png 1280 800)
-vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 EXPECT_EXIT 0
+vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 WALL 163 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_ISRUTEST=1
   EXPECT_LINES "ISRUTEST_RESULT OK: сырьё доехало до Сабатье " ";                  BUS_ONLY=1 SCREENSHOTS_MAX=2"
   EXPECT_NO_LINES "ISRUTEST_RESULT FAIL"
@@ -174,7 +174,7 @@ vesk_run_test(NAME hqperf EXIT_AFTER 420 EXPECT_EXIT 0
                "HQPERF_EXIT OK: MenuExit нажат через BUS"
   EXPECT_NO_LINES "BUSTEST 9:" "BUSTEST 11:" "BUSTEST 12:" "RESULT FAIL")
 # The workshop world: both carrier queues served, the inspector's look and the colony tour.
-vesk_run_test(NAME workshoptest EXIT_AFTER 420 EXPECT_EXIT 0
+vesk_run_test(NAME workshoptest EXIT_AFTER 420 WALL 153 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_WORKSHOPTEST=1
   EXPECT_LINES "WORKSHOPTEST_RESULT OK: постройка→две очереди→вход→выход→FP-осмотр→тур 6 зданий→выход; BUS_ONLY=1"
   EXPECT_NO_LINES "WORKSHOPTEST FAIL" "WORKSHOPTEST_RESULT FAIL"
@@ -232,7 +232,7 @@ vesk_run_test(NAME gate_shadowzoom EXIT_AFTER 180 EXPECT_EXIT 0
 # of gate time: 300 to 340 s at 0.3 to 0.35 s a frame; a crowded machine (0.5 s a frame)
 # brings it to the longest bound.
 set(stand_dir works/screenshots/gatestand)
-vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 EXPECT_EXIT 0
+vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 WALL 166 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1
   EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS"
                "GATESTAND замер: модель в " "GATESTAND_RESULT OK: кадры в ${stand_dir}"
@@ -257,7 +257,7 @@ vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540
   EXPECT_NO_LINES "GATEWATCH_RESULT NODATA" "GATESTAND_RESULT" "ISRUTEST_RESULT FAIL" "WATCHDOG_EXIT")
 # Sixty scripted mouse pans over the default spot at 326 m: no step above 2608 m, at least
 # 978 m in all. The gestures take 1020 frames of the game: about 240 s under the sanitizers.
-vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0
+vesk_run_test(NAME gate_pantest EXIT_AFTER 480 WALL 199 EXPECT_EXIT 0
   ENV VESK_PANTEST=1
   EXPECT_LINES "PANTEST_RESULT worst_step=" " м (порог срыва 2608.0 м); суммарный сдвиг "
                " м (порог живости 978.0 м); ground " " alt 326.0"
@@ -267,7 +267,7 @@ vesk_run_test(NAME gate_pantest EXIT_AFTER 480 EXPECT_EXIT 0
 # the run stops at the result line. The status line and the follow camera come in the first
 # frame at or past every 60th and 30th tick of the world, however slow the frames, so both are
 # checked (the camera over the flights above 2 km).
-vesk_run_test(NAME gate_hopdemo EXIT_AFTER 540
+vesk_run_test(NAME gate_hopdemo EXIT_AFTER 540 WALL 281
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_HOPDEMO=fly
   STOP_AFTER_LINES "^HOPDEMO_RESULT ok "
   EXPECT_LINES "HOPDEMO 1: вода и камера исходного пада — через BUS" "HOPDEMO 2: старт к дальнему паду через BUS"

@@ -7,25 +7,27 @@
 # Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
 
 # 5,000 units march through the enemy base: a PERF line each second of march, then the result.
-vesk_run_test(NAME perftest_march EXIT_AFTER 540 EXPECT_EXIT 0
+vesk_run_test(NAME perftest_march EXIT_AFTER 540 WALL 265 EXPECT_EXIT 0
   ENV VESK_PERFTEST=1
   EXPECT_LINES "PERFTEST: Play через шину" "PERF t=" "с wfps=" " | марш="
                "PERFTEST_RESULT tps_min=" " (5000 тессарин маршем через вражескую базу)"
   EXPECT_NO_LINES "PERFTEST_RESULT FAIL" "WATCHDOG_EXIT")
 # 3,000 units over open ground (18 pictures) and through the enemy base (26), one picture every
-# 2.5 s of the world's time, each after the one before it is on disk.
-foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая местность" "base:base:26:СКВОЗЬ базу:сквозь базу")
+# 2.5 s of the world's time, each after the one before it is on disk; last, the run's wall time
+# in a loaded suite.
+foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая местность:229" "base:base:26:СКВОЗЬ базу:сквозь базу:264")
   string(REPLACE ":" ";" fields "${row}")
   list(GET fields 0 value)
   list(GET fields 1 name)
   list(GET fields 2 count)
   list(GET fields 3 move)
   list(GET fields 4 mode)
+  list(GET fields 5 wall)
   math(EXPR last "${count} - 1")
   if(last LESS 10)
     set(last "0${last}")
   endif()
-  vesk_run_test(NAME marchtest_${name} EXIT_AFTER 540 EXPECT_EXIT 0
+  vesk_run_test(NAME marchtest_${name} EXIT_AFTER 540 WALL ${wall} EXPECT_EXIT 0
     ENV VESK_MARCHTEST=${value}
     EXPECT_LINES "MARCHTEST: 3001 тессарин, Move ${move}" " кадр каждые 2.5 с"
                  "MARCHTEST_RESULT OK: ${count} кадров (${mode}) в works/screenshots/marchtest"
