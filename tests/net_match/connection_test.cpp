@@ -288,17 +288,35 @@ bool wait_until(const std::function<bool()>& done) {
     return done();
 }
 
+// A match connection over one end of a local socket pair and a feed started on it; the test
+// plays the server on `server_fd`.
+struct LinkedFeed {
+    int server_fd = -1;
+    std::unique_ptr<MatchConnection> conn;
+    std::unique_ptr<MatchFeed> feed;
+};
+LinkedFeed linked_feed() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return {};
+    LinkedFeed l;
+    l.server_fd = fds[1];
+    l.conn = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
+                                               std::make_shared<Inbox>(), Clock::now());
+    l.feed = std::make_unique<MatchFeed>(5, 0, Clock::now());
+    l.feed->start_feed(*l.conn);
+    return l;
+}
+
 // A server that stops reading holds up neither the frame's lines nor the release of the feed
 // and the connection, while the feed's sender sends its buckets too. The frame's part runs on
 // a helper thread, so that a send caught waiting for the peer fails the test instead of
 // hanging it.
 TEST(MatchConnection, SendingAndReleasingNeverWaitForAPeerThatStoppedReading) {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    auto conn = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
-                                                  std::make_shared<Inbox>(), Clock::now());
-    auto feed = std::make_unique<MatchFeed>(5, 0, Clock::now());
-    feed->start_feed(*conn);
+    LinkedFeed link = linked_feed();
+    ASSERT_GE(link.server_fd, 0);
+    const int server_fd = link.server_fd;
+    auto& conn = link.conn;
+    auto& feed = link.feed;
     feed->set_match_start(Clock::now() - 10s);  // a hundred buckets due at once
     std::atomic<bool> done{false};
     size_t refused = 0;
@@ -312,9 +330,9 @@ TEST(MatchConnection, SendingAndReleasingNeverWaitForAPeerThatStoppedReading) {
         done = true;
     });
     const bool returned = wait_until([&] { return done.load(); });
-    if (!returned) ::shutdown(fds[1], SHUT_RDWR);  // frees a send caught waiting
+    if (!returned) ::shutdown(server_fd, SHUT_RDWR);  // frees a send caught waiting
     frame.join();
-    ::close(fds[1]);
+    ::close(server_fd);
     EXPECT_TRUE(returned);
     EXPECT_GT(refused, 0u);
 }
@@ -398,12 +416,11 @@ TEST(Robustness, TeardownWithASilentModuleAMatchAndAPendingReconnectJoinsEveryTh
 // before any later one: the server gets every bucket, in order. (UDP repeats only bodies up to
 // 1,000 bytes, so a bucket that never went out would hold both peers for good.)
 TEST(MatchFeed, BucketsRefusedByAFullSendQueueGoOutLaterInOrder) {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    auto conn = std::make_unique<MatchConnection>(std::make_shared<SharedSocket>(fds[0]), "127.0.0.1:1",
-                                                  std::make_shared<Inbox>(), Clock::now());
-    auto feed = std::make_unique<MatchFeed>(5, 0, Clock::now());
-    feed->start_feed(*conn);
+    LinkedFeed link = linked_feed();
+    ASSERT_GE(link.server_fd, 0);
+    const int server_fd = link.server_fd;
+    auto& conn = link.conn;
+    auto& feed = link.feed;
     ASSERT_TRUE(testing::fill_send_queue(*conn));  // the server reads nothing yet
     feed->set_match_start(Clock::now());
     const auto closed = [&] {
@@ -415,12 +432,12 @@ TEST(MatchFeed, BucketsRefusedByAFullSendQueueGoOutLaterInOrder) {
 
     // The server reads again: every bucket from 0 arrives, in order, past the fifth.
     const timeval deadline{20, 0};
-    ::setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
+    ::setsockopt(server_fd, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
     std::string carry;
     std::vector<uint64_t> buckets;
     char buf[65536];
     while (buckets.size() < 8) {
-        const ssize_t n = ::recv(fds[1], buf, sizeof buf, 0);
+        const ssize_t n = ::recv(server_fd, buf, sizeof buf, 0);
         ASSERT_GT(n, 0);
         carry.append(buf, static_cast<size_t>(n));
         for (size_t lf; (lf = carry.find('\n')) != std::string::npos; carry.erase(0, lf + 1))
@@ -429,7 +446,7 @@ TEST(MatchFeed, BucketsRefusedByAFullSendQueueGoOutLaterInOrder) {
     for (size_t i = 0; i < buckets.size(); ++i) EXPECT_EQ(buckets[i], i);
     feed.reset();
     conn.reset();
-    ::close(fds[1]);
+    ::close(server_fd);
 }
 
 }  // namespace

@@ -54,6 +54,20 @@ struct ShadowGpu : ::testing::Test {
         auto done = queue.submit(*buf);
         ASSERT_TRUE(done) << done.error().to_string();
     }
+
+    // A 12 m box on the ground below a camera 300 m up, lit from the side and drawn into the
+    // near layer; gives the sun it was lit by.
+    glm::vec3 draw_a_box_in_the_near_layer(Camera& cam) {
+        cam.focus = glm::normalize(cam.focus);
+        cam.distance = 300;
+        const DVec3 tangent = glm::normalize(glm::cross(cam.focus, DVec3{0, 1, 0}));
+        const glm::vec3 sun(0.8 * cam.focus + 0.6 * tangent);
+        EXPECT_TRUE(map.update_cascades(cam, {.sun_dir = sun, .full = true}));
+        map.push_box(glm::vec3(-300.0 * cam.focus), glm::vec3(cam.focus), glm::vec3(tangent), 20.0f, 6.0f);
+        EXPECT_TRUE(map.upload(queue));
+        render();
+        return sun;
+    }
 };
 
 size_t filled(const std::vector<float>& depths) {
@@ -131,14 +145,7 @@ TEST_F(ShadowGpu, BoxAndUnitCastersFillTheNearLayer) {
 // and the layer keeps what it last held instead of being cleared every frame.
 TEST_F(ShadowGpu, AnOffNearLayerIsNeitherClearedNorDrawn) {
     Camera cam;
-    cam.focus = glm::normalize(cam.focus);
-    cam.distance = 300;
-    const DVec3 tangent = glm::normalize(glm::cross(cam.focus, DVec3{0, 1, 0}));
-    const glm::vec3 sun(0.8 * cam.focus + 0.6 * tangent);
-    ASSERT_TRUE(map.update_cascades(cam, {.sun_dir = sun, .full = true}));
-    map.push_box(glm::vec3(-300.0 * cam.focus), glm::vec3(cam.focus), glm::vec3(tangent), 20.0f, 6.0f);
-    ASSERT_TRUE(map.upload(queue));
-    render();
+    const glm::vec3 sun = draw_a_box_in_the_near_layer(cam);
     const size_t box = filled(layer_depths(device, queue, map, 0));
     ASSERT_GT(box, 2000u);
 
@@ -159,14 +166,7 @@ TEST_F(ShadowGpu, AnOffNearLayerIsNeitherClearedNorDrawn) {
 // depths of an earlier frame (nor the texture's first contents).
 TEST_F(ShadowGpu, AnOffNearLayerShownAsTheMaskIsCleared) {
     Camera cam;
-    cam.focus = glm::normalize(cam.focus);
-    cam.distance = 300;
-    const DVec3 tangent = glm::normalize(glm::cross(cam.focus, DVec3{0, 1, 0}));
-    const glm::vec3 sun(0.8 * cam.focus + 0.6 * tangent);
-    ASSERT_TRUE(map.update_cascades(cam, {.sun_dir = sun, .full = true}));
-    map.push_box(glm::vec3(-300.0 * cam.focus), glm::vec3(cam.focus), glm::vec3(tangent), 20.0f, 6.0f);
-    ASSERT_TRUE(map.upload(queue));
-    render();
+    const glm::vec3 sun = draw_a_box_in_the_near_layer(cam);
     ASSERT_GT(filled(layer_depths(device, queue, map, 0)), 2000u);
 
     map.update_cascades(cam, {.sun_dir = sun, .full = false});

@@ -2,6 +2,7 @@
 
 #include "app/hud/hud_handover.h"
 #include "app/network_match.h"
+#include "app/model_sides.h"
 #include "bars/bar_renderer.h"
 #include "bubbles/bubble_renderer.h"
 #include "hud/hud_digits.h"
@@ -11,6 +12,8 @@
 
 namespace vesk::app {
 namespace {
+
+using test::model_side;
 
 SnapshotBuilding store(BuildingKind kind, uint8_t faction, float feed_a, float store, float feed_b,
                        BuildingState state = BuildingState::operational()) {
@@ -70,13 +73,6 @@ TEST(HudHandover, LabelsAndToggleStates) {
     EXPECT_EQ(in.player.units, 9u);  // the local side comes first
     EXPECT_EQ(in.first_person_state, 2);
     EXPECT_EQ(in.player.name, "ИГРОК");
-}
-
-llm_link::LlmSide model_side(uint8_t side, std::string model_id) {
-    llm_link::LlmSide out;
-    out.side = side;
-    out.model_id = std::move(model_id);
-    return out;
 }
 
 // A side played by a language model is labelled with its model's name; the AI-against-AI

@@ -19,6 +19,7 @@
 #include "app/frame/playing_start.h"
 #include "app/ground_points.h"
 #include "app/hud/side_labels.h"
+#include "app/model_sides.h"
 #include "core/env.h"
 #include "dust/dust_renderer.h"
 #include "globe/globe_renderer.h"
@@ -37,6 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::SITE;
+using test::model_side;
 
 void leave(AppState& s) {
     s.apply_ui_action(UiButton::GameQuitYes, CommandOrigin::pc());
@@ -156,13 +158,6 @@ TEST(ReturnToMenu, TheOldGamesPromptAndNoticeDoNotShowInTheNext) {
     EXPECT_EQ(app::notice_line(strategic, s.status_message, s.status_timer, s.shot_text, s.shot_left, 0.1f),
               std::nullopt);
     EXPECT_FALSE(s.hopper_target_pick);
-}
-
-llm_link::LlmSide model_side(uint8_t side, std::string model_id) {
-    llm_link::LlmSide out;
-    out.side = side;
-    out.model_id = std::move(model_id);
-    return out;
 }
 
 // A game between two AIs is only watched; whatever starts after it is played: its own side
