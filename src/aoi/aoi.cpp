@@ -1,10 +1,9 @@
 #include "aoi/aoi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <deque>
 #include <numbers>
-#include <unordered_set>
 
 #include <glm/geometric.hpp>
 
@@ -53,6 +52,77 @@ AoiCellId cell_of_point(const DVec3& n, uint8_t level) {
     return make_cell(face, level, aoi_index_of(uv_to_st(u), level), aoi_index_of(uv_to_st(v), level));
 }
 
+// The distinct same-level cells around c, without c, ascending; returns how many. Away from a
+// face's border they are the eight index steps; on it the step is taken through the face point,
+// which carries it onto the adjacent face.
+size_t neighbours_into(AoiCellId c, std::array<AoiCellId, 8>& out) {
+    const uint8_t level = cell_level(c);
+    const uint8_t face = cell_face(c);
+    const uint64_t cu = cell_u(c), cv = cell_v(c);
+    const uint64_t last = (1ULL << level) - 1;
+    size_t n = 0;
+    if (cu >= 1 && cv >= 1 && cu < last && cv < last) {
+        for (uint64_t u = cu - 1; u <= cu + 1; ++u)
+            for (uint64_t v = cv - 1; v <= cv + 1; ++v)
+                if (u != cu || v != cv) out[n++] = make_cell(face, level, u, v);
+        std::sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+    const double size = static_cast<double>(1ULL << level);
+    const double h = 1.0 / size;
+    const double s0 = (static_cast<double>(cu) + 0.5) / size;
+    const double t0 = (static_cast<double>(cv) + 0.5) / size;
+    for (int dv = -1; dv <= 1; dv++) {
+        for (int du = -1; du <= 1; du++) {
+            if (dv == 0 && du == 0) continue;
+            const double v = st_to_uv(t0 + dv * h);
+            const double u = st_to_uv(s0 + du * h);
+            const AoiCellId m = cell_of_point(face_point(face, u, v), level);
+            if (m != c && std::find(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n), m) ==
+                              out.begin() + static_cast<std::ptrdiff_t>(n))
+                out[n++] = m;
+        }
+    }
+    std::sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+// An open-addressing set of cell ids for the breadth-first walk: membership only, never iterated.
+class CellSet {
+public:
+    // True when the cell was not in the set yet.
+    bool insert(AoiCellId c) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const bool added = place(slots_, c);
+        count_ += added;
+        return added;
+    }
+
+private:
+    static constexpr AoiCellId EMPTY = ~AoiCellId{0};  // the level bits never reach 63
+
+    static bool place(std::vector<AoiCellId>& slots, AoiCellId c) {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = static_cast<size_t>((c * 0x9E3779B97F4A7C15ULL) >> 32) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == c) return false;
+            if (slots[i] == EMPTY) {
+                slots[i] = c;
+                return true;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<AoiCellId> bigger(std::max<size_t>(slots_.size() * 2, 256), EMPTY);
+        for (const AoiCellId c : slots_)
+            if (c != EMPTY) place(bigger, c);
+        slots_.swap(bigger);
+    }
+
+    std::vector<AoiCellId> slots_;
+    size_t count_ = 0;
+};
+
 }  // namespace
 
 double uv_to_st(double u) { return u >= 0.0 ? 0.5 * std::sqrt(1.0 + 3.0 * u) : 1.0 - 0.5 * std::sqrt(1.0 - 3.0 * u); }
@@ -76,25 +146,9 @@ DVec3 cell_centre(AoiCellId c) {
 }
 
 std::vector<AoiCellId> neighbours(AoiCellId c) {
-    const uint8_t level = cell_level(c);
-    const uint8_t face = cell_face(c);
-    const double size = static_cast<double>(1ULL << level);
-    const double h = 1.0 / size;
-    const double s0 = (static_cast<double>(cell_u(c)) + 0.5) / size;
-    const double t0 = (static_cast<double>(cell_v(c)) + 0.5) / size;
-    std::vector<AoiCellId> out;
-    out.reserve(8);
-    for (int dv = -1; dv <= 1; dv++) {
-        for (int du = -1; du <= 1; du++) {
-            if (dv == 0 && du == 0) continue;
-            const double v = st_to_uv(t0 + dv * h);
-            const double u = st_to_uv(s0 + du * h);
-            const AoiCellId n = cell_of_point(face_point(face, u, v), level);
-            if (n != c && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    std::array<AoiCellId, 8> out{};
+    const size_t n = neighbours_into(c, out);
+    return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 std::vector<AoiCellId> cells_in_radius(const DVec3& d, double radius_m, uint8_t level) {
@@ -102,15 +156,23 @@ std::vector<AoiCellId> cells_in_radius(const DVec3& d, double radius_m, uint8_t 
     const uint8_t lv = std::min(level, MAX_LEVEL);
     const AoiCellId start = cell_of_point(n, lv);
     const double r = std::clamp(radius_m / R, 0.0, std::numbers::pi);
+    // The cosine settles every centre but those a hair from the edge, which take the angle itself.
+    const double cos_r = std::cos(r);
+    const auto outside = [&](const DVec3& centre) {
+        const double x = glm::dot(centre, n);
+        if (x > cos_r + 1e-12) return false;
+        if (x < cos_r - 1e-12) return true;
+        return std::acos(std::clamp(x, -1.0, 1.0)) > r;
+    };
 
-    std::deque<AoiCellId> queue{start};
-    std::unordered_set<AoiCellId> seen{start};  // membership only, never iterated
+    std::vector<AoiCellId> queue{start};  // breadth-first; cells before `next` are taken
+    CellSet seen;
+    seen.insert(start);
     std::vector<AoiCellId> result;
-    while (!queue.empty()) {
-        const AoiCellId c = queue.front();
-        queue.pop_front();
-        const double alpha = std::acos(std::clamp(glm::dot(cell_centre(c), n), -1.0, 1.0));
-        if (c != start && alpha > r) continue;
+    std::array<AoiCellId, 8> around{};
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const AoiCellId c = queue[next];
+        if (c != start && outside(cell_centre(c))) continue;
         result.push_back(c);
         if (result.size() == CELL_CAP) {
             log::target("vesk::aoi")
@@ -118,9 +180,9 @@ std::vector<AoiCellId> cells_in_radius(const DVec3& d, double radius_m, uint8_t 
                       CELL_CAP, shortest(radius_m), lv);
             break;
         }
-        for (const AoiCellId nb : neighbours(c)) {
-            if (seen.insert(nb).second) queue.push_back(nb);
-        }
+        const size_t count = neighbours_into(c, around);
+        for (size_t i = 0; i < count; ++i)
+            if (seen.insert(around[i])) queue.push_back(around[i]);
     }
     return result;
 }

@@ -18,64 +18,77 @@ constexpr uint8_t PORT_STATE_DEAD = 3;
 
 bool port_state_same_side(uint8_t faction, uint8_t side) { return (faction != 0) == (side != 0); }
 
-// Match fog: an object of the other side is seen when its level-15 cell lies within 700 m
-// (centre to centre, as aoi::cells_in_radius measures) of a cell holding an own unit or
-// building. Own cell centres are indexed by their level-12 cell (every one at least 780 m wide,
-// so a 700 m step never crosses a whole one), so each
-// other-side cell looks only at the own cells of the 3 x 3 coarse cells around it.
+// Match fog: an object of the other side is seen when its level-15 cell is among
+// aoi::cells_in_radius (700 m) around the centre of a cell holding an own unit or building.
+// Only the own cells that can reach an asked cell get their disc: own cell centres are indexed
+// by their level-12 cell (every one at least 780 m wide, so a 700 m step never crosses a whole
+// one), an asked cell looks at the own centres of the 3 x 3 coarse cells around it, nearest
+// first, and a centre farther than the radius cannot hold it in its disc.
 class FogIndex {
 public:
     FogIndex(const ConnectorState& s, const WorldSnapshot& snap, uint8_t side) {
-        std::vector<aoi::AoiCellId> own;
         for (const auto& u : s.units)
-            if (port_state_same_side(u.faction, side)) own.push_back(aoi::cell_of_direction(u.normal, FOG_LEVEL));
+            if (port_state_same_side(u.faction, side)) own_.push_back(aoi::cell_of_direction(u.normal, FOG_LEVEL));
         for (const auto& b : snap.buildings)
-            if (port_state_same_side(b.faction, side)) own.push_back(aoi::cell_of_direction(b.normal, FOG_LEVEL));
-        std::sort(own.begin(), own.end());
-        own.erase(std::unique(own.begin(), own.end()), own.end());
-        own_ = own;
-        for (const auto c : own) {
-            const DVec3 centre = normalize(aoi::cell_centre(c));
-            centres_.push_back({aoi::cell_of_direction(centre, COARSE_LEVEL), centre});
+            if (port_state_same_side(b.faction, side)) own_.push_back(aoi::cell_of_direction(b.normal, FOG_LEVEL));
+        std::sort(own_.begin(), own_.end());
+        own_.erase(std::unique(own_.begin(), own_.end()), own_.end());
+        for (size_t i = 0; i < own_.size(); ++i) {
+            const DVec3 centre = aoi::cell_centre(own_[i]);
+            centres_.push_back({aoi::cell_of_direction(centre, COARSE_LEVEL), centre, i});
         }
-        std::sort(centres_.begin(), centres_.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(centres_.begin(), centres_.end(), [](const OwnCentre& a, const OwnCentre& b) { return a.coarse < b.coarse; });
+        discs_.resize(own_.size());
     }
 
     bool sees(const DVec3& n) {
         const auto cell = aoi::cell_of_direction(n, FOG_LEVEL);
         if (const auto it = known_.find(cell); it != known_.end()) return it->second;
-        const bool seen = std::binary_search(own_.begin(), own_.end(), cell) || near_own(cell);
+        const bool seen = std::binary_search(own_.begin(), own_.end(), cell) || in_an_own_disc(cell);
         known_.emplace(cell, seen);
         return seen;
     }
 
 private:
+    struct OwnCentre {
+        aoi::AoiCellId coarse;
+        DVec3 centre;
+        size_t own;  // index into own_
+    };
     static constexpr uint8_t COARSE_LEVEL = 12;
-    static inline const double COS_EDGE_HIGH = std::cos(FOG_RADIUS_M / R) + 1e-12;
-    static inline const double COS_EDGE_LOW = std::cos(FOG_RADIUS_M / R) - 1e-12;
+    // Below this cosine a centre lies surely beyond the radius.
+    static inline const double COS_BEYOND = std::cos(FOG_RADIUS_M / R) - 1e-12;
 
-    bool near_own(aoi::AoiCellId cell) const {
+    bool in_an_own_disc(aoi::AoiCellId cell) {
         const DVec3 centre = aoi::cell_centre(cell);
         const auto coarse = aoi::cell_of_direction(centre, COARSE_LEVEL);
         auto around = aoi::neighbours(coarse);
         around.push_back(coarse);
+        std::vector<std::pair<double, size_t>> near;  // (-cosine, own cell), nearest first
         for (const auto c : around) {
-            const auto [lo, hi] = std::equal_range(centres_.begin(), centres_.end(), std::pair{c, DVec3{}},
-                                                   [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (auto it = lo; it != hi; ++it) {
-                // The cosine settles all but a hair's breadth around the edge, where the angle
-                // is taken as cells_in_radius takes it.
-                const double x = glm::dot(centre, it->second);
-                if (x > COS_EDGE_HIGH) return true;
-                if (x >= COS_EDGE_LOW && std::acos(std::clamp(x, -1.0, 1.0)) <= FOG_RADIUS_M / R) return true;
-            }
+            const auto [lo, hi] = std::equal_range(centres_.begin(), centres_.end(), OwnCentre{c, {}, 0},
+                                                   [](const OwnCentre& a, const OwnCentre& b) { return a.coarse < b.coarse; });
+            for (auto it = lo; it != hi; ++it)
+                if (const double x = glm::dot(centre, it->centre); x >= COS_BEYOND) near.push_back({-x, it->own});
         }
+        std::sort(near.begin(), near.end());
+        for (const auto& [minus_cos, own] : near)
+            if (std::binary_search(disc(own).begin(), disc(own).end(), cell)) return true;
         return false;
     }
 
+    const std::vector<aoi::AoiCellId>& disc(size_t own) {
+        auto& d = discs_[own];
+        if (d.empty()) {
+            d = aoi::cells_in_radius(aoi::cell_centre(own_[own]), FOG_RADIUS_M, FOG_LEVEL);
+            std::sort(d.begin(), d.end());
+        }
+        return d;
+    }
+
     std::vector<aoi::AoiCellId> own_;
-    std::vector<std::pair<aoi::AoiCellId, DVec3>> centres_;
+    std::vector<OwnCentre> centres_;
+    std::vector<std::vector<aoi::AoiCellId>> discs_;  // per own cell, sorted, made when first needed
     std::unordered_map<aoi::AoiCellId, bool> known_;  // lookups only, never iterated
 };
 

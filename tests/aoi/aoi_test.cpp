@@ -106,3 +106,60 @@ TEST(Aoi, CapOfFourThousandNinetySixLogsItsWarning) {
     EXPECT_TRUE(cap.contains(
         "WARNING vesk::aoi: aoi::cells_in_radius: кап 4096 ячеек достигнут (radius_m=100000, level=24) — результат обрезан"));
 }
+
+// Away from a face's border the neighbours are the eight index steps; on the border they are
+// the cells the step lands in, on whichever face.
+TEST(Aoi, NeighboursAreTheCellsOneStepAway) {
+    const AoiCellId inner = make_cell(2, 15, 20000, 7);
+    std::vector<AoiCellId> steps;
+    for (uint64_t u = 19999; u <= 20001; ++u)
+        for (uint64_t v = 6; v <= 8; ++v)
+            if (u != 20000 || v != 7) steps.push_back(make_cell(2, 15, u, v));
+    std::sort(steps.begin(), steps.end());
+    EXPECT_EQ(neighbours(inner), steps);
+    // A border cell and the inner cell beside it are each other's neighbours.
+    const AoiCellId border = make_cell(5, 15, 0, 300);
+    const auto around = neighbours(border);
+    const AoiCellId next = make_cell(5, 15, 1, 300);
+    EXPECT_NE(std::find(around.begin(), around.end(), next), around.end());
+    const auto back = neighbours(next);
+    EXPECT_NE(std::find(back.begin(), back.end(), border), back.end());
+}
+
+// The walk finds every cell whose centre lies within the radius: compared with a sweep of a
+// window around the start and of every face's corners, in the middle of a face and across a
+// cube corner.
+TEST(Aoi, CellsWithinRadiusAreEveryCentreInsideIt) {
+    const struct {
+        const char* name;
+        DVec3 d;
+        double r_m;
+    } cases[] = {
+        {"mid face", normalize(DVec3(0.3, 0.2, 0.93)), 700.0},
+        {"cube corner", normalize(DVec3(1.0, 1.0 - 1e-7, 1.0 - 2e-7)), 4000.0},
+    };
+    const uint8_t level = 15;
+    const uint64_t last = (1ULL << level) - 1, w = 40;
+    for (const auto& c : cases) {
+        const auto walk = cells_in_radius(c.d, c.r_m, level);
+        const AoiCellId start = walk.front();
+        std::set<AoiCellId> sweep{start};
+        const auto take = [&](uint8_t face, uint64_t u, uint64_t v) {
+            const AoiCellId cell = make_cell(face, level, u, v);
+            if (std::acos(std::clamp(glm::dot(cell_centre(cell), c.d), -1.0, 1.0)) <= c.r_m / R) sweep.insert(cell);
+        };
+        const uint64_t su = cell_u(start), sv = cell_v(start);
+        for (uint64_t u = su > w ? su - w : 0; u <= std::min(su + w, last); ++u)
+            for (uint64_t v = sv > w ? sv - w : 0; v <= std::min(sv + w, last); ++v) take(cell_face(start), u, v);
+        for (uint8_t face = 0; face < 6; ++face)
+            for (uint64_t i = 0; i <= w; ++i)
+                for (uint64_t j = 0; j <= w; ++j) {
+                    take(face, i, j);
+                    take(face, last - i, j);
+                    take(face, i, last - j);
+                    take(face, last - i, last - j);
+                }
+        EXPECT_EQ(std::set<AoiCellId>(walk.begin(), walk.end()), sweep) << c.name;
+        EXPECT_GT(walk.size(), 20u) << c.name;
+    }
+}
