@@ -72,8 +72,10 @@ private:
                 if (const double x = glm::dot(centre, it->centre); x >= COS_BEYOND) near.push_back({-x, it->own});
         }
         std::sort(near.begin(), near.end());
-        for (const auto& [minus_cos, own] : near)
-            if (std::binary_search(disc(own).begin(), disc(own).end(), cell)) return true;
+        for (const auto& [minus_cos, own] : near) {
+            const auto& cells = disc(own);
+            if (std::binary_search(cells.begin(), cells.end(), cell)) return true;
+        }
         return false;
     }
 
