@@ -37,7 +37,7 @@ public:
             const DVec3 centre = aoi::cell_centre(own_[i]);
             centres_.push_back({aoi::cell_of_direction(centre, COARSE_LEVEL), centre, i});
         }
-        std::sort(centres_.begin(), centres_.end(), [](const OwnCentre& a, const OwnCentre& b) { return a.coarse < b.coarse; });
+        std::sort(centres_.begin(), centres_.end(), by_coarse);
         discs_.resize(own_.size());
     }
 
@@ -55,6 +55,7 @@ private:
         DVec3 centre;
         size_t own;  // index into own_
     };
+    static bool by_coarse(const OwnCentre& a, const OwnCentre& b) { return a.coarse < b.coarse; }
     static constexpr uint8_t COARSE_LEVEL = 12;
     // Below this cosine a centre lies surely beyond the radius.
     static inline const double COS_BEYOND = std::cos(FOG_RADIUS_M / R) - 1e-12;
@@ -66,8 +67,7 @@ private:
         around.push_back(coarse);
         std::vector<std::pair<double, size_t>> near;  // (-cosine, own cell), nearest first
         for (const auto c : around) {
-            const auto [lo, hi] = std::equal_range(centres_.begin(), centres_.end(), OwnCentre{c, {}, 0},
-                                                   [](const OwnCentre& a, const OwnCentre& b) { return a.coarse < b.coarse; });
+            const auto [lo, hi] = std::equal_range(centres_.begin(), centres_.end(), OwnCentre{c, {}, 0}, by_coarse);
             for (auto it = lo; it != hi; ++it)
                 if (const double x = glm::dot(centre, it->centre); x >= COS_BEYOND) near.push_back({-x, it->own});
         }
