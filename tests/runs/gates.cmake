@@ -232,7 +232,7 @@ vesk_run_test(NAME gate_shadowzoom EXIT_AFTER 180 EXPECT_EXIT 0
 # of gate time: 300 to 340 s at 0.3 to 0.35 s a frame; a crowded machine (0.5 s a frame)
 # brings it to the longest bound.
 set(stand_dir works/screenshots/gatestand)
-vesk_run_test(NAME gate_gatestand EXIT_AFTER 540 WALL 166 EXPECT_EXIT 0
+vesk_run_test(NAME gate_gatestand HEAVY EXIT_AFTER 540 WALL 166 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1
   EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS"
                "GATESTAND замер: модель в " "GATESTAND_RESULT OK: кадры в ${stand_dir}"
@@ -257,7 +257,7 @@ vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540
   EXPECT_NO_LINES "GATEWATCH_RESULT NODATA" "GATESTAND_RESULT" "ISRUTEST_RESULT FAIL" "WATCHDOG_EXIT")
 # Sixty scripted mouse pans over the default spot at 326 m: no step above 2608 m, at least
 # 978 m in all. The gestures take 1020 frames of the game: about 240 s under the sanitizers.
-vesk_run_test(NAME gate_pantest EXIT_AFTER 480 WALL 199 EXPECT_EXIT 0
+vesk_run_test(NAME gate_pantest HEAVY EXIT_AFTER 480 WALL 199 EXPECT_EXIT 0
   ENV VESK_PANTEST=1
   EXPECT_LINES "PANTEST_RESULT worst_step=" " м (порог срыва 2608.0 м); суммарный сдвиг "
                " м (порог живости 978.0 м); ground " " alt 326.0"

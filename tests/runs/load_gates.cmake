@@ -7,7 +7,7 @@
 # Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
 
 # 5,000 units march through the enemy base: a PERF line each second of march, then the result.
-vesk_run_test(NAME perftest_march EXIT_AFTER 540 WALL 265 EXPECT_EXIT 0
+vesk_run_test(NAME perftest_march HEAVY EXIT_AFTER 540 WALL 265 EXPECT_EXIT 0
   ENV VESK_PERFTEST=1
   EXPECT_LINES "PERFTEST: Play через шину" "PERF t=" "с wfps=" " | марш="
                "PERFTEST_RESULT tps_min=" " (5000 тессарин маршем через вражескую базу)"
@@ -27,7 +27,7 @@ foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая 
   if(last LESS 10)
     set(last "0${last}")
   endif()
-  vesk_run_test(NAME marchtest_${name} EXIT_AFTER 540 WALL ${wall} EXPECT_EXIT 0
+  vesk_run_test(NAME marchtest_${name} HEAVY EXIT_AFTER 540 WALL ${wall} EXPECT_EXIT 0
     ENV VESK_MARCHTEST=${value}
     EXPECT_LINES "MARCHTEST: 3001 тессарин, Move ${move}" " кадр каждые 2.5 с"
                  "MARCHTEST_RESULT OK: ${count} кадров (${mode}) в works/screenshots/marchtest"
