@@ -149,8 +149,9 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     // The side the player acts for, and whether the player only watches.
     uint8_t player_side() const;
     bool spectator() const;
-    // A synthetic press at the centre of the first registered button of the kind, run through
-    // the executor at once; nothing (false) when it is not on screen.
+    // A synthetic press at the centre of the first registered button equal to the id (kind, and
+    // index for a save slot or browser row), run through the executor at once; nothing (false)
+    // when it is not on screen.
     void press_ui_button(UiButton id);
     bool try_press_ui_button(UiButton id);
 

@@ -35,8 +35,8 @@ struct GatePort {
     virtual void push(Command command, CommandOrigin origin = CommandOrigin::system()) = 0;
     virtual void run_bus() = 0;
     virtual Reply query(const Query& q) = 0;
-    // A synthetic click at the centre of the first registered control of the kind, executed at
-    // once; false when no such control is on screen.
+    // A synthetic click at the centre of the first registered control equal to the id (its
+    // index too for a save slot or browser row), executed at once; false when none is on screen.
     virtual bool click(UiButton id) = 0;
     virtual ScreenView screen() = 0;
 

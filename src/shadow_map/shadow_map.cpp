@@ -237,8 +237,9 @@ Result<void> ShadowMap::set_terrain_cap(const Queue& queue, const glm::vec3& off
 }
 
 void ShadowMap::render(CommandEncoder& encoder, const std::optional<CapBuffers>& cap) const {
-    // Clearing the 2048² layer alone cost a frame several milliseconds of device time.
-    if (cascades.near_active || mask_shown) {
+    // Clearing the 2048² layer alone cost a frame several milliseconds of device time, so an
+    // off layer that nothing reads this frame is left as it was.
+    if (cascades.near_active || mask_shown || near_read_back) {
         auto pass = encoder.begin_render_pass(
             {.label = "shadow-pass-near", .depth_stencil_attachment = RenderPassDepthAttachment{.view = near_view}});
         {

@@ -62,6 +62,9 @@ struct ShadowMap {
     // The globe shows the near layer as the coverage mask (VESK_SHADOWVIS) this frame: read
     // even while the layer is off, so it is then cleared instead of keeping old depths.
     bool mask_shown = false;
+    // The near layer is read back after this frame's passes (the shot's VESK_SHADOWDUMP): it
+    // is cleared even while off, so the dump never reports an earlier frame's depths.
+    bool near_read_back = false;
 
     // Reads VESK_SHADOWCAP for the per-frame caster cap.
     static Result<ShadowMap> create(const gpu::Device& device);

@@ -162,20 +162,35 @@ TEST_F(ShadowGpu, AnOffNearLayerIsNeitherClearedNorDrawn) {
     EXPECT_EQ(filled(layer_depths(device, queue, map, 0)), box);
 }
 
-// Shown as the coverage mask, an off near layer is read: it is cleared, so the mask shows no
-// depths of an earlier frame (nor the texture's first contents).
-TEST_F(ShadowGpu, AnOffNearLayerShownAsTheMaskIsCleared) {
-    Camera cam;
-    const glm::vec3 sun = draw_a_box_in_the_near_layer(cam);
-    ASSERT_GT(filled(layer_depths(device, queue, map, 0)), 2000u);
+// Shown as the coverage mask or read back by the shot's dump, an off near layer is read: it is
+// cleared, so neither shows depths of an earlier frame (nor the texture's first contents).
+TEST_F(ShadowGpu, AnOffNearLayerThatIsReadIsCleared) {
+    struct Case {
+        const char* what;
+        bool mask_shown;
+        bool read_back;
+    };
+    for (const Case c : {Case{"shown as the mask", true, false}, Case{"read back by the dump", false, true}}) {
+        Camera cam;
+        const glm::vec3 sun = draw_a_box_in_the_near_layer(cam);
+        ASSERT_GT(filled(layer_depths(device, queue, map, 0)), 2000u) << c.what;
 
-    map.update_cascades(cam, {.sun_dir = sun, .full = false});
-    ASSERT_FALSE(map.cascades.near_active);
-    EXPECT_LT(near_shading(map.cascades, true).strength, 0.0f) << "the globe reads the layer";
-    map.mask_shown = true;
-    ASSERT_TRUE(map.upload(queue));
-    render();
-    EXPECT_EQ(filled(layer_depths(device, queue, map, 0)), 0u);
+        map.update_cascades(cam, {.sun_dir = sun, .full = false});
+        ASSERT_FALSE(map.cascades.near_active);
+        if (c.mask_shown) {
+            EXPECT_LT(near_shading(map.cascades, true).strength, 0.0f) << "the globe reads the layer";
+        }
+        map.mask_shown = c.mask_shown;
+        map.near_read_back = c.read_back;
+        ASSERT_TRUE(map.upload(queue));
+        render();
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(map.read_back_layer(device, queue, 0, "ближний"));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "ТЕНИ-ДАМП ближний: текселей 4194304 · заполнено 0 (0.0 %) · глубина от 1.0000 до 1.0000\n")
+            << c.what;
+        map.mask_shown = map.near_read_back = false;
+    }
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ void AppState::begin_build(BuildingKind kind) {
     }
     build_mode = true;
     build_kind = kind;
+    // A finger already on the ground belongs to the previous kind: its lift must not place this one.
+    build_tap = BuildTap{};
     build_rocks.clear();
     if (rock_seed) build_rocks = scatter::rocks_in_radius(*rock_seed, camera.focus, rock_search_angle(camera.distance));
     update_ghost(glm::vec2(0.0f));

@@ -19,6 +19,8 @@ void save_name_editor(AppState& s, const KeyEvent& e) {
 
 void url_editor(AppState& s, const KeyEvent& e) {
     if (!e.text.empty()) import_url_type(s.import_url, e.text);
+    // The space bar arrives as a named key, never as text; an address takes it like any character.
+    if (e.named == NamedKey::Space) import_url_type(s.import_url, " ");
     if (e.named == NamedKey::Backspace) pop_char(s.import_url);
 }
 

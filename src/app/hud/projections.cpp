@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "app/state/match_link.h"
 #include "app/state/site_grid.h"
 #include "llm_link/commander.h"
 #include "scatter/rocks.h"
@@ -67,7 +68,8 @@ std::vector<PowerMarker> power_markers(const AppState& s) {
 
 std::vector<EntityMarker> AppState::project_entity_markers(const WorldSnapshot& snap) const {
     std::vector<EntityMarker> out;
-    if (match_flag || !terrain) return out;
+    // Hidden in a network match only; the local match switch leaves the pins on.
+    if (match_feed_open(*this) || !terrain) return out;
     const ScreenProjection proj = app::screen_projection(*this);
     for (uint8_t side = 0; side < 2; ++side) {
         std::vector<DVec3> points;

@@ -268,9 +268,8 @@ void AppState::pointer_press(glm::vec2 p, const CommandOrigin& origin) {
 }
 
 bool AppState::try_press_ui_button(UiButton id) {
-    if (id.kind == UiButtonKind::BrowseItem) return false;
-    // The index of indexed kinds is not compared: the first slot of the kind is pressed.
-    const auto it = std::find_if(ui.buttons.begin(), ui.buttons.end(), [&](const UiRect& r) { return r.id.kind == id.kind; });
+    // A save slot or a browser row is the one its index names, not the first of its kind.
+    const auto it = std::find_if(ui.buttons.begin(), ui.buttons.end(), [&](const UiRect& r) { return r.id == id; });
     if (it == ui.buttons.end()) return false;
     const float cx = (it->x0 + it->x1) / 2.0f;
     const float cy = (it->y0 + it->y1) / 2.0f;

@@ -87,13 +87,12 @@ void AppState::update_shadows_and_lamps(const WorldSnapshot& snap, const std::ve
             }
             blob_step.building_lamps(b.normal, t, static_cast<float>(kind.radius_m), kind.height_m * m);
         }
-        if (near && ground_effects.rocks) {
-            for (const scatter::RockCaster& rock : ground_effects.rocks->set.near_rocks) {
-                if (!map_has_room(map.casters) || ground_distance_m(focus, rock.dir) > *radius) continue;
+        // The rock set already holds only the rocks near the focus: each casts while the map has
+        // room, and the rest count as not fitted.
+        if (near && ground_effects.rocks)
+            for (const scatter::RockCaster& rock : ground_effects.rocks->set.near_rocks)
                 map.push_box(relative(rock.dir * (R + rock.ground)), glm::vec3(rock.dir), reference_tangent(rock.dir),
                              rock.height, rock.radius);
-            }
-        }
         for (const SnapshotHopper& h : snap.hoppers) {
             if (ground_distance_m(focus, h.normal) > *radius) continue;
             // A hopper keeps its spot while its ground point lies outside the map's window:

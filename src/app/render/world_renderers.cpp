@@ -120,10 +120,11 @@ void globe_take_detail_window(AppState& s, const planet_lod::DetailWindow& w) {
                 s.globe->upload_detail_window(s.gpu.queue, w.mips, w.u_min, w.v_min, w.u_span, w.v_span));
 }
 
-void globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::vector<uint8_t>>> chains) {
-    if (!s.globe) return;
-    if (auto r = s.globe->upload_micro_atlas(s.gpu.queue, chains); !r)
-        log::target("vesk").error("micro atlas: {}", r.error().to_string());
+bool globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::vector<uint8_t>>> chains) {
+    if (!s.globe) return false;
+    auto r = s.globe->upload_micro_atlas(s.gpu.queue, chains);
+    if (!r) log::target("vesk").error("micro atlas: {}", r.error().to_string());
+    return r && *r;
 }
 
 void globe_take_pack_surface(AppState& s) {

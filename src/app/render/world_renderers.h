@@ -39,8 +39,9 @@ void overlay_update(AppState& s);
 
 // A finished detail window into the globe's window texture and its rectangle into the globals.
 void globe_take_detail_window(AppState& s, const planet_lod::DetailWindow& w);
-// The pack's micro-texture chains into the globe's atlas.
-void globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::vector<uint8_t>>> chains);
+// The pack's micro-texture chains into the globe's atlas; true when the globe now uses them
+// (false without a globe or when the upload failed).
+bool globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::vector<uint8_t>>> chains);
 // The pack's baked surface image as the globe's base colour.
 void globe_take_pack_surface(AppState& s);
 

@@ -212,8 +212,10 @@ Result<void> render_world(AppState& s, const WorldSnapshot& snap, const ShotTarg
     // The captured frame draws everything in one pass.
     s.ui.upload(s.gpu.queue);
     auto enc = s.gpu.device.create_command_encoder("cap-enc");
+    const bool dump = env::flag("VESK_SHADOWDUMP");
+    if (dump && s.shadows) s.shadows->near_read_back = true;
     record_shot_shadow_passes(s, enc, warm.far_cap_drawn);
-    if (env::flag("VESK_SHADOWDUMP")) VESK_TRY(dump_shadow_layers(s, enc));
+    if (dump) VESK_TRY(dump_shadow_layers(s, enc));
     record_main_pass(s, enc, target.view);
     VESK_TRY(submit(s, enc));
     return s.capture_screenshot(target.texture, w, h, s.gpu.config.format, path);

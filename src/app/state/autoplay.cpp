@@ -71,11 +71,11 @@ std::vector<Command> autoplay_march(uint32_t units, const DVec3& focus, double d
 }
 
 std::string autoplay_result(const AutoplayBench& b) {
-    // Without a sample the record's start values mean nothing: all figures read 0.
-    const bool sampled = b.frames > 0;
-    const double avg = sampled ? b.sum / static_cast<double>(b.frames) : 0.0;
+    // Without a sample min and max keep their start values (the largest float and 0), so a run
+    // that never measured reads as one at once.
+    const double avg = b.frames > 0 ? b.sum / static_cast<double>(b.frames) : 0.0;
     return fmt::format("AUTOPLAY_RESULT min={} max={} avg={:.1f} frames={} (бой 1000x1000 + панорама + зум, {} c)",
-                       sampled ? b.min : 0.0f, sampled ? b.max : 0.0f, avg, b.frames, MEASURED_SECONDS);
+                       b.min, b.max, avg, b.frames, MEASURED_SECONDS);
 }
 
 }  // namespace vesk::app

@@ -58,7 +58,7 @@ AutoplayFrame autoplay_frame(AutoplayBench& b, AutoplayPointer& pointer, float t
 // The first frame's march order: every unit selected and sent a degrees east of the focus.
 std::vector<Command> autoplay_march(uint32_t units, const DVec3& focus, double degrees);
 
-// The result line; a run without a sample reports 0 for every rate.
+// The result line; a run without a sample reports min as the largest float, max and avg as 0.
 std::string autoplay_result(const AutoplayBench& b);
 
 }  // namespace vesk::app

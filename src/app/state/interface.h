@@ -55,7 +55,6 @@ struct InterfaceState {
     std::optional<uint64_t> rally_pick;
     std::optional<uint64_t> selected_building;
     std::optional<uint64_t> selected_deposit;
-    bool observer_mode = false;
     bool follow_mode = false;
     bool quit = false;
     int quit_code = 0;  // the program's exit code when a frame ended it (a finished network test's)

@@ -10,11 +10,17 @@
 namespace vesk::app {
 namespace {
 
-DVec3 unit_interpolation_blend(const DVec3& p, const DVec3& c, float a) {
+constexpr double MIN_STEP = MIN_MOVE_M / R;
+
+// Whether the two vectors differ by at least the 6 cm step (as directions on the sphere).
+bool unit_interpolation_moved(const DVec3& p, const DVec3& c) {
     const DVec3 d = c - p;
-    constexpr double MIN_STEP = MIN_MOVE_M / R;
-    if (glm::dot(d, d) < MIN_STEP * MIN_STEP) return c;
-    const DVec3 q = p + d * static_cast<double>(a);
+    return glm::dot(d, d) >= MIN_STEP * MIN_STEP;
+}
+
+DVec3 unit_interpolation_blend(const DVec3& p, const DVec3& c, float a) {
+    if (!unit_interpolation_moved(p, c)) return c;
+    const DVec3 q = p + (c - p) * static_cast<double>(a);
     const double len = glm::length(q);
     return len > 1e-9 ? q / len : c;
 }
@@ -49,10 +55,11 @@ void UnitInterpolation::step(uint64_t tick, const std::vector<DVec3>& p, const s
     headings.resize(p.size());
     for (size_t i = 0; i < p.size(); ++i) {
         const DVec3 head = i < h.size() ? h[i] : DVec3(0.0);
-        if (i < prev_positions.size() && i < cur_positions.size()) {
+        if (i < prev_positions.size() && i < cur_positions.size() && unit_interpolation_moved(prev_positions[i], p[i])) {
             positions[i] = unit_interpolation_blend(prev_positions[i], p[i], a);
             headings[i] = i < prev_headings.size() ? unit_interpolation_blend(prev_headings[i], head, a) : head;
         } else {
+            // New, or moved less than 6 cm: a unit turning on the spot shows the snapshot's heading.
             positions[i] = p[i];
             headings[i] = head;
         }

@@ -40,9 +40,9 @@ constexpr uint64_t MATCH_LIMIT_TICKS = 36'000;
 constexpr float MATCH_START_METAL = 250.0f;
 constexpr float MATCH_START_REGOLITH = 230.0f;
 
-// Hands the micro-texture mip chains to the globe renderer.
-void upload_micro_dictionary(AppState& s, const std::vector<std::vector<std::vector<uint8_t>>>& chains) {
-    app::globe_take_micro_dictionary(s, chains);
+// Hands the micro-texture mip chains to the globe renderer; true when it took them.
+bool upload_micro_dictionary(AppState& s, const std::vector<std::vector<std::vector<uint8_t>>>& chains) {
+    return app::globe_take_micro_dictionary(s, chains);
 }
 // The loading screen at a progress mark (drawn and presented directly by the menu); states
 // built without a window have nothing to present on.
@@ -99,8 +99,8 @@ void pack_micro_dictionary(AppState& s) {
         lg.info("Микрофактура: CTX-словаря в паке нет — процедурный бамп");
         return;
     }
-    upload_micro_dictionary(s, *chains);
-    lg.info("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен");
+    // Without a globe (no window) or after a failed upload the bump stays procedural.
+    if (upload_micro_dictionary(s, *chains)) lg.info("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен");
 }
 
 // A direction, or none when it has no usable length.

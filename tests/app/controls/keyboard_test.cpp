@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "app/controls/keyboard.h"
 
@@ -56,14 +57,33 @@ TEST(Keyboard, SaveNameEditorTypesUpperCaseFromKeysAndText) {
     EXPECT_TRUE(s.bus.records.empty());
 }
 
-TEST(Keyboard, UrlEditorIgnoresSpaceAndEnterKeys) {
+TEST(Keyboard, UrlEditorTakesTheSpaceKeyBelow200CharactersAndIgnoresEnter) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;  // after Space, Enter
+    };
+    const std::string full(200, 'x');
+    const Case cases[] = {
+        {"a space after the address", "http://a", "http://a "},
+        {"199 characters: one more", std::string(199, 'x'), std::string(199, 'x') + " "},
+        {"200 characters: full", full, full},
+    };
+    for (const Case& c : cases) {
+        AppState s;
+        s.url_screen_open = true;
+        app::on_key(s, text(c.before.c_str()));
+        app::on_key(s, named(NamedKey::Space, KeyCode::Space));
+        app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+        EXPECT_EQ(s.import_url, c.after) << c.what;
+    }
     AppState s;
     s.url_screen_open = true;
     app::on_key(s, text("http://a"));
     app::on_key(s, named(NamedKey::Space, KeyCode::Space));
-    app::on_key(s, named(NamedKey::Enter, KeyCode::Enter));
+    app::on_key(s, text("b"));
     app::on_key(s, named(NamedKey::Backspace, KeyCode::Backspace));
-    EXPECT_EQ(s.import_url, "http://");
+    EXPECT_EQ(s.import_url, "http://a ");
 }
 
 // Pages open over one another (the save-by-link page is opened from the save page): only the
@@ -78,10 +98,10 @@ TEST(Keyboard, OnlyThePageInFrontTakesTheKeys) {
         const char* url;
         size_t picker_inputs;
     };
-    // a, Space, b, Backspace, b: the save name takes all five, the URL drops the space, the
-    // picker sends each change of its field (its field itself is the executor's).
+    // a, Space, b, Backspace, b: the save name and the URL take all five, the picker drops the
+    // space and sends each change of its field (its field itself is the executor's).
     for (const Case& c : {Case{"save page", false, false, false, "A B", "", 0},
-                          Case{"save-by-link over the save page", false, false, true, "", "ab", 0},
+                          Case{"save-by-link over the save page", false, false, true, "", "a b", 0},
                           Case{"picker over both", false, true, true, "", "", 4},
                           Case{"storage question over the save page", true, false, false, "", "", 0}}) {
         AppState s;

@@ -154,7 +154,7 @@ TEST(PointerClick, HopperTargetPickLaunchesAtTheGroundPoint) {
 
 TEST(PointerClick, SpectatorPressesOnlyTheWatchingButtonsAndRightClicksNothing) {
     ClickWorld w;
-    w.s.observer_mode = true;
+    w.s.ai_vs_ai_observer = true;
     const UiButtonKind blocked[] = {
         UiButtonKind::FirstPersonToggle, UiButtonKind::FpFire, UiButtonKind::FpExit, UiButtonKind::HopperRcsUp,
         UiButtonKind::HopperRcsDown, UiButtonKind::HopperRollLeft, UiButtonKind::HopperRollRight,

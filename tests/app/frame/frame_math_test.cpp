@@ -87,6 +87,30 @@ TEST(Interpolation, StillUnitsStandAtTheSnapshotAndMovingOnesBlendUpTo120Percent
     EXPECT_EQ(c.ip.positions[0], tiny);
 }
 
+// The heading follows its unit: blended only when the unit moved at least 6 cm, else the
+// snapshot's own (a unit turning on the spot shows its new heading at once).
+TEST(Interpolation, TheHeadingBlendsOnlyWhenTheUnitMovedSixCentimetres) {
+    const DVec3 a(0.0, 0.0, 1.0);
+    const DVec3 east(1.0, 0.0, 0.0), north(0.0, 1.0, 0.0);
+    const struct {
+        const char* what;
+        double moved_m;
+        DVec3 heading;  // right after the change (α = 0)
+    } cases[] = {
+        {"turning on the spot", 0.0, north},
+        {"5 cm", 0.05, north},
+        {"1 m", 1.0, east},
+    };
+    for (const auto& k : cases) {
+        InterpCase c;
+        const DVec3 to = glm::normalize(a + DVec3(0.0, k.moved_m / R, 0.0));
+        c.ip.step(1, {a}, {east}, c.t0);
+        c.ip.step(2, {to}, {north}, c.t0 + 33ms);
+        ASSERT_EQ(c.ip.headings.size(), 1u);
+        EXPECT_NEAR(glm::length(c.ip.headings[0] - k.heading), 0.0, 1e-12) << k.what;
+    }
+}
+
 TEST(Interpolation, IntervalIgnoresGapsOfTwoSecondsOrUnderOneMillisecond) {
     InterpCase c;
     const DVec3 a(0.0, 0.0, 1.0);

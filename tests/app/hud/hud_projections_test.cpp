@@ -9,6 +9,7 @@
 #include "app/hud/projections.h"
 
 #include "app/ground_points.h"
+#include "app/network_match.h"
 #include "llm_link/commander.h"
 
 namespace vesk {
@@ -117,7 +118,9 @@ TEST(HeadquartersPins, MainBasesElseTheFirstLiveUnitNoneInANetworkMatch) {
     snap.state = {UNIT_DEAD, UNIT_DEAD, UNIT_DEAD};
     EXPECT_EQ(s.project_entity_markers(snap).size(), 1u) << "no base and no live unit: no pin";
     s.match_flag = true;
-    EXPECT_TRUE(s.project_entity_markers(snap).empty());
+    EXPECT_EQ(s.project_entity_markers(snap).size(), 1u) << "the local match switch alone keeps the pins";
+    test::join_network_match(s, 0);
+    EXPECT_TRUE(s.project_entity_markers(snap).empty()) << "a network match hides them";
 }
 
 TEST(EtaLabels, HopperLabelAtTheArcMidpointOnlyForThePlayersSide) {

@@ -184,6 +184,7 @@ TEST(ReturnToMenu, AfterAWatchedGameTheNextGamesArePlayed) {
         ASSERT_TRUE(s.sim) << k.what;
         ASSERT_EQ(app::side_labels(s).own, "ИИ-КОМАНДИР 1") << k.what;
         ASSERT_EQ(app::shown_order_side(s), std::nullopt) << k.what;
+        ASSERT_TRUE(s.spectator()) << k.what << ": the watcher's clicks do not act for side 0";
         leave(s);
 
         s.game_mode = k.mode;
@@ -202,6 +203,7 @@ TEST(ReturnToMenu, AfterAWatchedGameTheNextGamesArePlayed) {
         EXPECT_EQ(labels.own, k.own) << k.what;
         EXPECT_EQ(labels.other, k.other) << k.what;
         EXPECT_EQ(app::shown_order_side(s), std::optional<uint8_t>(0)) << k.what;
+        EXPECT_FALSE(s.spectator()) << k.what;
         s.return_to_main_menu();
     }
 }

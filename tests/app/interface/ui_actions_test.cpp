@@ -308,8 +308,30 @@ TEST(UiRouting, SyntheticPressUsesTheButtonOnScreen) {
     EXPECT_TRUE(s.try_press_ui_button(UiButton::MenuModes));
     EXPECT_TRUE(s.modes_open);  // executed before returning
     EXPECT_EQ(s.ui.pressed, std::optional<UiButton>(UiButton::MenuModes));
-    s.ui.add_button(0, 0, 1280, 720, UiButton::browse_item(0));
-    EXPECT_FALSE(s.try_press_ui_button(UiButton::browse_item(0)));  // never for BrowseItem
+}
+
+// The indexed buttons are pressed by kind and index: the slot or row asked for, or none.
+TEST(UiRouting, SyntheticPressOfASlotOrBrowserRowMatchesItsIndex) {
+    struct Case {
+        UiButton id;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {UiButton::save_load_slot(0), true}, {UiButton::save_load_slot(2), true}, {UiButton::save_load_slot(5), false},
+        {UiButton::browse_item(0), true},    {UiButton::browse_item(1), true},    {UiButton::browse_item(3), false},
+    };
+    for (const Case& c : cases) {
+        AppState s;
+        s.ui.begin(1280, 720);
+        for (uint8_t i = 0; i < 3; ++i) {
+            const float y = 100.0f * static_cast<float>(i);
+            s.ui.add_button(0, y, 600, y + 90, UiButton::save_load_slot(i));
+            s.ui.add_button(640, y, 1240, y + 90, UiButton::browse_item(i));
+        }
+        EXPECT_EQ(s.try_press_ui_button(c.id), c.drawn) << debug_text(c.id);
+        const std::optional<UiButton> want = c.drawn ? std::optional<UiButton>(c.id) : std::nullopt;
+        EXPECT_EQ(s.ui.pressed, want) << debug_text(c.id);
+    }
 }
 
 TEST(UiRouting, PointerPressOffTheButtonsPushesNothing) {

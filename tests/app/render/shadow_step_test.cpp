@@ -9,6 +9,8 @@
 #include "app/app_state.h"
 #include "core/env.h"
 #include "geo/sphere.h"
+#include "scatter/render/rock_renderer.h"
+#include "scatter/render/rock_set.h"
 #include "shadow_blobs/blob_shadows.h"
 #include "shadow_map/shadow_map.h"
 
@@ -90,6 +92,40 @@ TEST_F(ShadowStepFixture, HoppersCastFromTheGroundUnderThemAndKeepASpotOutsideTh
             EXPECT_FLOAT_EQ(blobs[0].base.w, c.blob_radius);
             EXPECT_FLOAT_EQ(blobs[0].up.w, c.blob_height);
         }
+    }
+}
+
+// Rocks cast from the rock set's near list as it stands (no second distance test against the
+// step's radius), while the map has room; the rest count as not fitted.
+TEST_F(ShadowStepFixture, EveryNearRockCastsWhileTheMapHasRoomAndTheRestAreCounted) {
+    AppState& s = build_over_high_ground();
+    ASSERT_TRUE(s.shadows && s.ground_effects.rocks);
+    s.settings.shadows = 2;
+    const DVec3 focus = s.camera.focus;
+    const DVec3 east = tangent_basis(focus).east;
+    // At 100 m the step looks 140 m around the focus; the rock set reaches 143 m.
+    struct Case {
+        const char* name;
+        double east_m;
+        size_t rocks;
+        uint64_t cap;
+        size_t boxes;
+        uint32_t dropped;
+    };
+    const Case cases[] = {
+        {"one rock at the focus", 0.0, 1, 4096, 1, 0},
+        {"one rock 142 m out", 142.0, 1, 4096, 1, 0},
+        {"70 rocks, room for 64", 0.0, 70, 64, 64, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DVec3 dir = glm::normalize(focus + east * (c.east_m / R));
+        s.ground_effects.rocks->set.near_rocks.assign(c.rocks, scatter::RockCaster{dir, GROUND_M, 1.5f, 1.0f});
+        s.shadows->casters.cap = c.cap;
+        s.update_shadows_and_lamps(WorldSnapshot{}, {});
+        ASSERT_TRUE(s.shadows->cascades.near_active);
+        EXPECT_EQ(s.shadows->casters.boxes.size(), c.boxes);
+        EXPECT_EQ(s.shadows->casters.dropped, c.dropped);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "geo/sphere.h"
 #include "app/app_state.h"
+#include "app/controls/pointer_input.h"
 #include "net_match/driver.h"
 #include "net_match/payloads.h"
 
@@ -127,6 +128,28 @@ TEST(BuildMode, RefusedGhostOrShortageAtConfirmationKeepsBuildMode) {
     s.bus_exec();
     EXPECT_FALSE(s.build_mode);
     EXPECT_FALSE(s.build_ghost.has_value());
+}
+
+// A finger rests on the ground in build mode while a second one taps the catalogue: the new
+// kind starts without a tap of its own, so the first finger's lift places nothing.
+TEST(BuildMode, ANewBuildStartForgetsTheFingerAlreadyOnTheGround) {
+    AppState s = world(500.0f, 500.0f);
+    s.playing = true;
+    s.ui.begin(1280, 800);
+    s.begin_build(BuildingKind::Reactor);
+    ASSERT_TRUE(s.build_mode);
+    app::on_touch(s, window_ev::Touch{1, window_ev::TouchPhase::Started, 640.0, 400.0});
+    ASSERT_EQ(s.build_tap.state, BuildTap::CANDIDATE);
+    s.begin_build(BuildingKind::Fabricator);
+    EXPECT_EQ(s.build_tap.state, BuildTap::NONE);
+    s.bus.take();
+    app::on_touch(s, window_ev::Touch{1, window_ev::TouchPhase::Ended, 640.0, 400.0});
+    for (const BusRecord& r : s.bus.records) {
+        EXPECT_FALSE(std::holds_alternative<cmd::BuildConfirm>(r.command)) << debug_text(r.command);
+        EXPECT_FALSE(std::holds_alternative<cmd::BuildMove>(r.command)) << debug_text(r.command);
+    }
+    EXPECT_TRUE(s.build_mode);
+    EXPECT_EQ(s.build_kind, BuildingKind::Fabricator);
 }
 
 TEST(BuildMode, CommanderBuildAtGetsThePlayersPlacementVerdict) {

@@ -16,6 +16,7 @@
 #include "core/env.h"
 // The test pack writer (the game itself only reads packs).
 #include "demo_gates/gate_records.h"
+#include "globe/globe_renderer.h"
 #include "map_pack/pack_writer.cpp"
 #include "simulation/simulation.h"
 #include "texture/render/equirect.h"
@@ -75,15 +76,17 @@ TEST(WorldStartOnAPack, SeventeenGoodPatchesGiveTheProceduralBumpAndAWorker) {
     EXPECT_NEAR(sample.ice_probability, 1.0f, 1e-6f);
 }
 
-TEST(WorldStartOnAPack, FullDictionaryAndNoWorkerUnderNowin) {
+// A full dictionary is active only on a globe that took it; a state without a window has none.
+TEST(WorldStartOnAPack, FullDictionaryWithoutAGlobeIsNotActiveAndNoWorkerUnderNowin) {
     PackWorld w(18, true);
     AppState s;
     s.pack = AppState::open_pack(s.settings);
     ASSERT_NE(s.pack, nullptr);
+    ASSERT_FALSE(s.globe);
     testing::internal::CaptureStderr();
     s.start_world(false);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен"), std::string::npos) << log;
     EXPECT_FALSE(s.detail_window.has_value());
 }
 
@@ -146,6 +149,9 @@ TEST(WorldStartOnAPack, WithAGpuThePackSurfaceIsBakedAndTheBusSamplesThePack) {
         s->start_world(false);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("Поверхность: VeskPack цвет+THEMIS 2048×1024 за "), std::string::npos) << log;
+        EXPECT_NE(log.find("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен"), std::string::npos) << log;
+        ASSERT_TRUE(s->globe);
+        EXPECT_EQ(s->globe->micro_weight, 1.0f) << "the globe's bump reads the dictionary";
         ASSERT_TRUE(s->pack_surface.has_value());
         EXPECT_EQ(s->gpu.device.texture_desc(s->pack_surface->texture)->mip_level_count, 12u);
         const auto sample = std::get<reply::MapSample>(s->bus_query(query::MapSample{DVec3(0.0, 0.0, 2.0)}));

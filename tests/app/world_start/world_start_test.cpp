@@ -116,6 +116,45 @@ TEST(EnemySetup, AiAgainstAiGivesSideZeroACommander) {
     EXPECT_TRUE(world.ai_commanders[1].has_value());
 }
 
+// The fair opponent by mode: the language-model modes give side 1 one unit and no built-in
+// commander (its model commands it); the AI-against-AI set-up still runs for side 0.
+TEST(EnemySetup, TheModelModesLeaveSideOneWithoutABuiltInCommander) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        bool aivsai_switch;
+        bool side0_commander;
+        bool side1_commander;
+    };
+    const Case cases[] = {
+        {"player against the AI", GameMode::PlayerVsAi, false, false, true},
+        {"model against the AI", GameMode::LlmVsAi, false, false, true},
+        {"AI against AI", GameMode::AiVsAi, false, true, true},
+        {"player against a model", GameMode::PlayerVsLlm, false, false, false},
+        {"model against a model", GameMode::LlmVsLlm, false, false, false},
+        {"player against a model, VESK_AIVSAI", GameMode::PlayerVsLlm, true, true, false},
+    };
+    for (const Case& c : cases) {
+        WorldStartQuietStart quiet;
+        env::Override aivsai("VESK_AIVSAI", c.aivsai_switch ? std::optional<std::string>("") : std::nullopt);
+        Simulation world = Simulation::create(0, 42, glm::vec3(DEFAULT_START));
+        testing::internal::CaptureStderr();
+        const EnemySetup e = set_up_enemy(world, DEFAULT_START, c.mode);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(world.ai_commanders[0].has_value(), c.side0_commander) << c.what;
+        EXPECT_EQ(world.ai_commanders[1].has_value(), c.side1_commander) << c.what;
+        EXPECT_EQ(e.ai_vs_ai_observer, c.side0_commander) << c.what;
+        EXPECT_TRUE(e.enemy_base.has_value()) << c.what;
+        size_t side1_units = 0;
+        for (size_t i = 0; i < world.units.faction.size(); ++i)
+            side1_units += world.units.faction[i] != 0 && world.units.state[i] != UNIT_DEAD;
+        EXPECT_GE(side1_units, 1u) << c.what;
+        EXPECT_NE(log.find("ВРАГ: честный ИИ-командир — 1 тессарина, равный старт (250 металла / 230 реголита)"),
+                  std::string::npos)
+            << c.what << "\n" << log;
+    }
+}
+
 TEST(WorldStart, OneWorldAtATimeWithItsSeedLineAndFiftyMetreCamera) {
     WorldStartQuietStart quiet;
     env::Override seed("VESK_SEED", "42");
@@ -182,6 +221,7 @@ TEST(WorldStart, ALoadedAiAgainstAiGameIsWatched) {
     s.start_world(false);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(s.ai_vs_ai_observer);
+    EXPECT_TRUE(s.spectator()) << "the watcher's clicks no longer act for side 0";
     EXPECT_EQ(s.camera.distance, 800.0);
     EXPECT_NE(log.find("ЗАГРУЗКА: партия ИИ-против-ИИ — режим наблюдателя включён"), std::string::npos) << log;
 }
