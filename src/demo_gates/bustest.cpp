@@ -158,7 +158,6 @@ void deposit_tour(BusTestGate& g, GatePort& port, const BusTestView& view) {
         case 32: {
             screenshot(port, path_in(g, "04_deposits_faraway.png"));
             const size_t near = view.deposits_near && g.far_focus ? view.deposits_near(*g.far_focus) : 0;
-            if (view.deposit_field == 0) return bustest_fail(port, "поле залежей на новом фокусе ПУСТОЕ");
             if (near == 0) return bustest_fail(port, "на ДРУГОЙ части планеты НЕТ залежей (ресурсы не по всей планете)");
             port.print_err(fmt::format(
                 "BUSTEST: на ДРУГОЙ части планеты залежи ЕСТЬ ({} у фокуса; поле {} шт.) — ресурсы по всей планете", near,

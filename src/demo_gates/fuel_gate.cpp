@@ -21,11 +21,16 @@ DVec3 fuel_gate_dvec(const Vec3& v) { return {v[0], v[1], v[2]}; }
 void fuel_gate_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Fuel, message)); }
 
 // Picture `index` (0 the plant, 1 the pad): the camera is sent over the building first, and
-// the picture is asked once it shows that view; the path becomes pending. `step` counts the
-// camera moves sent.
+// the picture is asked once it shows that view (a camera that never does fails the gate); the
+// path becomes pending. `step` counts the camera moves sent.
 void picture_phase(FuelGate& g, GatePort& port, uint32_t index, const Vec3& normal, std::string_view name,
                    FuelPhase waiting) {
-    if (!camera_moved_to(g, port, index, {fuel_gate_dvec(normal), FUEL_SHOT_ALTITUDE_M})) return;
+    const CameraView view{fuel_gate_dvec(normal), FUEL_SHOT_ALTITUDE_M};
+    switch (camera_moved_to(g, port, index, view)) {
+        case CameraWait::Waiting: return;
+        case CameraWait::TimedOut: return fuel_gate_fail(port, fmt::format("{} ({})", camera_miss(port, view), name));
+        case CameraWait::Shows: break;
+    }
     const std::string path = (std::filesystem::path(g.dir) / name).string();
     if (!screenshot(port, path)) {
         fuel_gate_fail(port, "Query::Screenshot не принял событийный кадр");

@@ -7,7 +7,6 @@
 #include <glm/geometric.hpp>
 
 #include "core/numeric.h"
-#include "demo_gates/gate_files.h"
 #include "geo/sphere.h"
 
 namespace vesk::demo_gates {
@@ -261,14 +260,18 @@ std::string gate_watch_frame_line(uint32_t series, uint32_t frame, const GateMas
 void gate_stand_step(GateStand& g, GatePort& port, const StandView& v) {
     if (!g.enabled) return;
     switch (g.step) {
-        case 0:
+        case 0: {
             if (g.elapsed <= 0.5f) return;
-            if (auto made = make_folder(g.dir); !made)
-                return end_with(port, fmt::format("GATESTAND_RESULT FAIL: папка кадров {}: {}", g.dir, made.error().to_string()),
+            // The line names the folder once, then the system's own words for the cause.
+            std::error_code ec;
+            std::filesystem::create_directories(g.dir, ec);
+            if (ec)
+                return end_with(port, fmt::format("GATESTAND_RESULT FAIL: папка кадров {}: {}", g.dir, ec.message()),
                                 EXIT_FAIL);
             push(port, cmd::UiPress{UiButton::MenuPlay});
             port.print_err("GATESTAND 1: «Играть» через BUS");
             return gate_stand_go(g, 1);
+        }
         case 1: {
             const Reply r = port.query(query::BuildingNear{gate_stand_dvec(g.site), 6.0});
             const auto* b = std::get_if<reply::Building>(&r);

@@ -73,13 +73,15 @@ void send_blocked_commands(HopNetGate& g, GatePort& port) {
 void check_nothing_changed(HopNetGate& g, GatePort& port) {
     const auto state = state_of(port);
     if (!state) return hop_net_fail(port, "Query::State исчез после заблокированных команд");
+    // The colony is judged once, at the deadline: a building that flickers while the world
+    // settles is no failure. A state without a tick goes on to the check, which names it.
+    if (const auto tick = unsigned_of(field(*state, "tick")); tick && *tick < g.deadline) return;
     const auto outcome = check_full_colony(*state);
     if (std::holds_alternative<NotYet>(outcome))
         return hop_net_fail(port, "после hopper-команд разрушилось предусловие полной колонии");
     if (const auto* f = std::get_if<Failed>(&outcome))
         return hop_net_fail(port, fmt::format("после hopper-команд: {}", f->message));
     const auto& now = std::get<FullColonyReport>(outcome);
-    if (now.tick < g.deadline) return;
     if (!g.report) return hop_net_fail(port, "нет исходного BUS-состояния хоппера");
     if (!HopperProbe::same_as(g.report->hopper, now.hopper))
         return hop_net_fail(port, "локальный sim изменился от заблокированной hopper-команды");

@@ -15,12 +15,12 @@ inline constexpr uint64_t HOPNET_SETTLE_TICKS = 15;
 inline constexpr uint64_t HOPNET_BLOCKED_TICKS = 30;
 inline constexpr double HOPNET_CAMERA_ALT_M = 300.0;
 inline constexpr double HOPNET_CAMERA_TOLERANCE_M = 20.0;
-// 20 km along the ground, in planet radii.
-inline constexpr double HOPNET_LAUNCH_ANGLE = 0.0059005753;
+// 20 km along the ground, in planet radii (20000 / 3389500, every digit kept).
+inline constexpr double HOPNET_LAUNCH_ANGLE = 0.005900575306092344;
 inline constexpr const char* HOPNET_PICTURE = "network_hopper_blocked.png";
 inline constexpr const char* HOPNET_RESULT_FILE = "hopnet_result.txt";
 
-// normalise(n + 0.0059005753·t), t the tangent of n's ground frame.
+// normalise(n + HOPNET_LAUNCH_ANGLE·t), t the east tangent of n's ground frame.
 Vec3 hop_net_launch_target(const Vec3& n);
 // The six hopper commands, in the order they are pushed, for the side and the kept colony.
 std::vector<Command> hop_net_commands(uint8_t side, uint64_t pad_idx, const Vec3& hopper_normal);

@@ -80,17 +80,24 @@ std::string ok_line(const IsruGate& g) {
 void isru_gate_fail(GatePort& port, std::string_view message) { port.end(failure_end(FailingGate::Isru, message)); }
 
 // The next of the two chain pictures: the plant from 140 m, then the Sabatier reactor from 45 m.
-// The camera is sent first and the picture asked once it shows that view; without the building
-// the camera stays where it is and the picture is asked at once. `step` counts the camera
-// moves sent.
+// The camera is sent first and the picture asked once it shows that view (a camera that never
+// does fails the gate); without the building the camera stays where it is and the picture is
+// asked at once. `step` counts the camera moves sent.
 void chain_picture(IsruGate& g, GatePort& port, const Chain& c) {
     const bool first = g.shots_taken == 0;
     const std::optional<PortProbe>& subject = first ? c.plant : c.sabatier;
-    if (subject && !camera_moved_to(g, port, static_cast<uint32_t>(g.shots_taken),
-                                    {isru_gate_dvec(subject->normal), first ? 140.0 : 45.0}))
-        return;
+    const char* name = first ? "isru_complex.png" : "isru_node.png";
+    if (subject) {
+        const CameraView view{isru_gate_dvec(subject->normal), first ? 140.0 : 45.0};
+        switch (camera_moved_to(g, port, static_cast<uint32_t>(g.shots_taken), view)) {
+            case CameraWait::Waiting: return;
+            case CameraWait::TimedOut:
+                return isru_gate_fail(port, fmt::format("{} ({})", camera_miss(port, view), name));
+            case CameraWait::Shows: break;
+        }
+    }
     (void)make_folder(g.dir);
-    const std::string path = (std::filesystem::path(g.dir) / (first ? "isru_complex.png" : "isru_node.png")).string();
+    const std::string path = (std::filesystem::path(g.dir) / name).string();
     if (!screenshot(port, path)) {
         isru_gate_fail(port, "Query::Screenshot не принял кадр цепочки");
         return;

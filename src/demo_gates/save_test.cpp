@@ -82,7 +82,7 @@ void colony_ready(SaveGate& g, GatePort& port) {
     const auto state = state_of(port);
     if (!state) return save_fail(port, "Query::State не видит строящуюся колонию");
     const auto tick = unsigned_of(field(*state, "tick"));
-    if (!tick) return;
+    if (!tick) return save_fail(port, "Query::State не вернул tick стройки");
     if (!g.colony_deadline) g.colony_deadline = sat_add(*tick, uint64_t{3600});
     const auto outcome = check_full_colony(*state);
     if (const auto* f = std::get_if<Failed>(&outcome)) return save_fail(port, fmt::format("инфраструктурный гейт: {}", f->message));

@@ -312,6 +312,12 @@ TEST(BusTest, FailuresOfTheOpeningAndTheFarHalf) {
          "BUSTEST_RESULT FAIL: режим от первого лица не включился через BUS"},
         {"no deposits far away", [](ScriptedGame& s) { s.deposits = 0; },
          "BUSTEST_RESULT FAIL: на ДРУГОЙ части планеты НЕТ залежей (ресурсы не по всей планете)"},
+        {"empty deposit field",  // an empty field is no deposits near the far focus, with the same line
+         [](ScriptedGame& s) {
+             s.deposits = 0;
+             s.view.deposit_field = 0;
+         },
+         "BUSTEST_RESULT FAIL: на ДРУГОЙ части планеты НЕТ залежей (ресурсы не по всей планете)"},
         {"no spawn button",
          [](ScriptedGame& s) {
              s.port.on_screen = std::set<UiButtonKind>{UiButtonKind::BuildMainBase};

@@ -3,6 +3,7 @@
 // frame reach the camera with the next frame's executor, before the machine's next step, and
 // every picture request notes the view it was asked in.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -25,6 +26,7 @@ struct CameraFrames {
     FakePort& port;
     size_t applied = 0;
     std::vector<reply::Camera> shown;  // the camera at each picture request, in order
+    double lowest_m = 0.0;             // the view's floor: a lower height asked for stops there
 
     explicit CameraFrames(FakePort& p) : port(p) {
         port.answer = [this](const Query& q) -> std::optional<Reply> {
@@ -42,7 +44,7 @@ struct CameraFrames {
             if (const auto* f = std::get_if<cmd::CameraFocus>(&c))
                 port.camera = camera_over(f->normal, port.camera.altitude_m);
             else if (const auto* a = std::get_if<cmd::CameraSetAltitude>(&c))
-                port.camera.altitude_m = a->meters;
+                port.camera.altitude_m = std::max(a->meters, lowest_m);
         }
     }
 };

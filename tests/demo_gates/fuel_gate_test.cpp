@@ -301,6 +301,24 @@ TEST(FuelGate, RefusedPictureFailsAndAMissingOneHoldsTheGate) {
     EXPECT_EQ(lost.g.phase, FuelPhase::WaitPlantShot);
 }
 
+// The wait for the camera ends 10 s of frame time after the move: a view the camera cannot
+// take (its floor above the 45 m asked for) fails with what it shows.
+TEST(FuelGate, ACameraThatNeverShowsTheViewFailsAfterTenSeconds) {
+    FuelRun run;
+    run.camera.lowest_m = 60.0;
+    Json s = plant_colony_state(300);
+    run.frame(s);
+    entry_of(s, "LandingPad")["store"] = 5.0;
+    run.frame(s, TANKER);  // -> ShotPlant
+    run.frame(s);          // the camera is sent over the plant
+    for (int i = 0; i < 95; ++i) run.frame(s);
+    EXPECT_FALSE(run.port.ended) << run.end_line();
+    for (int i = 0; i < 10 && !run.port.ended; ++i) run.frame(s);
+    EXPECT_EQ(run.end_line(), failure("камера не показала вид за 10 с: высота 60.0 м вместо 45.0 м, фокус в 0.0 м от цели "
+                                      "(01_криозавод_танкер.png)"));
+    EXPECT_TRUE(run.port.shots.empty());
+}
+
 // Each picture is asked only once the camera shows the view its move asked for: the moves run
 // with the next frame's executor, so a picture asked with them would show the view before.
 TEST(FuelGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {

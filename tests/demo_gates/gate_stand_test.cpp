@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <unistd.h>
@@ -190,6 +191,29 @@ TEST(GateStand, RunsEndWithTheirResultLines) {
         for (const BusRecord& r : port.pushed) EXPECT_EQ(r.origin, CommandOrigin::replay()) << c.name;
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(GateStand, AFolderThatCannotBeMadeIsNamedOnceBeforeItsCause) {
+    const std::filesystem::path parent =
+        std::filesystem::temp_directory_path() / ("gatestand_blocked_" + std::to_string(getpid()));
+    std::filesystem::create_directories(parent);
+    const std::string file = (parent / "file").string();
+    std::ofstream(file) << "not a folder";
+    std::error_code ec;
+    std::filesystem::create_directories(file + "/frames", ec);
+    ASSERT_TRUE(ec) << "the fixture's folder must be impossible to make";
+
+    FakePort port;
+    GateStand g;
+    g.enabled = true;
+    g.dir = file + "/frames";
+    g.elapsed = 0.6f;
+    gate_stand_step(g, port, StandView{});
+    ASSERT_TRUE(port.ended);
+    EXPECT_EQ(port.ended->line, "GATESTAND_RESULT FAIL: папка кадров " + g.dir + ": " + ec.message());
+    EXPECT_EQ(port.ended->code, 1);
+    EXPECT_TRUE(port.pushed.empty()) << "no game is started";
+    std::filesystem::remove_all(parent);
 }
 
 // The world's ticks at which a watch run reached its steps, took the pictures of its first

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "fake_port.h"
+#include "geo/sphere.h"
 #include "seeded_colony_json.h"
 
 namespace vesk::demo_gates {
@@ -114,6 +117,16 @@ TEST(HopNetGate, TheLaunchTargetLies20KmAlongTheGround) {
     }
 }
 
+TEST(HopNetGate, TheLaunchTargetUsesTheWholeAngleOf20Km) {
+    // p + 0.005900575306092344·east, normalised: a shortened angle falls metres short.
+    for (const Vec3 n : {Vec3{0.0, 0.0, 1.0}, Vec3{0.6, 0.0, 0.8}}) {
+        const DVec3 p{n[0], n[1], n[2]};
+        const DVec3 want = glm::normalize(p + 0.005900575306092344 * tangent_basis(p).east);
+        const Vec3 t = hop_net_launch_target(n);
+        EXPECT_EQ((std::array{t[0], t[1], t[2]}), (std::array{want.x, want.y, want.z})) << n[0] << "," << n[2];
+    }
+}
+
 TEST(HopNetGate, TheCameraMustStandWithin20MOf300M) {
     struct Case {
         double altitude;
@@ -212,6 +225,21 @@ TEST(HopNetGate, BrokenOrMissingStatesFailWithTheirStepsMessages) {
     hopper_lost.state["hoppers"] = Json::array();
     hopper_lost.at_tick(115);
     EXPECT_EQ(hopper_lost.end_line(), hopper_lost.fail_line("Query::State потерял хоппер перед сетевым блоком"));
+
+    // The colony is judged at the deadline only: a building down while the world settles is
+    // no failure once it stands again.
+    NetRun flicker;
+    flicker.frame();
+    flicker.at_tick(115);
+    flicker.state["alive_own"] = 12;
+    flicker.at_tick(130);
+    own_hopper(flicker.state)["state"] = 1;
+    flicker.at_tick(131);
+    flicker.state = seeded_colony_state(144);
+    flicker.at_tick(144);
+    EXPECT_FALSE(flicker.port.ended) << flicker.end_line();
+    flicker.at_tick(145);
+    EXPECT_EQ(flicker.port.shots.size(), 1u) << flicker.end_line();
 
     NetRun colony_lost;
     colony_lost.frame();

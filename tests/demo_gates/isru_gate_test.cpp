@@ -237,6 +237,21 @@ TEST(IsruGate, WithoutItsBuildingAPictureIsTakenWhereTheCameraIs) {
     EXPECT_EQ(run.camera.shown[1], run.camera.shown[0]) << "the camera stayed over the plant";
 }
 
+// The wait for the camera ends 10 s of frame time after the move: a view the camera cannot
+// take (its floor above the 140 m asked for) fails with what it shows.
+TEST(IsruGate, ACameraThatNeverShowsTheViewFailsAfterTenSeconds) {
+    IsruRun run;
+    run.camera.lowest_m = 160.0;
+    run.frame(delivered_state(10), ISRU_GATE_TANKER);  // the camera is sent over the plant
+    for (int i = 0; i < 95; ++i) run.frame(delivered_state(11 + i));
+    EXPECT_FALSE(run.port.ended) << run.end_line();
+    for (int i = 0; i < 10 && !run.port.ended; ++i) run.frame(delivered_state(106 + i));
+    EXPECT_EQ(run.end_line(),
+              "ISRUTEST_RESULT FAIL: камера не показала вид за 10 с: высота 160.0 м вместо 140.0 м, фокус в 0.0 м от цели "
+              "(isru_complex.png); BUS_ONLY=1 SCREENSHOTS_MAX=2");
+    EXPECT_TRUE(run.port.shots.empty());
+}
+
 // Each picture is asked only once the camera shows the view its move asked for: the moves run
 // with the next frame's executor, so a picture asked with them would show the view before.
 TEST(IsruGate, EachPictureShowsTheViewItsCameraMoveAskedFor) {

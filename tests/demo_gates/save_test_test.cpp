@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "colony_state.h"
@@ -338,14 +339,28 @@ TEST(SaveTest, MenuPhasesTimeOutWithTheirOwnLines) {
               "SAVETEST_RESULT FAIL: за 120 с не построены 9 зданий и не собраны 40 живых тессарин; BUS_ONLY=1");
 }
 
-TEST(SaveTest, ColonyCheckFailuresArePrefixed) {
-    SaveRun s("savetest_broken");
-    hopper_of(s.state)["fuel_kg"] = 0.0;
-    s.frame();
-    s.port.view = testing::playing_view();
-    s.frames(4);
-    EXPECT_EQ(s.ended_line(),
-              "SAVETEST_RESULT FAIL: инфраструктурный гейт: хоппер не готов на паде: state=0, fuel=0.0; BUS_ONLY=1");
+TEST(SaveTest, FirstColonyLookFailures) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> spoil;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"broken colony", [](Json& st) { hopper_of(st)["fuel_kg"] = 0.0; },
+         "SAVETEST_RESULT FAIL: инфраструктурный гейт: хоппер не готов на паде: state=0, fuel=0.0; BUS_ONLY=1"},
+        {"state without a tick", [](Json& st) { st.erase("tick"); },
+         "SAVETEST_RESULT FAIL: Query::State не вернул tick стройки; BUS_ONLY=1"},
+        {"tick that is no count", [](Json& st) { st["tick"] = "later"; },
+         "SAVETEST_RESULT FAIL: Query::State не вернул tick стройки; BUS_ONLY=1"},
+    };
+    for (const Case& c : cases) {
+        SaveRun s(std::string("savetest_first_look_") + std::to_string(&c - cases));
+        c.spoil(s.state);
+        s.frame();
+        s.port.view = testing::playing_view();
+        s.frames(4);  // a second passes, then the first look at the colony
+        EXPECT_EQ(s.ended_line(), c.line) << c.name;
+    }
 }
 
 // No wall-time bound of its own: a picture not yet on disk holds the run however long it takes

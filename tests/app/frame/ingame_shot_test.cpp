@@ -24,13 +24,13 @@
 namespace vesk::app {
 namespace {
 
-TEST(ShotSwitches, F12TestTakesOneShotAtTheFirstFrameAfterFiveSeconds) {
+TEST(ShotSwitches, F12TestTakesOneShotAtTheFirstFrameFromSixSeconds) {
     ShotSwitches sw;
     const std::optional<std::string> on = "1";
-    EXPECT_FALSE(shot_switches_due(sw, 3.0f, on, std::nullopt));
-    EXPECT_FALSE(shot_switches_due(sw, 5.0f, on, std::nullopt));
-    EXPECT_TRUE(shot_switches_due(sw, 5.02f, on, std::nullopt));
-    EXPECT_FALSE(shot_switches_due(sw, 5.04f, on, std::nullopt));
+    // Whole seconds are counted: 5.02 and 5.99 are still 5.
+    for (const float t : {3.0f, 5.0f, 5.02f, 5.99f}) EXPECT_FALSE(shot_switches_due(sw, t, on, std::nullopt)) << t;
+    EXPECT_TRUE(shot_switches_due(sw, 6.0f, on, std::nullopt));
+    EXPECT_FALSE(shot_switches_due(sw, 6.04f, on, std::nullopt));
     EXPECT_FALSE(shot_switches_due(sw, 60.0f, on, std::nullopt));
     ShotSwitches unset;
     EXPECT_FALSE(shot_switches_due(unset, 60.0f, std::nullopt, std::nullopt));
@@ -240,7 +240,9 @@ TEST_F(IngameShot, TheSwitchesActThroughTheStepOnce) {
     env::Override f12("VESK_F12TEST", "1");
     ingame_screenshot_step(s, s.started_at + std::chrono::seconds(3));
     EXPECT_EQ(files_in(shots()), 0u);
-    ingame_screenshot_step(s, s.started_at + std::chrono::milliseconds(5100));
+    ingame_screenshot_step(s, s.started_at + std::chrono::milliseconds(5900));
+    EXPECT_EQ(files_in(shots()), 0u);
+    ingame_screenshot_step(s, s.started_at + std::chrono::seconds(6));
     ingame_screenshot_step(s, s.started_at + std::chrono::seconds(9));
     EXPECT_EQ(files_in(shots()), 2u);  // one PNG and its sidecar
     EXPECT_TRUE(s.f12test_done);
