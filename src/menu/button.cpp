@@ -7,9 +7,15 @@
 
 namespace vesk::menu {
 
+namespace {
+
+float border_of(float h) { return std::max(0.05f * h, 2.0f); }
+
+}  // namespace
+
 void draw_button(UiCanvas& c, float x, float y, float w, float h, const Rgba& color, float alpha) {
     c.box(x, y, w, h, {0.02f, 0.06f, 0.1f, 0.5f});
-    const float t = std::max(0.05f * h, 2.0f);
+    const float t = border_of(h);
     const Rgba border{color[0], color[1], color[2], color[3] * alpha};
     c.rect(x, y, x + w, y + t, border);
     c.rect(x, y + h - t, x + w, y + h, border);
@@ -26,9 +32,11 @@ void register_button(UiCanvas& c, float x, float y, float w, float h, UiButton i
 void draw_standard_button(UiCanvas& c, const StandardButton& b) {
     draw_button(c, b.x, b.y, b.w, b.h, b.box, b.alpha);
     if (!b.label.empty()) {
-        const float lx = b.x + b.w / 2.0f - text_width(b.label, b.p) / 2.0f;
-        const float ly = b.y + b.h / 2.0f - 3.5f * b.p;
-        draw_shadowed_text(c, b.label, lx, ly, b.p, b.text, b.shadow);
+        // A label wider than the room inside the border shrinks to fit it.
+        const float p = fit_label_pixel(char_count(b.label), b.p, b.w - 2.0f * border_of(b.h));
+        const float lx = b.x + b.w / 2.0f - text_width(b.label, p) / 2.0f;
+        const float ly = b.y + b.h / 2.0f - 3.5f * p;
+        draw_shadowed_text(c, b.label, lx, ly, p, b.text, b.shadow);
     }
     register_button(c, b.x, b.y, b.w, b.h, b.id, b.highlight);
 }

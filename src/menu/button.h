@@ -31,7 +31,8 @@ struct StandardButton {
     UiButton id{};
 };
 
-// Box, shadowed label centred in it, registration, highlight while it is the pressed button.
+// Box, shadowed label centred in it (shrunk to the room inside the border when wider, not below
+// the font's floor), registration, highlight while it is the pressed button.
 void draw_standard_button(UiCanvas& c, const StandardButton& b);
 // Registration and highlight alone, for buttons with a look of their own.
 void register_button(UiCanvas& c, float x, float y, float w, float h, UiButton id,

@@ -108,9 +108,12 @@ void draw_pitch_box(UiCanvas& c, const CockpitLayout& l, float pitch) {
     const Rgba colour = pitch_colour(pitch);
     draw_attitude_bar(c, l.bx + box / 2.0f, l.by + 0.44f * box, 0.28f * box, pitch, colour);
     const float q = clampf(0.2f * box / 7.0f, 3.0f, 7.0f);
-    centred(c, pitch_readout(pitch), l.bx + box / 2.0f, l.by + box - l.ln - 8.0f * p - 7.0f * q, q, colour);
     const float r = clampf(0.1f * box / 7.0f, 1.8f, 3.4f);
-    centred(c, attitude_word(pitch), l.bx + box / 2.0f, l.by + box - 2.0f * l.ln - 7.0f * r, r, TITLE);
+    const float word_y = l.by + box - 2.0f * l.ln - 7.0f * r;
+    // On big windows the line width outgrows the gap: the readout then ends where the word starts.
+    const float readout_y = std::min(l.by + box - l.ln - 8.0f * p - 7.0f * q, word_y - 7.0f * q);
+    centred(c, pitch_readout(pitch), l.bx + box / 2.0f, readout_y, q, colour);
+    centred(c, attitude_word(pitch), l.bx + box / 2.0f, word_y, r, TITLE);
 }
 
 void draw_horizon(UiCanvas& c, const CockpitLayout& l, float pitch) {

@@ -202,7 +202,13 @@ uint64_t glyph_rows(char32_t c) {
 
 const std::array<uint8_t, 5>& digit_rows(uint32_t digit) { return DIGITS[digit % 10]; }
 
-void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color) {
+namespace {
+
+void record(UiCanvas& c, std::string_view text, float x, float y, float w, float h, float p) {
+    if (c.record_texts && !text.empty()) c.texts.push_back({x, y, x + w, y + h, p, std::string(text)});
+}
+
+void draw_glyphs(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color) {
     for (size_t i = 0; i < text.size(); x += 6.0f * p) {
         const uint64_t rows = glyph_rows(upper_first(next_char(text, i)));
         for (int r = 0; r < 7 && rows != 0; ++r) {
@@ -222,11 +228,19 @@ void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, co
     }
 }
 
+}  // namespace
+
+void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color) {
+    record(c, text, x, y, text_width(text, p), 7.0f * p, p);
+    draw_glyphs(c, text, x, y, p, color);
+}
+
 void draw_shadowed_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color,
                         const Rgba& shadow) {
     const float o = std::max(0.2f * p, 1.0f);
-    draw_text(c, text, x + o, y + o, p, shadow);
-    draw_text(c, text, x, y, p, color);
+    record(c, text, x, y, text_width(text, p), 7.0f * p, p);
+    draw_glyphs(c, text, x + o, y + o, p, shadow);
+    draw_glyphs(c, text, x, y, p, color);
 }
 
 void draw_fitted_label(UiCanvas& c, std::string_view text, float cx, float y0, float y1, float max_width,
@@ -235,7 +249,7 @@ void draw_fitted_label(UiCanvas& c, std::string_view text, float cx, float y0, f
     float p = std::min(std::max(y1 - y0, 0.0f) / 7.4f, max_p);
     const float width = std::max(text_width(n, p), 1.0f);
     if (width > max_width) p = max_width * p / width;
-    if (!(p >= 1.5f)) return;
+    if (!(p >= LABEL_FLOOR_P)) return;
     draw_shadowed_text(c, text, cx - text_width(n, p) / 2.0f, y0, p, color, shadow);
 }
 
@@ -311,11 +325,15 @@ uint32_t digit_count(uint32_t number) {
 }
 
 void draw_digits(UiCanvas& c, uint32_t number, float x, float y, float p, const Rgba& color) {
-    draw_digit_cells(c, number, std::min(digit_count(number), 4u), x, y, p, color);
+    const uint32_t cells = std::min(digit_count(number), 4u);
+    record(c, std::to_string(number % 10000), x, y, (4.0f * static_cast<float>(cells) - 1.0f) * p, 5.0f * p, p);
+    draw_digit_cells(c, number, cells, x, y, p, color);
 }
 
 void draw_all_digits(UiCanvas& c, uint32_t number, float x, float y, float p, const Rgba& color) {
-    draw_digit_cells(c, number, digit_count(number), x, y, p, color);
+    const uint32_t cells = digit_count(number);
+    record(c, std::to_string(number), x, y, (4.0f * static_cast<float>(cells) - 1.0f) * p, 5.0f * p, p);
+    draw_digit_cells(c, number, cells, x, y, p, color);
 }
 
 }  // namespace vesk::menu

@@ -5,6 +5,7 @@
 // the game's texts use: « » · … → × ° —) and the 3×5 digit font, with the width rule every
 // screen aligns by: n characters at pixel size p are (6n − 1)·p wide and 7p high.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,12 +29,20 @@ inline float fit_pixel(size_t chars, float p, float max_width) {
     return w > max_width ? p * max_width / w : p;
 }
 
+// Below this pixel size the font no longer reads: a fitted label is never drawn smaller.
+inline constexpr float LABEL_FLOOR_P = 1.5f;
+// The pixel size of a one-line label in a box with `room` for it: p when it fits, else the size
+// that fits, but not below the floor (a label already drawn below it keeps its size).
+inline float fit_label_pixel(size_t chars, float p, float room) {
+    return std::max(fit_pixel(chars, p, room), std::min(p, LABEL_FLOOR_P));
+}
+
 // Top-left corner at (x, y); the pen advances 6p per character.
 void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color);
 // The text first offset by max(0.2·p, 1) in the shadow colour, then in place.
 void draw_shadowed_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color,
                         const Rgba& shadow);
-// One shadowed line centred on cx, fitted into the band y0..y1 and the width; nothing below p 1.5.
+// One shadowed line centred on cx, fitted into the band y0..y1 and the width; nothing below the floor.
 void draw_fitted_label(UiCanvas& c, std::string_view text, float cx, float y0, float y1, float max_width,
                        float max_p, const Rgba& color, const Rgba& shadow);
 // Lines of whole words no wider than max_width where a word allows it.

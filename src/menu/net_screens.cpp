@@ -34,11 +34,6 @@ void net_screens_button(UiCanvas& c, float x, float y, float w, float h, std::st
 
 }  // namespace
 
-float fitted_glyph(size_t chars, float p, float room) {
-    const float w = text_width(chars, p);
-    return w > room ? p * room / w : p;
-}
-
 void draw_net_lobby(UiCanvas& c, uint32_t width, uint32_t height, float t, const LobbyView& in) {
     c.begin(width, height);
     const float W = c.width;
@@ -55,13 +50,13 @@ void draw_net_lobby(UiCanvas& c, uint32_t width, uint32_t height, float t, const
     const float L = W - 2.0f * v - 0.06f * m;
     const float ys = 0.09f * H + 10.0f * pt;
     if (!in.status.empty())
-        net_screens_centred(c, in.status, W / 2.0f, ys, fitted_glyph(char_count(in.status), ps, L), {0.95f, 0.85f, 0.55f, 0.95f});
+        net_screens_centred(c, in.status, W / 2.0f, ys, fit_pixel(char_count(in.status), ps, L), {0.95f, 0.85f, 0.55f, 0.95f});
     const float yn = ys + 10.0f * ps;
     const float h = std::max(0.085f * m * s, 34.0f);
 
     if (in.world_loaded) {
         constexpr std::string_view NOTICE = "ЗАВЕРШИ ТЕКУЩУЮ ИГРУ: МЕНЮ - ВЫЙТИ В ГЛАВНОЕ МЕНЮ";
-        net_screens_centred(c, NOTICE, W / 2.0f, yn + 6.0f * ps, fitted_glyph(char_count(NOTICE), ps, L), {0.7f, 0.9f, 0.8f, 0.95f});
+        net_screens_centred(c, NOTICE, W / 2.0f, yn + 6.0f * ps, fit_pixel(char_count(NOTICE), ps, L), {0.7f, 0.9f, 0.8f, 0.95f});
     } else if (!in.connected) {
         const float w = std::min(0.6f * m * s, 0.8f * W);
         net_screens_button(c, W / 2.0f - w / 2.0f, yn, w, h, "ТЕСТОВЫЙ СЕРВЕР TESSARIN", std::max(0.32f * h / 7.0f, 1.5f),
@@ -77,7 +72,7 @@ void draw_net_lobby(UiCanvas& c, uint32_t width, uint32_t height, float t, const
         const size_t count = in.games ? in.games->size() : 0;
         if (count == 0) {
             constexpr std::string_view EMPTY = "ОТКРЫТЫХ ИГР НЕТ: СОЗДАЙ СВОЮ ИЛИ ОБНОВИ СПИСОК";
-            net_screens_centred(c, EMPTY, W / 2.0f, yl, fitted_glyph(char_count(EMPTY), 0.9f * ps, L), {0.7f, 0.9f, 0.8f, 0.9f});
+            net_screens_centred(c, EMPTY, W / 2.0f, yl, fit_pixel(char_count(EMPTY), 0.9f * ps, L), {0.7f, 0.9f, 0.8f, 0.9f});
         }
         const float r = std::max(0.85f * h, 30.0f);
         const float q = std::min(0.8f * m * s, 0.85f * W);
@@ -88,7 +83,7 @@ void draw_net_lobby(UiCanvas& c, uint32_t width, uint32_t height, float t, const
             draw_button(c, x, y, q, r, WAITING_GREEN, 0.85f);
             const std::string label = fmt::format("ИГРА {}: {} — ИГРАТЬ", id, name);
             const float p0 = 0.3f * r / 7.0f;
-            const float p = std::min(std::max(p0, 1.3f), fitted_glyph(char_count(label), p0, q - r));
+            const float p = std::min(std::max(p0, 1.3f), fit_pixel(char_count(label), p0, q - r));
             net_screens_centred(c, label, W / 2.0f, y + r / 2.0f - 3.5f * p, p, {0.85f, 1.0f, 0.9f, 1.0f});
             register_button(c, x, y, q, r, UiButton(static_cast<UiButtonKind>(static_cast<uint8_t>(UiButtonKind::NetJoin0) + k)));
         }

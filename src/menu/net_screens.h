@@ -20,9 +20,6 @@ struct LobbyView {
     bool world_loaded = false;
 };
 
-// The glyph of a text shrunk to fit `room` when it is wider at `p`.
-float fitted_glyph(size_t chars, float p, float room);
-
 // Empties the canvas and draws the lobby page.
 void draw_net_lobby(UiCanvas& c, uint32_t width, uint32_t height, float t, const LobbyView& in);
 // Appends the dimmed overlay with the text and GameQuitYes after whatever was drawn.

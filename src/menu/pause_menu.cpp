@@ -22,10 +22,7 @@ constexpr std::array<float, 3> WHITE_FLASH{1.0f, 1.0f, 1.0f};
 float dim(uint32_t v) { return static_cast<float>(std::max<uint32_t>(v, 1)); }
 
 // A line that is wider than `room` shrinks until it is exactly as wide.
-float fit(std::string_view text, float p, float room) {
-    const float width = text_width(text, p);
-    return width > room ? room * p / width : p;
-}
+float fit(std::string_view text, float p, float room) { return fit_pixel(char_count(text), p, room); }
 
 void pause_menu_centred(UiCanvas& c, std::string_view text, float W, float y, float p, const Rgba& color, const Rgba& shadow) {
     draw_shadowed_text(c, text, W / 2.0f - text_width(text, p) / 2.0f, y, p, color, shadow);

@@ -31,10 +31,7 @@ Metrics metrics(uint32_t width, uint32_t height, float ui_scale) {
 }
 
 // The pixel size that keeps a line within `room`.
-float fitted(std::string_view text, float p, float room) {
-    const float w = text_width(text, p);
-    return w > room ? p * room / w : p;
-}
+float fitted(std::string_view text, float p, float room) { return fit_pixel(char_count(text), p, room); }
 
 void centred_line(UiCanvas& c, std::string_view text, float cx, float y, float p, const Rgba& color) {
     draw_shadowed_text(c, text, cx - text_width(text, p) / 2.0f, y, p, color, TEXT_SHADOW);
@@ -62,7 +59,17 @@ SaveLoadLayout save_load_layout(uint32_t width, uint32_t height, float ui_scale,
     l.NW = std::min(0.9f * k.m, k.D);
     l.NH = std::max(0.052f * k.m * k.s, 22.0f);
     l.name_y = l.ty + 10.0f * l.tp;
-    l.LT = v.mode == 1 ? l.name_y + l.NH + 0.014f * k.m : l.ty + 10.0f * l.tp;
+    const float q = l.NH / 14.0f;
+    const float room = l.NW - 6.0f * q;
+    l.nq = fit_label_pixel(char_count(name_line(v.name)), q, room);
+    float below = 0.0f;
+    if (v.name.empty() && fit_pixel(char_count(name_line(v.name)), q, room) < LABEL_FLOOR_P) {
+        l.nq = fit_label_pixel(char_count(NAME_PLACEHOLDER), q, room);
+        l.hint_q = fit_label_pixel(char_count(NAME_HINT), q, room);
+        l.hint_y = l.name_y + l.NH + 0.01f * k.m;
+        below = l.hint_y + 7.0f * l.hint_q - (l.name_y + l.NH);
+    }
+    l.LT = v.mode == 1 ? l.name_y + l.NH + below + 0.014f * k.m : l.ty + 10.0f * l.tp;
     l.B0 = k.H - 0.045f * k.H - 0.058f * k.m;
     l.Yg = l.B0 - k.AH - 0.022f * k.m;
     l.Ya = (v.grant_access ? l.Yg : l.B0) - k.AH - 0.022f * k.m;
@@ -85,7 +92,7 @@ std::string slot_label(int slot, const std::optional<SlotLabel>& entry) {
 }
 
 std::string name_line(std::string_view typed) {
-    if (typed.empty()) return "ИМЯ: <АВТО — ДАТА И ВРЕМЯ>  (ПК: НАБЕРИ С КЛАВИАТУРЫ)";
+    if (typed.empty()) return fmt::format("{}  {}", NAME_PLACEHOLDER, NAME_HINT);
     return fmt::format("ИМЯ: {}_", typed);
 }
 
@@ -108,7 +115,10 @@ void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const
         c.rect(x, y, x + 2.0f, y + l.NH, SAVE_LOAD_FRAME);
         c.rect(x + l.NW - 2.0f, y, x + l.NW, y + l.NH, SAVE_LOAD_FRAME);
         const float q = l.NH / 14.0f;
-        draw_text(c, name_line(v.name), x + 3.0f * q, y + l.NH / 2.0f - 3.5f * q, q, {0.85f, 0.97f, 1.0f, 1.0f});
+        const Rgba ink{0.85f, 0.97f, 1.0f, 1.0f};
+        const std::string line = l.hint_q > 0.0f ? std::string(NAME_PLACEHOLDER) : name_line(v.name);
+        draw_text(c, line, x + 3.0f * q, y + l.NH / 2.0f - 3.5f * l.nq, l.nq, ink);
+        if (l.hint_q > 0.0f) draw_text(c, NAME_HINT, x + 3.0f * q, l.hint_y, l.hint_q, ink);
     }
 
     const float x = cx - l.SW / 2.0f;

@@ -35,6 +35,9 @@ struct SaveLoadLayout {
     float AH = 0.0f;  // bottom buttons' height
     float tp = 0.0f, ty = 0.0f;
     float NW = 0.0f, NH = 0.0f, name_y = 0.0f;  // name box (save mode)
+    // The name line's pixel size, fitted to the box; when the placeholder's hint would leave it
+    // below the font's floor, the hint is a line of its own under the box (hint_q above 0).
+    float nq = 0.0f, hint_q = 0.0f, hint_y = 0.0f;
     float LT = 0.0f, LB = 0.0f;                 // list top and bottom
     float B0 = 0.0f, Yg = 0.0f, Ya = 0.0f, qi = 0.0f, Yi = 0.0f, qs = 0.0f, Ys = 0.0f;
     float SH = 0.0f, SW = 0.0f, pitch = 0.0f;  // slot rows
@@ -44,7 +47,9 @@ SaveLoadLayout save_load_layout(uint32_t width, uint32_t height, float ui_scale,
 
 // "{} · {}  ({} МИН ИГРЫ)" or "{} · ПУСТОЙ СЛОТ", numbered from 1.
 std::string slot_label(int slot, const std::optional<SlotLabel>& entry);
-// "ИМЯ: {}_" or the placeholder of an automatic name.
+inline constexpr std::string_view NAME_PLACEHOLDER = "ИМЯ: <АВТО — ДАТА И ВРЕМЯ>";
+inline constexpr std::string_view NAME_HINT = "(ПК: НАБЕРИ С КЛАВИАТУРЫ)";
+// "ИМЯ: {}_" or the placeholder of an automatic name with its hint.
 std::string name_line(std::string_view typed);
 
 void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const SaveLoadView& v);

@@ -89,6 +89,7 @@ void UiCanvas::begin(uint32_t w, uint32_t h) {
     set_size(w, h);
     rects.clear();
     buttons.clear();
+    texts.clear();
 }
 
 void UiCanvas::set_size(uint32_t w, uint32_t h) {
@@ -104,6 +105,21 @@ RectInstance UiCanvas::to_instance(float x0, float y0, float x1, float y1, const
 
 void UiCanvas::rect(float x0, float y0, float x1, float y1, const Rgba& color) {
     rects.push_back(to_instance(x0, y0, x1, y1, color));
+}
+
+UiRect UiCanvas::text_box(const TextExtent& t) const {
+    const float cx = (t.x0 + t.x1) / 2.0f;
+    const float cy = (t.y0 + t.y1) / 2.0f;
+    UiRect best{0.0f, 0.0f, width, height, {}};
+    float best_area = width * height;
+    for (const UiRect& r : buttons) {
+        const float area = (r.x1 - r.x0) * (r.y1 - r.y0);
+        if (cx >= r.x0 && cx <= r.x1 && cy >= r.y0 && cy <= r.y1 && area < best_area) {
+            best = r;
+            best_area = area;
+        }
+    }
+    return best;
 }
 
 void UiCanvas::add_button(float x0, float y0, float x1, float y1, UiButton id) {

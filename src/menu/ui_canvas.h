@@ -37,6 +37,17 @@ struct UiRect {
     UiButton id{};
 };
 
+// One line of text as drawn: the cells its glyphs cover (pen start to the last glyph's right
+// edge, 7p high for the 5×7 font, 5p for the digits) and its pixel size.
+struct TextExtent {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float p = 1.0f;
+    std::string text;
+};
+
 inline constexpr uint64_t UI_RECT_LIMIT = 12288;
 inline constexpr uint64_t UI_INSTANCE_BYTES = UI_RECT_LIMIT * sizeof(RectInstance);
 // Seconds a clicked button stays highlighted.
@@ -57,6 +68,10 @@ struct UiCanvas {
     bool touch_layout = false;
     bool hud_collapsed = true;
     bool catalogue_open = false;
+    // While set, every line of text drawn is appended to `texts` (a shadow is not a line of its
+    // own); emptied with the rectangles. For layout checks.
+    bool record_texts = false;
+    std::vector<TextExtent> texts;
 
     // Lists only, no GPU objects: for layout code and its tests.
     static UiCanvas cpu_only();
@@ -93,6 +108,9 @@ struct UiCanvas {
     // Position along a vertical control, 1 at its top, 0 at its bottom; none when not on screen.
     std::optional<float> slider_fraction(UiButton id, float y_ndc) const;
     std::vector<UiRect> hit_rects() const { return buttons; }
+    // The box a recorded text belongs to: the smallest registered control holding its centre,
+    // else the whole canvas.
+    UiRect text_box(const TextExtent& t) const;
 
     // Writes the first 12,288 rectangles to "menu-inst" and keeps their count.
     void upload(const gpu::Queue& queue);

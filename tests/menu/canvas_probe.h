@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <glm/vec2.hpp>
 
 #include "menu/font.h"
@@ -89,6 +91,38 @@ inline size_t count_of(const UiCanvas& c, const Rgba& color) {
     size_t n = 0;
     for (const PxRect& r : rects(c)) n += r.color == color ? 1 : 0;
     return n;
+}
+
+// What the canvas recorded (`record_texts`) that a player would read as broken: a text past the
+// box it belongs to, or two texts overlapping or touching (less than a dot of the smaller apart
+// on a shared line). One line per fault.
+inline std::vector<std::string> text_faults(const UiCanvas& c) {
+    constexpr float eps = 0.01f;
+    std::vector<std::string> faults;
+    for (const TextExtent& t : c.texts) {
+        const UiRect b = c.text_box(t);
+        const float past = std::max({b.x0 - t.x0, t.x1 - b.x1, b.y0 - t.y0, t.y1 - b.y1});
+        if (past > eps)
+            faults.push_back(fmt::format("\"{}\" (p {:.2f}) runs {:.1f} px past its box {:.0f},{:.0f}-{:.0f},{:.0f}",
+                                         t.text, t.p, past, b.x0, b.y0, b.x1, b.y1));
+    }
+    for (size_t i = 0; i < c.texts.size(); ++i)
+        for (size_t j = i + 1; j < c.texts.size(); ++j) {
+            const TextExtent& a = c.texts[i];
+            const TextExtent& b = c.texts[j];
+            const float gap = std::min(a.p, b.p);
+            const float w = std::min(a.x1 + gap, b.x1 + gap) - std::max(a.x0, b.x0);
+            const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            if (w > eps && h > eps)
+                faults.push_back(fmt::format("\"{}\" and \"{}\" overlap ({:.1f} x {:.1f} px)", a.text, b.text, w, h));
+        }
+    return faults;
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "\n  " + l;
+    return out;
 }
 
 }  // namespace vesk::menu::probe

@@ -27,7 +27,7 @@ UiCanvas lobby(const LobbyView& v, uint32_t w = 1280, uint32_t h = 720) {
 float status_glyph() { return std::max(720.0f / 150, 2.0f); }
 // The room of the status line at 1280×720 and a text's glyph shrunk into it.
 float room() { return 1280 - 2 * 0.045f * 720 - 0.06f * 720; }
-float fitted(std::string_view text, float p) { return fitted_glyph(char_count(text), p, room()); }
+float fitted(std::string_view text, float p) { return fit_pixel(char_count(text), p, room()); }
 
 TEST(NetLobby, LoadedWorldShowsTheNoticeAndOnlyBack) {
     const std::vector<std::pair<uint64_t, std::string>> games = {{1, "A"}};

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "menu/font.h"
@@ -106,6 +107,41 @@ TEST(SaveLoad, SaveModePutsTheListUnderTheNameBox) {
     v.mode = 1;
     const SaveLoadLayout l = save_load_layout(1920, 1080, 1.0f, v);
     EXPECT_NEAR(l.LT, l.ty + 10 * l.tp + std::max(0.052f * 1080, 22.0f) + 0.014f * 1080, 1e-3);
+}
+
+// The name line is fitted to its box; where the placeholder with its hint would go below the
+// font's floor (640 × 400), the hint is a line of its own between the box and the slot list.
+TEST(SaveLoad, TheNameLineStaysInsideItsBox) {
+    struct Case {
+        uint32_t w, h;
+        bool hint_below;
+    };
+    for (Case k : {Case{640, 400, true}, Case{800, 600, false}, Case{1280, 800, false}, Case{1920, 1080, false}}) {
+        SaveLoadView v = load_view();
+        v.mode = 1;
+        UiCanvas c = UiCanvas::cpu_only();
+        c.record_texts = true;
+        draw_save_load(c, k.w, k.h, 0.0f, v);
+        const SaveLoadLayout l = save_load_layout(k.w, k.h, 1.0f, v);
+        const float x0 = k.w / 2.0f - l.NW / 2.0f;
+        const auto line = std::ranges::find_if(c.texts, [](const TextExtent& t) { return t.text.starts_with("ИМЯ: "); });
+        ASSERT_NE(line, c.texts.end());
+        EXPECT_GE(line->x0, x0) << k.w;
+        EXPECT_LE(line->x1, x0 + l.NW) << k.w;
+        EXPECT_GE(line->y0, l.name_y) << k.w;
+        EXPECT_LE(line->y1, l.name_y + l.NH) << k.w;
+        EXPECT_GE(line->p, 1.5f) << k.w;
+        const auto hint = std::ranges::find(c.texts, std::string(NAME_HINT), &TextExtent::text);
+        EXPECT_EQ(hint != c.texts.end(), k.hint_below) << k.w;
+        EXPECT_EQ(line->text == NAME_PLACEHOLDER, k.hint_below) << k.w;
+        if (hint == c.texts.end()) continue;
+        EXPECT_GE(hint->p, 1.5f);
+        EXPECT_GE(hint->y0, l.name_y + l.NH);
+        EXPECT_LE(hint->y1, l.LT);
+        EXPECT_LE(hint->x1, static_cast<float>(k.w));
+        for (const UiRect& r : c.buttons)
+            EXPECT_FALSE(hint->x0 < r.x1 && r.x0 < hint->x1 && hint->y0 < r.y1 && r.y0 < hint->y1) << r.id.number();
+    }
 }
 
 TEST(SaveLoad, APressHighlightsOnlyTheRowWithItsPayload) {

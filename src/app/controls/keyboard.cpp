@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/controls/front_screen.h"
 #include "app/controls/text_editors.h"
@@ -118,12 +119,26 @@ void mode_keys(AppState& s, const KeyEvent& e) {
                 return;
             }
         }
-        if (e.code == KeyCode::Escape) {
-            push(s, cmd::UiPress{UiButton::FpExit});
-            return;
-        }
     }
     if (bool* flag = held_flag(s.held_keys, e.code, in_cockpit)) *flag = e.pressed;
+}
+
+// Escape presses the control a player would reach for: the ☰ button in the strategic view, the
+// way out of first person and the cockpit, the pause menu's resume (its НЕТ while it asks about
+// quitting), the back control of the screen in front. The main menu, the lobby and the storage
+// question have no way back, so nothing.
+std::optional<UiButton> escape_button(const AppState& s) {
+    if (s.playing) return s.strategic_view() ? UiButton::MenuOpen : UiButton::FpExit;
+    switch (menu_screen(s)) {
+        case MenuScreen::Pause: return s.quit_confirm ? UiButton::GameQuitNo : UiButton::GameResume;
+        case MenuScreen::SaveLoad: return UiButton::SaveLoadBack;
+        case MenuScreen::SaveUrl:
+        case MenuScreen::ImportBrowser: return UiButton::BrowseCancel;
+        case MenuScreen::Settings: return UiButton::SettingsBack;
+        case MenuScreen::Picker: return UiButton::LlmBack;
+        case MenuScreen::Modes: return UiButton::ModesBack;
+        default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -133,6 +148,10 @@ void on_key(AppState& s, const KeyEvent& e) {
         if (e.code == KeyCode::PrintScreen || e.code == KeyCode::F2 || e.code == KeyCode::F12)
             s.screenshot_requested = true;
         if (!s.playing) front_editor(s, e);
+        if (e.code == KeyCode::Escape) {
+            if (auto b = escape_button(s)) push(s, cmd::UiPress{*b});
+            return;
+        }
     }
     mode_keys(s, e);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Keyboard and wheel input of the window: screenshot keys, the three menu text fields, and the
-// key table of the first-person and cockpit modes. Commands carry the origin Pc.
+// Keyboard and wheel input of the window: screenshot keys, the three menu text fields, Escape
+// (the press of the menu or back control in front) and the key table of the first-person and
+// cockpit modes. Commands carry the origin Pc.
 
 #include "app/app_state.h"
 #include "input/key_codes.h"

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/controls/keyboard.h"
+#include "app/state/saves_menu_state.h"
 
 using namespace vesk;
 
@@ -158,7 +161,7 @@ TEST(Keyboard, ScreenshotKeysWorkEverywhere) {
 
 TEST(Keyboard, ModeKeysOnlyOutsideTheStrategicView) {
     AppState s;
-    app::on_key(s, key(KeyCode::Escape));
+    s.playing = true;
     app::on_key(s, key(KeyCode::KeyW));
     EXPECT_TRUE(s.bus.records.empty());
     EXPECT_EQ(s.held_keys, HeldKeys{});
@@ -174,6 +177,84 @@ TEST(Keyboard, ModeKeysOnlyOutsideTheStrategicView) {
     EXPECT_EQ(s.bus.records.size(), 1u);
     app::on_key(s, key(KeyCode::KeyW, false));
     EXPECT_FALSE(s.held_keys.w);
+}
+
+// Escape presses what the player would press by hand: the ☰ button, the pause menu's resume, the
+// back control of the screen in front, the way out of first person.
+TEST(Keyboard, EscapePressesTheControlInFront) {
+    enum View : uint8_t { Strategic, FirstPerson, Cockpit };
+    struct Case {
+        const char* name;
+        bool playing;
+        bool world;
+        View view;
+        void (*open)(AppState&);
+        std::optional<UiButtonKind> pressed;
+    };
+    const auto none = [](AppState&) {};
+    const Case cases[] = {
+        {"strategic view, no menu", true, true, Strategic, none, UiButton::MenuOpen},
+        {"strategic view in build mode", true, true, Strategic, [](AppState& s) { s.build_mode = true; },
+         UiButton::MenuOpen},
+        {"pause menu", false, true, Strategic, none, UiButton::GameResume},
+        {"pause menu asking about quitting", false, true, Strategic, [](AppState& s) { s.quit_confirm = true; },
+         UiButton::GameQuitNo},
+        {"save screen", false, true, Strategic, [](AppState& s) { s.save_menu_mode = 1; }, UiButton::SaveLoadBack},
+        {"load screen", false, true, Strategic, [](AppState& s) { s.save_menu_mode = 0; }, UiButton::SaveLoadBack},
+        {"save by link over the save screen", false, true, Strategic,
+         [](AppState& s) {
+             s.save_menu_mode = 1;
+             s.url_screen_open = true;
+         },
+         UiButton::BrowseCancel},
+        {"import browser", false, true, Strategic,
+         [](AppState& s) {
+             s.save_menu_mode = 0;
+             s.saves_menu->place = BrowsePlace::StartPlaces;
+         },
+         UiButton::BrowseCancel},
+        {"settings", false, true, Strategic, [](AppState& s) { s.settings_open = true; }, UiButton::SettingsBack},
+        {"picker", false, true, Strategic, [](AppState& s) { s.llm_picker_open = true; }, UiButton::LlmBack},
+        {"main menu", false, false, Strategic, none, std::nullopt},
+        {"modes screen", false, false, Strategic, [](AppState& s) { s.modes_open = true; }, UiButton::ModesBack},
+        {"load screen from the main menu", false, false, Strategic, [](AppState& s) { s.save_menu_mode = 0; },
+         UiButton::SaveLoadBack},
+        {"lobby", false, true, Strategic, [](AppState& s) { s.lobby_open = true; }, std::nullopt},
+        {"lobby from the main menu", false, false, Strategic, [](AppState& s) { s.lobby_open = true; },
+         std::nullopt},
+        {"storage question", false, false, Strategic, [](AppState& s) { s.storage_question_open = true; },
+         std::nullopt},
+        {"storage question over the save screen", false, true, Strategic,
+         [](AppState& s) {
+             s.save_menu_mode = 1;
+             s.storage_question_open = true;
+         },
+         std::nullopt},
+        {"first person", true, true, FirstPerson, none, UiButton::FpExit},
+        {"cockpit", true, true, Cockpit, none, UiButton::FpExit},
+        {"first person, pause menu", false, true, FirstPerson, none, UiButton::GameResume},
+        {"cockpit, pause menu", false, true, Cockpit, none, UiButton::GameResume},
+        {"first person, settings over the pause menu", false, true, FirstPerson,
+         [](AppState& s) { s.settings_open = true; }, UiButton::SettingsBack},
+    };
+    for (const Case& c : cases) {
+        AppState s;
+        s.playing = c.playing;
+        if (c.world) s.terrain = std::make_shared<const Terrain>(Terrain::flat_terrain());
+        if (c.view == FirstPerson) s.view_mode = ViewMode::FirstPerson;
+        if (c.view == Cockpit) s.cockpit = CommandOrigin::pc();
+        c.open(s);
+        app::on_key(s, key(KeyCode::Escape));
+        if (c.pressed) {
+            EXPECT_EQ(only_command<cmd::UiPress>(s).id, UiButton(*c.pressed)) << c.name;
+        } else {
+            EXPECT_TRUE(s.bus.records.empty()) << c.name;
+        }
+        s.bus.records.clear();
+        app::on_key(s, key(KeyCode::Escape, false));  // releases send nothing
+        EXPECT_TRUE(s.bus.records.empty()) << c.name;
+        EXPECT_EQ(s.held_keys, HeldKeys{}) << c.name;
+    }
 }
 
 TEST(Keyboard, CockpitKeyTable) {

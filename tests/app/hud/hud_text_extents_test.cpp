@@ -1,0 +1,45 @@
+// Every text of the in-game HUD with the build catalogue open and a building's info panel
+// inside its box and clear of the others at 1280×800 and 1080p: the canvas records each line.
+// (At 640×400 the catalogue's tiles, the panel rows and the gauges still spill; the reference
+// picture of the HUD is taken at that size and shows them as they are.)
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/hud/info_panel.h"
+#include "hud/game_hud.h"
+#include "menu/canvas_probe.h"
+
+namespace vesk::app {
+namespace {
+
+struct Size {
+    uint32_t w, h;
+};
+constexpr Size SIZES[] = {{1280, 800}, {1920, 1080}};
+
+TEST(HudTextExtents, HudWithTheBuildBarAndABuildingsPanel) {
+    for (BuildingKind kind : {BuildingKind::Reactor, BuildingKind::TessFactory, BuildingKind::Fabricator,
+                              BuildingKind::LandingPad, BuildingKind::Warehouse}) {
+        const Building b = Building::create(kind, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, BuildingState::operational());
+        for (Size z : SIZES) {
+            UiCanvas c = UiCanvas::cpu_only();
+            c.record_texts = true;
+            c.catalogue_open = true;
+            hud::HudInputs in;
+            in.player = {"ИГРОК", 3400, 1000, 150, 25, 40, 7};
+            in.opponent = {"ПРОТИВНИК", 2200, 600, 90, 0, -5, 3};
+            in.has_selection = true;
+            in.panel = building_panel(b, {b}, WorldSnapshot{}, {});
+            hud::draw_game_hud(c, z.w, z.h, in);
+            const std::vector<std::string> faults = menu::probe::text_faults(c);
+            EXPECT_TRUE(faults.empty()) << in.panel->title << " at " << z.w << "x" << z.h << ":"
+                                        << menu::probe::joined(faults);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk::app
