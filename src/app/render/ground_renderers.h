@@ -17,7 +17,8 @@ struct AppState;
 
 namespace vesk::app {
 
-// Rocks (lamps, seed 42 until a world gives its own, 6,000), dust, tracks and blob shadows: the renderers built before the blit.
+// Rocks (lamps, seed 42 until a world gives its own, 6,000), dust, tracks and blob shadows:
+// the renderers built before the blit.
 Result<void> create_ground_renderers(AppState& s);
 // The deposit patches, built after the structure renderer.
 Result<void> create_deposit_renderer(AppState& s);
