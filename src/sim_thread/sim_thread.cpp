@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -83,9 +84,20 @@ struct Worker {
         return steps;
     }
 
+    bool card_changed() {
+        std::lock_guard lock(shared->card_mutex);
+        return shared->card_changed;
+    }
+
     void publish() {
         const Clock::time_point t0 = Clock::now();
-        auto snap = std::make_shared<const WorldSnapshot>(sim.snapshot());
+        WorldSnapshot built = sim.snapshot();
+        {
+            std::lock_guard lock(shared->card_mutex);
+            if (shared->card_selection) built.focus_unit = sim.focus_unit_among(*shared->card_selection);
+            shared->card_changed = false;
+        }
+        auto snap = std::make_shared<const WorldSnapshot>(std::move(built));
         shared->snapshot_ms.store(
             static_cast<float>(std::chrono::duration<double, std::milli>(Clock::now() - t0).count()),
             std::memory_order_relaxed);
@@ -150,7 +162,7 @@ struct Worker {
             } else {
                 rate_window_steps += steps;
             }
-            if (steps > 0) publish();
+            if (steps > 0 || card_changed()) publish();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         // A save asked for before the stop is still written: the player was told it would be.
@@ -256,6 +268,15 @@ void SimThread::set_tick_limit(uint64_t limit) {
 
 void SimThread::set_ai_standby(uint8_t side, bool on) {
     if (shared_) shared_->ai_standby[side != 0 ? 1 : 0].store(on);
+}
+
+void SimThread::set_card_selection(std::span<const uint32_t> ids) {
+    if (!shared_) return;
+    std::lock_guard lock(shared_->card_mutex);
+    auto& kept = shared_->card_selection;
+    if (kept && std::ranges::equal(*kept, ids)) return;
+    kept.emplace(ids.begin(), ids.end());
+    shared_->card_changed = true;
 }
 
 std::shared_ptr<const WorldSnapshot> SimThread::snapshot_shared() const {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,12 @@ struct Shared {
     std::mutex inbox_mutex;
     std::deque<std::vector<TimedCommand>> command_batches;
     std::deque<SaveRequest> save_requests;
+    // The unit card's selection when it is kept outside the world (a network match's): each
+    // snapshot's card unit comes from it, and a change is published at the next pass even
+    // when no step is due.
+    std::mutex card_mutex;
+    std::optional<std::vector<uint32_t>> card_selection;
+    bool card_changed = false;
     // Measured steps per second and the last snapshot's build time in milliseconds.
     std::atomic<float> tps{0.0f};
     std::atomic<float> snapshot_ms{0.0f};
@@ -105,6 +112,8 @@ public:
     void set_tick_limit(uint64_t limit);
     // The side's built-in commander stands aside from the next pass on (Simulation::ai_standby).
     void set_ai_standby(uint8_t side, bool on);
+    // The selection the unit card shows from the next publication on, in place of the world's.
+    void set_card_selection(std::span<const uint32_t> ids);
     // A copy of the newest published snapshot; waits at most for one publication.
     WorldSnapshot snapshot() const;
     // The same snapshot shared, for readers that keep it.

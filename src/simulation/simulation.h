@@ -47,6 +47,7 @@
 namespace vesk {
 
 struct WorldSnapshot;  // simulation/snapshot.h
+struct FocusUnit;      // simulation/snapshot.h
 
 // Tuning values of a new world, written exactly as given, never recomputed.
 inline constexpr double WALK_SPEED = 1.475143826523086e-6;            // rad/s (5 m/s)
@@ -374,6 +375,10 @@ struct Simulation {
     std::string status_histogram(uint8_t faction) const;
     // The copy of the world that everything outside the simulation reads. Changes nothing.
     WorldSnapshot snapshot() const;
+    // The unit card's unit among `ids` (a selection kept outside the world, as a network
+    // match's): the first in unit order that is neither dead nor aboard a hopper; none
+    // without one. The snapshot's own card unit is the same among the world's selection.
+    std::optional<FocusUnit> focus_unit_among(std::span<const uint32_t> ids) const;
 
 private:
     // The phases of step(), one each, in order.

@@ -68,6 +68,7 @@ std::shared_ptr<const WorldSnapshot> AppState::playing_frame_start(float dt) {
     }
     bus_exec();
     if (!terrain) return nullptr;
+    app::hand_match_selection(*this);
 
     const Instant t0 = Clock::now();
     std::shared_ptr<const WorldSnapshot> snap = refresh_frame_lists();

@@ -126,6 +126,10 @@ void show_match_selection(const AppState& app, WorldSnapshot& snapshot) {
     snapshot.selected_count = count;
 }
 
+void hand_match_selection(AppState& app) {
+    if (app.net->match && app.sim_thread) app.sim_thread->set_card_selection(app.net->match->selection);
+}
+
 bool match_end_due(const MatchEnd& end, uint64_t tick) {
     return end.end_tick && tick > *end.end_tick + MATCH_END_GRACE_TICKS;
 }

@@ -57,6 +57,9 @@ sim_thread::SpawnOptions match_spawn_options(const AppState& app);
 // In a match, the snapshot's selection marks are replaced by the match selection (the
 // executor keeps Select out of a match world, so the world's marks would stay empty).
 void show_match_selection(const AppState& app, WorldSnapshot& snapshot);
+// In a match, the simulation thread gets the match selection, from which it fills the unit
+// card's unit of its snapshots (the frame's snapshot lacks the unit's order, task and target).
+void hand_match_selection(AppState& app);
 
 // Step 9's match part. Outside a network match: 300 ticks after a recorded end the process
 // ends (exit 0 after "матч показан — авто-выход"), else the match verdict may write its

@@ -83,14 +83,8 @@ void release_ground_renderers(AppState& s) {
 
 void forget_ground_effects(AppState& s) {
     GroundRenderers& e = s.ground_effects;
-    if (e.rocks) {
-        // Rebuilt around the next world's camera on its first near frame.
-        scatter::RockSet fresh;
-        fresh.seed = e.rocks->set.seed;
-        fresh.capacity = e.rocks->set.capacity;
-        e.rocks->set = std::move(fresh);
-        e.rocks->count = 0;
-    }
+    // Rebuilt around the next world's camera on its first near frame.
+    if (e.rocks) e.rocks->drop_rocks(e.rocks->set.seed);
     if (e.dust) {
         e.dust->pool.particles.clear();
         e.dust->records.clear();
@@ -105,6 +99,11 @@ void forget_ground_effects(AppState& s) {
         e.obstacles->records.clear();
         e.obstacles->count = 0;
     }
+}
+
+void rocks_take_world_seed(AppState& s, uint64_t seed) {
+    GroundRenderers& e = s.ground_effects;
+    if (e.rocks && e.rocks->set.seed != seed) e.rocks->drop_rocks(seed);
 }
 
 std::vector<Circle> wall_circles(const WorldSnapshot& snap) {

@@ -17,7 +17,8 @@ struct AppState;
 
 namespace vesk::app {
 
-// Rocks (lamps, seed 42, 6,000), dust, tracks and blob shadows: the renderers built before the blit.
+// Rocks (lamps, seed 42 until a world gives its own, 6,000), dust, tracks and blob shadows:
+// the renderers built before the blit.
 Result<void> create_ground_renderers(AppState& s);
 // The deposit patches, built after the structure renderer.
 Result<void> create_deposit_renderer(AppState& s);
@@ -30,6 +31,10 @@ void release_ground_renderers(AppState& s);
 // The old world's rock set, engine dust, footprints and obstacle cylinders, dropped when the
 // game ends; the renderers themselves stay for the next world.
 void forget_ground_effects(AppState& s);
+
+// The rock renderer draws the world's rock field: a seed other than its own drops the rocks
+// it has built.
+void rocks_take_world_seed(AppState& s, uint64_t seed);
 
 // The renderers' steps in their laps.
 void update_obstacles(AppState& s, const WorldSnapshot& snap);

@@ -236,8 +236,10 @@ void AppState::start_world(bool show_loading) {
     build_terrain(*this, world, c, start);
     loading_mark(*this, show_loading, 0.8f);
 
+    // The rocks drawn are the rocks the world plays on: contacts, group moves, placement.
     world.rock_seed = c.seed;
     std::ranges::fill(world.units.contacts_built, uint8_t{0});
+    app::rocks_take_world_seed(*this, c.seed);
 
     if (!match && c.per_side == 0 && world.terrain) {
         if (auto shift = app::shifted_start(start, *world.terrain)) {

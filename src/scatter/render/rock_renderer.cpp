@@ -72,6 +72,14 @@ Result<void> RockRenderer::prepare(const Queue& queue, const Camera& camera, flo
     return queue.write_buffer_of(bindings.uniforms.buffer, 0, std::span(&block, 1));
 }
 
+void RockRenderer::drop_rocks(uint64_t seed) {
+    RockSet fresh;
+    fresh.seed = seed;
+    fresh.capacity = set.capacity;
+    set = std::move(fresh);
+    count = 0;
+}
+
 void RockRenderer::draw(RenderPass& pass, BindGroup lamps) const {
     if (count == 0) return;
     pass.set_pipeline(pipeline);

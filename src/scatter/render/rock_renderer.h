@@ -36,6 +36,9 @@ struct RockRenderer {
     Result<void> prepare(const gpu::Queue& queue, const Camera& camera, float aspect, const glm::vec3& sun,
                          const Terrain& terrain, const std::function<std::optional<double>(const DVec3&)>& cap_height);
     void draw(gpu::RenderPass& pass, gpu::BindGroup lamps) const;
+    // Drops the built rocks (the next near frame builds them anew) and draws the field of
+    // `seed` from then on; the buffers stay.
+    void drop_rocks(uint64_t seed);
     void release(const gpu::Device& device);
 };
 

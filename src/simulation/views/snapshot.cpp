@@ -26,6 +26,19 @@ constexpr double FACTORY_EXIT_M = 23.0;
 constexpr double WORKSHOP_PRODUCTION_CHORD = 1e-6;
 constexpr double WORKSHOP_FEED_CHORD = 1e-9;
 
+// A unit the card may show: the snapshot counts riders as dead, so the card skips both.
+bool card_candidate(const UnitColumns& units, size_t i) { return units.live(i) && units.aboard[i] == 0; }
+
+FocusUnit focus_record(const UnitColumns& units, size_t i) {
+    return FocusUnit{static_cast<uint32_t>(i),
+                     units.state[i],
+                     units.group[i],
+                     units.gather_deposit[i],
+                     units.workshop_shift[i],
+                     units.build_site[i],
+                     static_cast<float>(ground_distance_m(units.normal[i], units.move_target[i]))};
+}
+
 float fill(float store, float cap) { return std::clamp(store / std::max(cap, 0.001f), 0.0f, 1.0f); }
 
 // The first workshop of the side standing at p (within the given chord), if any.
@@ -257,6 +270,14 @@ float next_wave_seconds(uint64_t tick, uint8_t enemy_ai_on) {
 
 }  // namespace simulation
 
+std::optional<FocusUnit> Simulation::focus_unit_among(std::span<const uint32_t> ids) const {
+    std::optional<size_t> first;
+    for (const uint32_t id : ids)
+        if (id < units.size() && card_candidate(units, id) && (!first || id < *first)) first = id;
+    if (!first) return std::nullopt;
+    return focus_record(units, *first);
+}
+
 WorldSnapshot Simulation::snapshot() const {
     WorldSnapshot s;
     const size_t n = units.size();
@@ -348,14 +369,8 @@ WorldSnapshot Simulation::snapshot() const {
 
     for (size_t i = 0; i < n; i++) s.selected_count += units.selected[i];
     for (size_t i = 0; i < n; i++) {
-        if (units.selected[i] == 0 || !units.live(i)) continue;
-        s.focus_unit = FocusUnit{static_cast<uint32_t>(i),
-                                 units.state[i],
-                                 units.group[i],
-                                 units.gather_deposit[i],
-                                 units.workshop_shift[i],
-                                 units.build_site[i],
-                                 static_cast<float>(ground_distance_m(units.normal[i], units.move_target[i]))};
+        if (units.selected[i] == 0 || !card_candidate(units, i)) continue;
+        s.focus_unit = focus_record(units, i);
         break;
     }
 

@@ -1,6 +1,6 @@
 // The frame's network and match-end steps without a window: the match verdict line and the
-// exit after it, a network test's end, the match selection the frame shows, the match world start and the first
-// playing frame of a match.
+// exit after it, a network test's end, the match selection the frame shows (its marks and the
+// unit card), the match world start and the first playing frame of a match.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,11 +20,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
+#include "app/frame/frame_notices.h"
 #include "app/remote/net_frame.h"
 #include "app/world_start/world_config.h"
 #include "bus/bus_query.h"
 #include "connector/port_exchange.h"
 #include "core/env.h"
+#include "menu/unit_card.h"
 #include "net_match/driver.h"
 #include "sim_thread/sim_thread.h"
 #include "simulation/state_hash.h"
@@ -139,6 +141,59 @@ TEST(MatchSelection, TheFrameShowsTheMatchSelectionInsteadOfTheWorlds) {
     show_match_selection(s, snap);
     EXPECT_EQ(snap.selected, (std::vector<uint8_t>{1, 0, 0, 1, 0}));
     EXPECT_EQ(snap.selected_count, 2u);
+}
+
+// In a match the world's own selection stays empty; the unit card still shows the first unit
+// of the match selection in unit order, with the order, task and target only the world knows,
+// and no unit once the selection is cleared. The match clock has not started: the world does
+// not step, and the card follows the selection all the same.
+TEST(MatchSelection, TheUnitCardShowsTheFirstUnitOfTheMatchSelection) {
+    QuietStart quiet;
+    using namespace std::chrono_literals;
+    AppState s;
+    join(s, 777, 0);
+    s.start_world(false);
+    s.playing = true;
+    ASSERT_TRUE(s.playing_frame_start(0.0f));
+    ASSERT_TRUE(s.sim_thread.has_value());
+    AppState same;  // the same match world, kept in the frame to read the unit from
+    join(same, 777, 0);
+    same.start_world(false);
+    const std::vector<uint32_t> zero = {0};
+    const std::optional<FocusUnit> want = same.sim->focus_unit_among(zero);
+    ASSERT_TRUE(want.has_value());
+
+    const auto frames_until = [&](const std::function<bool(const WorldSnapshot&)>& done) {
+        std::shared_ptr<const WorldSnapshot> snap;
+        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < give_up) {
+            snap = s.playing_frame_start(0.0f);
+            if (snap && done(*snap)) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        return snap;
+    };
+    s.bus.push(cmd::Select{{1, 0, 1}, false}, CommandOrigin::pc());
+    auto snap = frames_until([](const WorldSnapshot& w) { return w.focus_unit.has_value(); });
+    ASSERT_TRUE(snap && snap->focus_unit);
+    EXPECT_EQ(snap->tick, 0u);
+    EXPECT_EQ(snap->focus_unit, want);
+    EXPECT_EQ(snap->selected_count, 2u);
+    std::vector<std::string> card;
+    for (const menu::CardLine& l : menu::unit_card_lines(unit_card_info(*snap, s.own_side, 0.0f, 0.0f)))
+        card.push_back(l.text);
+    ASSERT_GE(card.size(), 3u);
+    EXPECT_EQ(card[0], "ТИК 0 ЮНИТОВ 2 ВЫДЕЛЕНО 2");
+    EXPECT_TRUE(card[1].starts_with("ЮНИТ 0 ")) << card[1];
+    EXPECT_NE(card[1].find(" ПРИКАЗ "), std::string::npos) << card[1];
+    EXPECT_TRUE(card[2].starts_with("РОЛЬ: ")) << card[2];
+
+    s.bus.push(cmd::ClearSelection{}, CommandOrigin::pc());
+    snap = frames_until([](const WorldSnapshot& w) { return !w.focus_unit.has_value(); });
+    ASSERT_TRUE(snap);
+    EXPECT_FALSE(snap->focus_unit.has_value());
+    EXPECT_EQ(snap->selected_count, 0u);
+    s.sim_thread->stop();
 }
 
 TEST(MatchWorldStart, OneMatchSeedGivesOneWorldWithoutShiftOrEnemy) {

@@ -1,5 +1,5 @@
-// World start without a window: the configuration it takes, the start ring, the opponent and
-// the map-pack fall-backs.
+// World start without a window: the configuration it takes, the start ring, the opponent, the
+// rock field the renderer draws and the map-pack fall-backs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,8 @@
 #include "app/world_start/world_setup.h"
 #include "core/env.h"
 #include "net_match/driver.h"
+#include "scatter/render/rock_renderer.h"
+#include "scatter/rock_search.h"
 #include "simulation/state_hash.h"
 
 using namespace vesk;
@@ -261,6 +263,78 @@ TEST(WorldStartObstacles, RegeneratedDepositsLeaveTheWalkersContactsAlone) {
         EXPECT_EQ(w.deposits_version, version + 1) << what;
         EXPECT_TRUE(w.deposit_obstacles.empty()) << what;
         for (size_t u = 0; u < w.units.size(); u++) EXPECT_EQ(w.units.contacts_built[u], 1) << what << " unit " << u;
+    }
+}
+
+// The rocks drawn are the rocks the world plays on, whichever way it starts: a world of
+// another seed than the rock renderer's gives the renderer its seed and drops the rocks it had
+// built, and the rocks larger than 3 m that it then builds around the camera are the world's
+// rock obstacles there (same centres, same order). A world of the renderer's own seed keeps
+// its rocks.
+TEST(WorldStartRocks, TheRockRendererDrawsTheWorldsRockField) {
+    enum class Start { Local, Loaded, Match };
+    const struct {
+        Start kind;
+        uint64_t seed;
+        const char* what;
+    } cases[] = {{Start::Local, 7, "local, seed 7"},
+                 {Start::Loaded, 1234, "loaded, seed 1234"},
+                 {Start::Match, 777, "match, seed 777"},
+                 {Start::Local, scatter::ROCK_SEED, "local, the renderer's own seed"}};
+    const Terrain flat = Terrain::flat_terrain();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldStartQuietStart quiet;
+        env::Override seed("VESK_SEED", std::to_string(c.kind == Start::Local ? c.seed : 5));
+        AppState s;
+        s.ground_effects.rocks.emplace();  // buffers play no part here
+        scatter::RockRenderer& rocks = *s.ground_effects.rocks;
+        Camera before;
+        before.distance = 100.0;
+        ASSERT_EQ(rocks.set.prepare(before, flat, false, nullptr), scatter::RockStep::Rebuilt);
+        rocks.count = static_cast<uint32_t>(rocks.set.instances.size());
+        const size_t built = rocks.set.instances.size();
+        ASSERT_GT(built, 0u);
+        if (c.kind == Start::Loaded) {
+            SaveFile save;
+            save.request_data.world_seed = c.seed;
+            save.request_data.site = DEFAULT_START;
+            save.request_data.camera_focus = DEFAULT_START;
+            save.request_data.camera_distance = 100.0;
+            s.pending_load = save;
+        }
+        if (c.kind == Start::Match) s.net->match = std::make_unique<net_match::MatchFeed>(c.seed, 0, net_match::Clock::now());
+        testing::internal::CaptureStderr();
+        s.start_world(false);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(s.sim.has_value());
+        EXPECT_EQ(s.world_seed, c.seed);
+        ASSERT_EQ(s.sim->rock_seed, std::optional<uint64_t>(c.seed));
+        EXPECT_EQ(rocks.set.seed, c.seed);
+        EXPECT_EQ(rocks.set.capacity, scatter::ROCK_CAPACITY);
+        if (c.seed == scatter::ROCK_SEED) {
+            EXPECT_TRUE(rocks.set.built);
+            EXPECT_EQ(rocks.set.instances.size(), built);
+            continue;
+        }
+        EXPECT_FALSE(rocks.set.built);
+        EXPECT_TRUE(rocks.set.instances.empty());
+        EXPECT_TRUE(rocks.set.near_rocks.empty());
+        EXPECT_EQ(rocks.count, 0u);
+
+        Camera here = s.camera;
+        here.distance = 100.0;
+        ASSERT_EQ(rocks.set.prepare(here, *s.terrain, false, nullptr), scatter::RockStep::Rebuilt);
+        ASSERT_LT(rocks.set.instances.size(), rocks.set.capacity);  // the walk was not cut short
+        const double q = std::min(1.4 * scatter::rock_query_angle(here.distance), 1.5);
+        const std::vector<scatter::Rock> obstacles = scatter::rocks_in_radius(*s.sim->rock_seed, here.focus, q);
+        ASSERT_FALSE(obstacles.empty());
+        std::vector<glm::vec3> drawn_large;
+        for (const scatter::RockDraw& d : rocks.set.instances)
+            if (d.pos_scale.w > 3.0f) drawn_large.push_back(glm::vec3(d.up_rot));
+        ASSERT_EQ(drawn_large.size(), obstacles.size());
+        for (size_t i = 0; i < obstacles.size(); ++i) EXPECT_EQ(drawn_large[i], glm::vec3(obstacles[i].centre)) << i;
+        EXPECT_NE(scatter::rocks_in_radius(scatter::ROCK_SEED, here.focus, q), obstacles);  // the case means something
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -292,4 +293,44 @@ TEST(Snapshot, BuildingsCarryTheirPortActivity) {
             << b;
     }
     EXPECT_EQ(s.port_busy[0], w.ports[q].inset > 0.0 ? 1 : 0);
+}
+
+// The card's unit of a selection kept outside the world (a network match's) is chosen as the
+// world's own: the first in unit order that is neither dead nor aboard a hopper.
+TEST(Snapshot, CardUnitIsTheFirstSelectedUnitNeitherDeadNorAboard) {
+    Simulation w = Simulation::create(3, 7, SNAPSHOT_SITE);
+    ASSERT_GE(w.units.size(), 6u);
+    w.units.state[1] = UNIT_DEAD;
+    w.units.aboard[2] = 1;
+    w.units.group[4] = 9;
+    w.units.gather_deposit[4] = 3;
+    w.units.workshop_shift[4] = -1;
+    w.units.build_site[4] = 0;
+    w.units.move_target[4] = snapshot_east_of(w.units.normal[4], 40.0);
+    const struct {
+        std::vector<uint32_t> ids;
+        std::optional<uint32_t> card;
+    } cases[] = {{{}, std::nullopt},        {{99}, std::nullopt},  {{1, 2}, std::nullopt},
+                 {{5, 4, 1, 2, 99}, 4u},    {{2, 3, 5, 3}, 3u},    {{0}, 0u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ids));
+        const std::optional<FocusUnit> f = w.focus_unit_among(c.ids);
+        EXPECT_EQ(f ? std::optional<uint32_t>(f->index) : std::nullopt, c.card);
+    }
+    const std::vector<uint32_t> four = {4};
+    const std::optional<FocusUnit> f = w.focus_unit_among(four);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->state, w.units.state[4]);
+    EXPECT_EQ(f->group, 9u);
+    EXPECT_EQ(f->gather_deposit, 3);
+    EXPECT_EQ(f->workshop_shift, -1);
+    EXPECT_EQ(f->build_site, 0);
+    EXPECT_NEAR(f->distance_m, 40.0f, 1e-3f);
+
+    // The world's own selection the same way: a selected rider is passed over.
+    w.units.selected[2] = 1;
+    w.units.selected[4] = 1;
+    const WorldSnapshot s = w.snapshot();
+    EXPECT_EQ(s.focus_unit, f);
+    EXPECT_EQ(s.selected_count, 2u);
 }
