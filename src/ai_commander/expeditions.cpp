@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "ai_commander/ai_commander.h"
+#include "ai_commander/deposit_order.h"
 #include "ai_commander/view_checks.h"
 #include "geo/sphere.h"
 
@@ -90,24 +91,19 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
         return std::any_of(enemy_buildings.begin(), enemy_buildings.end(),
                            [&](const DVec3& b) { return ground_distance_m(b, p) < AI_COLONY_RADIUS_M; });
     };
-    struct Candidate {
-        double reach;
-        float amount;
-        std::pair<int32_t, int32_t> cell;
-        const AiVisibleDeposit* deposit;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<const AiVisibleDeposit*> candidates;
     for (const auto& [cell, e] : seen_deposits) {
         const AiVisibleDeposit& d = e.deposit;
         if (!rich(d) || ground_distance_m(d.normal, s) < SPACING_M) continue;
-        // The nearest colony site gives both the reach and the spacing from every colony.
+        // The nearest colony site gives both the reach and the spacing from every colony (the
+        // order below ranks by the same distance).
         double reach = ground_distance_m(d.normal, s);
         for (const AiColony& c : colonies) reach = std::min(reach, ground_distance_m(d.normal, c.site));
         if (reach > radius || reach < SPACING_M) continue;
         const bool spaced_from_parties = std::all_of(expeditions.begin(), expeditions.end(), [&](const AiExpedition& x) {
             return ground_distance_m(x.site, d.normal) >= SPACING_M;
         });
-        if (spaced_from_parties && !enemy_within(d.normal)) candidates.push_back({reach, d.amount, d.cell, &d});
+        if (spaced_from_parties && !enemy_within(d.normal)) candidates.push_back(&d);
     }
 
     if (candidates.empty()) {
@@ -159,10 +155,10 @@ std::optional<Command> AiCommander::expand(const AiWorldView& view, AiColony col
         return look;
     }
 
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return std::tuple(a.reach, -a.amount, a.cell) < std::tuple(b.reach, -b.amount, b.cell);
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const AiVisibleDeposit* a, const AiVisibleDeposit* b) {
+        return ai_commander::cmp_by_colony_distance(colonies, s, *a, *b);
     });
-    const AiVisibleDeposit found = *candidates.front().deposit;
+    const AiVisibleDeposit found = *candidates.front();
     expansion_retries = 0;
     const DVec3 site = landing_point_near(found.normal);
     const std::vector<uint32_t> free = free_units_near(view, expeditions, s);

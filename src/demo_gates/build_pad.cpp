@@ -12,6 +12,7 @@
 #include "demo_gates/gate_files.h"
 #include "geo/sphere.h"
 #include "menu/catalogue_rows.h"
+#include "simulation/sort_orders.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -73,10 +74,6 @@ std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
 
 // A pixel key of a card: the number, or −1 when missing or not a number.
 double card_key(const Json& card, std::string_view key) { return number_of(field(card, key)).value_or(-1.0); }
-int64_t card_order_key(const Json& card, std::string_view key) {
-    const auto v = number_of(field(card, key));
-    return v ? sat_cast<int64_t>(*v) : -1;
-}
 
 // How many of the gate's cards each catalogue row holds: the HUD fills its rows in kind order,
 // and the gate's ids are the first kinds.
@@ -390,10 +387,7 @@ std::string catalogue_grid_text() {
 std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, uint32_t window_width) {
     std::vector<const Json*> sorted;
     for (const Json& c : cards) sorted.push_back(&c);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
-        return std::pair(card_order_key(*a, "y0"), card_order_key(*a, "x0")) <
-               std::pair(card_order_key(*b, "y0"), card_order_key(*b, "x0"));
-    });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) { return cmp_by_y0_x0(*a, *b); });
     std::vector<Rect> rects;
     for (const Json* c : sorted)
         rects.push_back({card_key(*c, "x0"), card_key(*c, "y0"), card_key(*c, "x1"), card_key(*c, "y1")});

@@ -48,21 +48,19 @@ EyePose avatar_eye_pose(const DVec3& n, const DVec3& heading, double ground_m, d
 }
 
 DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau) {
-    // East of the tangent basis stands in for a vector with no tangent part; the basis costs
-    // two normalisations, so it is built only then.
+    // East of the tangent basis stands in for a vector with no finite tangent part; the basis
+    // costs two normalisations, so it is built only then.
     auto project = [&](const DVec3& v) {
         if (const auto t = try_normalize(v - glm::dot(v, p) * p)) return *t;
         return tangent_basis(p).east;
     };
-    DVec3 hp = project(h);
-    DVec3 wp = project(w);
-    double cos_a = std::clamp(glm::dot(hp, wp), -1.0, 1.0);
-    double angle = std::atan2(glm::dot(glm::cross(hp, wp), p), cos_a);
-    angle = std::clamp(angle, -tau, tau);
-    // Rodrigues rotation of hp about p.
-    DVec3 rotated = hp * std::cos(angle) + glm::cross(p, hp) * std::sin(angle) +
-                    p * (glm::dot(p, hp) * (1.0 - std::cos(angle)));
-    return normalize(rotated);
+    const DVec3 hp = project(h);
+    const DVec3 wp = project(w);
+    const double cos_a = std::clamp(glm::dot(hp, wp), -1.0, 1.0);
+    const double angle = std::clamp(std::atan2(glm::dot(glm::cross(hp, wp), p), cos_a), -tau, tau);
+    // hp turned within the tangent plane, then put back into it: the turn's rounding must not
+    // tilt a heading out of the plane step after step.
+    return project(hp * std::cos(angle) + glm::cross(p, hp) * std::sin(angle));
 }
 
 }  // namespace vesk

@@ -114,7 +114,8 @@ inline DVec3 tangent_direction(const DVec3& a, const DVec3& b) {
     return normalize(t);
 }
 
-// Heading h turned toward w about p by at most tau radians (both projected into the tangent plane).
+// Heading h turned toward w about p by at most tau radians (both projected into the tangent plane);
+// the result lies in the tangent plane, or is east of p when it has no finite tangent part.
 DVec3 turn_heading_toward(const DVec3& p, const DVec3& h, const DVec3& w, double tau);
 
 }  // namespace vesk

@@ -1,28 +1,13 @@
 #pragma once
-// Sort orders used by other subsystems. Each is a "comes before" predicate for a
-// stable sort; elements for which it holds in neither direction keep their relative order.
+// Sort orders used by other subsystems (expedition planning's is in `ai_commander/deposit_order.h`,
+// where the commander may include it). Each is a "comes before" predicate for a stable sort;
+// elements for which it holds in neither direction keep their relative order.
 
-#include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
-
-#include "geo/sphere.h"
-#include "world/ai_view.h"
-
-namespace vesk {
-struct AiColony;
-}
-
-namespace vesk::ai_commander {
-
-// Nearest-colony order of expedition candidates: the smaller distance to any colony site
-// (then to `current`) first, then the larger amount (f32 total order), then the smaller cell.
-bool cmp_by_colony_distance(std::span<const AiColony> colonies, const DVec3& current, const AiVisibleDeposit& a,
-                            const AiVisibleDeposit& b);
-
-}  // namespace vesk::ai_commander
 
 namespace vesk::savegame {
 

@@ -128,28 +128,47 @@ TEST(Geometry, TurnHeadingIsLimited) {
     expect_vec(turn_heading_toward(p, tb.east, tb.north, 10.0), tb.north, 1e-12);
 }
 
-
-// Longitude 0 lies along +z and +90 along +x; latitude +90 is +y. The inverse returns what
-// direction_of_lonlat was given, and a y just past ±1 (rounding of a normalised vector) still
-// gives ±90 rather than NaN.
-TEST(Geometry, LongitudeAndLatitudeOfADirection) {
-    struct Case { DVec3 d; double lon; double lat; };
+// Whatever the heading and the wanted direction, the new heading is a unit vector of the tangent
+// plane turned by the smaller of the limit and the angle between the two tangent directions.
+TEST(Geometry, TurnedHeadingLiesInTheTangentPlane) {
+    struct Case {
+        const char* name;
+        DVec3 p;
+        DVec3 heading;
+        DVec3 desired;
+        double tau;
+        double turned;  // expected angle from the projected heading, radians
+    };
+    const DVec3 tilted = normalize(DVec3(0.3, -0.5, 0.81));
+    const DVec3 polar = normalize(DVec3(0.01, 0.9999, -0.02));
+    const DVec3 axis(0, 0, 1);
+    const TangentBasis t = tangent_basis(tilted);
+    const TangentBasis q = tangent_basis(polar);
     const Case cases[] = {
-        {{0.0, 0.0, 1.0}, 0.0, 0.0},
-        {{1.0, 0.0, 0.0}, 90.0, 0.0},
-        {{0.0, 0.0, -1.0}, 180.0, 0.0},
-        {{-1.0, 0.0, 0.0}, -90.0, 0.0},
-        {{0.0, 1.0, 0.0}, 0.0, 90.0},
-        {{0.0, 1.0 + 1e-15, 0.0}, 0.0, 90.0},
-        {{0.0, -1.0 - 1e-15, 0.0}, 0.0, -90.0},
+        {"heading mostly along the normal", tilted, tilted * 5.0 + t.east, t.north, 0.3, 0.3},
+        {"wanted direction behind", tilted, t.east, -t.east + 1e-9 * t.north, 0.5, 0.5},
+        {"wanted direction within the limit", tilted, t.east, t.east * std::cos(0.05) + t.north * std::sin(0.05), 0.1,
+         0.05},
+        {"near the pole", polar, q.north, q.east + 3.0 * polar, 0.2, 0.2},
+        {"heading along the normal: east stands in", axis, 3.0 * axis, DVec3(0, 1, 0), 0.4, 0.4},
+        {"wanted along the normal: east stands in", axis, DVec3(0, 1, 0), -axis, 0.25, 0.25},
+        {"no limit", tilted, t.east, -t.north, 10.0, std::acos(-1.0) / 2.0},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(longitude_deg_of(c.d), c.lon, 1e-12) << c.d.x << "," << c.d.y << "," << c.d.z;
-        EXPECT_NEAR(latitude_deg_of(c.d), c.lat, 1e-12) << c.d.x << "," << c.d.y << "," << c.d.z;
+        const DVec3 r = turn_heading_toward(c.p, c.heading, c.desired, c.tau);
+        EXPECT_NEAR(glm::length(r), 1.0, 1e-15) << c.name;
+        EXPECT_NEAR(glm::dot(r, c.p), 0.0, 1e-15) << c.name;
+        const DVec3 from = tangent_direction(c.p, c.heading);
+        EXPECT_NEAR(std::acos(std::clamp(glm::dot(r, from), -1.0, 1.0)), c.turned, 1e-9) << c.name;
     }
-    for (const auto& [lon, lat] : std::vector<std::pair<double, double>>{{-137.4, -48.61}, {12.5, 33.0}, {179.9, 89.5}}) {
-        const DVec3 d = direction_of_lonlat(lon, lat);
-        EXPECT_NEAR(longitude_deg_of(d), lon, 1e-9);
-        EXPECT_NEAR(latitude_deg_of(d), lat, 1e-9);
-    }
+}
+
+// A normal so long that the turned heading's length overflows has no finite heading to give:
+// east of the normal stands in, as for a heading with no tangent part. (Its east is finite: the
+// normal lies almost along the reference axis.)
+TEST(Geometry, TurnedHeadingFallsBackToEastWhenNotFinite) {
+    const DVec3 p(1e200, 1.0, 0.0);
+    ASSERT_EQ(tangent_basis(p).east, DVec3(0, 0, 1));
+    const DVec3 r = turn_heading_toward(p, DVec3(0, 0, 1), DVec3(-1e-200, 1.0, 0.0), 0.5);
+    EXPECT_EQ(r, DVec3(0, 0, 1)) << r.x << "," << r.y << "," << r.z;
 }

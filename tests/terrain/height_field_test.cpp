@@ -181,3 +181,42 @@ TEST(HeightField, HeightAtIsGridMinusBasePlusNoise) {
     DVec3 d(0.0, 0.0, 1.0);
     EXPECT_NEAR(t.lon_fraction(d), 0.8, 1e-15);
 }
+
+// Values worked out from the written rules, independently of this code: the eight corner hashes
+// of each octave with their salted keys, smoothed fractions and trilinear blends. The point has
+// fractions (0.25, 0.75, 0.4) in the first octave and negative lattice indices on y, so every
+// hash constant, the smoothing and the salts all take part.
+TEST(DetailNoise, OffLatticePointsMatchWorkedValues) {
+    const DVec3 d(2.25 / 1355.8, -3.75 / 1355.8, 5.4 / 1355.8);
+    EXPECT_NEAR(terrain::detail_noise_lod(0x1234abcdull, d, 2000.0, 0.0), -40.47709651263827, 1e-9);  // first octave
+    EXPECT_NEAR(terrain::detail_noise(0x1234abcdull, d), -94.1480256305536, 1e-9);
+    EXPECT_NEAR(terrain::detail_noise(7, normalize(DVec3(0.3, 0.5, 0.8))), -9.173921610529154, 1e-9);
+}
+
+// A 4 × 3 grid sampled off its sample points. At u = 0.375 the column position is 4·u − 0.5 = 1
+// exactly (t = 0: weights 1/18, 16/18, 1/18, 0), and at v = 0.5 the row position is 1; the
+// result is (37 + 16·92 + 9) / 324 = 253/54. At (0.75, 0.25) both positions fall halfway
+// (weights −5/144, 77/144, 77/144, −5/144): columns 1, 2, 3 and 0 (wrapped), rows 0 (clamped),
+// 0, 1, 2, which gives 150323/20736.
+TEST(HeightField, SampleLevelOnASmallGridMatchesWorkedValues) {
+    Terrain t = raw_terrain({1, 2, 4, 8, 3, 5, 9, 6, 7, 0, 2, 1}, 4, 3);
+    EXPECT_NEAR(t.sample_level(0, 0.375, 0.5), 253.0 / 54.0, 1e-12);
+    EXPECT_NEAR(t.sample_level(0, 0.75, 0.25), 150323.0 / 20736.0, 1e-12);
+}
+
+// One probe of 150 m on an 8 × 5 grid with a base height, a longitude offset and the detail
+// noise, worked out from the rules independently of this code. Its steepest slope is between
+// two neighbours of the ring (0.1997 against 0.1897 from the centre), so the neighbour chord
+// and the pairing of neighbours decide it.
+TEST(HeightField, SiteProbeOnAKnownGridMatchesWorkedValues) {
+    Terrain t = raw_terrain({120, 80, -40, 10, 300, 250, -90, 60, 40, -20, 15, 90, -60, 30, 75, -10,
+                             0, 35, -25, 50, 20, -45, 65, 5, 10, 20, 30, 40, 50, 60, 70, 80,
+                             -5, -15, 25, 35, 45, 55, 65, 75},
+                            8, 5, 2024);
+    t.base_height = 12.5;
+    t.lon_offset = 0.25;
+    const SiteProbe p = terrain::site_probe(DVec3(0.3, 0.5, 0.8), 150.0, t);
+    EXPECT_NEAR(p.relief_m, 50.910052747446485, 1e-9);
+    EXPECT_NEAR(p.max_slope, 0.19971719672708624, 1e-9);
+    EXPECT_NEAR(p.tolerance_m, 48.75, 1e-12);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "simulation/simulation.h"
 #include "simulation/status.h"
@@ -18,15 +19,17 @@ DVec3 stuck_east_of(const DVec3& p, double metres) {
     return normalize(p * std::cos(a) + tangent_basis(p).east * std::sin(a));
 }
 
-// A walking unit at the end of its first stuck window: 16 m walked, 3 m from where the
-// window began, 50 m from its target at the start and 49.5 m now.
+// A walking unit at the end of its first stuck window: `travel_m` walked (16 m unless given),
+// `displacement_m` from where the window began (3 m), 50 m from its target at the start and
+// 49.5 m now.
 struct Walker {
     Simulation sim = Simulation::create(0, 5, STUCK_SITE);
     size_t u = 0;
-    Walker() {
+    Walker() : Walker(16.0f, 3.0) {}
+    Walker(float travel_m, double displacement_m) {
         sim.units.state[0] = UNIT_DEAD;
         const DVec3 anchor = normalize(DVec3(STUCK_SITE));
-        const DVec3 p = stuck_east_of(anchor, 3.0);
+        const DVec3 p = stuck_east_of(anchor, displacement_m);
         UnitRecord r;
         r.normal = p;
         r.prev_normal = p;
@@ -35,7 +38,7 @@ struct Walker {
         r.stuck_target = r.move_target;
         r.best_remaining = 50.0f;
         r.stuck_anchor = anchor;
-        r.travel = 16.0f;
+        r.travel = travel_m;
         r.stuck_since = 0;
         r.heading = tangent_basis(p).east;
         sim.units.push(r);
@@ -58,6 +61,72 @@ TEST(StuckMonitor, WalkingWithoutProgressStartsUnjamming) {
     EXPECT_TRUE(has_unjam_dir(w.sim, w.u));
     EXPECT_EQ(w.sim.units.travel[w.u], 0.0f);
     EXPECT_EQ(w.sim.units.stuck_since[w.u], 150u);
+}
+
+// The travel rule needs a known progress: a target moved by more than 5 m starts a fresh
+// measure, and a unit without a move order has no distance left to measure, so either is stuck
+// in that window only by the rule of a unit that stayed within 1.5 m.
+TEST(StuckMonitor, StuckByTravelOnlyWithAKnownProgress) {
+    enum class Target { Same, Moved, None };
+    struct Row {
+        const char* name;
+        float travel_m;
+        double displacement_m;
+        Target target;
+        bool with_port;
+        bool stuck;
+    };
+    const Row rows[] = {
+        {"unchanged target, 0.5 m closer", 16.0f, 3.0, Target::Same, false, true},
+        {"back and forth", 7.0f, 1.0, Target::Same, false, true},
+        {"target moved over 5 m", 20.0f, 10.0, Target::Moved, false, false},
+        {"target moved over 5 m, stayed put", 20.0f, 1.0, Target::Moved, false, true},
+        {"no move order, pushed", 16.0f, 10.0, Target::None, false, false},
+        {"unit with a port, 0.5 m closer", 20.0f, 3.0, Target::Same, true, false},
+    };
+    for (const Row& row : rows) {
+        Walker w(row.travel_m, row.displacement_m);
+        auto& c = w.sim.units;
+        if (row.target == Target::Moved) {
+            // The window began with a target 20 m from the unit, about 30 m from today's.
+            c.stuck_target[w.u] = stuck_east_of(c.normal[w.u], -20.0);
+            c.best_remaining[w.u] = 20.0f;
+        }
+        if (row.target == Target::None) c.has_move[w.u] = 0;
+        if (row.with_port) c.endpoint[w.u] = 0;
+        simulation::run_stuck_monitor(w.sim, STUCK_DT);
+        EXPECT_EQ(c.ustatus[w.u] == status::UNJAMMING, row.stuck) << row.name;
+        EXPECT_EQ(has_unjam_dir(w.sim, w.u), row.stuck) << row.name;
+        EXPECT_EQ(c.unjam_attempts[w.u], row.stuck ? 1 : 0) << row.name;
+        EXPECT_EQ(c.travel[w.u], 0.0f) << row.name;
+    }
+}
+
+// Sent every 1.5 s toward the other of two points 150 m ahead and 40 m apart, a walking unit
+// never gets to an end of its window with a target it had at the start: it is never unjammed.
+TEST(StuckMonitor, AUnitRedirectedWhileWalkingIsNotStuck) {
+    Walker w;
+    auto& c = w.sim.units;
+    const DVec3 p = c.normal[w.u];
+    c.stuck_anchor[w.u] = p;
+    c.travel[w.u] = 0.0f;
+    c.stuck_since[w.u] = w.sim.tick;
+    const TangentBasis tb = tangent_basis(p);
+    auto ahead = [&](double north_m) { return normalize(p + (150.0 * tb.east + north_m * tb.north) / R); };
+    const DVec3 targets[] = {ahead(20.0), ahead(-20.0)};
+    const DVec3 start = p;
+    for (int k = 0; k < 600; k++) {
+        if (k % 45 == 0) {
+            const std::vector<Command> orders = {cmd::Select{{static_cast<uint32_t>(w.u)}, false},
+                                                 cmd::Move{targets[(k / 45) % 2]}};
+            w.sim.apply(orders);
+        }
+        w.sim.step(STUCK_DT);
+        ASSERT_NE(c.ustatus[w.u], status::UNJAMMING) << "tick " << w.sim.tick;
+    }
+    // It did walk: four windows' worth of metres toward the two points.
+    EXPECT_GT(ground_distance_m(start, c.normal[w.u]), 40.0);
+    EXPECT_EQ(c.unjam_attempts[w.u], 0);
 }
 
 TEST(StuckMonitor, AfterThreeAttemptsTheOrderIsGivenUp) {
