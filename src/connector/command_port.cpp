@@ -61,11 +61,12 @@ public:
             const size_t lf = carry_.find('\n', scanned_);
             if (lf != std::string::npos) {
                 const size_t before_lf = dropped + lf;
-                std::string line = carry_.substr(0, lf + 1);
+                ModuleLine out = dropping || before_lf > MAX_COMMAND_LINE
+                                     ? ModuleLine{ModuleLine::Kind::TooLong, {}, before_lf, false}
+                                     : ModuleLine{ModuleLine::Kind::Line, carry_.substr(0, lf + 1), 0, false};
                 carry_.erase(0, lf + 1);
                 scanned_ = 0;
-                if (dropping || before_lf > MAX_COMMAND_LINE) return {ModuleLine::Kind::TooLong, {}, before_lf, false};
-                return {ModuleLine::Kind::Line, std::move(line), 0, false};
+                return out;
             }
             if (dropping || carry_.size() > MAX_COMMAND_LINE) {
                 dropping = true;

@@ -149,6 +149,7 @@ std::optional<DecoderPool::Lease> DecoderPool::take() {
     if (!c) return std::nullopt;
     std::lock_guard lock(mutex_);
     made_++;
+    idle_.reserve(made_);  // so that giving it back never allocates
     return std::optional<Lease>(std::in_place, *this, c);
 }
 
