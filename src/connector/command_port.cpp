@@ -17,8 +17,6 @@ namespace vesk::connector {
 namespace {
 
 constexpr size_t READ_BUFFER = 8192;
-// A module line longer than this ends the connection rather than growing without bound.
-constexpr size_t MAX_COMMAND_LINE = 1 << 20;
 
 log::Target& command_port_logger() { return log::target("vesk::connector"); }
 
@@ -32,30 +30,70 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Bytes up to and including the next line feed, or to the end of the stream; none on an
-// error, at the end of the stream without bytes, or past the length limit.
-std::optional<std::string> read_line(int fd, std::string& carry) {
-    char buf[READ_BUFFER];
-    for (;;) {
-        const size_t lf = carry.find('\n');
-        if (lf != std::string::npos) {
-            std::string line = carry.substr(0, lf + 1);
-            carry.erase(0, lf + 1);
-            return line;
-        }
-        if (carry.size() > MAX_COMMAND_LINE) return std::nullopt;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) {
-            if (carry.empty()) return std::nullopt;
-            std::string line = std::move(carry);
-            carry.clear();
-            return line;
-        }
-        carry.append(buf, static_cast<size_t>(n));
-    }
+// What one read of a module line gave.
+struct ModuleLine {
+    enum class Kind { Line, TooLong, End } kind = Kind::End;
+    std::string text;   // Line: the bytes up to and including the line feed
+    size_t length = 0;  // TooLong: the bytes before the line feed, or those received before the end
+    bool ended = false;  // TooLong: the stream ended before the line feed
+};
+
+void warn_too_long(const ModuleLine& line) {
+    if (line.ended)
+        command_port_logger().warn("CONNECT/1: строка модуля длиннее {} байт (предел {} байт) — отброшена, модуль ушёл до её конца",
+                                   line.length, MAX_COMMAND_LINE);
+    else
+        command_port_logger().warn("CONNECT/1: строка модуля длиной {} байт больше предела {} байт — отброшена, ответ без команд",
+                                   line.length, MAX_COMMAND_LINE);
 }
+
+// Module lines from the socket. A line longer than the limit is counted, never stored: its
+// bytes are dropped as they arrive, up to its line feed.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    ModuleLine next() {
+        char buf[READ_BUFFER];
+        size_t dropped = 0;
+        bool dropping = false;
+        for (;;) {
+            const size_t lf = carry_.find('\n', scanned_);
+            if (lf != std::string::npos) {
+                const size_t before_lf = dropped + lf;
+                ModuleLine out = dropping || before_lf > MAX_COMMAND_LINE
+                                     ? ModuleLine{ModuleLine::Kind::TooLong, {}, before_lf, false}
+                                     : ModuleLine{ModuleLine::Kind::Line, carry_.substr(0, lf + 1), 0, false};
+                carry_.erase(0, lf + 1);
+                scanned_ = 0;
+                return out;
+            }
+            if (dropping || carry_.size() > MAX_COMMAND_LINE) {
+                dropping = true;
+                dropped += carry_.size();
+                carry_.clear();
+            }
+            scanned_ = carry_.size();
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // The end of the stream (or an error) ends a line still arriving.
+                if (dropping) return {ModuleLine::Kind::TooLong, {}, dropped, true};
+                if (n < 0 || carry_.empty()) return {};
+                ModuleLine last{ModuleLine::Kind::Line, std::move(carry_), 0, false};
+                carry_.clear();
+                scanned_ = 0;
+                return last;
+            }
+            carry_.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    std::string carry_;   // bytes after the last line feed, kept for the next line
+    size_t scanned_ = 0;  // bytes of carry_ known to hold no line feed
+};
 
 }  // namespace
 
@@ -125,14 +163,19 @@ std::optional<ConnectorState> CommandPort::wait_state() {
 
 // One module; false when the port is closing.
 bool CommandPort::serve_module(int fd) {
-    std::string carry;
+    LineReader reader(fd);
     for (;;) {
         const auto state = wait_state();
         if (!state) return false;
         if (!send_all(fd, write_state(*state) + "\n")) return true;
-        const auto line = read_line(fd, carry);
-        if (!line || !env::is_valid_utf8(*line)) return true;
-        auto commands = parse_commands(*line);
+        const ModuleLine line = reader.next();
+        if (line.kind == ModuleLine::Kind::TooLong) {
+            warn_too_long(line);
+            if (line.ended) return true;
+            continue;  // an answer without commands: the next state goes out
+        }
+        if (line.kind == ModuleLine::Kind::End || !env::is_valid_utf8(line.text)) return true;
+        auto commands = parse_commands(line.text);
         if (!commands.empty()) {
             std::lock_guard lock(mutex_);
             batches_.push_back(std::move(commands));

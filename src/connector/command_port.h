@@ -23,6 +23,10 @@
 
 namespace vesk::connector {
 
+// The longest module line taken, in bytes before its line feed. A longer one is read to its
+// end and dropped with a warning: an answer without commands; the connection stays.
+inline constexpr size_t MAX_COMMAND_LINE = 1u << 20;
+
 class CommandPort {
 public:
     // Binds "127.0.0.1:{port}" (port 0: any free one) and starts the thread; the program stops,

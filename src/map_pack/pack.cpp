@@ -131,6 +131,38 @@ void FileCloser::operator()(std::FILE* f) const noexcept {
     if (f) std::fclose(f);
 }
 
+DecoderPool::~DecoderPool() {
+    for (ZSTD_DCtx* c : idle_) ZSTD_freeDCtx(c);
+}
+
+std::optional<DecoderPool::Lease> DecoderPool::take() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            ZSTD_DCtx* c = idle_.back();
+            idle_.pop_back();
+            return std::optional<Lease>(std::in_place, *this, c);
+        }
+    }
+    // Made outside the lock: another reader need not wait for the allocation.
+    ZSTD_DCtx* c = ZSTD_createDCtx();
+    if (!c) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    made_++;
+    idle_.reserve(made_);  // so that giving it back never allocates
+    return std::optional<Lease>(std::in_place, *this, c);
+}
+
+size_t DecoderPool::made() const {
+    std::lock_guard lock(mutex_);
+    return made_;
+}
+
+void DecoderPool::give_back(ZSTD_DCtx* context) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(context);
+}
+
 void VeskPack::set_main_thread(std::thread::id id) {
     std::thread::id none{};
     main_thread.compare_exchange_strong(none, id);
@@ -273,8 +305,11 @@ Result<std::vector<uint8_t>> VeskPack::read_page(const VeskTileKey& key) const {
     if (e.codec == static_cast<uint8_t>(PageCodec::Raw)) {
         decoded = std::move(stored);
     } else {
+        auto decoder = decoders.take();
+        if (!decoder)
+            return std::unexpected(with_cause(fmt::format("zstd страницы {}", to_string(key)), "нет памяти для контекста"));
         decoded.resize(e.decoded_len);
-        size_t n = ZSTD_decompress(decoded.data(), decoded.size(), stored.data(), stored.size());
+        size_t n = ZSTD_decompressDCtx(decoder->get(), decoded.data(), decoded.size(), stored.data(), stored.size());
         if (ZSTD_isError(n))
             return std::unexpected(with_cause(fmt::format("zstd страницы {}", to_string(key)), ZSTD_getErrorName(n)));
         decoded.resize(n);

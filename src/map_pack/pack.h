@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,8 @@
 #include "core/result.h"
 #include "core/smart_ptr.h"
 #include "map_pack/pack_ref.h"
+
+struct ZSTD_DCtx_s;
 
 namespace vesk {
 
@@ -43,6 +46,41 @@ struct LayerFile {
     std::mutex mutex;  // one seek + read at a time
 };
 
+// The zstd decompression contexts of one pack's page reads. A read takes one and gives it
+// back, so there are as many as reads have ever run at once (one per reading thread at most),
+// each made once and kept for the pack's life.
+class DecoderPool {
+public:
+    DecoderPool() = default;
+    ~DecoderPool();
+    DecoderPool(const DecoderPool&) = delete;
+    DecoderPool& operator=(const DecoderPool&) = delete;
+
+    // A context for one decompression, given back when it goes.
+    class Lease {
+    public:
+        Lease(DecoderPool& pool, ZSTD_DCtx_s* context) : pool_(pool), context_(context) {}
+        ~Lease() { pool_.give_back(context_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ZSTD_DCtx_s* get() const { return context_; }
+
+    private:
+        DecoderPool& pool_;
+        ZSTD_DCtx_s* context_;
+    };
+    // None when the system has no memory for a new context.
+    std::optional<Lease> take();
+    // Contexts made so far.
+    size_t made() const;
+
+private:
+    void give_back(ZSTD_DCtx_s* context);
+    mutable std::mutex mutex_;
+    std::vector<ZSTD_DCtx_s*> idle_;
+    size_t made_ = 0;
+};
+
 struct VeskPack {
     std::string folder;
     std::string stem;
@@ -58,6 +96,7 @@ struct VeskPack {
     // On for every opened pack, so corrupted pages are reported instead of used.
     std::atomic<bool> verify_crc{true};
     std::array<uint8_t, LAYER_COUNT> max_lod{};
+    mutable DecoderPool decoders;
 
     static Result<VeskPackRef> open(const std::string& folder);
     static Result<FileHandle> open_layer_file(const std::string& folder, const std::string& stem, uint8_t layer);

@@ -53,6 +53,12 @@ void read_lines(std::shared_ptr<SharedSocket> socket, std::shared_ptr<Inbox> inb
     inbox->push(line::Disconnected{reason});
 }
 
+// The server as given, with the address it led to when that is another text.
+std::string connect_target(const std::string& server, const Endpoint& where) {
+    const std::string address = to_string(where);
+    return address == server ? server : fmt::format("{} ({})", server, address);
+}
+
 }  // namespace
 
 void Inbox::push(ServerLine line) {
@@ -211,28 +217,28 @@ Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string&
                                                              const std::atomic<bool>* cancel, const Resolver& resolver) {
     const auto where = resolve_server(server, resolver, cancel);
     if (!where) return std::unexpected(where.error());
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(where->port);
-    addr.sin_addr = where->address;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return failf("сокет: {}", std::strerror(errno));
+    // The first address only, of whichever family: a refused one is the join's failure, named.
+    const std::string target = connect_target(server, *where);
+    sockaddr_storage addr{};
+    const socklen_t addr_len = to_sockaddr(*where, addr);
+    const int fd = ::socket(where->address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return failf("сокет для {}: {}", target, std::strerror(errno));
     auto socket = std::make_shared<SharedSocket>(fd);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS) return failf("подключение к {}: {}", server, std::strerror(errno));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), addr_len) != 0) {
+        if (errno != EINPROGRESS) return failf("подключение к {}: {}", target, std::strerror(errno));
         const auto deadline = Clock::now() + CONNECT_TIMEOUT;
         for (;;) {
             if (cancel && cancel->load()) return failf("подключение к {} отменено", server);
-            if (Clock::now() >= deadline) return failf("подключение к {}: время ожидания истекло", server);
+            if (Clock::now() >= deadline) return failf("подключение к {}: время ожидания истекло", target);
             pollfd p{fd, POLLOUT, 0};
             const int r = ::poll(&p, 1, 50);
-            if (r < 0 && errno != EINTR) return failf("подключение к {}: {}", server, std::strerror(errno));
+            if (r < 0 && errno != EINTR) return failf("подключение к {}: {}", target, std::strerror(errno));
             if (r > 0) break;
         }
         int err = 0;
         socklen_t len = sizeof err;
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-        if (err != 0) return failf("подключение к {}: {}", server, std::strerror(err));
+        if (err != 0) return failf("подключение к {}: {}", target, std::strerror(err));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const int one = 1;

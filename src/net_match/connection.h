@@ -86,7 +86,7 @@ struct LastLine {
 class MatchConnection {
 public:
     // `endpoint` is where `server` led (the feed's datagrams go there); without one, `server`
-    // is read as an IPv4 literal, and no datagrams go out when it is not one. The program
+    // is read as an address literal, and no datagrams go out when it is not one. The program
     // stops, naming the thread, when the reader or the writer cannot be started.
     MatchConnection(std::shared_ptr<SharedSocket> socket, std::string server, std::shared_ptr<Inbox> inbox,
                     Clock::time_point now, std::optional<Endpoint> endpoint = std::nullopt,
@@ -121,8 +121,9 @@ private:
 // The reason a link is lost for its send queue: refused lines for 30 s or more; none before.
 std::optional<std::string> send_full_loss(const MatchConnection& connection, Clock::time_point now);
 
-// Blocking connect: the name looked up, the first IPv4 address connected to (5 s time-out, or
-// until `cancel` is set), then HELLO {name}.
+// Blocking connect: the name looked up, its first address (either family, no fallback to the
+// next) connected to (5 s time-out, or until `cancel` is set), then HELLO {name}. A failure
+// names the server and, when it was a name, the address tried.
 Result<std::unique_ptr<MatchConnection>> connect_match_server(const std::string& server, const std::string& name,
                                                              const std::atomic<bool>* cancel = nullptr,
                                                              const Resolver& resolver = system_resolve);

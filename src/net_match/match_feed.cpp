@@ -21,17 +21,19 @@ bool still_current(SharedFeed& feed, uint64_t generation) {
 // A UDP socket connected to where the TCP connection went, or none.
 std::shared_ptr<SharedSocket> udp_socket(const std::optional<Endpoint>& where) {
     if (!where) return nullptr;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int family = where->address.family;
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     auto socket = std::make_shared<SharedSocket>(fd);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return nullptr;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(where->port);
-    addr.sin_addr = where->address;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
+    // Any local address and port of the server's family.
+    Endpoint any;
+    any.address.family = family;
+    sockaddr_storage local{};
+    const socklen_t local_len = to_sockaddr(any, local);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), local_len) != 0) return nullptr;
+    sockaddr_storage addr{};
+    const socklen_t addr_len = to_sockaddr(*where, addr);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), addr_len) != 0) return nullptr;
     timeval tv{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return socket;

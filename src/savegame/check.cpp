@@ -43,7 +43,8 @@ bool positions_finite(const SaveFile& file) {
                 return false;
         }
     }
-    return finite(file.request_data.site) && finite(file.request_data.camera_focus);
+    const SaveRequestData& req = file.request_data;
+    return finite(req.site) && finite(req.camera_focus) && std::isfinite(req.camera_distance);
 }
 
 Result<void> check_writable(const SaveFile& file) {

@@ -38,7 +38,7 @@ std::vector<uint8_t> encode(const SaveFile& file);
 
 // The record, or the one error "not a savegame this version can read" for anything else:
 // short data, unknown magic, a name that is too long or not UTF-8, a truncated field,
-// a count over its limit, a non-finite position or direction. Bytes after the last
+// a count over its limit, a non-finite position, direction or camera value. Bytes after the last
 // section are ignored.
 Result<SaveFile> decode(std::span<const uint8_t> bytes);
 
@@ -46,7 +46,8 @@ Result<SaveFile> decode(std::span<const uint8_t> bytes);
 // record: a count over its limit, a name too long or not UTF-8, a non-finite position.
 Result<void> check_writable(const SaveFile& file);
 
-// True when every position and direction in the record is finite.
+// True when every position and direction in the record, and the camera's focus and distance,
+// are finite.
 bool positions_finite(const SaveFile& file);
 
 struct SaveHeader {

@@ -155,6 +155,58 @@ TEST(CommandPort, ANewModuleGetsTheWaitingStateAfterTheFirstLeaves) {
     EXPECT_FALSE(next.read_line().empty());
 }
 
+// A module line may hold 1,048,576 bytes before its line feed. A longer one, however it is
+// split on the way, is read to its end and dropped with one warning, as an answer without
+// commands: the connection stays and the line written after it acts.
+TEST(CommandPort, AnOverLongLineIsDroppedAndTheNextLineActs) {
+    constexpr size_t LIMIT = 1'048'576;
+    const std::string first = R"({"commands":[{"op":"press","id":"MenuPlay"}]})";
+    const std::string next = R"({"commands":[{"op":"press","id":"MenuSettings"}]})";
+    struct Case {
+        const char* name;
+        size_t length;  // bytes before the line feed
+        char padding;   // fills the line after its JSON
+        bool taken;
+    };
+    for (const Case& c : {Case{"exactly the limit", LIMIT, ' ', true}, Case{"one byte over", LIMIT + 1, ' ', false},
+                          Case{"2 MiB, not UTF-8", 2 * LIMIT, '\xFF', false}}) {
+        SCOPED_TRACE(c.name);
+        log::Capture cap;
+        auto port = CommandPort::listen("127.0.0.1:0");
+        ASSERT_TRUE(port);
+        std::vector<PortSlot> slots;
+        slots.push_back({std::move(*port), 0, {}});
+        BusQueue bus;
+        uint64_t port_tick = 0;
+        Module m(slots[0].port->port());
+        ports_menu_frame(slots, port_tick, bus);
+        ASSERT_FALSE(m.read_line().empty());
+        std::string line = first;
+        line.resize(c.length, c.padding);
+        m.write(line + "\n" + next + "\n");
+        const auto pressed = [&] {
+            std::vector<UiButtonKind> out;
+            for (const auto& r : bus.records) out.push_back(std::get<cmd::UiPress>(r.command).id.kind);
+            return out;
+        };
+        const std::vector<UiButtonKind> expected =
+            c.taken ? std::vector<UiButtonKind>{UiButtonKind::MenuPlay, UiButtonKind::MenuSettings}
+                    : std::vector<UiButtonKind>{UiButtonKind::MenuSettings};
+        ASSERT_TRUE(eventually([&] {
+            ports_menu_frame(slots, port_tick, bus);
+            return pressed().size() >= expected.size();
+        }));
+        EXPECT_EQ(pressed(), expected);
+        size_t warnings = 0;
+        for (const auto& l : cap.lines()) warnings += l.starts_with("WARNING vesk::connector: CONNECT/1: строка модуля");
+        EXPECT_EQ(warnings, c.taken ? 0u : 1u);
+        if (!c.taken)
+            EXPECT_TRUE(cap.contains(fmt::format("строка модуля длиной {} байт больше предела 1048576 байт", c.length)));
+        EXPECT_TRUE(slots[0].port->module_connected());
+        EXPECT_FALSE(cap.contains("модуль отключился"));
+    }
+}
+
 TEST(PortState, MatchFogHidesFarEnemiesAndDepositsAreNearestFirst) {
     const WorldSnapshot snap = small_snapshot(30);
     PortView v;

@@ -229,6 +229,38 @@ TEST(ReadPage, ConcurrentReadersGetTheSameBytes) {
         }
     }
     EXPECT_EQ(wrong.load(), 0);
+    // A decompression context per reader at most, kept for the next reads.
+    const size_t made = p.decoders.made();
+    EXPECT_GE(made, 1u);
+    EXPECT_LE(made, 8u);
+    for (int i = 0; i < 30; i++) ASSERT_TRUE(p.read_page({1, 1, 0, 0, 0}));
+    EXPECT_EQ(p.decoders.made(), made);
+}
+
+// Page reads on one thread share one decompression context, failed ones included; raw pages
+// need none.
+TEST(ReadPage, ReadsOnOneThreadMakeOneDecompressionContext) {
+    TempDir dir;
+    Pack pack;
+    const auto good = pattern_page(LayerKind::Luma, 3);
+    pack.pages.push_back(page({0, 1, 0, 0, 0}, good, 1));
+    pack.pages.push_back(page({1, 1, 0, 0, 0}, good, 0));
+    auto broken = page({2, 1, 0, 0, 0}, good, 1);
+    broken.stored_override = std::vector<uint8_t>(64, 0x5a);  // not a zstd frame
+    pack.pages.push_back(broken);
+    write_pack(dir.path(), pack);
+    auto opened = VeskPack::open(dir.str());
+    ASSERT_TRUE(opened);
+    const VeskPack& p = **opened;
+    ASSERT_TRUE(p.read_page({1, 1, 0, 0, 0}));
+    EXPECT_EQ(p.decoders.made(), 0u);
+    for (int i = 0; i < 40; i++) {
+        auto r = p.read_page({0, 1, 0, 0, 0});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, good);
+        EXPECT_FALSE(p.read_page({2, 1, 0, 0, 0}));
+    }
+    EXPECT_EQ(p.decoders.made(), 1u);
 }
 
 TEST(ReadPage, CountsReadsOnTheMainThreadOnlyWhileCounting) {

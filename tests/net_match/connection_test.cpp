@@ -82,11 +82,7 @@ TEST(MatchConnection, ARefusedServerIsAnError) {
     EXPECT_FALSE(connect_match_server("127.0.0.1:99999", "p"));
 }
 
-in_addr ipv4(const char* text) {
-    in_addr a{};
-    ::inet_pton(AF_INET, text, &a);
-    return a;
-}
+IpAddress ip(const char* text) { return *ip_literal(text); }
 
 // A name service for tests: it records the names asked and answers from a table.
 struct FakeNames {
@@ -97,14 +93,16 @@ struct FakeNames {
     std::shared_ptr<State> state = std::make_shared<State>();
 
     Resolver resolver() const {
-        return [state = state](const std::string& host) -> Result<std::vector<in_addr>> {
+        return [state = state](const std::string& host) -> Result<std::vector<IpAddress>> {
             {
                 std::lock_guard lock(state->mutex);
                 state->asked.push_back(host);
             }
-            if (host == "nowhere.test") return std::vector<in_addr>{};
+            if (host == "nowhere.test") return std::vector<IpAddress>{};
             if (host == "broken.test") return fail("служба имён не отвечает");
-            return std::vector<in_addr>{ipv4("127.0.0.1"), ipv4("10.9.8.7")};
+            if (host == "v6only.test") return std::vector<IpAddress>{ip("::1")};
+            if (host == "dual.test") return std::vector<IpAddress>{ip("::1"), ip("127.0.0.1")};
+            return std::vector<IpAddress>{ip("127.0.0.1"), ip("10.9.8.7")};
         };
     }
     std::vector<std::string> asked() const {
@@ -117,66 +115,85 @@ TEST(ResolveServer, NamesAreLookedUpAndTheFirstAddressCounts) {
     struct Case {
         const char* server;
         std::vector<std::string> asked;
-        const char* address;  // none: an error
-        uint16_t port;
+        const char* endpoint;  // none: an error
+        const char* error = "";  // a part of the error's text
     };
     const Case cases[] = {
-        {"127.0.0.1:5599", {}, "127.0.0.1", 5599},  // a literal is no name
-        {"match.test:5599", {"match.test"}, "127.0.0.1", 5599},
-        {"localhost:7", {"localhost"}, "127.0.0.1", 7},
-        {"nowhere.test:1", {"nowhere.test"}, nullptr, 0},
-        {"broken.test:1", {"broken.test"}, nullptr, 0},
-        {"match.test", {}, nullptr, 0},
-        {"match.test:65536", {}, nullptr, 0},
+        {"127.0.0.1:5599", {}, "127.0.0.1:5599"},  // a literal is no name
+        {"match.test:5599", {"match.test"}, "127.0.0.1:5599"},
+        {"localhost:7", {"localhost"}, "127.0.0.1:7"},
+        {"nowhere.test:1", {"nowhere.test"}, nullptr, "адрес не разрешился: nowhere.test:1"},
+        {"broken.test:1", {"broken.test"}, nullptr, "служба имён не отвечает"},
+        {"match.test", {}, nullptr, "адрес без порта: match.test"},
+        {"match.test:65536", {}, nullptr, "неверный порт в адресе match.test:65536"},
+        // IPv6: bracketed literals, names with IPv6 addresses; the first address counts.
+        {"[::1]:5599", {}, "[::1]:5599"},
+        {"[2001:db8::7]:80", {}, "[2001:db8::7]:80"},
+        {"[::ffff:127.0.0.1]:9", {}, "[::ffff:127.0.0.1]:9"},
+        {"v6only.test:5599", {"v6only.test"}, "[::1]:5599"},
+        {"dual.test:7", {"dual.test"}, "[::1]:7"},
+        // Bare: taken where the last colon cannot be the address's own.
+        {"2001:db8::7:65000", {}, "[2001:db8::7]:65000"},
+        {"::1:5599", {}, nullptr, "неоднозначный: ::1:5599 (IPv6-адрес пишется в скобках с портом: [::1]:5599)"},
+        {"::1", {}, nullptr, "адрес без порта или неоднозначный: ::1"},
+        {"[::1]", {}, nullptr, "адрес без порта: [::1]"},
+        {"[::1]:", {}, nullptr, "неверный порт в адресе [::1]:"},
+        {"[::1]:70000", {}, nullptr, "неверный порт в адресе [::1]:70000"},
+        {"[::1", {}, nullptr, "неверные скобки в адресе [::1 (IPv6-адрес пишется в скобках с портом: [::1]:5599)"},
+        {"::1]:5599", {}, nullptr, "неверные скобки в адресе ::1]:5599"},
+        {"[::1]5599", {}, nullptr, "неверные скобки в адресе [::1]5599"},
+        {"[[::1]]:5599", {}, nullptr, "неверные скобки в адресе [[::1]]:5599"},
+        {"[127.0.0.1]:5", {}, nullptr, "в скобках адреса [127.0.0.1]:5 не IPv6-адрес"},
+        {"[match.test]:5", {}, nullptr, "в скобках адреса [match.test]:5 не IPv6-адрес"},
+        {"[]:5", {}, nullptr, "в скобках адреса []:5 не IPv6-адрес"},
+        {"2001:db8:x::1:80", {}, nullptr, "неверный адрес 2001:db8:x::1:80"},
     };
     for (const auto& c : cases) {
         FakeNames names;
         const auto r = resolve_server(c.server, names.resolver());
         EXPECT_EQ(names.asked(), c.asked) << c.server;
-        if (!c.address) {
-            EXPECT_FALSE(r) << c.server;
+        if (!c.endpoint) {
+            ASSERT_FALSE(r) << c.server << " gave " << to_string(*r);
+            EXPECT_NE(r.error().to_string().find(c.error), std::string::npos) << c.server << ": " << r.error().to_string();
             continue;
         }
         ASSERT_TRUE(r) << c.server << ": " << r.error().to_string();
-        EXPECT_EQ(r->address.s_addr, ipv4(c.address).s_addr) << c.server;
-        EXPECT_EQ(r->port, c.port) << c.server;
+        EXPECT_EQ(to_string(*r), c.endpoint) << c.server;
     }
-    FakeNames names;
-    EXPECT_EQ(resolve_server("nowhere.test:1", names.resolver()).error().to_string(),
-              "адрес не разрешился: nowhere.test:1");
-    EXPECT_NE(resolve_server("broken.test:1", names.resolver()).error().to_string().find("служба имён не отвечает"),
-              std::string::npos);
     EXPECT_TRUE(testing::lookups_ended());
 }
 
-// Host names are looked up case-blind, so "LOCALHOST" is a name the system resolves.
+// Host names are looked up case-blind, so "LOCALHOST" is a name the system resolves. The
+// server listens where the system's first answer points (::1 first on some machines).
 TEST(MatchConnection, AServerGivenByNameIsReachedThroughTheSystemResolver) {
-    testing::FixtureServer server;
+    const auto first = system_resolve("LOCALHOST");
+    ASSERT_TRUE(first && !first->empty());
+    testing::FixtureServer::Options o;
+    o.ipv6 = first->front().family == AF_INET6;
+    testing::FixtureServer server(o);
     auto conn = connect_match_server("LOCALHOST:" + std::to_string(server.port()), "p");
     ASSERT_TRUE(conn) << conn.error().to_string();
     EXPECT_TRUE(server.wait_for([&] { return server.lines(0) == std::vector<std::string>{"HELLO p"}; }));
     EXPECT_TRUE(testing::lookups_ended());
 }
 
-// The feed's datagrams go to the address the name led to.
-TEST(MatchConnection, ANamedServerGetsTheLinesAndTheFeedsDatagrams) {
-    testing::FixtureServer server;
-    // The server's datagram side: a UDP socket on the TCP listener's port.
-    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(server.port());
-    a.sin_addr = ipv4("127.0.0.1");
-    ASSERT_EQ(::bind(udp, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+// The server's datagram side: a UDP socket on the TCP listener's port and address.
+int datagram_side(const Endpoint& at) {
+    const int udp = ::socket(at.address.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage a{};
+    const socklen_t len = to_sockaddr(at, a);
+    EXPECT_EQ(::bind(udp, reinterpret_cast<const sockaddr*>(&a), len), 0);
     const timeval deadline{20, 0};
     ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
+    return udp;
+}
 
-    FakeNames names;
-    auto conn = connect_match_server("match.test:" + std::to_string(server.port()), "p", nullptr, names.resolver());
+// Joined over TCP, then fed: the first datagram reaches the server's datagram side.
+void expect_joined_and_fed(const std::string& server_text, const testing::FixtureServer& server, int udp,
+                           const Resolver& resolver) {
+    auto conn = connect_match_server(server_text, "p", nullptr, resolver);
     ASSERT_TRUE(conn) << conn.error().to_string();
-    EXPECT_EQ(names.asked(), std::vector<std::string>{"match.test"});
     EXPECT_TRUE(server.wait_for([&] { return server.lines(0) == std::vector<std::string>{"HELLO p"}; }));
-
     MatchFeed feed(5, 1, Clock::now());
     feed.start_feed(**conn);
     feed.set_match_start(Clock::now());
@@ -185,6 +202,53 @@ TEST(MatchConnection, ANamedServerGetsTheLinesAndTheFeedsDatagrams) {
     ASSERT_GT(n, 0);
     EXPECT_TRUE(std::string(buf, static_cast<size_t>(n)).starts_with("U 5 1 ")) << std::string(buf, n);
     feed.close();
+}
+
+TEST(MatchConnection, AServerOnIpv6LoopbackIsJoinedAndFed) {
+    if (!testing::FixtureServer::ipv6_loopback_available()) GTEST_SKIP() << "::1 cannot be bound on this machine";
+    testing::FixtureServer::Options o;
+    o.ipv6 = true;
+    {
+        testing::FixtureServer server(o);
+        EXPECT_EQ(server.address(), "[::1]:" + std::to_string(server.port()));
+        const int udp = datagram_side(Endpoint{ip("::1"), server.port()});
+        expect_joined_and_fed(server.address(), server, udp, system_resolve);
+        ::close(udp);
+    }
+    {
+        // A name with only an IPv6 address.
+        testing::FixtureServer server(o);
+        const int udp = datagram_side(Endpoint{ip("::1"), server.port()});
+        FakeNames names;
+        expect_joined_and_fed("v6only.test:" + std::to_string(server.port()), server, udp, names.resolver());
+        EXPECT_EQ(names.asked(), std::vector<std::string>{"v6only.test"});
+        ::close(udp);
+    }
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
+// Only the first address is tried: a name whose first answer is ::1 does not reach a server
+// that listens on IPv4 alone, and the error names the address it tried.
+TEST(MatchConnection, TheFirstAddressIsTheOnlyOneTried) {
+    testing::FixtureServer server;
+    FakeNames names;
+    const std::string port = std::to_string(server.port());
+    const auto conn = connect_match_server("dual.test:" + port, "p", nullptr, names.resolver());
+    ASSERT_FALSE(conn);
+    EXPECT_NE(conn.error().to_string().find("dual.test:" + port + " ([::1]:" + port + "): "),
+              std::string::npos)
+        << conn.error().to_string();
+    EXPECT_EQ(server.clients(), 0u);
+    EXPECT_TRUE(testing::lookups_ended());
+}
+
+// The feed's datagrams go to the address the name led to.
+TEST(MatchConnection, ANamedServerGetsTheLinesAndTheFeedsDatagrams) {
+    testing::FixtureServer server;
+    const int udp = datagram_side(Endpoint{ip("127.0.0.1"), server.port()});
+    FakeNames names;
+    expect_joined_and_fed("match.test:" + std::to_string(server.port()), server, udp, names.resolver());
+    EXPECT_EQ(names.asked(), std::vector<std::string>{"match.test"});
     ::close(udp);
     EXPECT_TRUE(testing::lookups_ended());
 }
@@ -258,14 +322,14 @@ TEST(ConnectJob, DroppingAnAttemptDoesNotWaitForItsNameLookup) {
         bool answered = false;
     };
     auto gate = std::make_shared<Gate>();
-    Resolver slow = [gate](const std::string&) -> Result<std::vector<in_addr>> {
+    Resolver slow = [gate](const std::string&) -> Result<std::vector<IpAddress>> {
         std::unique_lock lock(gate->mutex);
         gate->asked = true;
         gate->changed.notify_all();
         gate->changed.wait_for(lock, 20s, [&] { return gate->open; });
         gate->answered = true;
         gate->changed.notify_all();
-        return std::vector<in_addr>{ipv4("127.0.0.1")};
+        return std::vector<IpAddress>{ip("127.0.0.1")};
     };
     {
         ConnectJob job("slow.test:1", "p", slow);

@@ -1,5 +1,5 @@
 #pragma once
-// A match-server stand-in for tests: listens on 127.0.0.1 with an ephemeral port, accepts
+// A match-server stand-in for tests: listens on 127.0.0.1 (or ::1) with an ephemeral port, accepts
 // clients, records every line they send and lets the test send lines, drop links and fall
 // silent. Optionally plays a real lobby and relay (host side 0; two READY give GO; B lines
 // relayed to both as C lines plus an ACK; PING answered; REJOIN/RESYNC replay and PEERDOWN,
@@ -27,7 +27,10 @@ public:
         // After GO, a peer that leaves is answered for: each later bucket of the one staying is
         // relayed with an empty bucket of the gone side, and no PEERDOWN is sent.
         bool stand_in_for_gone = false;
+        bool ipv6 = false;  // listen on ::1 instead of 127.0.0.1
     };
+    // Whether a socket can be bound to ::1 on this machine.
+    static bool ipv6_loopback_available();
     FixtureServer();
     explicit FixtureServer(Options options);
     ~FixtureServer();
@@ -35,7 +38,8 @@ public:
     FixtureServer& operator=(const FixtureServer&) = delete;
 
     uint16_t port() const { return port_; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // "127.0.0.1:{port}", or "[::1]:{port}" on IPv6.
+    std::string address() const;
 
     // Lines received from client number i (in accept order), and all clients' count.
     std::vector<std::string> lines(size_t client) const;

@@ -65,11 +65,9 @@ TEST(Lobby, AnUnreachableServerIsShownAndLogged) {
 TEST(Lobby, ConnectsToAServerGivenByNameThroughTheSessionsResolver) {
     LobbyRig r;
     r.s.server = "match.test:" + std::to_string(r.server.port());
-    r.s.resolver = [](const std::string& host) -> Result<std::vector<in_addr>> {
-        if (host != "match.test") return std::vector<in_addr>{};
-        in_addr a{};
-        ::inet_pton(AF_INET, "127.0.0.1", &a);
-        return std::vector<in_addr>{a};
+    r.s.resolver = [](const std::string& host) -> Result<std::vector<IpAddress>> {
+        if (host != "match.test") return std::vector<IpAddress>{};
+        return std::vector<IpAddress>{*ip_literal("127.0.0.1")};
     };
     r.connect();
     EXPECT_TRUE(testing::lookups_ended());

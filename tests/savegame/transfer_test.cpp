@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include "core/log.h"
 #include "savegame/codec.h"
 #include "savegame/http_fixture.h"
@@ -172,5 +174,56 @@ TEST(SaveImport, FromLink) {
         ASSERT_TRUE(r) << r.error().message;
         EXPECT_EQ(*r, "по ссылке");
         EXPECT_EQ(load_slot(1)->tick, 3600u);
+    }
+}
+
+// A damaged or hand-made save whose camera holds no number is refused on import like any
+// damaged file: the slot keeps what it had and the other slots stay listed. A finite camera,
+// a negative distance included, imports unchanged (the world start raises the distance to 10 m).
+TEST(SaveImport, ACameraThatIsNoNumberIsRefusedAndTheSlotsStay) {
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    struct Case {
+        const char* what;
+        DVec3 focus;
+        double distance;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"distance NaN", DVec3(0, 1, 0), nan, false},
+        {"distance +inf", DVec3(0, 1, 0), inf, false},
+        {"distance -inf", DVec3(0, 1, 0), -inf, false},
+        {"focus NaN", DVec3(nan, 1, 0), 300.0, false},
+        {"focus +inf", DVec3(0, inf, 0), 300.0, false},
+        {"focus -inf", DVec3(0, 0, -inf), 300.0, false},
+        {"negative distance", DVec3(0, 1, 0), -5.0, true},
+        {"negative focus", DVec3(-0.6, 0, -0.8), 300.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDataRoot root;
+        ASSERT_TRUE(save_to_slot(2, transfer_named("прежний", 1)));
+        ASSERT_TRUE(save_to_slot(5, transfer_named("другой", 2)));
+        const auto before = slot_bytes(root, 2);
+        SaveFile damaged = transfer_named("камера", 3);
+        damaged.request_data.camera_focus = c.focus;
+        damaged.request_data.camera_distance = c.distance;
+        const auto bytes = encode(damaged);
+        EXPECT_EQ(decode(bytes).has_value(), c.taken);
+        const auto r = import_bytes(2, bytes);
+        EXPECT_EQ(r.has_value(), c.taken);
+        const auto list = slot_list();
+        EXPECT_EQ(list[5]->name, "другой");
+        if (!c.taken) {
+            EXPECT_EQ(r.error().message, "файл повреждён или от другой версии игры");
+            EXPECT_EQ(slot_bytes(root, 2), before);
+            EXPECT_EQ(list[2]->name, "прежний");
+            // Nor is such a world written.
+            EXPECT_FALSE(save_to_slot(7, damaged));
+            EXPECT_FALSE(slot_list()[7].has_value());
+            continue;
+        }
+        EXPECT_EQ(load_slot(2)->request_data.camera_distance, c.distance);
+        EXPECT_EQ(list[2]->name, "камера");
     }
 }

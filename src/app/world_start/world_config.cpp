@@ -10,37 +10,12 @@
 
 #include "core/env.h"
 #include "core/number_text.h"
+#include "files/text.h"
 
 namespace vesk::app {
 namespace {
 
 constexpr uint64_t PRE_EPOCH_NANOS = 0x12345678;
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Trims ASCII white space and the common Unicode spaces (no-break, thin, ideographic...).
-std::string_view trim(std::string_view s) {
-    auto unicode_space_at = [&](size_t i) -> size_t {
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-        const size_t left = s.size() - i;
-        if (left >= 2 && p[0] == 0xC2 && (p[1] == 0xA0 || p[1] == 0x85)) return 2;
-        if (left >= 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] <= 0x8A || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF))
-            return 3;
-        if (left >= 3 && p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;
-        if (left >= 3 && p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;
-        return 0;
-    };
-    bool changed = true;
-    while (changed && !s.empty()) {
-        changed = false;
-        if (is_space(s.front())) { s.remove_prefix(1); changed = true; continue; }
-        if (size_t n = unicode_space_at(0)) { s.remove_prefix(n); changed = true; continue; }
-        if (is_space(s.back())) { s.remove_suffix(1); changed = true; continue; }
-        for (size_t n : {size_t{2}, size_t{3}})
-            if (s.size() >= n && unicode_space_at(s.size() - n) == n) { s.remove_suffix(n); changed = true; break; }
-    }
-    return s;
-}
 
 std::optional<double> world_config_env_finite(std::string_view name) {
     auto v = env::get(name);
@@ -70,8 +45,8 @@ std::optional<double> parse_finite(std::string_view text) {
 std::optional<DVec3> parse_focus(std::string_view text) {
     const size_t comma = text.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    auto lon = parse_finite(trim(text.substr(0, comma)));
-    auto lat = parse_finite(trim(text.substr(comma + 1)));
+    auto lon = parse_finite(savegame::trim_unicode_space(text.substr(0, comma)));
+    auto lat = parse_finite(savegame::trim_unicode_space(text.substr(comma + 1)));
     if (!lon || !lat) return std::nullopt;
     const double lo = *lon * std::numbers::pi / 180.0, la = *lat * std::numbers::pi / 180.0;
     const DVec3 d(std::cos(la) * std::sin(lo), std::sin(la), std::cos(la) * std::cos(lo));

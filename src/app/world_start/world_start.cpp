@@ -103,6 +103,12 @@ void pack_micro_dictionary(AppState& s) {
     if (upload_micro_dictionary(s, *chains)) lg.info("Микрофактура: CTX-словарь (3 биома × 6 патчей) активен");
 }
 
+// A loaded camera's distance: at least 10 m. The reader refuses a save whose distance is no
+// number; one that reaches here anyway (a record built in memory) takes the least distance.
+double loaded_camera_distance(double saved) {
+    return std::isfinite(saved) && saved > MIN_LOADED_DISTANCE_M ? saved : MIN_LOADED_DISTANCE_M;
+}
+
 // A direction, or none when it has no usable length.
 std::optional<DVec3> world_start_normalised(const DVec3& d) {
     const double len = glm::length(d);
@@ -316,7 +322,7 @@ void AppState::start_world(bool show_loading) {
             lg.warn("СОХРАНЕНИЕ: фокус камеры не нормируется — камера над точкой по умолчанию");
             camera.focus = app::DEFAULT_START;
         }
-        camera.distance = camera.target_distance = std::max(loaded->request_data.camera_distance, MIN_LOADED_DISTANCE_M);
+        camera.distance = camera.target_distance = loaded_camera_distance(loaded->request_data.camera_distance);
         lg.info("СОХРАНЕНИЕ «{}» загружено (тик {})", loaded->name, loaded->tick);
         return;
     }

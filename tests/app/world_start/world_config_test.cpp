@@ -74,6 +74,34 @@ TEST(WorldConfig, BackendAndFocus) {
     EXPECT_EQ(config_with("VESK_FOCUS", "10,nan").focus, DEFAULT_START);
 }
 
+// Each side of the focus is trimmed of every Unicode white space character; other
+// characters that only look blank are not trimmed.
+TEST(WorldConfig, FocusSidesAreTrimmedOfEveryUnicodeSpace) {
+    struct Space {
+        const char* name;
+        const char* text;
+    };
+    const Space spaces[] = {
+        {"tab", "\t"},           {"line feed", "\n"},       {"vertical tab", "\v"},
+        {"form feed", "\f"},     {"carriage return", "\r"}, {"space", " "},
+        {"U+0085", "\xC2\x85"},    {"U+00A0", "\u00A0"},      {"U+1680 ogham space mark", "\u1680"},
+        {"U+2000", "\u2000"},    {"U+2001", "\u2001"},      {"U+2002", "\u2002"},
+        {"U+2003", "\u2003"},    {"U+2004", "\u2004"},      {"U+2005", "\u2005"},
+        {"U+2006", "\u2006"},    {"U+2007", "\u2007"},      {"U+2008", "\u2008"},
+        {"U+2009", "\u2009"},    {"U+200A", "\u200A"},      {"U+2028", "\u2028"},
+        {"U+2029", "\u2029"},    {"U+202F", "\u202F"},      {"U+205F", "\u205F"},
+        {"U+3000", "\u3000"},
+    };
+    for (const auto& sp : spaces) {
+        const std::string w = sp.text;
+        const DVec3 f = config_with("VESK_FOCUS", w + "10" + w + "," + w + w + "-5" + w).focus;
+        EXPECT_NEAR(std::atan2(f.x, f.z) * 180.0 / std::numbers::pi, 10.0, 1e-9) << sp.name;
+        EXPECT_NEAR(std::asin(f.y) * 180.0 / std::numbers::pi, -5.0, 1e-9) << sp.name;
+    }
+    for (const char* not_space : {"\u200B", "\u180E", "\uFEFF"})
+        EXPECT_EQ(config_with("VESK_FOCUS", std::string(not_space) + "10,-5").focus, DEFAULT_START) << not_space;
+}
+
 TEST(WorldConfig, Seeds) {
     EXPECT_EQ(clock_seed(0x12345678), 16808490381724077149ull);
     EXPECT_EQ(config_with("VESK_SEED", std::nullopt, {"--shot", "x.png"}).seed, 42u);

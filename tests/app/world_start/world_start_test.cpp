@@ -208,6 +208,29 @@ TEST(WorldStart, LoadedGameKeepsItsSeedAndNeedsNoEnemy) {
     EXPECT_NE(log.find("СОХРАНЕНИЕ «проба» загружено (тик 0)"), std::string::npos) << log;
 }
 
+// A loaded camera stands at least 10 m away: a negative distance, and one that is no number
+// (the reader refuses such a file, but the record may come from elsewhere), give 10 m.
+TEST(WorldStart, ALoadedCameraDistanceIsAtLeastTenMetres) {
+    for (const double saved : {-5.0, std::nan(""), double(INFINITY), 800.0}) {
+        SCOPED_TRACE(saved);
+        WorldStartQuietStart quiet;
+        AppState s;
+        SaveFile save;
+        save.request_data.world_seed = 5;
+        save.request_data.site = DEFAULT_START;
+        save.request_data.camera_focus = DVec3(std::nan(""), 0.0, 1.0);
+        save.request_data.camera_distance = saved;
+        s.pending_load = save;
+        testing::internal::CaptureStderr();
+        s.start_world(false);
+        testing::internal::GetCapturedStderr();
+        const double expected = saved == 800.0 ? 800.0 : 10.0;
+        EXPECT_EQ(s.camera.distance, expected);
+        EXPECT_EQ(s.camera.target_distance, expected);
+        EXPECT_EQ(s.camera.focus, DEFAULT_START);
+    }
+}
+
 TEST(WorldStart, ALoadedAiAgainstAiGameIsWatched) {
     WorldStartQuietStart quiet;
     AppState s;
