@@ -190,8 +190,17 @@ Result<void> GlobeRenderer::rebuild_bind_group(const Device& device, const BaseC
     VESK_TRY(bg);
     device.release(bind_group);
     bind_group = *bg;
+    base = colour;
     ++images_version;
     return {};
+}
+
+void GlobeRenderer::drop_pack_layers() {
+    if (win_weight == 0.0f && micro_weight == 0.0f) return;
+    win = glm::vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    win_weight = 0.0f;
+    micro_weight = 0.0f;
+    ++images_version;
 }
 
 Result<void> GlobeRenderer::update(const Queue& queue, const Camera& camera, float aspect, const glm::vec3& sun_dir,

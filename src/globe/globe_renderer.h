@@ -115,8 +115,11 @@ struct GlobeRenderer {
     // cannot be made or is wanted.
     gpu::RenderPipeline variant_pipeline() const;
 
-    // A new base colour in bindings 1 and 2 (the map pack's surface image).
+    // A new base colour in bindings 1 and 2 (the map pack's surface image), kept as `base`.
     Result<void> rebuild_bind_group(const gpu::Device& device, const BaseColour& colour);
+    // The pack's detail window and micro atlas out of the shading: a world without the pack
+    // shows neither, whatever a pack game before it uploaded.
+    void drop_pack_layers();
     // All 18 layers (each a list of R8 levels from 512²) or nothing; true when uploaded.
     Result<bool> upload_micro_atlas(const gpu::Queue& queue, std::span<const std::vector<std::vector<uint8_t>>> layers);
     // A new detail window: RGBA8 levels from 2048² and its rectangle in base texture coordinates.

@@ -47,6 +47,16 @@ void forget_frame_start(AppState& s) {
     s.last_refusal = {};
 }
 
+// The model picker's row, page, search and an LLM-against-LLM game's first choice; the key,
+// the address and the FREE filter are the player's.
+void forget_picker_choice(AppState& s) {
+    s.llm_picker.selection.reset();
+    s.llm_picker.page = 0;
+    s.llm_picker.side = 0;
+    s.llm_picker.first_side.reset();
+    s.llm_search.clear();
+}
+
 void silence_loops(AppState& s) {
     for (audio::GainCell* cell : {&s.audio->wind_gain, &s.audio->motors_gain, &s.audio->crowd_gain, &s.audio->engine_gain})
         if (*cell) (*cell)->store(0.0f);
@@ -70,6 +80,8 @@ void AppState::return_to_main_menu() {
 
     save_menu_mode = 2;
     frame_buildings.clear();
+    // Kept by index beside the buildings: the next game's building 0 opens its own gates.
+    frame_building_anims.clear();
     frame_deposits.clear();
     end_build_mode();
     selected_building.reset();
@@ -81,10 +93,17 @@ void AppState::return_to_main_menu() {
     // notices are not the next game's.
     ai_vs_ai_observer = false;
     forget_timed_messages(*this);
+    // The hopper's help belongs to the cockpit just left; the spectator's reports count the
+    // next game's ticks from its first.
+    help_list_open = false;
+    list_scroll = 0.0f;
+    list_dragging = false;
+    spectator_memory = {};
 
     // A fling or a grab of the old ground would move the next game's camera.
     camera.stop_fling();
     camera.ground = 0.0;
+    camera.up.reset();  // the next game, or a save at another site, starts north-up
     pan = PanGrab{};
     follow_mode = false;
     ui.catalogue_open = false;
@@ -111,6 +130,7 @@ void AppState::return_to_main_menu() {
     settings_open = false;
     silence_loops(*this);
     llm_picker_open = false;
+    forget_picker_choice(*this);
     app::stop_llm_sides(*this);
 }
 

@@ -26,6 +26,10 @@ bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks) {
     return started;
 }
 
+void forget_port_selections(AppState& app) {
+    for (connector::PortSlot& slot : app.command_ports) slot.selected_ids.clear();
+}
+
 void module_sides_step(AppState& app) {
     const std::array<bool, 2> played = connector::sides_played_by_modules(app.command_ports, network_match(app));
     for (uint8_t side = 0; side < 2; ++side) {

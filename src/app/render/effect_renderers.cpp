@@ -136,6 +136,12 @@ void toggle_building_bars(AppState& s) {
 
 void forget_game_effects(AppState& s) {
     if (s.marker_renderer) s.marker_renderer->scene.forget_game();
+    // Window timers are kept by unit index: the next game's units start without windows.
+    if (s.bubble_renderer) {
+        s.bubble_renderer->scene.unit_states.clear();
+        s.bubble_renderer->scene.instances.clear();
+        s.bubble_renderer->count = 0;
+    }
     s.order_lines.clear();
     s.rally_lines.clear();
     s.site_grid = {};

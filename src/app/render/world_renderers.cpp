@@ -133,6 +133,21 @@ void globe_take_pack_surface(AppState& s) {
     world_renderers_log_failure("pack surface", s.globe->rebuild_bind_group(s.gpu.device, {t.texture, t.view, t.sampler}));
 }
 
+void globe_take_legacy_ground(AppState& s) {
+    if (s.globe) {
+        s.globe->drop_pack_layers();
+        if (s.base_colour && s.globe->base.texture != s.base_colour->texture) {
+            const texture::EquirectTexture& t = *s.base_colour;
+            world_renderers_log_failure("base colour", s.globe->rebuild_bind_group(s.gpu.device, {t.texture, t.view, t.sampler}));
+        }
+    }
+    // Only once nothing binds it any more.
+    if (s.pack_surface && (!s.globe || s.globe->base.texture != s.pack_surface->texture)) {
+        s.pack_surface->release(s.gpu.device);
+        s.pack_surface.reset();
+    }
+}
+
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass) {
     draw_world_ground(s, pass);
     draw_world_objects(s, pass);

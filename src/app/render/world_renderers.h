@@ -44,6 +44,9 @@ void globe_take_detail_window(AppState& s, const planet_lod::DetailWindow& w);
 bool globe_take_micro_dictionary(AppState& s, std::span<const std::vector<std::vector<uint8_t>>> chains);
 // The pack's baked surface image as the globe's base colour.
 void globe_take_pack_surface(AppState& s);
+// The globe as a world without the pack draws it: "vesk_color.jpg" as its base colour again
+// (the pack's baked image released), no detail window, no micro atlas.
+void globe_take_legacy_ground(AppState& s);
 
 // World pass: the ground (globe with the lamps' bind group, then the sky), then the objects.
 void draw_world_renderers(const AppState& s, gpu::RenderPass& pass);

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/render/ground_renderers.h"
+#include "app/world_start/fresh_world.h"
 #include "app/world_start/gate_worlds.h"
 #include "app/gates/map_test_frame.h"
 #include "app/remote/net_frame.h"
@@ -137,6 +138,7 @@ void build_terrain(AppState& s, Simulation& world, const app::WorldConfig& c, co
         }
     }
     if (auto t = app::legacy_terrain(start, c.seed, c.relief)) world.terrain = std::make_shared<const Terrain>(std::move(*t));
+    app::use_legacy_ground(s);
 }
 
 void molascan_lines(const Terrain& terrain) {
@@ -192,6 +194,7 @@ void AppState::start_world(bool show_loading) {
     // Whether the player only watches is this world's own matter: an AI-against-AI start or
     // load sets it below, every other start leaves it off.
     ai_vs_ai_observer = false;
+    app::forget_previous_world(*this);
     std::optional<SaveFile> loaded;
     if (pending_load) loaded = std::move(*pending_load);
     pending_load.reset();

@@ -99,6 +99,7 @@ struct KindRange {
 // Everything the structure renderer keeps between frames on the CPU side.
 struct StructureBatch {
     std::vector<GroundCacheEntry> ground_cache;
+    uint64_t terrain_key = 0;  // `terrain::fingerprint` of the ground the cache was measured on
     std::vector<StructureInstance> instances;  // kind order
     std::array<KindRange, BUILDING_KIND_COUNT> ranges{};
     uint32_t capacity = STRUCT_INITIAL_CAPACITY;

@@ -14,10 +14,10 @@
 #include "app/lookups/frame_helpers.h"
 #include "app/gates/map_test_frame.h"
 #include "core/env.h"
-// The test pack writer (the game itself only reads packs).
 #include "demo_gates/gate_records.h"
 #include "globe/globe_renderer.h"
-#include "map_pack/pack_writer.cpp"
+// The test pack writer (the game itself only reads packs).
+#include "map_pack/pack_writer.h"
 #include "simulation/simulation.h"
 #include "texture/render/equirect.h"
 #include "tile_cache/tile_cache.h"
