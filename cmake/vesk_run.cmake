@@ -9,9 +9,10 @@
 #               [EXIT_AFTER seconds]      VESK_EXIT_AFTER bound (default 60)
 #               [WALL seconds]            the run's wall time in a loaded suite, where it is one of
 #                                         the longest entries: those start first
-#               [HEAVY]                   thousands of units or of frames: a checked build runs it
-#                                         with its optimised copy of the game (cmake/optimised_vesk.cmake)
-#               [PROCESSORS n]            the cores the run keeps busy (default 1, HEAVY 2)
+#               [HEAVY]                   thousands of units, or hundreds of frames each far slower
+#                                         than the gate's clock allows: a checked build runs it with
+#                                         its optimised copy of the game (cmake/optimised_vesk.cmake)
+#               [PROCESSORS n]            the cores the run keeps busy (default 1)
 #               EXPECT_EXIT code          (optional with STOP_AFTER_LINES)
 #               [STOP_AFTER_LINES regex...] end the run once each regex has matched a line of its
 #                                         output (no "|" in them), in their order (each in a line
@@ -56,9 +57,6 @@ function(vesk_run_test)
   endif()
   if(NOT RUN_PROCESSORS)
     set(RUN_PROCESSORS 1)
-    if(RUN_HEAVY)
-      set(RUN_PROCESSORS 2)
-    endif()
   endif()
   # Lists travel to the script joined with a separator CMake keeps in one argument.
   string(REPLACE ";" "|" args "${RUN_ARGS}")
@@ -87,7 +85,9 @@ function(vesk_run_test)
   # cost is in the long GoogleTest entries' scale (10000 for 150 s, cmake/modules.cmake): a run
   # with a WALL time costs it, one without is ordered by its bound, the longest bound (540 s)
   # level with those entries. A run renders with one rasteriser thread while the game thread
-  # mostly waits for it: measured, a run keeps about 1.1 cores busy, so each counts one processor.
+  # mostly waits for it: measured, a run keeps 1.1 to 1.2 cores busy (the checked game and the
+  # optimised one alike), so each counts one processor. Declaring two left a 2-core machine
+  # running one game at a time, most of the suite's runs waiting on the world, not on a core.
   if(RUN_WALL)
     math(EXPR cost "${RUN_WALL} * 10000 / 150")
   else()

@@ -74,24 +74,89 @@ uint8_t pack_component(float g) {
     return static_cast<uint8_t>(std::round(v));
 }
 
-BakedVolume bake_volume_texels(const std::array<NoiseOctave, 2>& octaves) {
-    const uint32_t n = VOLUME_SIDE;
-    BakedVolume out;
-    std::vector<uint8_t> level0(size_t(n) * n * n * 4);
+namespace {
+
+// One axis of an octave at one texel coordinate: its lattice cell and the fade weights, the
+// same per-component arithmetic as octave_gradient.
+struct AxisWeights {
+    int32_t cell;
+    float u, du;
+};
+
+std::vector<AxisWeights> axis_weights(const NoiseOctave& o) {
+    std::vector<AxisWeights> out(VOLUME_SIDE);
+    for (uint32_t t = 0; t < VOLUME_SIDE; ++t) {
+        float q = float(t) * 0.0078125f * o.frequency;
+        float i = std::floor(q);
+        float f = q - i;
+        out[t] = {int32_t(i), f * f * f * (f * (f * 6.0f - 15.0f) + 10.0f), 30.0f * f * f * (f - 1.0f) * (f - 1.0f)};
+    }
+    return out;
+}
+
+// The octave's gradient at every texel, summed into `sum`. The corner hashes depend only on the
+// wrapped lattice point, so each is computed once into a table of the period's cube (the texels
+// ask for 16.8 million corners of at most 64³ points); the result is octave_gradient's bit for bit.
+// A lattice finer than the texels (no such octave is baked) hashes each corner as it is asked for.
+void add_octave_gradients(const NoiseOctave& o, bool first, std::vector<glm::vec3>& sum) {
+    const int32_t period = o.period;
+    const std::vector<AxisWeights> w = axis_weights(o);
+    const bool table = period > 0 && period <= int32_t(VOLUME_SIDE);
+    std::vector<float> lattice(table ? size_t(period) * period * period : 0);
+    for (int32_t z = 0; table && z < period; ++z)
+        for (int32_t y = 0; y < period; ++y)
+            for (int32_t x = 0; x < period; ++x)
+                lattice[(size_t(z) * period + y) * period + x] = hash13(glm::vec3(float(x), float(y), float(z) + o.z_offset));
+    auto corner = [&](int32_t x, int32_t y, int32_t z) {
+        int32_t a = wrap(x, period), b = wrap(y, period), c = wrap(z, period);
+        if (!table) return hash13(glm::vec3(float(a), float(b), float(c) + o.z_offset));
+        return lattice[(size_t(c) * period + b) * period + a];
+    };
     size_t at = 0;
-    for (uint32_t z = 0; z < n; ++z)
-        for (uint32_t y = 0; y < n; ++y)
-            for (uint32_t x = 0; x < n; ++x) {
-                glm::vec3 p = glm::vec3(float(x), float(y), float(z)) * 0.0078125f;
-                glm::vec3 g = volume_gradient(p, octaves);
-                out.max_component = std::max({out.max_component, std::abs(g.x), std::abs(g.y), std::abs(g.z)});
-                level0[at++] = pack_component(g.x);
-                level0[at++] = pack_component(g.y);
-                level0[at++] = pack_component(g.z);
-                level0[at++] = 255;
+    for (uint32_t tz = 0; tz < VOLUME_SIDE; ++tz)
+        for (uint32_t ty = 0; ty < VOLUME_SIDE; ++ty)
+            for (uint32_t tx = 0; tx < VOLUME_SIDE; ++tx, ++at) {
+                const AxisWeights& X = w[tx];
+                const AxisWeights& Y = w[ty];
+                const AxisWeights& Z = w[tz];
+                float c000 = corner(X.cell, Y.cell, Z.cell), c100 = corner(X.cell + 1, Y.cell, Z.cell);
+                float c010 = corner(X.cell, Y.cell + 1, Z.cell), c001 = corner(X.cell, Y.cell, Z.cell + 1);
+                float c110 = corner(X.cell + 1, Y.cell + 1, Z.cell), c101 = corner(X.cell + 1, Y.cell, Z.cell + 1);
+                float c011 = corner(X.cell, Y.cell + 1, Z.cell + 1), c111 = corner(X.cell + 1, Y.cell + 1, Z.cell + 1);
+                float k1 = c100 - c000;
+                float k2 = c010 - c000;
+                float k3 = c001 - c000;
+                float k4 = c000 - c100 - c010 + c110;
+                float k5 = c000 - c100 - c001 + c101;
+                float k6 = c000 - c010 - c001 + c011;
+                float k7 = c111 - c011 - c101 - c110 + c100 + c010 + c001 - c000;
+                const glm::vec3 g(X.du * (k1 + k4 * Y.u + k5 * Z.u + k7 * Y.u * Z.u),
+                                  Y.du * (k2 + k4 * X.u + k6 * Z.u + k7 * X.u * Z.u),
+                                  Z.du * (k3 + k5 * X.u + k6 * Y.u + k7 * X.u * Y.u));
+                sum[at] = first ? g : sum[at] + g;
             }
+}
+
+}  // namespace
+
+BakedVolume bake_volume_texels(const std::array<NoiseOctave, 2>& octaves) {
+    const size_t texels = size_t(VOLUME_SIDE) * VOLUME_SIDE * VOLUME_SIDE;
+    // The first octave's gradient plus the second's, in that order, as volume_gradient adds them.
+    std::vector<glm::vec3> gradient(texels);
+    add_octave_gradients(octaves[0], true, gradient);
+    add_octave_gradients(octaves[1], false, gradient);
+    BakedVolume out;
+    std::vector<uint8_t> level0(texels * 4);
+    size_t at = 0;
+    for (const glm::vec3& g : gradient) {
+        out.max_component = std::max({out.max_component, std::abs(g.x), std::abs(g.y), std::abs(g.z)});
+        level0[at++] = pack_component(g.x);
+        level0[at++] = pack_component(g.y);
+        level0[at++] = pack_component(g.z);
+        level0[at++] = 255;
+    }
     out.levels.push_back(std::move(level0));
-    for (uint32_t k = 1; k < VOLUME_LEVELS; ++k) out.levels.push_back(downsample_volume(out.levels.back(), n >> (k - 1)));
+    for (uint32_t k = 1; k < VOLUME_LEVELS; ++k) out.levels.push_back(downsample_volume(out.levels.back(), VOLUME_SIDE >> (k - 1)));
     return out;
 }
 

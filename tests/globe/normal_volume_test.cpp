@@ -47,6 +47,31 @@ TEST(NormalVolume, HashMatchesTheShaderFormula) {
     EXPECT_EQ(hash13(p), fr(qx * qy * qz * (qx + qy + qz)));
 }
 
+// The bake hashes each lattice point once; every texel must still be the gradient at its point.
+TEST(NormalVolume, EveryTexelIsTheGradientAtItsPoint) {
+    // The globe's octaves, and a lattice coarser and one finer than the texels.
+    const std::array<NoiseOctave, 2> odd = {NoiseOctave{3, 3.0f, 11.0f}, NoiseOctave{200, 200.0f, 57.0f}};
+    const BakedVolume odd_baked = bake_volume_texels(odd);
+    for (int round = 0; round < 2; ++round) {
+        const auto& octaves = round == 0 ? OCTAVES_A : odd;
+        const BakedVolume& v = round == 0 ? baked_a() : odd_baked;
+        float max_component = 0.0f;
+        size_t wrong = 0;
+        for (uint32_t z = 0; z < VOLUME_SIDE; ++z)
+            for (uint32_t y = 0; y < VOLUME_SIDE; ++y)
+                for (uint32_t x = 0; x < VOLUME_SIDE; ++x) {
+                    glm::vec3 g = volume_gradient(glm::vec3(float(x), float(y), float(z)) * 0.0078125f, octaves);
+                    max_component = std::max({max_component, std::abs(g.x), std::abs(g.y), std::abs(g.z)});
+                    size_t at = ((size_t(z) * VOLUME_SIDE + y) * VOLUME_SIDE + x) * 4;
+                    const auto& l0 = v.levels[0];
+                    if (l0[at] != pack_component(g.x) || l0[at + 1] != pack_component(g.y) || l0[at + 2] != pack_component(g.z))
+                        ++wrong;
+                }
+        EXPECT_EQ(wrong, 0u) << "octave periods " << octaves[0].period << ", " << octaves[1].period;
+        EXPECT_EQ(v.max_component, max_component);
+    }
+}
+
 TEST(NormalVolume, TilesSeamlessly) {
     for (float y : {0.0f, 0.3f, 0.71f})
         for (float z : {0.0f, 0.55f}) {

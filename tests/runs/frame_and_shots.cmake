@@ -37,7 +37,7 @@ vesk_run_test(NAME shot_small_size_keeps_window ARGS --shot x.png EXIT_AFTER 240
   ENV VESK_SHOTW=63 VESK_SHOTH=200
   EXPECT_LINES "Saved screenshot to x.png"
   EXPECT_PNG x.png 1280 800)
-# F12TEST's one in-game shot, taken 5 s into a fresh world, lands in the data root's screenshots.
+# F12TEST's one in-game shot, taken 6 s into a fresh world, lands in the data root's screenshots.
 vesk_run_test(NAME f12test_one_ingame_shot EXIT_AFTER 20 EXPECT_EXIT 2
   ENV VESK_LOADSLOT=x VESK_F12TEST=1
   EXPECT_LINES "📷 СКРИНШОТ сохранён: "
@@ -79,7 +79,7 @@ vesk_run_test(NAME shot_uitest_hopper ARGS --shot x.png EXIT_AFTER 240 EXPECT_EX
   EXPECT_PNG x.png 320 200)
 # The AI smoke spectator for a minute of play: the director's reports every 300 ticks with a
 # picture each, the statistics at tick 1800; the run stops at the statistics.
-vesk_run_test(NAME aismoke_director_shots EXIT_AFTER 100
+vesk_run_test(NAME aismoke_director_shots EXIT_AFTER 240
   ENV VESK_AISMOKE=1 VESK_DIRSHOTS=shots
   STOP_AFTER_LINES "^AISMOKE_STAT tick=18"
   EXPECT_LINES "DIRECTOR сцена=" " события: стройки=" "AISMOKE_STAT tick=18" " | P1: юн="
@@ -87,7 +87,7 @@ vesk_run_test(NAME aismoke_director_shots EXIT_AFTER 100
   EXPECT_PNG shots/dir_000003.png 1280 800)
 # The autoplay benchmark over the staged battle: its result line after 33 s, exit 0; its
 # figures are software-GL rates, only their form is checked.
-vesk_run_test(NAME autoplay_result EXIT_AFTER 120 EXPECT_EXIT 0
+vesk_run_test(NAME autoplay_result EXIT_AFTER 180 EXPECT_EXIT 0
   ENV VESK_AUTOPLAY=1
   EXPECT_LINES "AUTOPLAY_RESULT min=" " frames=" " (бой 1000x1000 + панорама + зум, 30 c)"
   EXPECT_NO_LINES " error vesk" "WATCHDOG_EXIT")

@@ -47,7 +47,7 @@ foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "ele
   if(extra)
     set(watch_lines "ISRUTEST: тик ")
   endif()
-  vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 480 EXPECT_EXIT 0
+  vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 600 EXPECT_EXIT 0
     ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value} VESK_PORTWATCHN=24 ${extra}
     EXPECT_LINES "PORTWATCH кадр 23: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 24 (робот в воротах при ОТКРЫТОЙ створке "
                  ${watch_lines}
@@ -174,7 +174,7 @@ vesk_run_test(NAME hqperf EXIT_AFTER 420 EXPECT_EXIT 0
                "HQPERF_EXIT OK: MenuExit нажат через BUS"
   EXPECT_NO_LINES "BUSTEST 9:" "BUSTEST 11:" "BUSTEST 12:" "RESULT FAIL")
 # The workshop world: both carrier queues served, the inspector's look and the colony tour.
-vesk_run_test(NAME workshoptest EXIT_AFTER 420 WALL 153 EXPECT_EXIT 0
+vesk_run_test(NAME workshoptest EXIT_AFTER 720 WALL 189 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_WORKSHOPTEST=1
   EXPECT_LINES "WORKSHOPTEST_RESULT OK: постройка→две очереди→вход→выход→FP-осмотр→тур 6 зданий→выход; BUS_ONLY=1"
   EXPECT_NO_LINES "WORKSHOPTEST FAIL" "WORKSHOPTEST_RESULT FAIL"
@@ -189,20 +189,20 @@ vesk_run_test(NAME workshoptest EXIT_AFTER 420 WALL 153 EXPECT_EXIT 0
 # MAPTEST over a small written pack and over the legacy terrain: the fly-over and its report.
 # Software GL fails the frame-rate limits, so the verdict is FAIL (exit 1); the report's form,
 # the render thread's decodes and the seam are checked after each run. The fly-over takes
-# about 345 frames of at most 0.1 s each, and under the sanitizers a frame of the battle
-# takes nearly a second: the longest bound.
+# about 345 frames of at most 0.1 s each; under the sanitizers a frame of the battle took
+# nearly a second, so both play the optimised game (HEAVY).
 add_executable(vesk_fixture_pack tools/fixture_pack.cpp tests/map_pack/pack_writer.cpp)
 target_include_directories(vesk_fixture_pack PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(vesk_fixture_pack PRIVATE vesk_terrain)
 set(maptest_pack ${CMAKE_BINARY_DIR}/fixtures/maptest_pack)
 add_test(NAME run.maptest_pack_files COMMAND vesk_fixture_pack ${maptest_pack})
 set_tests_properties(run.maptest_pack_files PROPERTIES FIXTURES_SETUP maptest_pack_files LABELS vesk_run)
-vesk_run_test(NAME maptest_pack EXIT_AFTER 540 EXPECT_EXIT 1
+vesk_run_test(NAME maptest_pack HEAVY EXIT_AFTER 540 EXPECT_EXIT 1
   ENV VESK_MAPTEST=1 VESK_TERRAIN_BACKEND=pack VESK_PACK_PATH=${maptest_pack}
   EXPECT_LINES "Рельеф: VeskPack «mars»" "MAPTEST: шов граней рельефа max " "MAPTEST: Play через шину (конфиг включил бой 1000×1000)"
                "MAPTEST: точка 1/5 — Olympus Mons" "MAPTEST: точка 5/5 — северная полярная зона" "MAPTEST gates: FAIL — "
   EXPECT_NO_LINES "WATCHDOG_EXIT" "шов-проверка не удалась")
-vesk_run_test(NAME maptest_legacy EXIT_AFTER 540 EXPECT_EXIT 1
+vesk_run_test(NAME maptest_legacy HEAVY EXIT_AFTER 540 EXPECT_EXIT 1
   ENV VESK_MAPTEST=1 VESK_TERRAIN_BACKEND=legacy
   EXPECT_LINES "MAPTEST: Play через шину (конфиг включил бой 1000×1000)" "MAPTEST: точка 5/5 — северная полярная зона"
                "MAPTEST gates: FAIL — "
@@ -229,10 +229,10 @@ vesk_run_test(NAME gate_shadowzoom EXIT_AFTER 180 EXPECT_EXIT 0
     ${zoom_dir}/09_наезд.png)
 # The warehouse ramp stand of the gate world: eight pictures from above, the model and the
 # observer on the ramp, six first-person pictures of the facade. About 780 frames of 0.1 s
-# of gate time: 300 to 340 s at 0.3 to 0.35 s a frame; a crowded machine (0.5 s a frame)
-# brings it to the longest bound.
+# of gate time: under the sanitizers 300 to 550 s at 0.3 to 0.6 s a frame, so it plays the
+# optimised game (HEAVY): 194 s on half the cores under twice their count of jobs.
 set(stand_dir works/screenshots/gatestand)
-vesk_run_test(NAME gate_gatestand HEAVY EXIT_AFTER 540 WALL 166 EXPECT_EXIT 0
+vesk_run_test(NAME gate_gatestand HEAVY EXIT_AFTER 720 WALL 194 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1
   EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS"
                "GATESTAND замер: модель в " "GATESTAND_RESULT OK: кадры в ${stand_dir}"
@@ -249,15 +249,16 @@ vesk_run_test(NAME gate_gatestand HEAVY EXIT_AFTER 540 WALL 166 EXPECT_EXIT 0
 # other ticks, and the camera's moves regenerate the deposits then), and in some runs an idle unit
 # stands in a closed gate's zone while the watch looks, so the run stops at the result line
 # whatever it says.
-vesk_run_test(NAME gate_gatewatch EXIT_AFTER 540
+vesk_run_test(NAME gate_gatewatch EXIT_AFTER 720
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_GATESTAND=1 VESK_GATEWATCH=1 VESK_ISRUTEST=1 VESK_ISRUSOAK=1
   STOP_AFTER_LINES "^GATEWATCH_RESULT "
   EXPECT_LINES "GATESTAND 2: склад готов (BuildingNear), камера наведена через BUS" "GATEWATCH: слежу за носильщиком #"
                "GATEWATCH кадр 0_00: "
   EXPECT_NO_LINES "GATEWATCH_RESULT NODATA" "GATESTAND_RESULT" "ISRUTEST_RESULT FAIL" "WATCHDOG_EXIT")
 # Sixty scripted mouse pans over the default spot at 326 m: no step above 2608 m, at least
-# 978 m in all. The gestures take 1020 frames of the game: about 240 s under the sanitizers.
-vesk_run_test(NAME gate_pantest HEAVY EXIT_AFTER 480 WALL 199 EXPECT_EXIT 0
+# 978 m in all. The gestures take 1020 frames of the game: 240 to 500 s under the sanitizers,
+# so it plays the optimised game (HEAVY).
+vesk_run_test(NAME gate_pantest HEAVY EXIT_AFTER 720 WALL 214 EXPECT_EXIT 0
   ENV VESK_PANTEST=1
   EXPECT_LINES "PANTEST_RESULT worst_step=" " м (порог срыва 2608.0 м); суммарный сдвиг "
                " м (порог живости 978.0 м); ground " " alt 326.0"
@@ -267,7 +268,7 @@ vesk_run_test(NAME gate_pantest HEAVY EXIT_AFTER 480 WALL 199 EXPECT_EXIT 0
 # the run stops at the result line. The status line and the follow camera come in the first
 # frame at or past every 60th and 30th tick of the world, however slow the frames, so both are
 # checked (the camera over the flights above 2 km).
-vesk_run_test(NAME gate_hopdemo EXIT_AFTER 540 WALL 281
+vesk_run_test(NAME gate_hopdemo EXIT_AFTER 900 WALL 294
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_HOPDEMO=fly
   STOP_AFTER_LINES "^HOPDEMO_RESULT ok "
   EXPECT_LINES "HOPDEMO 1: вода и камера исходного пада — через BUS" "HOPDEMO 2: старт к дальнему паду через BUS"

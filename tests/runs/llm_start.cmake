@@ -12,7 +12,7 @@ foreach(row IN ITEMS "3::vendor/commander" "4:vendor/commander:vendor/commander"
   list(GET row 0 mode)
   list(GET row 1 llm)
   list(GET row 2 llm2)
-  vesk_run_test(NAME llmtest_mode_${mode} EXIT_AFTER 120
+  vesk_run_test(NAME llmtest_mode_${mode} EXIT_AFTER 180
     ENV VESK_LLMTEST=${mode} VESK_LLMMODEL=commander
     WORK_FILES ${llm_start_key} works/secrets/openrouter.key
     SERVICE VESK_LLM_BASE_URL $<TARGET_FILE:vesk_fake_llm_pilot> --model vendor/commander

@@ -1,13 +1,14 @@
 # The load gates' whole-game runs: PERFTEST's march and MARCHTEST in both modes, and the check
-# that MAPTEST's verdict follows from its report's figures and limits. Under the sanitizers the
-# thousands of units give 3 to 5 frames a second on 8 cores. PERFTEST's 32 s of march run on the
-# gate's clock (at most 0.1 s a frame); MARCHTEST's pictures come every 75 ticks of the world's
-# march, so slow frames cannot let the march reach the base's end before the series. Alone on two
-# cores PERFTEST took 203 s and MARCHTEST through the base 176 s.
+# that MAPTEST's verdict follows from its report's figures and limits. They play the optimised game
+# (HEAVY): under the sanitizers the thousands of units gave 1 to 5 frames a second and the runs
+# outlived their bounds on a crowded machine. PERFTEST's 32 s of march run on the gate's clock (at
+# most 0.1 s a frame); MARCHTEST's pictures come every 75 ticks of the world's march, so slow
+# frames cannot let the march reach the base's end before the series. With the machine's cores
+# halved under twice their count of jobs PERFTEST took 187 s and MARCHTEST through the base 105 s.
 # Included from the root CMakeLists.txt after cmake/vesk_run.cmake.
 
 # 5,000 units march through the enemy base: a PERF line each second of march, then the result.
-vesk_run_test(NAME perftest_march HEAVY EXIT_AFTER 540 WALL 265 EXPECT_EXIT 0
+vesk_run_test(NAME perftest_march HEAVY EXIT_AFTER 720 WALL 187 EXPECT_EXIT 0
   ENV VESK_PERFTEST=1
   EXPECT_LINES "PERFTEST: Play через шину" "PERF t=" "с wfps=" " | марш="
                "PERFTEST_RESULT tps_min=" " (5000 тессарин маршем через вражескую базу)"
@@ -15,7 +16,7 @@ vesk_run_test(NAME perftest_march HEAVY EXIT_AFTER 540 WALL 265 EXPECT_EXIT 0
 # 3,000 units over open ground (18 pictures) and through the enemy base (26), one picture every
 # 2.5 s of the world's time, each after the one before it is on disk; last, the run's wall time
 # in a loaded suite.
-foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая местность:229" "base:base:26:СКВОЗЬ базу:сквозь базу:264")
+foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая местность:82" "base:base:26:СКВОЗЬ базу:сквозь базу:105")
   string(REPLACE ":" ";" fields "${row}")
   list(GET fields 0 value)
   list(GET fields 1 name)
@@ -35,6 +36,9 @@ foreach(row IN ITEMS "1:open:18:на дальнюю точку:открытая 
     EXPECT_PNG works/screenshots/marchtest/march_${name}_00.png 1280 800
                works/screenshots/marchtest/march_${name}_${last}.png 1280 800)
 endforeach()
+# Thousands of units each: one of the three at a time, so that a crowded machine does not draw
+# 11,000 units at once (each run's pictures race the world's march).
+set_tests_properties(run.perftest_march run.marchtest_open run.marchtest_base PROPERTIES RESOURCE_LOCK vesk_crowd)
 
 # MAPTEST's verdict against its own figures, over both fly-overs' output (gates.cmake).
 foreach(terrain IN ITEMS pack legacy)
