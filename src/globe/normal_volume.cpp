@@ -23,30 +23,38 @@ int32_t wrap(int32_t v, int32_t period) {
     return r < 0 ? r + period : r;
 }
 
-// The value-noise gradient of one octave from its eight corner values.
+// The eight corner values of a lattice cell, named by their offsets in x, y and z.
+struct Corners {
+    float c000, c100, c010, c001, c110, c101, c011, c111;
+};
+
+// The value-noise gradient inside one cell from its corners and the fade weights u and du.
+glm::vec3 corner_gradient(const Corners& c, const glm::vec3& u, const glm::vec3& du) {
+    float k1 = c.c100 - c.c000;
+    float k2 = c.c010 - c.c000;
+    float k3 = c.c001 - c.c000;
+    float k4 = c.c000 - c.c100 - c.c010 + c.c110;
+    float k5 = c.c000 - c.c100 - c.c001 + c.c101;
+    float k6 = c.c000 - c.c010 - c.c001 + c.c011;
+    float k7 = c.c111 - c.c011 - c.c101 - c.c110 + c.c100 + c.c010 + c.c001 - c.c000;
+    return {du.x * (k1 + k4 * u.y + k5 * u.z + k7 * u.y * u.z), du.y * (k2 + k4 * u.x + k6 * u.z + k7 * u.x * u.z),
+            du.z * (k3 + k5 * u.x + k6 * u.y + k7 * u.x * u.y)};
+}
+
+// The value-noise gradient of one octave at p.
 glm::vec3 octave_gradient(const glm::vec3& p, const NoiseOctave& o) {
     glm::vec3 q = p * o.frequency;
     glm::vec3 i = glm::floor(q);
     glm::vec3 f = q - i;
     glm::vec3 u = f * f * f * (f * (f * 6.0f - 15.0f) + 10.0f);
     glm::vec3 du = 30.0f * f * f * (f - 1.0f) * (f - 1.0f);
-    float c[2][2][2];
-    for (int X = 0; X < 2; ++X)
-        for (int Y = 0; Y < 2; ++Y)
-            for (int Z = 0; Z < 2; ++Z) {
-                glm::vec3 corner(float(wrap(int32_t(i.x) + X, o.period)), float(wrap(int32_t(i.y) + Y, o.period)),
-                                 float(wrap(int32_t(i.z) + Z, o.period)) + o.z_offset);
-                c[X][Y][Z] = hash13(corner);
-            }
-    float k1 = c[1][0][0] - c[0][0][0];
-    float k2 = c[0][1][0] - c[0][0][0];
-    float k3 = c[0][0][1] - c[0][0][0];
-    float k4 = c[0][0][0] - c[1][0][0] - c[0][1][0] + c[1][1][0];
-    float k5 = c[0][0][0] - c[1][0][0] - c[0][0][1] + c[1][0][1];
-    float k6 = c[0][0][0] - c[0][1][0] - c[0][0][1] + c[0][1][1];
-    float k7 = c[1][1][1] - c[0][1][1] - c[1][0][1] - c[1][1][0] + c[1][0][0] + c[0][1][0] + c[0][0][1] - c[0][0][0];
-    return {du.x * (k1 + k4 * u.y + k5 * u.z + k7 * u.y * u.z), du.y * (k2 + k4 * u.x + k6 * u.z + k7 * u.x * u.z),
-            du.z * (k3 + k5 * u.x + k6 * u.y + k7 * u.x * u.y)};
+    auto corner = [&](int X, int Y, int Z) {
+        return hash13(glm::vec3(float(wrap(int32_t(i.x) + X, o.period)), float(wrap(int32_t(i.y) + Y, o.period)),
+                                float(wrap(int32_t(i.z) + Z, o.period)) + o.z_offset));
+    };
+    return corner_gradient({corner(0, 0, 0), corner(1, 0, 0), corner(0, 1, 0), corner(0, 0, 1), corner(1, 1, 0),
+                            corner(1, 0, 1), corner(0, 1, 1), corner(1, 1, 1)},
+                           u, du);
 }
 
 }  // namespace
@@ -119,20 +127,11 @@ void add_octave_gradients(const NoiseOctave& o, bool first, std::vector<glm::vec
                 const AxisWeights& X = w[tx];
                 const AxisWeights& Y = w[ty];
                 const AxisWeights& Z = w[tz];
-                float c000 = corner(X.cell, Y.cell, Z.cell), c100 = corner(X.cell + 1, Y.cell, Z.cell);
-                float c010 = corner(X.cell, Y.cell + 1, Z.cell), c001 = corner(X.cell, Y.cell, Z.cell + 1);
-                float c110 = corner(X.cell + 1, Y.cell + 1, Z.cell), c101 = corner(X.cell + 1, Y.cell, Z.cell + 1);
-                float c011 = corner(X.cell, Y.cell + 1, Z.cell + 1), c111 = corner(X.cell + 1, Y.cell + 1, Z.cell + 1);
-                float k1 = c100 - c000;
-                float k2 = c010 - c000;
-                float k3 = c001 - c000;
-                float k4 = c000 - c100 - c010 + c110;
-                float k5 = c000 - c100 - c001 + c101;
-                float k6 = c000 - c010 - c001 + c011;
-                float k7 = c111 - c011 - c101 - c110 + c100 + c010 + c001 - c000;
-                const glm::vec3 g(X.du * (k1 + k4 * Y.u + k5 * Z.u + k7 * Y.u * Z.u),
-                                  Y.du * (k2 + k4 * X.u + k6 * Z.u + k7 * X.u * Z.u),
-                                  Z.du * (k3 + k5 * X.u + k6 * Y.u + k7 * X.u * Y.u));
+                const int32_t x = X.cell, y = Y.cell, z = Z.cell;
+                const glm::vec3 g = corner_gradient(
+                    {corner(x, y, z), corner(x + 1, y, z), corner(x, y + 1, z), corner(x, y, z + 1), corner(x + 1, y + 1, z),
+                     corner(x + 1, y, z + 1), corner(x, y + 1, z + 1), corner(x + 1, y + 1, z + 1)},
+                    glm::vec3(X.u, Y.u, Z.u), glm::vec3(X.du, Y.du, Z.du));
                 sum[at] = first ? g : sum[at] + g;
             }
 }

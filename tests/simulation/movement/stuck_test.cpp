@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include "simulation/simulation.h"
 #include "simulation/status.h"
@@ -63,10 +62,10 @@ TEST(StuckMonitor, WalkingWithoutProgressStartsUnjamming) {
     EXPECT_EQ(w.sim.units.stuck_since[w.u], 150u);
 }
 
-// The travel rule needs a known progress: a target moved by more than 5 m starts a fresh
-// measure, and a unit without a move order has no distance left to measure, so either is stuck
-// in that window only by the rule of a unit that stayed within 1.5 m.
-TEST(StuckMonitor, StuckByTravelOnlyWithAKnownProgress) {
+// The travel rule: a known progress of less than 1 m, or an unknown one (a target moved by more
+// than 5 m starts a fresh measure; a unit without a move order has none), makes a unit that
+// walked far enough stuck; a unit with a port may walk twice as far.
+TEST(StuckMonitor, StuckByTravelUnlessItCameCloser) {
     enum class Target { Same, Moved, None };
     struct Row {
         const char* name;
@@ -79,9 +78,10 @@ TEST(StuckMonitor, StuckByTravelOnlyWithAKnownProgress) {
     const Row rows[] = {
         {"unchanged target, 0.5 m closer", 16.0f, 3.0, Target::Same, false, true},
         {"back and forth", 7.0f, 1.0, Target::Same, false, true},
-        {"target moved over 5 m", 20.0f, 10.0, Target::Moved, false, false},
+        {"target moved over 5 m", 20.0f, 10.0, Target::Moved, false, true},
         {"target moved over 5 m, stayed put", 20.0f, 1.0, Target::Moved, false, true},
-        {"no move order, pushed", 16.0f, 10.0, Target::None, false, false},
+        {"target moved over 5 m, short walk", 12.0f, 10.0, Target::Moved, false, false},
+        {"no move order, pushed", 16.0f, 10.0, Target::None, false, true},
         {"unit with a port, 0.5 m closer", 20.0f, 3.0, Target::Same, true, false},
     };
     for (const Row& row : rows) {
@@ -100,33 +100,6 @@ TEST(StuckMonitor, StuckByTravelOnlyWithAKnownProgress) {
         EXPECT_EQ(c.unjam_attempts[w.u], row.stuck ? 1 : 0) << row.name;
         EXPECT_EQ(c.travel[w.u], 0.0f) << row.name;
     }
-}
-
-// Sent every 1.5 s toward the other of two points 150 m ahead and 40 m apart, a walking unit
-// never gets to an end of its window with a target it had at the start: it is never unjammed.
-TEST(StuckMonitor, AUnitRedirectedWhileWalkingIsNotStuck) {
-    Walker w;
-    auto& c = w.sim.units;
-    const DVec3 p = c.normal[w.u];
-    c.stuck_anchor[w.u] = p;
-    c.travel[w.u] = 0.0f;
-    c.stuck_since[w.u] = w.sim.tick;
-    const TangentBasis tb = tangent_basis(p);
-    auto ahead = [&](double north_m) { return normalize(p + (150.0 * tb.east + north_m * tb.north) / R); };
-    const DVec3 targets[] = {ahead(20.0), ahead(-20.0)};
-    const DVec3 start = p;
-    for (int k = 0; k < 600; k++) {
-        if (k % 45 == 0) {
-            const std::vector<Command> orders = {cmd::Select{{static_cast<uint32_t>(w.u)}, false},
-                                                 cmd::Move{targets[(k / 45) % 2]}};
-            w.sim.apply(orders);
-        }
-        w.sim.step(STUCK_DT);
-        ASSERT_NE(c.ustatus[w.u], status::UNJAMMING) << "tick " << w.sim.tick;
-    }
-    // It did walk: four windows' worth of metres toward the two points.
-    EXPECT_GT(ground_distance_m(start, c.normal[w.u]), 40.0);
-    EXPECT_EQ(c.unjam_attempts[w.u], 0);
 }
 
 TEST(StuckMonitor, AfterThreeAttemptsTheOrderIsGivenUp) {
