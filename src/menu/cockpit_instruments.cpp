@@ -197,6 +197,8 @@ void draw_engine_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
     const float bar2 = y2 + 7.0f * ev + 0.35f * l.pad;
     draw_segment_gauge(c, ex, bar2, ew, l.bh, thr, THRUST);
     const float y3 = bar2 + l.bh + 0.7f * l.pad;
+    const bool low = in.fuel < 0.15f;
+    const std::string_view status = low ? "! МАЛО ТОПЛИВА" : "НОРМА";
     if (in.rcs > 0.05f) {
         draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 0, COCKPIT_INSTRUMENTS_GOOD);
         draw_text(c, "RCS ВВЕРХ", ex + 6.0f * el, y3, el, COCKPIT_INSTRUMENTS_GOOD);
@@ -204,10 +206,11 @@ void draw_engine_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
         draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 1, CLIMB_DOWN);
         draw_text(c, "RCS ВНИЗ", ex + 6.0f * el, y3, el, CLIMB_DOWN);
     } else {
-        draw_text(c, "RCS ДЕРЖИТ", ex, y3, el, HOLD);
+        // The status at the right keeps its size; the hold label takes the room left of it.
+        const float room = ew - text_width(status, el) - 2.0f * el;
+        const float p = fit_label_pixel(char_count(std::string_view("RCS ДЕРЖИТ")), el, room);
+        draw_text(c, "RCS ДЕРЖИТ", ex, y3 + 3.5f * (el - p), p, HOLD);
     }
-    const bool low = in.fuel < 0.15f;
-    const std::string_view status = low ? "! МАЛО ТОПЛИВА" : "НОРМА";
     draw_text(c, status, ex + ew - text_width(status, el), y3, el, low ? THRUST : LINK);
 }
 

@@ -81,10 +81,10 @@ TEST(TextExtents, SaveScreenAtTheLargestInterfaceScale) {
     }
 }
 
-// At 640×400 the header, the camera tabs and the flight panel still run into each other; the
-// cockpit's reference picture is taken at that size and shows them as they are.
+// At 640×400 the header's title and link status stack, the camera tabs move clear of the camera
+// label and the panels' labels shrink: the sizes between keep the described layout.
 TEST(TextExtents, Cockpit) {
-    constexpr Size sizes[] = {{1280, 800}, {1920, 1080}};
+    constexpr Size sizes[] = {{640, 400}, {800, 600}, {1280, 800}, {1920, 1080}};
     expect_texts_in_place({"cockpit",
                            [](UiCanvas& c, uint32_t w, uint32_t h) {
                                CockpitInputs in;
