@@ -138,24 +138,43 @@ void draw_build_catalogue(UiCanvas& c, const HudMetrics& k) {
     if (w6 > aw - reserve) reserve = std::max(aw - w6, m);
     const float w2 = std::max(1.0f, k.W - x_start - reserve);
     const float fit = std::min(1.0f, w2 / std::max(1.0f, w6));
-    const float u2 = u * fit;
-    const float h2 = h * fit;
+    float u2 = u * fit;
+    float h2 = h * fit;
     const float g2 = g * fit;
-    const float x_left = x_start + (w2 - w6 * fit) / 2.0f;
-    const float y_top = k.H - m - (2.0f * h2 + g2);
     const float tl = fit * std::max(0.16f * 0.88f * B / 7.0f, 1.6f * std::min(s, 1.2f));
     const float tc = fit * std::max(0.115f * 0.88f * B / 7.0f, 1.25f * std::min(s, 1.2f));
-    const float iw = u2 - 2.0f * 0.06f * h2;
+    float iw = u2 - 2.0f * 0.06f * h2;
+    size_t label_chars = 0;
+    size_t cost_chars = 0;
+    for (uint8_t i = 0; i < 11; ++i) {
+        label_chars = std::max(label_chars, menu::char_count(spec(static_cast<BuildingKind>(i)).label));
+        cost_chars = std::max(cost_chars, menu::char_count(cost_text(i)));
+    }
+    // Rows of six; where a label or a cost would not fit its tile even at one pixel a dot (the
+    // smallest windows), rows of four tiles wide and tall enough for label and cost at their sizes.
+    int per_row = menu::CATALOGUE_ROW_CARDS;
+    float room = w2;
+    if (menu::text_width(label_chars, 1.0f) > iw || menu::text_width(cost_chars, 1.0f) > u2) {
+        per_row = 4;
+        h2 = std::max(h2, 7.0f * (tl + tc) / 0.4f);
+        iw = std::max(menu::text_width(label_chars, tl), menu::text_width(cost_chars, tc));
+        u2 = iw + 2.0f * 0.06f * h2;
+        // Clear of a building's panel, which is wider than the reserve on such windows.
+        room = std::min(w2, k.W - panel_width(k, s) - 0.02f * k.S - m - x_start);
+    }
+    const int rows = (11 + per_row - 1) / per_row;
+    const float row_w = per_row * u2 + (per_row - 1) * g2;
+    const float x_left = x_start + (room - row_w) / 2.0f;
+    const float y_top = k.H - m - (rows * h2 + (rows - 1) * g2);
     const auto fitted = [&](size_t chars, float p) {
         const float L = menu::text_width(chars, p);
         return iw < L ? std::max(1.0f, p * iw / std::max(1.0f, L)) : p;
     };
-    constexpr int ROW = menu::CATALOGUE_ROW_CARDS;
     for (uint8_t i = 0; i < 11; ++i) {
-        const int r = menu::catalogue_row(i);
-        const int j = i - ROW * r;
-        const int n = std::min(11 - ROW * r, ROW);
-        const float o = (6.0f * u2 + 5.0f * g2 - (n * u2 + (n - 1) * g2)) / 2.0f;
+        const int r = i / per_row;
+        const int j = i - per_row * r;
+        const int n = std::min(11 - per_row * r, per_row);
+        const float o = (row_w - (n * u2 + (n - 1) * g2)) / 2.0f;
         const float x0 = x_left + o + j * (u2 + g2);
         const float y0 = y_top + r * (h2 + g2);
         const Rgba colour = kind_color(i);

@@ -1,7 +1,6 @@
 // Every text of the in-game HUD with the build catalogue open and a building's info panel
-// inside its box and clear of the others at 1280×800 and 1080p: the canvas records each line.
-// (At 640×400 the catalogue's tiles, the panel rows and the gauges still spill; the reference
-// picture of the HUD is taken at that size and shows them as they are.)
+// inside its box and clear of the others, from the smallest window the game supports to 1080p:
+// the canvas records each line.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ namespace {
 struct Size {
     uint32_t w, h;
 };
-constexpr Size SIZES[] = {{1280, 800}, {1920, 1080}};
+constexpr Size SIZES[] = {{640, 400}, {800, 600}, {1280, 800}, {1920, 1080}};
 
 TEST(HudTextExtents, HudWithTheBuildBarAndABuildingsPanel) {
     for (BuildingKind kind : {BuildingKind::Reactor, BuildingKind::TessFactory, BuildingKind::Fabricator,
