@@ -143,26 +143,16 @@ void draw_build_catalogue(UiCanvas& c, const HudMetrics& k) {
     const float g2 = g * fit;
     const float tl = fit * std::max(0.16f * 0.88f * B / 7.0f, 1.6f * std::min(s, 1.2f));
     const float tc = fit * std::max(0.115f * 0.88f * B / 7.0f, 1.25f * std::min(s, 1.2f));
-    float iw = u2 - 2.0f * 0.06f * h2;
-    size_t label_chars = 0;
-    size_t cost_chars = 0;
-    for (uint8_t i = 0; i < 11; ++i) {
-        label_chars = std::max(label_chars, menu::char_count(spec(static_cast<BuildingKind>(i)).label));
-        cost_chars = std::max(cost_chars, menu::char_count(cost_text(i)));
-    }
-    // Rows of six; where a label or a cost would not fit its tile even at one pixel a dot (the
-    // smallest windows), rows of four tiles wide and tall enough for label and cost at their sizes.
-    int per_row = menu::CATALOGUE_ROW_CARDS;
-    float room = w2;
-    if (menu::text_width(label_chars, 1.0f) > iw || menu::text_width(cost_chars, 1.0f) > u2) {
-        per_row = 4;
-        h2 = std::max(h2, 7.0f * (tl + tc) / 0.4f);
-        iw = std::max(menu::text_width(label_chars, tl), menu::text_width(cost_chars, tc));
-        u2 = iw + 2.0f * 0.06f * h2;
-        // Clear of a building's panel, which is wider than the reserve on such windows.
-        room = std::min(w2, k.W - panel_width(k, s) - 0.02f * k.S - m - x_start);
-    }
-    const int rows = (11 + per_row - 1) / per_row;
+    const menu::CatalogueCards cards = menu::catalogue_cards(u2, h2, tl, tc);
+    const int per_row = cards.per_row;
+    u2 = cards.w;
+    h2 = cards.h;
+    const float iw = cards.text_room;
+    // Rows of four run clear of a building's panel, wider than the reserve on such windows.
+    const float room = per_row == menu::CATALOGUE_ROW_CARDS
+                           ? w2
+                           : std::min(w2, k.W - panel_width(k, s) - 0.02f * k.S - m - x_start);
+    const int rows = cards.rows();
     const float row_w = per_row * u2 + (per_row - 1) * g2;
     const float x_left = x_start + (room - row_w) / 2.0f;
     const float y_top = k.H - m - (rows * h2 + (rows - 1) * g2);

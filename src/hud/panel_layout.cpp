@@ -31,12 +31,19 @@ constexpr std::string_view ELLIPSIS = "...";
 
 bool ends_with_ellipsis(const std::string& s) { return s.ends_with(ELLIPSIS); }
 
-std::vector<std::string> wrap(std::string_view text, float t, float width, float s, bool mark_cut) {
+// Marks a cut line with "...", first dropping its last words while the mark would run past the width.
+void mark_cut(std::string& line, float t, float width) {
+    while (menu::text_width(menu::char_count(line) + ELLIPSIS.size(), t) > width && line.find(' ') != std::string::npos)
+        line.erase(line.rfind(' '));
+    line += ELLIPSIS;
+}
+
+std::vector<std::string> wrap(std::string_view text, float t, float width, float s, bool cut_marked) {
     std::vector<std::string> lines = menu::wrap_words(text, t, width);
     // The larger text of a big interface scale keeps two lines.
     if (s > 1.05f && lines.size() > 2) {
         lines.resize(2);
-        if (mark_cut) lines[1] += ELLIPSIS;
+        if (cut_marked) mark_cut(lines[1], t, width);
     }
     return lines;
 }
@@ -79,7 +86,7 @@ float panel_bottom_height(const SelectionPanel& panel, float u, float hb, float 
 float panel_width(const HudMetrics& k, float s) {
     const float f = s > 1.05f ? 0.46f : 0.4f;
     // Below about 413 px the upper bound wins: the panel takes 0.46·W.
-    return std::min(0.46f * k.W, std::max(240.0f, f * k.S));
+    return std::min(0.46f * k.W, std::max(227.0f, f * k.S));
 }
 
 PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float s) {
@@ -112,7 +119,7 @@ PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float
             dropped = true;
             l.T = panel_top_height(panel, l.p, l.u, l.lines.size());
         }
-        if (dropped && !ends_with_ellipsis(l.lines.back())) l.lines.back() += ELLIPSIS;
+        if (dropped && !ends_with_ellipsis(l.lines.back())) mark_cut(l.lines.back(), units(l.u).t, l.IW);
         if (l.T + l.p + l.Q > l.F && l.Q > 0.0f) {
             const float c = between(std::max(l.F - (l.T + l.p), l.hb) / l.Q, 0.7f, 1.0f);
             l.hb *= c;

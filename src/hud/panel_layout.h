@@ -35,7 +35,7 @@ struct PanelLayout {
 };
 
 PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float ui_scale);
-// The panel's width; at least 240 px where the window allows, so that a row's label and value
+// The panel's width; at least 227 px where the window allows, so that a row's label and value
 // still fit side by side at the font's floor.
 float panel_width(const HudMetrics& k, float ui_scale);
 // The panel's height of the top part for a text unit and a number of description lines.

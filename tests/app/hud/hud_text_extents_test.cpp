@@ -9,6 +9,7 @@
 
 #include "app/hud/info_panel.h"
 #include "hud/game_hud.h"
+#include "menu/catalogue_rows.h"
 #include "menu/canvas_probe.h"
 
 namespace vesk::app {
@@ -38,6 +39,18 @@ TEST(HudTextExtents, HudWithTheBuildBarAndABuildingsPanel) {
                                         << menu::probe::joined(faults);
         }
     }
+}
+
+// The catalogue sizes its cards on the smallest windows by its widest label and cost line.
+TEST(HudTextExtents, TheCataloguesWidestTexts) {
+    size_t label = 0;
+    size_t cost = 0;
+    for (uint8_t i = 0; i < menu::CATALOGUE_CARDS; ++i) {
+        label = std::max(label, menu::char_count(spec(static_cast<BuildingKind>(i)).label));
+        cost = std::max(cost, menu::char_count(hud::cost_text(i)));
+    }
+    EXPECT_EQ(label, menu::CATALOGUE_LABEL_CHARS);
+    EXPECT_EQ(cost, menu::CATALOGUE_COST_CHARS);
 }
 
 }  // namespace
