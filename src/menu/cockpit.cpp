@@ -73,10 +73,11 @@ std::string camera_label(uint8_t view) {
 void draw_tabs(UiCanvas& c, const CockpitLayout& l, bool touch, uint8_t view) {
     const float p = clampf(0.42f * l.tabh / 7.0f, 2.0f, 5.0f);
     const float y = l.hdr + 2.0f * l.ln;
-    // Where the centred row would reach under the camera label it starts right of it and, if it
-    // then ran into the throttle scale, its tabs narrow.
+    // Where the centred row would start under the camera label it starts a line right of it and,
+    // if it then ran into the throttle scale, its tabs narrow.
     const float label_end = l.side + l.ln + text_width(camera_label(view), l.pxc) + l.ind;
-    const float x0 = std::max(l.side + 0.2f * l.iw, label_end + l.ln);
+    const float centred = l.side + 0.2f * l.iw;
+    const float x0 = label_end > centred ? label_end + l.ln : centred;
     const float tabw = std::min(l.tabw, (l.tx - l.ln - x0 - 4.0f * l.ln) / 5.0f);
     for (uint8_t i = 0; i < 5; ++i) {
         const float x = x0 + static_cast<float>(i) * (tabw + l.ln);
