@@ -138,24 +138,33 @@ void draw_build_catalogue(UiCanvas& c, const HudMetrics& k) {
     if (w6 > aw - reserve) reserve = std::max(aw - w6, m);
     const float w2 = std::max(1.0f, k.W - x_start - reserve);
     const float fit = std::min(1.0f, w2 / std::max(1.0f, w6));
-    const float u2 = u * fit;
-    const float h2 = h * fit;
+    float u2 = u * fit;
+    float h2 = h * fit;
     const float g2 = g * fit;
-    const float x_left = x_start + (w2 - w6 * fit) / 2.0f;
-    const float y_top = k.H - m - (2.0f * h2 + g2);
     const float tl = fit * std::max(0.16f * 0.88f * B / 7.0f, 1.6f * std::min(s, 1.2f));
     const float tc = fit * std::max(0.115f * 0.88f * B / 7.0f, 1.25f * std::min(s, 1.2f));
-    const float iw = u2 - 2.0f * 0.06f * h2;
+    const menu::CatalogueCards cards = menu::catalogue_cards(u2, h2, tl, tc);
+    const int per_row = cards.per_row;
+    u2 = cards.w;
+    h2 = cards.h;
+    const float iw = cards.text_room;
+    // Rows of four run clear of a building's panel, wider than the reserve on such windows.
+    const float room = per_row == menu::CATALOGUE_ROW_CARDS
+                           ? w2
+                           : std::min(w2, k.W - panel_width(k, s) - 0.02f * k.S - m - x_start);
+    const int rows = cards.rows();
+    const float row_w = per_row * u2 + (per_row - 1) * g2;
+    const float x_left = x_start + (room - row_w) / 2.0f;
+    const float y_top = k.H - m - (rows * h2 + (rows - 1) * g2);
     const auto fitted = [&](size_t chars, float p) {
         const float L = menu::text_width(chars, p);
         return iw < L ? std::max(1.0f, p * iw / std::max(1.0f, L)) : p;
     };
-    constexpr int ROW = menu::CATALOGUE_ROW_CARDS;
     for (uint8_t i = 0; i < 11; ++i) {
-        const int r = menu::catalogue_row(i);
-        const int j = i - ROW * r;
-        const int n = std::min(11 - ROW * r, ROW);
-        const float o = (6.0f * u2 + 5.0f * g2 - (n * u2 + (n - 1) * g2)) / 2.0f;
+        const int r = i / per_row;
+        const int j = i - per_row * r;
+        const int n = std::min(11 - per_row * r, per_row);
+        const float o = (row_w - (n * u2 + (n - 1) * g2)) / 2.0f;
         const float x0 = x_left + o + j * (u2 + g2);
         const float y0 = y_top + r * (h2 + g2);
         const Rgba colour = kind_color(i);

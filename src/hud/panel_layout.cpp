@@ -31,12 +31,19 @@ constexpr std::string_view ELLIPSIS = "...";
 
 bool ends_with_ellipsis(const std::string& s) { return s.ends_with(ELLIPSIS); }
 
-std::vector<std::string> wrap(std::string_view text, float t, float width, float s, bool mark_cut) {
+// Marks a cut line with "...", first dropping its last words while the mark would run past the width.
+void mark_cut(std::string& line, float t, float width) {
+    while (menu::text_width(menu::char_count(line) + ELLIPSIS.size(), t) > width && line.find(' ') != std::string::npos)
+        line.erase(line.rfind(' '));
+    line += ELLIPSIS;
+}
+
+std::vector<std::string> wrap(std::string_view text, float t, float width, float s, bool cut_marked) {
     std::vector<std::string> lines = menu::wrap_words(text, t, width);
     // The larger text of a big interface scale keeps two lines.
     if (s > 1.05f && lines.size() > 2) {
         lines.resize(2);
-        if (mark_cut) lines[1] += ELLIPSIS;
+        if (cut_marked) mark_cut(lines[1], t, width);
     }
     return lines;
 }
@@ -76,11 +83,15 @@ float panel_bottom_height(const SelectionPanel& panel, float u, float hb, float 
     return Q;
 }
 
-PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float s) {
-    PanelLayout l;
+float panel_width(const HudMetrics& k, float s) {
     const float f = s > 1.05f ? 0.46f : 0.4f;
     // Below about 413 px the upper bound wins: the panel takes 0.46·W.
-    l.P = std::min(0.46f * k.W, std::max(190.0f, f * k.S));
+    return std::min(0.46f * k.W, std::max(227.0f, f * k.S));
+}
+
+PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float s) {
+    PanelLayout l;
+    l.P = panel_width(k, s);
     l.p = 0.05f * l.P;
     l.IW = l.P - 2.0f * l.p;
     l.u0 = s > 1.05f ? std::min(l.P / 26.0f, std::max(2.0f, l.IW / 78.0f))
@@ -108,7 +119,7 @@ PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float
             dropped = true;
             l.T = panel_top_height(panel, l.p, l.u, l.lines.size());
         }
-        if (dropped && !ends_with_ellipsis(l.lines.back())) l.lines.back() += ELLIPSIS;
+        if (dropped && !ends_with_ellipsis(l.lines.back())) mark_cut(l.lines.back(), units(l.u).t, l.IW);
         if (l.T + l.p + l.Q > l.F && l.Q > 0.0f) {
             const float c = between(std::max(l.F - (l.T + l.p), l.hb) / l.Q, 0.7f, 1.0f);
             l.hb *= c;
@@ -150,11 +161,18 @@ struct PanelPainter {
         if (ln.icon) menu::draw_mini_icon(c, left(), top + 0.75f * l.u, 5.5f * l.u, *ln.icon);
         const size_t nl = menu::char_count(ln.label);
         const size_t nv = menu::char_count(ln.value);
+        const float room = l.IW - reserve;
         const float both = menu::text_width(nl, l.u) + menu::text_width(nv, l.u) + 3.0f * l.u;
-        const float e = l.IW - reserve < both ? std::max(2.0f, l.u * (l.IW - reserve) / both) : l.u;
-        const float y = top + 3.5f * (l.u - e);
-        menu::draw_text(c, ln.label, left() + reserve, y, e, LINE_LEFT);
-        menu::draw_text(c, ln.value, right() - menu::text_width(nv, e), y, e, ln.colour);
+        float e = room < both ? std::max(2.0f, l.u * room / both) : l.u;
+        float ev = e;
+        if (menu::text_width(nl, e) + menu::text_width(nv, e) + 3.0f * e > room) {
+            // Even at two pixels a dot the row is too wide: the value keeps its size and the label
+            // takes the room left, and past the label's floor the value shrinks as well.
+            e = menu::fit_label_pixel(nl, ev, room - menu::text_width(nv, ev) - 2.0f * ev);
+            ev = menu::fit_label_pixel(nv, ev, room - menu::text_width(nl, e) - 2.0f * e);
+        }
+        menu::draw_text(c, ln.label, left() + reserve, top + 3.5f * (l.u - e), e, LINE_LEFT);
+        menu::draw_text(c, ln.value, right() - menu::text_width(nv, ev), top + 3.5f * (l.u - ev), ev, ln.colour);
     }
 
     // Returns false once a row did not fit: drawing above the bottom part stops there.
@@ -163,13 +181,23 @@ struct PanelPainter {
         const float q = std::max(2.0f, 0.75f * l.u);
         menu::draw_mini_icon(c, left(), top, 6.0f * q, gauge_icon(gg.label));
         const std::string value = gauge_text(gg.value, gg.max);
-        const float vx = right() - menu::text_width(value, q);
-        menu::draw_text(c, value, vx, top + 0.5f * q, q, GAUGE_TEXT);
+        float vq = q;
+        float vx = right() - menu::text_width(value, q);
         const float nx = left() + 7.5f * q;
         const float room = std::max(vx - 1.5f * q - nx, 4.0f * q);
         const float nw = menu::text_width(gg.label, q);
-        const float np = nw > room ? std::max(2.0f, q * room / nw) : q;
-        menu::draw_text(c, gg.label, nx, top + 0.5f * q, np, {gg.colour[0], gg.colour[1], gg.colour[2], 1.0f});
+        float np = nw > room ? std::max(2.0f, q * room / nw) : q;
+        float ny = top + 0.5f * q;
+        if (menu::text_width(gg.label, np) > room) {
+            // As a panel row: the name takes the room left of the figure, down to the floor, and
+            // past that the figure shrinks as well.
+            np = menu::fit_label_pixel(menu::char_count(gg.label), q, room);
+            vq = menu::fit_label_pixel(menu::char_count(value), q, right() - nx - menu::text_width(gg.label, np) - 2.0f * np);
+            vx = right() - menu::text_width(value, vq);
+            ny += 3.5f * (q - np);
+        }
+        menu::draw_text(c, value, vx, top + 0.5f * q + 3.5f * (q - vq), vq, GAUGE_TEXT);
+        menu::draw_text(c, gg.label, nx, ny, np, {gg.colour[0], gg.colour[1], gg.colour[2], 1.0f});
         const float by0 = top + 8.0f * q;
         const float by1 = by0 + 3.6f * l.u;
         c.rect(left(), by0, right(), by1, GAUGE_BG);

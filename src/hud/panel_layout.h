@@ -35,6 +35,9 @@ struct PanelLayout {
 };
 
 PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float ui_scale);
+// The panel's width; at least 227 px where the window allows, so that a row's label and value
+// still fit side by side at the font's floor.
+float panel_width(const HudMetrics& k, float ui_scale);
 // The panel's height of the top part for a text unit and a number of description lines.
 float panel_top_height(const SelectionPanel& panel, float p, float u, size_t lines);
 // The bottom part: stepper rows and action rows, plus one gap when there is any.

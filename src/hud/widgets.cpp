@@ -90,8 +90,13 @@ void draw_tile_button(UiCanvas& c, float x, float y, float w, float h, std::stri
         const size_t nb = menu::char_count(b);
         const float wa = std::max(menu::text_width(na, p), 1.0f);
         const float wb = std::max(menu::text_width(nb, p), 1.0f);
-        const float p2 = std::min(p * room / std::max(wa, wb), std::max(0.3f * h / 7.0f, 1.5f));
-        const float pitch = 7.0f * p2 * 1.35f;
+        float p2 = std::min(p * room / std::max(wa, wb), std::max(0.3f * h / 7.0f, 1.5f));
+        float pitch = 7.0f * p2 * 1.35f;
+        if (7.0f * p2 + pitch > h - 5.0f) {
+            // A low button: the lines a dot apart, inside the borders, not below the floor.
+            p2 = std::max(std::min(p2, (h - 5.0f) / 15.0f), std::min(p2, menu::LABEL_FLOOR_P));
+            pitch = 8.0f * p2;
+        }
         const float top = y + h / 2.0f - pitch / 2.0f - 3.5f * p2;
         menu::draw_text(c, a, x + (w - menu::text_width(na, p2)) / 2.0f, top, p2, accent);
         menu::draw_text(c, b, x + (w - menu::text_width(nb, p2)) / 2.0f, top + pitch, p2, accent);

@@ -38,12 +38,23 @@ void draw_frame(UiCanvas& c, const CockpitLayout& l) {
 }
 
 void draw_header(UiCanvas& c, const CockpitLayout& l, bool touch) {
-    const float y = (l.hdr - 8.0f * l.pxh) / 2.0f;
-    draw_text(c, "СТРИЖ-01 // ВНЕШНИЕ КАМЕРЫ", l.side + l.ind, y, l.pxh, TITLE);
-    const float link_x = std::max(l.W - l.mg - l.exw - l.ind - (20.0f * 6.0f * l.pxh - l.pxh), 0.47f * l.W);
-    draw_text(c, "КАНАЛ 1  СВЯЗЬ НОРМА", link_x, y, l.pxh, LINK);
-
+    constexpr std::string_view title = "СТРИЖ-01 // ВНЕШНИЕ КАМЕРЫ";
+    constexpr std::string_view link = "КАНАЛ 1  СВЯЗЬ НОРМА";
     const float x = l.W - l.mg - l.exw;
+    const float y = (l.hdr - 8.0f * l.pxh) / 2.0f;
+    const float link_x = std::max(x - l.ind - (20.0f * 6.0f * l.pxh - l.pxh), 0.47f * l.W);
+    const bool one_row = l.side + l.ind + text_width(title, l.pxh) + 3.0f * l.pxh <= link_x &&
+                         link_x + text_width(link, l.pxh) + l.pxh <= x;
+    if (one_row) {
+        draw_text(c, title, l.side + l.ind, y, l.pxh, TITLE);
+        draw_text(c, link, link_x, y, l.pxh, LINK);
+    } else {
+        // A narrow window has no room for both in a row: the link status goes under the title.
+        const float y2 = (l.hdr - 16.0f * l.pxh) / 2.0f;
+        draw_text(c, title, l.side + l.ind, y2, l.pxh, TITLE);
+        draw_text(c, link, l.side + l.ind, y2 + 8.0f * l.pxh, l.pxh, LINK);
+    }
+
     c.box(x, l.mg, l.exw, l.exh, {0.14f, 0.055f, 0.08f, 0.96f});
     const Rgba exit_edge{1.0f, 0.5f, 0.58f, 1.0f};
     c.box(x, l.mg, l.exw, l.ln, exit_edge);
@@ -55,28 +66,39 @@ void draw_header(UiCanvas& c, const CockpitLayout& l, bool touch) {
     c.add_button(x, l.mg, x + l.exw, l.mg + l.exh, UiButton::FpExit);
 }
 
+std::string camera_label(uint8_t view) {
+    return fmt::format("CAM {}  {}  LIVE", view + 1, CAMERA_NAMES[std::min<uint8_t>(view, 4)]);
+}
+
 void draw_tabs(UiCanvas& c, const CockpitLayout& l, bool touch, uint8_t view) {
     const float p = clampf(0.42f * l.tabh / 7.0f, 2.0f, 5.0f);
     const float y = l.hdr + 2.0f * l.ln;
+    // Where the centred row would start under the camera label it starts a line right of it and,
+    // if it then ran into the throttle scale, its tabs narrow.
+    const float label_end = l.side + l.ln + text_width(camera_label(view), l.pxc) + l.ind;
+    const float centred = l.side + 0.2f * l.iw;
+    const float x0 = label_end > centred ? label_end + l.ln : centred;
+    const float tabw = std::min(l.tabw, (l.tx - l.ln - x0 - 4.0f * l.ln) / 5.0f);
     for (uint8_t i = 0; i < 5; ++i) {
-        const float x = l.side + 0.2f * l.iw + static_cast<float>(i) * (l.tabw + l.ln);
+        const float x = x0 + static_cast<float>(i) * (tabw + l.ln);
         const bool on = i == view;
         if (on) {
-            c.box(x, y, l.tabw, l.tabh, {0.12f, 0.42f, 0.52f, 0.96f});
-            c.box(x, y, l.tabw, std::max(1.4f * l.ln, 2.0f), {0.5f, 1.0f, 0.95f, 1.0f});
+            c.box(x, y, tabw, l.tabh, {0.12f, 0.42f, 0.52f, 0.96f});
+            c.box(x, y, tabw, std::max(1.4f * l.ln, 2.0f), {0.5f, 1.0f, 0.95f, 1.0f});
         } else {
-            c.box(x, y, l.tabw, l.tabh, {0.03f, 0.13f, 0.19f, 0.86f});
-            c.box(x, y + l.tabh - l.ln, l.tabw, l.ln, EDGE);
+            c.box(x, y, tabw, l.tabh, {0.03f, 0.13f, 0.19f, 0.86f});
+            c.box(x, y + l.tabh - l.ln, tabw, l.ln, EDGE);
         }
         const std::string label = touch ? std::string(CAMERA_NAMES[i]) : fmt::format("{} {}", i + 1, CAMERA_NAMES[i]);
-        draw_text(c, label, x + (l.tabw - text_width(label, p)) / 2.0f, y + (l.tabh - 7.0f * p) / 2.0f, p,
+        const float q = fit_label_pixel(char_count(label), p, tabw - 2.0f * l.ln);
+        draw_text(c, label, x + (tabw - text_width(label, q)) / 2.0f, y + (l.tabh - 7.0f * q) / 2.0f, q,
                   on ? Rgba{0.85f, 1.0f, 1.0f, 1.0f} : Rgba{0.55f, 0.72f, 0.8f, 1.0f});
-        c.add_button(x, y, x + l.tabw, y + l.tabh, CAMERA_TABS[i]);
+        c.add_button(x, y, x + tabw, y + l.tabh, CAMERA_TABS[i]);
     }
 }
 
 void draw_camera_label(UiCanvas& c, const CockpitLayout& l, uint8_t view) {
-    const std::string text = fmt::format("CAM {}  {}  LIVE", view + 1, CAMERA_NAMES[std::min<uint8_t>(view, 4)]);
+    const std::string text = camera_label(view);
     c.box(l.side + l.ln, l.hdr + l.ln, text_width(text, l.pxc) + l.ind, 11.0f * l.pxc, {0.01f, 0.04f, 0.06f, 0.72f});
     draw_text(c, text, l.side + l.ln + l.ind / 2.0f, l.hdr + l.ln + 1.5f * l.pxc, l.pxc, CAPTION);
 }

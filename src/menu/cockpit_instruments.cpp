@@ -197,18 +197,22 @@ void draw_engine_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
     const float bar2 = y2 + 7.0f * ev + 0.35f * l.pad;
     draw_segment_gauge(c, ex, bar2, ew, l.bh, thr, THRUST);
     const float y3 = bar2 + l.bh + 0.7f * l.pad;
-    if (in.rcs > 0.05f) {
-        draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 0, COCKPIT_INSTRUMENTS_GOOD);
-        draw_text(c, "RCS ВВЕРХ", ex + 6.0f * el, y3, el, COCKPIT_INSTRUMENTS_GOOD);
-    } else if (in.rcs < -0.05f) {
-        draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, 1, CLIMB_DOWN);
-        draw_text(c, "RCS ВНИЗ", ex + 6.0f * el, y3, el, CLIMB_DOWN);
-    } else {
-        draw_text(c, "RCS ДЕРЖИТ", ex, y3, el, HOLD);
-    }
     const bool low = in.fuel < 0.15f;
     const std::string_view status = low ? "! МАЛО ТОПЛИВА" : "НОРМА";
-    draw_text(c, status, ex + ew - text_width(status, el), y3, el, low ? THRUST : LINK);
+    const bool up = in.rcs > 0.05f;
+    const bool down = in.rcs < -0.05f;
+    const std::string_view rcs = up ? "RCS ВВЕРХ" : down ? "RCS ВНИЗ" : "RCS ДЕРЖИТ";
+    const float rx = up || down ? ex + 6.0f * el : ex;
+    // The status at the right keeps its size and the RCS line takes the room left of it; where
+    // that is too narrow even at the floor, the status goes on the line below.
+    const float room = ex + ew - text_width(status, el) - 2.0f * el - rx;
+    float p = fit_label_pixel(char_count(rcs), el, room);
+    const bool stacked = text_width(rcs, p) > room;
+    if (stacked) p = el;
+    if (up || down)
+        draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, up ? 0 : 1, up ? COCKPIT_INSTRUMENTS_GOOD : CLIMB_DOWN);
+    draw_text(c, rcs, rx, y3 + 3.5f * (el - p), p, up ? COCKPIT_INSTRUMENTS_GOOD : down ? CLIMB_DOWN : HOLD);
+    draw_text(c, status, ex + ew - text_width(status, el), stacked ? y3 + 8.0f * el : y3, el, low ? THRUST : LINK);
 }
 
 }  // namespace cockpit

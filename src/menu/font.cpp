@@ -305,9 +305,24 @@ std::vector<std::string> wrap_words(std::string_view text, float p, float max_wi
 void draw_readout(UiCanvas& c, float x, float y, float w, std::string_view label, std::string_view value,
                   std::string_view unit, float pl, float pv, const Rgba& value_color, uint8_t trend) {
     const Rgba label_color{0.5f, 0.66f, 0.74f, 1.0f};
-    const float label_y = y + (7.0f * pv - 7.0f * pl) / 2.0f;
-    draw_text(c, label, x, label_y, pl, label_color);
-    const float unit_w = unit.empty() ? 0.0f : 3.0f * pl + text_width(unit, pl);
+    const auto right_part = [&](float q, float qv) {
+        return (unit.empty() ? 0.0f : 3.0f * q + text_width(unit, q)) + text_width(value, qv) +
+               (trend != 0 ? 5.2f * qv : 0.0f);
+    };
+    // The value keeps its size and the label takes the room left of it (and of its arrow); where
+    // even the label's floor does not fit there, value and unit shrink to the room it leaves.
+    const size_t nl = char_count(label);
+    float pu = pl;
+    const float lp = fit_label_pixel(nl, pl, w - right_part(pl, pv) - 2.0f * pl);
+    const float rest = w - text_width(nl, lp) - 2.0f * lp;
+    if (right_part(pl, pv) > rest) {
+        const float k = std::max(rest, 0.0f) / right_part(pl, pv);
+        pu = std::max(pl * k, std::min(pl, LABEL_FLOOR_P));
+        pv = std::max(pv * k, std::min(pv, LABEL_FLOOR_P));
+    }
+    draw_text(c, label, x, y + (7.0f * pv - 7.0f * lp) / 2.0f, lp, label_color);
+    const float label_y = y + (7.0f * pv - 7.0f * pu) / 2.0f;
+    const float unit_w = unit.empty() ? 0.0f : 3.0f * pu + text_width(unit, pu);
     const float value_w = text_width(value, pv);
     const float vx = x + w - value_w - unit_w;
     if (trend != 0) {
@@ -315,7 +330,7 @@ void draw_readout(UiCanvas& c, float x, float y, float w, std::string_view label
         draw_arrow_mark(c, vx - 3.0f * pv, y + 3.5f * pv, 2.2f * pv, static_cast<uint8_t>(trend - 1), arrow);
     }
     draw_text(c, value, vx, y, pv, value_color);
-    if (!unit.empty()) draw_text(c, unit, vx + value_w + 3.0f * pl, label_y, pl, label_color);
+    if (!unit.empty()) draw_text(c, unit, vx + value_w + 3.0f * pu, label_y, pu, label_color);
 }
 
 uint32_t digit_count(uint32_t number) {

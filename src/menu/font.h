@@ -48,7 +48,8 @@ void draw_fitted_label(UiCanvas& c, std::string_view text, float cx, float y0, f
 // Lines of whole words no wider than max_width where a word allows it.
 std::vector<std::string> wrap_words(std::string_view text, float p, float max_width);
 // Label, value and unit in one row ending at x + w, with an optional trend arrow (1 up, 2 down,
-// 3 left, 4 right).
+// 3 left, 4 right); a label wider than the room left of the value is fitted to it, down to the
+// floor, and past that value and unit shrink as well.
 void draw_readout(UiCanvas& c, float x, float y, float w, std::string_view label, std::string_view value,
                   std::string_view unit, float pl, float pv, const Rgba& value_color, uint8_t trend);
 // At most the four lowest digits of the number; cells 4p apart.

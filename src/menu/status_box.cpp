@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menu/catalogue_rows.h"
 #include "menu/cockpit_sections.h"
 #include "menu/font.h"
 
@@ -20,7 +21,11 @@ float build_catalogue_top(float W, float H, float ui_scale) {
     const float reserve = std::min(std::min(side, 0.46f * W) + e, 0.5f * A);
     const float x1r = x1 - (A - reserve < cw ? std::max(A - cw, e) : reserve);
     const float q = std::min(std::max(x1r, 1.0f) / std::max(cw, 1.0f), 1.0f);
-    return H - e - (2.0f * 0.88f * s * q + q * g);
+    const float tl = q * std::max(0.16f * 0.88f * s / 7.0f, 1.6f * std::min(ui_scale, 1.2f));
+    const float tc = q * std::max(0.115f * 0.88f * s / 7.0f, 1.25f * std::min(ui_scale, 1.2f));
+    const CatalogueCards cards = catalogue_cards(0.94f * s * q, 0.88f * s * q, tl, tc);
+    if (cards.per_row == CATALOGUE_ROW_CARDS) return H - e - (2.0f * 0.88f * s * q + q * g);
+    return H - e - (static_cast<float>(cards.rows()) * cards.h + static_cast<float>(cards.rows() - 1) * q * g);
 }
 
 ToastBox toast_box(float W, float H, size_t chars, float ui_scale, bool catalogue_open) {

@@ -113,7 +113,8 @@ TEST(StatusBox, MovesAboveTheOpenCatalogueButNeverBelowItsPlace) {
         uint32_t w, h;
         float scale;
     };
-    for (const Case& k : {Case{1280, 720, 1.0f}, Case{1920, 1080, 1.4f}, Case{720, 1280, 1.0f}, Case{400, 300, 2.0f}}) {
+    for (const Case& k : {Case{1280, 720, 1.0f}, Case{1920, 1080, 1.4f}, Case{720, 1280, 1.0f}, Case{400, 300, 2.0f},
+                         Case{640, 400, 1.0f}, Case{800, 600, 1.0f}}) {
         UiCanvas c = UiCanvas::cpu_only();
         c.begin(k.w, k.h);
         c.ui_scale = k.scale;

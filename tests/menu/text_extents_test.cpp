@@ -81,23 +81,33 @@ TEST(TextExtents, SaveScreenAtTheLargestInterfaceScale) {
     }
 }
 
-// At 640×400 the header, the camera tabs and the flight panel still run into each other; the
-// cockpit's reference picture is taken at that size and shows them as they are.
+// At 640×400 the header's title and link status stack, the camera tabs move clear of the camera
+// label, the panels' labels shrink and a low-fuel warning takes the line under the RCS state.
 TEST(TextExtents, Cockpit) {
-    constexpr Size sizes[] = {{1280, 800}, {1920, 1080}};
-    expect_texts_in_place({"cockpit",
-                           [](UiCanvas& c, uint32_t w, uint32_t h) {
-                               CockpitInputs in;
-                               in.altitude = 1234.5f;
-                               in.speed = 54.2f;
-                               in.climb = -3.5f;
-                               in.heading = 271.0f;
-                               in.fuel = 0.62f;
-                               in.throttle = 0.4f;
-                               in.pad = PadFix{35.0f, 1830.0};
-                               draw_hopper_cockpit(c, w, h, in);
-                           }},
-                          sizes);
+    constexpr Size sizes[] = {{640, 400}, {800, 600}, {1280, 800}, {1920, 1080}};
+    struct Case {
+        const char* name;
+        float fuel, rcs;
+        uint8_t view;
+    };
+    for (const Case& k : {Case{"cockpit, holding", 0.62f, 0.0f, 0}, Case{"cockpit, RCS up on low fuel", 0.1f, 0.5f, 2},
+                          Case{"cockpit, RCS down", 0.5f, -0.5f, 4}}) {
+        expect_texts_in_place({k.name,
+                               [&k](UiCanvas& c, uint32_t w, uint32_t h) {
+                                   CockpitInputs in;
+                                   in.altitude = 1234.5f;
+                                   in.speed = 54.2f;
+                                   in.climb = -3.5f;
+                                   in.heading = 271.0f;
+                                   in.fuel = k.fuel;
+                                   in.rcs = k.rcs;
+                                   in.view = k.view;
+                                   in.throttle = 0.4f;
+                                   in.pad = PadFix{35.0f, 1830.0};
+                                   draw_hopper_cockpit(c, w, h, in);
+                               }},
+                              sizes);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Every text of the in-game HUD with the build catalogue open and a building's info panel
-// inside its box and clear of the others at 1280×800 and 1080p: the canvas records each line.
-// (At 640×400 the catalogue's tiles, the panel rows and the gauges still spill; the reference
-// picture of the HUD is taken at that size and shows them as they are.)
+// inside its box and clear of the others, from the smallest window the game supports to 1080p:
+// the canvas records each line.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "app/hud/info_panel.h"
 #include "hud/game_hud.h"
+#include "menu/catalogue_rows.h"
 #include "menu/canvas_probe.h"
 
 namespace vesk::app {
@@ -18,7 +18,7 @@ namespace {
 struct Size {
     uint32_t w, h;
 };
-constexpr Size SIZES[] = {{1280, 800}, {1920, 1080}};
+constexpr Size SIZES[] = {{640, 400}, {800, 600}, {1280, 800}, {1920, 1080}};
 
 TEST(HudTextExtents, HudWithTheBuildBarAndABuildingsPanel) {
     for (BuildingKind kind : {BuildingKind::Reactor, BuildingKind::TessFactory, BuildingKind::Fabricator,
@@ -39,6 +39,18 @@ TEST(HudTextExtents, HudWithTheBuildBarAndABuildingsPanel) {
                                         << menu::probe::joined(faults);
         }
     }
+}
+
+// The catalogue sizes its cards on the smallest windows by its widest label and cost line.
+TEST(HudTextExtents, TheCataloguesWidestTexts) {
+    size_t label = 0;
+    size_t cost = 0;
+    for (uint8_t i = 0; i < menu::CATALOGUE_CARDS; ++i) {
+        label = std::max(label, menu::char_count(spec(static_cast<BuildingKind>(i)).label));
+        cost = std::max(cost, menu::char_count(hud::cost_text(i)));
+    }
+    EXPECT_EQ(label, menu::CATALOGUE_LABEL_CHARS);
+    EXPECT_EQ(cost, menu::CATALOGUE_COST_CHARS);
 }
 
 }  // namespace
