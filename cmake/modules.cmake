@@ -47,7 +47,9 @@ function(vesk_tests name)
     # A position-independent sanitizer binary spends most of a short run in the loader's relocations.
     target_link_options(${name} PRIVATE -no-pie)
   endif()
-  set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  # One software-rasteriser thread, as in the whole-game runs: the driver otherwise starts one a
+  # core in every executable that renders, and the suite runs many at once.
+  set(env "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=1")
   set(filter "*")
   if(ARG_LONG)
     foreach(pattern IN LISTS ARG_LONG)
