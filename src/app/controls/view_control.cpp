@@ -20,6 +20,11 @@ constexpr float LOOK_LIMIT = 1.35f;
 constexpr float PITCH_LIMIT = 1.52f;
 constexpr float BOB_RATE = 20.9439526f;  // rad/s
 constexpr double BOB_HEIGHT_M = 0.03;
+// How long the auto-level waits for its last correction to show, and the most frame time one
+// correction covers.
+constexpr uint32_t TRIM_WAIT_FRAMES = 4;
+constexpr float TRIM_WAIT_S = 1.0f;
+constexpr float TRIM_STEP_MAX_S = 0.25f;
 
 struct Pose {
     DVec3 eye;
@@ -99,6 +104,34 @@ void avatar_controls(AppState& s) {
     }
 }
 
+// The auto-level's pitch command for this frame. The ship's pitch reaches the frame a few
+// frames after a command (the next frame sends it, the world applies it at a later tick), so a
+// correction worked out from a reading that does not show the last one yet would be given twice
+// and leave the ship past level. The next correction waits for the reading to move, and covers
+// the frame time waited, so the ship still turns at 0.55 rad/s; after long enough without any
+// movement (a command the world dropped) it goes on from what it sees.
+float auto_level_pitch(CockpitSession& c, float dt) {
+    const float a = c.hopper_pitch;
+    c.trim_dt += dt;
+    ++c.trim_frames;
+    const bool unseen = c.trim_sent_from && *c.trim_sent_from == a;
+    if (unseen && (c.trim_frames < TRIM_WAIT_FRAMES || c.trim_dt < TRIM_WAIT_S)) return 0.0f;
+    c.trim_sent_from.reset();
+    float pitch = 0.0f;
+    if (std::abs(a) > 0.008f) {
+        pitch = -sign_of(a) * std::min(0.55f * std::min(c.trim_dt, TRIM_STEP_MAX_S), std::abs(a));
+    } else {
+        pitch = -a;
+        c.auto_trim = false;
+    }
+    if (std::abs(pitch) > 1e-4f) {
+        c.trim_sent_from = a;
+        c.trim_frames = 0;
+        c.trim_dt = 0.0f;
+    }
+    return pitch;
+}
+
 void cockpit_controls(AppState& s, float dt) {
     CockpitSession& c = s.cockpit_session;
     const HeldKeys& k = s.held_keys;
@@ -131,13 +164,7 @@ void cockpit_controls(AppState& s, float dt) {
     if (std::abs(pitch) > 1e-7f) {
         c.auto_trim = false;
     } else if (c.auto_trim) {
-        const float a = c.hopper_pitch;
-        if (std::abs(a) > 0.008f) {
-            pitch = -sign_of(a) * std::min(0.55f * dt, std::abs(a));
-        } else {
-            pitch = -a;
-            c.auto_trim = false;
-        }
+        pitch = auto_level_pitch(c, dt);
     }
 
     const bool changed = std::abs(throttle - c.throttle) > 1e-4f || std::abs(turn) > 1e-4f || std::abs(pitch) > 1e-4f ||

@@ -3,6 +3,7 @@
 // for avatar and hopper control.
 
 #include <cstdint>
+#include <optional>
 
 #include "camera/camera.h"
 #include "geo/sphere.h"
@@ -50,6 +51,11 @@ struct CockpitSession {
     float rcs = 0.0f;  // the last command's
     float hopper_pitch = 0.0f;
     bool auto_trim = false;
+    // The auto-level's last correction until the ship's pitch shows it: the pitch it was worked
+    // out from, and the frames and frame time since it was sent (or since levelling began).
+    std::optional<float> trim_sent_from;
+    uint32_t trim_frames = 0;
+    float trim_dt = 0.0f;
     CockpitPhase phase = CockpitPhase::Entering;
     CockpitView view = CockpitView::Nose;
 };

@@ -361,6 +361,36 @@ TEST(CockpitFrame, AutoLevelStepsDownThenCancelsTheRestAndSwitchesOff) {
     EXPECT_LE(std::abs(a), 1e-7f);
 }
 
+// The world shows a command some frames after it was sent; the auto-level must neither give a
+// correction twice nor switch off before the ship is level.
+TEST(CockpitFrame, AutoLevelWaitsForItsLastCorrectionToShow) {
+    for (const int lag : {1, 2, 3, 5}) {
+        AppState s = seated();
+        s.cockpit_session.auto_trim = true;
+        WorldSnapshot snap;
+        double world = 1.55;  // the ship's pitch in the world
+        std::vector<std::pair<int, float>> in_flight;  // frame it shows, correction
+        const float dt = 0.1f;
+        int frame = 0;
+        for (; frame < 200 && (s.cockpit_session.auto_trim || !in_flight.empty()); ++frame) {
+            for (auto it = in_flight.begin(); it != in_flight.end();) {
+                if (it->first > frame) { ++it; continue; }
+                world += it->second;
+                it = in_flight.erase(it);
+            }
+            snap.hoppers = {manual_hopper(static_cast<float>(world))};
+            s.bus.take();
+            if (!s.cockpit_session.auto_trim) continue;
+            app::cockpit_frame(s, snap, dt);
+            for (const auto& c : pushed<cmd::HopperCtl>(s)) in_flight.emplace_back(frame + lag, c.pitch);
+            EXPECT_GT(world, -0.008) << "lag " << lag << ": past level at frame " << frame;
+        }
+        EXPECT_FALSE(s.cockpit_session.auto_trim) << "lag " << lag;
+        EXPECT_LE(std::abs(world), 0.008) << "lag " << lag << ": the ship is left level";
+        EXPECT_LE(static_cast<float>(frame) * dt, 8.0f) << "lag " << lag << ": about 0.55 rad/s, waits included";
+    }
+}
+
 TEST(CockpitFrame, DownViewAndFreeLookClamp) {
     AppState s = seated();
     WorldSnapshot snap;
