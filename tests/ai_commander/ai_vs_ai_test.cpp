@@ -20,9 +20,9 @@ constexpr uint64_t REPORT_EVERY = 1800;
 constexpr uint64_t MATCH_LIMIT = 36'000;
 // What this seed's match gives today: its last line and the state hash at its end.
 constexpr const char* PINNED_VERDICT =
-    "AIVSAI тик 36000: ИИ-0 юнитов 4 зданий 6 колоний 1 М 59.949955 Р 210 [16x1,18x2,19x1] стр 0/0 | "
-    "ИИ-1 юнитов 4 зданий 6 колоний 1 М 34.416534 Р 130 [10x1,12x1,16x1,18x1] стр 0/0 | война false";
-constexpr uint64_t PINNED_END_HASH = 0x5bbd6c5e809c490b;
+    "AIVSAI тик 36000: ИИ-0 юнитов 4 зданий 6 колоний 1 М 24.441553 Р 230 [10x3,18x1] стр 0/0 | "
+    "ИИ-1 юнитов 4 зданий 6 колоний 1 М 40 Р 90 [12x1,17x1,18x1,19x1] стр 0/0 | война false";
+constexpr uint64_t PINNED_END_HASH = 0xfee5e9d9b47498ed;
 // Chosen before the first run and kept whatever the match gives.
 constexpr uint64_t SEED = 20261216;
 

@@ -128,7 +128,7 @@ TEST(Determinism, SameSeedAndCommandsGiveIdenticalWorlds) {
     EXPECT_EQ(a.tick, 3000u);
     EXPECT_EQ(state_hash(a), state_hash(b));
     // Pinned: a change that moves the world on purpose says why in its commit.
-    EXPECT_EQ(state_hash(a), 9959310011446001291ull);
+    EXPECT_EQ(state_hash(a), 15788647650385934765ull);
     EXPECT_EQ(snapshot_hash(a.snapshot()), snapshot_hash(b.snapshot()));
     // The hash sees a difference in any column.
     b.units.anim_speed.back() += 1.0f;

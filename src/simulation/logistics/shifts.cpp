@@ -56,6 +56,9 @@ bool staff_candidate(const Simulation& sim, const Shifts& s, size_t u, int pass,
     if (!shifts_of_side(sim, u, s.side) || !c.live(u) || c.workshop_shift[u] >= 0 || c.attack_unit[u] >= 0 ||
         c.attack_building[u] >= 0 || c.build_site[u] >= 0 || c.shift_cooldown[u] != 0 || c.aboard[u] != 0)
         return false;
+    // A fuel or ISRU carrier keeps its own route: drafted, it would drop its load and be driven
+    // by both the route and the shift.
+    if (c.fuel_slot[u] >= 0 || c.isru_from[u] != -1) return false;
     if (sim.tick < c.busy_until[u]) return false;
     switch (pass) {
         case 0:

@@ -75,13 +75,40 @@ TEST(WorkshopShifts, CostCountsFortyMetresPerWorkerAndNothingBeyond320Metres) {
     EXPECT_EQ(far.sim.units.workshop_shift[v], -1);
 }
 
-TEST(WorkshopShifts, RidersAreNeverStaffed) {
+// Riders, and fuel and ISRU carriers standing still for a tick at a port with a load: drafting
+// one would drop its load and leave it on its route as well as in the shift.
+TEST(WorkshopShifts, RidersAndCarriersAreNeverStaffed) {
+    struct Case {
+        const char* name;
+        uint8_t aboard;
+        int32_t fuel_slot;
+        int32_t isru_from;
+        uint8_t load_kind;
+    };
+    for (const Case& k : {Case{"rider", 1, -1, -1, 0}, Case{"fuel carrier", 0, 0, -1, 4},
+                          Case{"ISRU carrier from the stores", 0, -1, -2, 12},
+                          Case{"ISRU carrier from a building", 0, -1, 0, 11}}) {
+        ShiftsWorld w;
+        w.workshops({{20.0, 1}});
+        const size_t u = w.unit_at(w.at(0.0));
+        UnitColumns& c = w.sim.units;
+        c.has_move[u] = 0;
+        c.aboard[u] = k.aboard;
+        c.fuel_slot[u] = k.fuel_slot;
+        c.isru_from[u] = k.isru_from;
+        c.isru_to[u] = k.isru_from == -1 ? -1 : 0;
+        c.load[u] = k.load_kind != 0 ? 150.0f : 0.0f;
+        c.load_kind[u] = k.load_kind;
+        run_workshop_shifts(w.sim, 0);
+        EXPECT_EQ(c.workshop_shift[u], -1) << k.name;
+        EXPECT_FLOAT_EQ(c.load[u], k.load_kind != 0 ? 150.0f : 0.0f) << k.name << " keeps its load";
+    }
+    // A free unit beside them is staffed as before.
     ShiftsWorld w;
     w.workshops({{20.0, 1}});
     const size_t u = w.unit_at(w.at(0.0));
-    w.sim.units.aboard[u] = 1;
     run_workshop_shifts(w.sim, 0);
-    EXPECT_EQ(w.sim.units.workshop_shift[u], -1);
+    EXPECT_EQ(w.sim.units.workshop_shift[u], 0);
 }
 
 TEST(WorkshopShifts, DisabledWorkshopsEndEveryShift) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
+#include "command/command.h"
 #include "simulation/simulation.h"
 #include "simulation/status.h"
 #include "simulation/movement/stuck.h"
@@ -62,10 +64,11 @@ TEST(StuckMonitor, WalkingWithoutProgressStartsUnjamming) {
     EXPECT_EQ(w.sim.units.stuck_since[w.u], 150u);
 }
 
-// The travel rule: a known progress of less than 1 m, or an unknown one (a target moved by more
-// than 5 m starts a fresh measure; a unit without a move order has none), makes a unit that
-// walked far enough stuck; a unit with a port may walk twice as far.
-TEST(StuckMonitor, StuckByTravelUnlessItCameCloser) {
+// The travel rule: a unit that walked far enough and came less than 1 m closer to an unchanged
+// target is stuck; an unknown progress (a target moved by more than 5 m starts a fresh measure,
+// a unit without a move order has none) is not a lack of it, so only the small-displacement
+// rule can catch such a unit. A unit with a port may walk twice as far.
+TEST(StuckMonitor, StuckByTravelOnlyWhenItKnowablyCameNoCloser) {
     enum class Target { Same, Moved, None };
     struct Row {
         const char* name;
@@ -78,10 +81,10 @@ TEST(StuckMonitor, StuckByTravelUnlessItCameCloser) {
     const Row rows[] = {
         {"unchanged target, 0.5 m closer", 16.0f, 3.0, Target::Same, false, true},
         {"back and forth", 7.0f, 1.0, Target::Same, false, true},
-        {"target moved over 5 m", 20.0f, 10.0, Target::Moved, false, true},
+        {"target moved over 5 m", 20.0f, 10.0, Target::Moved, false, false},
         {"target moved over 5 m, stayed put", 20.0f, 1.0, Target::Moved, false, true},
         {"target moved over 5 m, short walk", 12.0f, 10.0, Target::Moved, false, false},
-        {"no move order, pushed", 16.0f, 10.0, Target::None, false, true},
+        {"no move order, pushed", 16.0f, 10.0, Target::None, false, false},
         {"unit with a port, 0.5 m closer", 20.0f, 3.0, Target::Same, true, false},
     };
     for (const Row& row : rows) {
@@ -100,6 +103,32 @@ TEST(StuckMonitor, StuckByTravelUnlessItCameCloser) {
         EXPECT_EQ(c.unjam_attempts[w.u], row.stuck ? 1 : 0) << row.name;
         EXPECT_EQ(c.travel[w.u], 0.0f) << row.name;
     }
+}
+
+// A unit given a new target every 1.5 s, by turns two points 30 m apart some 300 m to its north
+// (an outside program re-aiming it), walks on without ever being taken for stuck.
+TEST(StuckMonitor, AUnitRedirectedWhileWalkingIsNeverStuck) {
+    Simulation w = Simulation::create(1, 77, STUCK_SITE);
+    w.seed = 77;
+    uint32_t unit = 0;
+    while (unit < w.units.size() && w.units.faction[unit] != 0) unit++;
+    ASSERT_LT(unit, w.units.size());
+    const DVec3 start = w.units.normal[unit];
+    const double a = 300.0 / R;
+    const DVec3 ahead = normalize(start * std::cos(a) + tangent_basis(start).north * std::sin(a));
+    const std::array<DVec3, 2> ends = {stuck_east_of(ahead, 15.0), stuck_east_of(ahead, -15.0)};
+    w.apply(std::vector<Command>{cmd::Select{{unit}, false}});
+    uint32_t unjamming = 0;
+    double walked_m = 0.0;
+    for (uint64_t k = 0; k < 900; k++) {
+        if (k % 45 == 0) w.apply(std::vector<Command>{cmd::Move{ends[(k / 45) % 2]}});
+        const DVec3 before = w.units.normal[unit];
+        w.step(STUCK_DT);
+        walked_m += ground_distance_m(before, w.units.normal[unit]);
+        if (w.units.ustatus[unit] == status::UNJAMMING) unjamming++;
+    }
+    EXPECT_EQ(unjamming, 0u);
+    EXPECT_GT(walked_m, 120.0) << "it walked the whole 30 s";
 }
 
 TEST(StuckMonitor, AfterThreeAttemptsTheOrderIsGivenUp) {
