@@ -111,24 +111,22 @@ void avatar_controls(AppState& s) {
 // the frame time waited, so the ship still turns at 0.55 rad/s; after long enough without any
 // movement (a command the world dropped) it goes on from what it sees.
 float auto_level_pitch(CockpitSession& c, float dt) {
+    AutoLevelWait& w = c.trim_wait;
     const float a = c.hopper_pitch;
-    c.trim_dt += dt;
-    ++c.trim_frames;
-    const bool unseen = c.trim_sent_from && *c.trim_sent_from == a;
-    if (unseen && (c.trim_frames < TRIM_WAIT_FRAMES || c.trim_dt < TRIM_WAIT_S)) return 0.0f;
-    c.trim_sent_from.reset();
+    w.dt += dt;
+    ++w.frames;
+    const bool unseen = w.sent_from && *w.sent_from == a;
+    if (unseen && (w.frames < TRIM_WAIT_FRAMES || w.dt < TRIM_WAIT_S)) return 0.0f;
     float pitch = 0.0f;
     if (std::abs(a) > 0.008f) {
-        pitch = -sign_of(a) * std::min(0.55f * std::min(c.trim_dt, TRIM_STEP_MAX_S), std::abs(a));
+        pitch = -sign_of(a) * std::min(0.55f * std::min(w.dt, TRIM_STEP_MAX_S), std::abs(a));
     } else {
         pitch = -a;
         c.auto_trim = false;
     }
-    if (std::abs(pitch) > 1e-4f) {
-        c.trim_sent_from = a;
-        c.trim_frames = 0;
-        c.trim_dt = 0.0f;
-    }
+    // A correction too small to send leaves the wait running, so the next one covers its time.
+    if (std::abs(pitch) > 1e-4f) w = {a, 0, 0.0f};
+    else w.sent_from.reset();
     return pitch;
 }
 

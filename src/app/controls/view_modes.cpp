@@ -143,9 +143,7 @@ void view_mode_press(AppState& s, UiButton id, const CommandOrigin& origin) {
         case K::HopperAutoTrim:
             if (!seated) break;
             s.cockpit_session.auto_trim = !s.cockpit_session.auto_trim;
-            s.cockpit_session.trim_sent_from.reset();
-            s.cockpit_session.trim_frames = 0;
-            s.cockpit_session.trim_dt = 0.0f;
+            s.cockpit_session.trim_wait = {};
             s.cockpit = origin;
             break;
         default: break;

@@ -42,6 +42,14 @@ struct FirstPersonView {
 enum class CockpitPhase : uint8_t { Entering = 0, Inside = 1, Leaving = 2 };
 enum class CockpitView : uint8_t { Nose = 0, Right = 1, Rear = 2, Left = 3, Down = 4 };
 
+// The auto-level's last correction until the ship's pitch shows it: the pitch it was worked out
+// from, and the frames and frame time since it was sent (or since levelling began).
+struct AutoLevelWait {
+    std::optional<float> sent_from;
+    uint32_t frames = 0;
+    float dt = 0.0f;
+};
+
 struct CockpitSession {
     SavedView pose;
     float progress = 0.0f;
@@ -51,11 +59,7 @@ struct CockpitSession {
     float rcs = 0.0f;  // the last command's
     float hopper_pitch = 0.0f;
     bool auto_trim = false;
-    // The auto-level's last correction until the ship's pitch shows it: the pitch it was worked
-    // out from, and the frames and frame time since it was sent (or since levelling began).
-    std::optional<float> trim_sent_from;
-    uint32_t trim_frames = 0;
-    float trim_dt = 0.0f;
+    AutoLevelWait trim_wait;
     CockpitPhase phase = CockpitPhase::Entering;
     CockpitView view = CockpitView::Nose;
 };
