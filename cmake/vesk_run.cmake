@@ -11,8 +11,10 @@
 #                                         the longest entries: those start first
 #               [HEAVY]                   thousands of units, or hundreds of frames each far slower
 #                                         than the gate's clock allows: a checked build runs it with
-#                                         its optimised copy of the game (cmake/optimised_vesk.cmake)
-#               [PROCESSORS n]            the cores the run keeps busy (default 1)
+#                                         its optimised copy of the game (cmake/optimised_vesk.cmake),
+#                                         and refuses a copy missing or older than the checked game;
+#                                         with VESK_OPTIMISED_RUNS=OFF it plays the checked game with
+#                                         EXIT_AFTER and WALL times VESK_CHECKED_HEAVY_SCALE
 #               EXPECT_EXIT code          (optional with STOP_AFTER_LINES)
 #               [STOP_AFTER_LINES regex...] end the run once each regex has matched a line of its
 #                                         output (no "|" in them), in their order (each in a line
@@ -41,7 +43,7 @@
 #                                         these arguments and the same environment and exit code
 #               [EXPECT_FILES file...])   each must exist in the working folder
 function(vesk_run_test)
-  cmake_parse_arguments(RUN "HEAVY" "NAME;EXIT_AFTER;WALL;EXPECT_EXIT;PROCESSORS" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
+  cmake_parse_arguments(RUN "HEAVY" "NAME;EXIT_AFTER;WALL;EXPECT_EXIT" "ARGS;ENV;STOP_AFTER_LINES;EXPECT_LINES;EXPECT_NO_LINES;EXPECT_PNG;EXPECT_DATA_PNG;PROBE;DATA_FILES;WORK_FILES;SERVICE;SECOND_ARGS;EXPECT_FILES" ${ARGN})
   if(NOT RUN_EXIT_AFTER)
     set(RUN_EXIT_AFTER 60)
   endif()
@@ -52,11 +54,16 @@ function(vesk_run_test)
   endif()
   set(run_dir ${CMAKE_BINARY_DIR}/runs/${RUN_NAME})
   set(game $<TARGET_FILE:vesk>)
+  set(stale_check "")
   if(RUN_HEAVY AND VESK_RUN_BINARY_HEAVY)
     set(game ${VESK_RUN_BINARY_HEAVY})
-  endif()
-  if(NOT RUN_PROCESSORS)
-    set(RUN_PROCESSORS 1)
+    set(stale_check -DCHECKED_GAME=$<TARGET_FILE:vesk> -DGAME_STAMP=${VESK_RUN_STAMP_HEAVY})
+  elseif(RUN_HEAVY AND VESK_SANITIZE)
+    # The checked game plays it: its bounds were set for the optimised one.
+    math(EXPR RUN_EXIT_AFTER "${RUN_EXIT_AFTER} * ${VESK_CHECKED_HEAVY_SCALE}")
+    if(RUN_WALL)
+      math(EXPR RUN_WALL "${RUN_WALL} * ${VESK_CHECKED_HEAVY_SCALE}")
+    endif()
   endif()
   # Lists travel to the script joined with a separator CMake keeps in one argument.
   string(REPLACE ";" "|" args "${RUN_ARGS}")
@@ -74,7 +81,7 @@ function(vesk_run_test)
   string(REPLACE ";" "|" files "${RUN_EXPECT_FILES}")
   add_test(NAME run.${RUN_NAME}
     COMMAND ${CMAKE_COMMAND}
-      -DVESK=${game} -DNAME=${RUN_NAME} -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
+      -DVESK=${game} ${stale_check} -DNAME=${RUN_NAME} -DRUN_DIR=${run_dir} -DEXIT_AFTER=${RUN_EXIT_AFTER}
       -DEXPECT_EXIT=${RUN_EXPECT_EXIT} "-DARGS=${args}" "-DENVS=${envs}" "-DSTOPS=${stops}" "-DLINES=${lines}"
       "-DNO_LINES=${no_lines}" "-DPNG=${png}" "-DDATA_PNG=${data_png}" "-DPROBE=${probe}" -DPROBE_TOOL=$<TARGET_FILE:vesk_shot_probe>
       -DWATCH_TOOL=$<TARGET_FILE:vesk_run_watch>
@@ -93,7 +100,7 @@ function(vesk_run_test)
   else()
     math(EXPR cost "${RUN_EXIT_AFTER} * 10000 / 540")
   endif()
-  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS ${RUN_PROCESSORS})
+  set_tests_properties(run.${RUN_NAME} PROPERTIES TIMEOUT ${timeout} LABELS vesk_run COST ${cost} PROCESSORS 1)
   list(LENGTH RUN_PROBE probe_len)
   if(probe_len GREATER 1)
     list(GET RUN_PROBE 1 check)

@@ -1,4 +1,18 @@
 # One run of vesk_run_test (see vesk_run.cmake); invoked with cmake -P.
+
+# A heavy run plays the optimised copy of the game, which only a full build makes: a copy that
+# is missing, or older than the checked game (a partial build since), would be another game.
+if(CHECKED_GAME)
+  get_filename_component(checked_dir ${CHECKED_GAME} DIRECTORY)
+  set(how "build it with a full build, `cmake --build ${checked_dir}` (or `scripts/build asan`): the copy is its last step")
+  if(NOT EXISTS ${VESK} OR NOT EXISTS ${GAME_STAMP})
+    message(FATAL_ERROR "vesk run ${NAME}: the optimised game ${VESK} is missing: ${how}")
+  endif()
+  # IS_NEWER_THAN is also true for equal times: only a strictly newer checked game is stale.
+  if(${CHECKED_GAME} IS_NEWER_THAN ${GAME_STAMP} AND NOT ${GAME_STAMP} IS_NEWER_THAN ${CHECKED_GAME})
+    message(FATAL_ERROR "vesk run ${NAME}: the optimised game ${VESK} is older than the checked game ${CHECKED_GAME} (a partial build since): ${how}")
+  endif()
+endif()
 file(REMOVE_RECURSE ${RUN_DIR})
 file(MAKE_DIRECTORY ${RUN_DIR}/data ${RUN_DIR}/work)
 
@@ -36,7 +50,8 @@ set(ENV{LP_NUM_THREADS} 1)
 # Plain log lines, so that texts can be matched whatever the terminal.
 set(ENV{VESK_LOG_STYLE} never)
 # Leaks of the GL driver at exit are the driver's; the watchdog ends runs without cleanup.
-set(ENV{ASAN_OPTIONS} detect_leaks=0)
+# The TLS interceptor stays off as in scripts/test (docs/gates.md).
+set(ENV{ASAN_OPTIONS} detect_leaks=0:intercept_tls_get_addr=0)
 # vesk's frame-time summary line at its end, for the run's report below.
 set(ENV{VESK_RUN_REPORT} 1)
 string(REPLACE "|" ";" envs "${ENVS}")

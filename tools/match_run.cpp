@@ -126,7 +126,7 @@ bool start_peer(Peer& p, const Options& o, const std::string& server) {
         if (std::string_view(*e).rfind("VESK_", 0) != 0) env.emplace_back(*e);
     const std::vector<std::string> run_env = {
         "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "VESK_FULLSCREEN=0", "VESK_LOG_STYLE=never",
-        "ASAN_OPTIONS=detect_leaks=0", "LP_NUM_THREADS=1", "VESK_CONNECT=0",
+        "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0", "LP_NUM_THREADS=1", "VESK_CONNECT=0",
         "VESK_DATA_DIR=" + (p.dir / "data").string(), "VESK_EXIT_AFTER=" + std::to_string(o.exit_after),
         "VESK_NET_SERVER=" + server,
     };

@@ -172,3 +172,28 @@ TEST(Geometry, TurnedHeadingFallsBackToEastWhenNotFinite) {
     const DVec3 r = turn_heading_toward(p, DVec3(0, 0, 1), DVec3(-1e-200, 1.0, 0.0), 0.5);
     EXPECT_EQ(r, DVec3(0, 0, 1)) << r.x << "," << r.y << "," << r.z;
 }
+
+// Longitude 0 lies along +z and +90 along +x; latitude +90 is +y. The inverse returns what
+// direction_of_lonlat was given, and a y just past ±1 (rounding of a normalised vector) still
+// gives ±90 rather than NaN.
+TEST(Geometry, LongitudeAndLatitudeOfADirection) {
+    struct Case { DVec3 d; double lon; double lat; };
+    const Case cases[] = {
+        {{0.0, 0.0, 1.0}, 0.0, 0.0},
+        {{1.0, 0.0, 0.0}, 90.0, 0.0},
+        {{0.0, 0.0, -1.0}, 180.0, 0.0},
+        {{-1.0, 0.0, 0.0}, -90.0, 0.0},
+        {{0.0, 1.0, 0.0}, 0.0, 90.0},
+        {{0.0, 1.0 + 1e-15, 0.0}, 0.0, 90.0},
+        {{0.0, -1.0 - 1e-15, 0.0}, 0.0, -90.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(longitude_deg_of(c.d), c.lon, 1e-12) << c.d.x << "," << c.d.y << "," << c.d.z;
+        EXPECT_NEAR(latitude_deg_of(c.d), c.lat, 1e-12) << c.d.x << "," << c.d.y << "," << c.d.z;
+    }
+    for (const auto& [lon, lat] : std::vector<std::pair<double, double>>{{-137.4, -48.61}, {12.5, 33.0}, {179.9, 89.5}}) {
+        const DVec3 d = direction_of_lonlat(lon, lat);
+        EXPECT_NEAR(longitude_deg_of(d), lon, 1e-9);
+        EXPECT_NEAR(latitude_deg_of(d), lat, 1e-9);
+    }
+}

@@ -81,7 +81,7 @@ TEST_F(Program, WindowSizeFollowsFullscreenSwitchAndShot) {
     // This is the one run that exits normally: the software GL driver's blocks from presenting
     // a frame show up as indirect leaks with unreadable stacks, so leak checks stay off here.
     // The bound leaves room for the globe's warm-up frames on the software driver.
-    GameRun shot = run_game("VESK_EXIT_AFTER=240 ASAN_OPTIONS=detect_leaks=0", "--shot a.png --shot b.png");
+    GameRun shot = run_game("VESK_EXIT_AFTER=240 ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0", "--shot a.png --shot b.png");
     EXPECT_EQ(shot.exit_code, 0) << shot.log;
     EXPECT_TRUE(shot.contains("Платформа: Desktop 1280×800 px")) << shot.log;
     EXPECT_FALSE(shot.contains("WATCHDOG_EXIT")) << shot.log;
