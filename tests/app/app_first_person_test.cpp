@@ -37,6 +37,7 @@ TEST(AppFirstPerson, HoldingWWalksTheAvatarAndEscapeLeaves) {
             k.pressed = pressed;
             app.window_event(loop, k);
         };
+        // The camera's flights run on the frames' clock: a count of frames bounds them.
         const auto redraw_until = [&](const auto& done) {
             for (int i = 0; i < 600 && !done(); ++i) {
                 redraw();
@@ -44,14 +45,16 @@ TEST(AppFirstPerson, HoldingWWalksTheAvatarAndEscapeLeaves) {
             }
             return done();
         };
+        // What the world does is bounded by its own ticks (a command applies two ticks on).
+        const auto world_until = [&](const auto& done) { return test::frames_until_world_ticks(s, 90, redraw, done); };
 
         redraw();
         s.press_ui_button(UiButton::MenuPlay);
         redraw();
         ASSERT_TRUE(s.playing);
-        ASSERT_TRUE(redraw_until([&] { return s.sim_snapshot() && !s.sim_snapshot()->normal.empty(); }));
+        ASSERT_TRUE(world_until([&] { return s.sim_snapshot() && !s.sim_snapshot()->normal.empty(); }));
         s.bus.push(cmd::Select{{0}, false}, CommandOrigin::pc());
-        ASSERT_TRUE(redraw_until([&] { return s.sim_snapshot()->selected_count > 0; }));
+        ASSERT_TRUE(world_until([&] { return s.sim_snapshot()->selected_count > 0; }));
 
         s.apply_ui_action(UiButton::FirstPersonToggle, CommandOrigin::pc());
         ASSERT_EQ(s.view_mode, ViewMode::EnterFirstPerson);
@@ -59,13 +62,10 @@ TEST(AppFirstPerson, HoldingWWalksTheAvatarAndEscapeLeaves) {
         for (int i = 0; i < 3; ++i) redraw();
         const DVec3 start = s.sim_snapshot()->normal[avatar];
 
+        // W held for two seconds of the world, however many frames and wall seconds that takes.
         key(KeyCode::KeyW, true);
-        const auto held_from = std::chrono::steady_clock::now();
         int frames = 0;
-        while (std::chrono::steady_clock::now() - held_from < std::chrono::seconds(2) && frames < 2000) {
-            redraw();
-            ++frames;
-        }
+        test::frames_until_world_ticks(s, 60, [&] { redraw(); ++frames; }, [] { return false; });
         key(KeyCode::KeyW, false);
         redraw();
         const double walked = ground_distance_m(start, s.sim_snapshot()->normal[avatar]);

@@ -11,10 +11,13 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -102,6 +105,41 @@ inline void click_ui_button(App& app, EventLoop& loop, UiButton id) {
     app.window_event(loop, window_ev::CursorMoved{(it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0});
     app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
     app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
+}
+
+// The tick of the world's last published state (0 while no world runs).
+inline uint64_t world_tick(const AppState& s) {
+    const auto snap = s.sim_snapshot();
+    return snap ? snap->tick : 0;
+}
+
+// Without a new tick this long the world has stalled: a wait on the world gives up.
+inline constexpr std::chrono::seconds WORLD_STALL{120};
+
+// Runs frames until `done` holds or the world has stepped `ticks` past the tick it stood at
+// when the wait began. The bound is the world's time, not the wall clock's nor a count of
+// frames: a crowded machine draws fewer frames a world second and takes longer, and passes.
+// A world that does not step for WORLD_STALL ends the wait as well (a paused world too, so a
+// wait for another thread's work, such as a save, is bounded by that alone).
+template <class Frame, class Done>
+bool frames_until_world_ticks(const AppState& s, uint64_t ticks, Frame&& frame, Done&& done) {
+    using Clock = std::chrono::steady_clock;
+    const uint64_t from = world_tick(s);
+    uint64_t seen = from;
+    Clock::time_point last_step = Clock::now();
+    while (!done()) {
+        const uint64_t tick = world_tick(s);
+        if (tick > from + ticks) return done();
+        if (tick != seen) {
+            seen = tick;
+            last_step = Clock::now();
+        } else if (Clock::now() - last_step > WORLD_STALL) {
+            return done();
+        }
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace vesk::test

@@ -109,6 +109,8 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
 
         const auto redraw = [&] { test::redraw_app(app, loop); };
         const auto click_button = [&](UiButton id) { test::click_ui_button(app, loop, id); };
+        // The catalogue's fetches run on their own thread against the fake on 127.0.0.1: the wall
+        // clock bounds them, generously.
         const auto redraw_until = [&](const auto& done, std::chrono::seconds limit) {
             const auto end = Clock::now() + limit;
             while (!done() && Clock::now() < end) {
@@ -116,6 +118,10 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             return done();
+        };
+        // The game is the world's: its waits are bounded by the world's ticks.
+        const auto world_until = [&](uint64_t ticks, const auto& done) {
+            return test::frames_until_world_ticks(s, ticks, redraw, done);
         };
         const auto models_loaded = [&] {
             const auto* fetch = s.llm_catalog->current();
@@ -129,7 +135,7 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
         click_button(UiButton::ModeLlmVsAi);
         redraw();
         ASSERT_TRUE(s.llm_picker_open);
-        ASSERT_TRUE(redraw_until(models_loaded, std::chrono::seconds(10)));
+        ASSERT_TRUE(redraw_until(models_loaded, std::chrono::seconds(60)));
         EXPECT_EQ(server.count("/api/v1/models"), 1u);  // the picker's opening fetch, without a key
 
         click_button(UiButton::LlmFocusKey);
@@ -144,7 +150,7 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
         EXPECT_EQ(s.llm_key, KEY);
         // One fetch with the key, a second after the last keystroke.
         ASSERT_TRUE(redraw_until([&] { return server.count("/api/v1/models") == 2 && models_loaded(); },
-                                 std::chrono::seconds(10)));
+                                 std::chrono::seconds(60)));
         EXPECT_EQ(server.requests().back().header("Authorization"), fmt::format("Bearer {}", KEY));
 
         redraw();
@@ -186,10 +192,10 @@ TEST(AppLlmGame, PickerPressesStartAGameWhoseModelOrdersReachTheWorld) {
             return glm::length(now.normal[own[0]] - target) * R < before - 15.0 &&
                    read_file(log_path).find("  TOOL: build ") != std::string::npos;
         };
-        EXPECT_TRUE(redraw_until(done, std::chrono::seconds(120)));
+        // The model's three answers come with its first cycles: 90 s of the world is ample.
+        EXPECT_TRUE(world_until(2700, done));
         // Then the rest of 30 s of game time.
-        EXPECT_TRUE(redraw_until([&] { return s.sim_thread->snapshot().tick >= first.tick + 900; },
-                                 std::chrono::seconds(150)));
+        EXPECT_TRUE(world_until(900, [&] { return s.sim_thread->snapshot().tick >= first.tick + 900; }));
         ASSERT_TRUE(s.last_refusal[0]);
         EXPECT_EQ(s.last_refusal[0]->text, bus_text::BEYOND_COLONY);
         // Only side 0's units were selected for the walk.

@@ -24,7 +24,6 @@ using namespace vesk;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* APP_LLM_START_DRIVER_WAIT = R"({"choices":[{"message":{"role":"assistant","content":"WAIT"}}]})";
 constexpr const char* DUMMY_KEY = "sk-or-v1-dummy-for-the-start-driver";
@@ -85,8 +84,9 @@ TEST(AppLlmGame, StartDriverReachesTheGameOfEachModeThroughTheMenus) {
             EventLoop loop;
             test::resume_app(app, loop);
             ASSERT_TRUE(app.state.has_value());
-            const auto end = Clock::now() + std::chrono::seconds(120);
-            while (app.state->gates->llm_test.enabled && Clock::now() < end) {
+            // The driver ends itself, by the limits of its own clock (the frames' time, at most
+            // 0.1 s a frame): no wall-clock bound here, which a slow machine's frames would outrun.
+            while (app.state->gates->llm_test.enabled) {
                 test::redraw_app(app, loop);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }

@@ -42,13 +42,9 @@ TEST(AppPauseMenu, SavesIntoSlotTwoAndLoadsItBackIntoPlay) {
             app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, true});
             app.window_event(loop, window_ev::MouseInput{window_ev::MouseButton::Left, false});
         };
-        const auto redraw_until = [&](const auto& done) {
-            for (int i = 0; i < 600 && !done(); ++i) {
-                redraw();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return done();
-        };
+        // The save is written by the world's save thread while the pause menu holds the world:
+        // the wait ends with it, or with the world's stall bound.
+        const auto redraw_until = [&](const auto& done) { return test::frames_until_world_ticks(s, 300, redraw, done); };
 
         redraw();
         click_button(UiButton::MenuPlay);

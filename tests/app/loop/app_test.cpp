@@ -315,14 +315,9 @@ TEST_F(AppFixture, AGameStartedFromTheMenuPlacesAMainBaseByPointer) {
             point_at((it->x0 + it->x1) / 2.0, (it->y0 + it->y1) / 2.0);
             left_click();
         };
-        // Frames until the condition holds; the simulation runs on its own thread meanwhile.
-        const auto redraw_until = [&](const auto& done) {
-            for (int i = 0; i < 600 && !done(); ++i) {
-                redraw();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return done();
-        };
+        // Frames until the condition holds; the simulation runs on its own thread meanwhile, and
+        // what it does (a grant, a placement: a few ticks each) is bounded by its own ticks.
+        const auto redraw_until = [&](const auto& done) { return test::frames_until_world_ticks(s, 90, redraw, done); };
 
         redraw();  // the main menu
         EXPECT_FALSE(s.playing);

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/app_fixture.h"
 #include "app/app_state.h"
 #include "app/frame/frame_notices.h"
 #include "app/remote/net_frame.h"
@@ -282,14 +283,13 @@ TEST(ModuleSides, SideOnesAiStandsAsideWhileAModuleIsConnectedOnItsPort) {
     s.command_ports = connector::open_ports(std::nullopt, std::string("0"));
     ASSERT_EQ(s.command_ports.size(), 1u);
     s.sim = Simulation::create(2, 7, glm::vec3(0.0f, 0.0f, 1.0f));
+    // The frame's side step until the world (or, before its thread runs, the port) shows the
+    // change: bounded by the world's ticks while it steps, by its stall bound before.
     const auto step_until = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!done() && std::chrono::steady_clock::now() < until) {
+        return test::frames_until_world_ticks(s, 90, [&] {
             module_sides_step(s);
             s.command_ports[0].port->send_state(connector::empty_state(1));  // lets the port see a close
-            std::this_thread::sleep_for(2ms);
-        }
-        return done();
+        }, done);
     };
     module_sides_step(s);
     EXPECT_EQ(s.sim->ai_standby, (std::array<uint8_t, 2>{0, 0}));
@@ -322,13 +322,22 @@ TEST(ModuleSides, SideOnesAiStandsAsideWhileAModuleIsConnectedOnItsPort) {
 }
 
 // A program that plays side 1 alone through VESK_CONNECT2 in a local game, on a socket of its
-// own thread: what it saw and did.
+// own thread: what it saw and did. It plays for a span of the world's time, not of the wall
+// clock's: on a crowded machine the world steps in fewer wall seconds' worth of states, and the
+// program simply reads more slowly.
 struct SideOneModule {
+    // The walk of 20 m takes about 150 ticks and the build a few states more; this is ten times that.
+    static constexpr uint64_t PLAY_TICKS = 1800;
+    // Without a state this long the world or the port has stalled: the program gives up.
+    static constexpr int STALL_S = 120;
+
     std::atomic<bool> done{false};
     bool own_unit_in_first_state = false;
     double moved_m = 0.0;
     bool built = false;
     std::string last_deny;
+    std::string trace;  // the states: their ticks, the unit's distance from its start and status
+    std::string ended;  // why the program stopped
 
     void play(uint16_t port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -336,21 +345,40 @@ struct SideOneModule {
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        timeval tv{20, 0};
+        timeval tv{STALL_S, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) converse(fd);
+        else ended = "no connection";
         ::close(fd);
         done = true;
     }
 
 private:
     std::string carry;
+    std::string last_seen;  // the distance and status of the last state, whose line is still open
+    uint64_t last_seen_from = 0;
+
+    // States that saw the same are one line: "ticks 60–1815: 3.43 m …".
+    void note(uint64_t tick, double distance, const std::string& status) {
+        const std::string seen = fmt::format("{:.2f} m from the start, status {}", distance, status);
+        if (seen == last_seen && !trace.empty()) {
+            trace.erase(trace.rfind("  tick"));
+            trace += fmt::format("  ticks {}–{}: {}\n", last_seen_from, tick, seen);
+            return;
+        }
+        last_seen = seen;
+        last_seen_from = tick;
+        trace += fmt::format("  tick {}: {}\n", tick, seen);
+    }
 
     std::optional<nlohmann::json> read_state(int fd) {
         char buf[8192];
         while (carry.find('\n') == std::string::npos) {
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return std::nullopt;
+            if (n <= 0) {
+                ended = n < 0 ? fmt::format("no state for {} s", STALL_S) : "the port closed";
+                return std::nullopt;
+            }
             carry.append(buf, static_cast<size_t>(n));
         }
         const size_t lf = carry.find('\n');
@@ -380,6 +408,7 @@ private:
             }
         own_unit_in_first_state = unit.has_value();
         if (!unit) return;
+        const uint64_t first_tick = (*state)["tick"].get<uint64_t>();
         const TangentBasis b = tangent_basis(start);
         const DVec3 target = offset_on_sphere(start, b.east, b.north, 40.0 / R, 0.0);
         answer(fd, fmt::format(R"({{"op":"select","ids":[{}]}},{{"op":"move",{}}})", *unit, lonlat(target)));
@@ -387,18 +416,29 @@ private:
         // Once it has walked, it lays a headquarters: a ring of sites around where it stands,
         // one per state, until its state lists the building at one of them.
         std::vector<DVec3> asked;
-        for (int k = 0; k < 400; ++k) {
+        for (;;) {
             state = read_state(fd);
             if (!state) return;
+            const uint64_t tick = (*state)["tick"].get<uint64_t>();
             if (state->contains("deny")) last_deny = (*state)["deny"][1].get<std::string>();
             DVec3 here = start;
+            std::string status = "absent";
             for (const auto& u : (*state)["units"])
-                if (u[0] == *unit) here = at(u);
-            moved_m = std::max(moved_m, ground_distance_m(here, start));
+                if (u[0] == *unit) {
+                    here = at(u);
+                    status = u[4].dump();
+                }
+            const double distance = ground_distance_m(here, start);
+            moved_m = std::max(moved_m, distance);
+            note(tick, distance, status);
             for (const auto& bld : (*state)["buildings"])
                 for (const DVec3& site : asked)
                     built = built || (bld[4] == 1 && ground_distance_m(at(bld), site) < 2.0);
             if (built) return;
+            if (tick > first_tick + PLAY_TICKS) {
+                ended = fmt::format("{} ticks of the world played", PLAY_TICKS);
+                return;
+            }
             if (moved_m < 20.0) {
                 answer(fd, "");
                 continue;
@@ -415,7 +455,8 @@ private:
 
 // A local game in which a program plays side 1 alone through its port while the player's
 // camera looks at side 0's start: its first state lists its unit, which its orders move, and
-// it lays its own headquarters.
+// it lays its own headquarters. The frames run until the program stops, which it does within
+// its span of the world's ticks (or when the world stalls).
 TEST(ModuleGame, ASideOneModuleSeesItsUnitFromTheFirstStateMovesItAndBuilds) {
     QuietStart quiet;
     using namespace std::chrono_literals;
@@ -429,12 +470,11 @@ TEST(ModuleGame, ASideOneModuleSeesItsUnitFromTheFirstStateMovesItAndBuilds) {
     SideOneModule module;
     std::thread program([&] { module.play(s.command_ports[0].port->port()); });
     // The side is the program's before the world's first step.
-    const auto connected_by = std::chrono::steady_clock::now() + 20s;
-    while (!s.command_ports[0].port->module_connected() && std::chrono::steady_clock::now() < connected_by)
+    const auto connected_by = std::chrono::steady_clock::now() + 60s;
+    while (!s.command_ports[0].port->module_connected() && !module.done && std::chrono::steady_clock::now() < connected_by)
         std::this_thread::sleep_for(2ms);
     std::optional<bool> camera_shows_side_one;
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (!module.done && std::chrono::steady_clock::now() < until) {
+    while (!module.done) {
         if (const auto snap = s.playing_frame_start(0.0f)) {
             if (!camera_shows_side_one)
                 camera_shows_side_one =
@@ -443,13 +483,16 @@ TEST(ModuleGame, ASideOneModuleSeesItsUnitFromTheFirstStateMovesItAndBuilds) {
         }
         std::this_thread::sleep_for(5ms);
     }
+    const uint64_t world_tick = s.sim_thread->snapshot().tick;
     s.sim_thread->stop();
-    s.command_ports.clear();  // the port thread ends; a program still waiting sees the close
+    s.command_ports.clear();
     program.join();
 
+    const std::string story = fmt::format("the program stopped: {}; the world at tick {}; its states:\n{}", module.ended,
+                                          world_tick, module.trace);
     EXPECT_EQ(camera_shows_side_one, false) << "the camera must not show side 1 for the case to mean anything";
-    EXPECT_TRUE(module.own_unit_in_first_state);
-    EXPECT_GE(module.moved_m, 20.0);
+    EXPECT_TRUE(module.own_unit_in_first_state) << story;
+    EXPECT_GE(module.moved_m, 20.0) << story;
     EXPECT_TRUE(module.built) << module.last_deny;
 }
 
