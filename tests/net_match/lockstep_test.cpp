@@ -17,8 +17,13 @@ using namespace std::chrono_literals;
 using testing::Client;
 using testing::start_match;
 
-constexpr auto PLAY_TIME = 60s;
-constexpr auto DROP_AT = 20s;
+// The match is paced by the host world's ticks, not the wall clock: a crowded machine plays
+// it in more wall seconds. Orders every second of the world, the link dropped at its 20th.
+constexpr uint64_t PLAY_TICKS = 1500;
+constexpr uint64_t DROP_AT_TICK = 600;
+constexpr uint64_t TICKS_PER_SCRIPT_SECOND = 30;
+// A bound only: without a new tick this long on either world the match has stalled.
+constexpr auto STALL = 120s;
 
 TEST(NetLockstep, TwoClientsStepOneWorldThroughADroppedLinkAndReconnect) {
     testing::FixtureServer server({.relay = true, .send_ack = true, .seed = 4242});
@@ -36,14 +41,21 @@ TEST(NetLockstep, TwoClientsStepOneWorldThroughADroppedLinkAndReconnect) {
     });
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
-    const auto begin = Clock::now();
     bool dropped = false, sabatier_sent = false;
     int script_second = -1;
-    while (Clock::now() - begin < PLAY_TIME) {
+    uint64_t last_ticks = 0;
+    auto last_progress = Clock::now();
+    while (host.snapshot()->tick < PLAY_TICKS || joiner.snapshot()->tick < PLAY_TICKS) {
         host.frame();
         joiner.frame();
-        const auto t = Clock::now() - begin;
-        const int second = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(t).count());
+        const uint64_t host_tick = host.snapshot()->tick;
+        const uint64_t ticks = host_tick + joiner.snapshot()->tick;
+        if (ticks != last_ticks) {
+            last_ticks = ticks;
+            last_progress = Clock::now();
+        }
+        ASSERT_LT(Clock::now() - last_progress, STALL) << "the match stalled at host tick " << host_tick;
+        const int second = static_cast<int>(host_tick / TICKS_PER_SCRIPT_SECOND);
         if (second != script_second && host.session.match->clock_started) {
             script_second = second;
             // Both sides give orders every second; the host also tries the commands that must
@@ -71,7 +83,7 @@ TEST(NetLockstep, TwoClientsStepOneWorldThroughADroppedLinkAndReconnect) {
                 sabatier_sent = true;
             }
         }
-        if (!dropped && t >= DROP_AT) {
+        if (!dropped && host_tick >= DROP_AT_TICK) {
             server.drop(1);  // the joiner's link
             dropped = true;
         }
@@ -79,9 +91,6 @@ TEST(NetLockstep, TwoClientsStepOneWorldThroughADroppedLinkAndReconnect) {
     }
 
     // Both reached far into the match; every hash both have is equal.
-    const uint64_t host_tick = host.snapshot()->tick, join_tick = joiner.snapshot()->tick;
-    EXPECT_GT(host_tick, 1200u);
-    EXPECT_GT(join_tick, 1200u);
     const auto compared = testing::common_hashes(host, joiner);
     for (const auto& [tick, h, other] : compared) EXPECT_EQ(h, other) << "tick " << tick;
     EXPECT_GT(compared.size(), 40u);

@@ -63,13 +63,16 @@ TEST(SimThread, PausedWorldNeitherAppliesNorPublishesAndDoesNotCatchUp) {
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(t.snapshot_shared(), held) << "nothing is published while paused";
     EXPECT_FALSE(selected(*held, 0));
+    const auto resumed = Clock::now();
     t.set_paused(false);
     ASSERT_TRUE(wait_for(t, [](const WorldSnapshot& s) { return selected(s, 0); }));
-    // A second of pause is not worked off: far fewer than 30 extra ticks follow the resume.
+    // A second of pause is not worked off: after the resume the world steps only for the time
+    // since (however long a crowded machine took to get here), well short of the paused 30 ticks more.
     std::this_thread::sleep_for(100ms);
     t.set_paused(true);
+    const double since_resume_s = std::chrono::duration<double>(Clock::now() - resumed).count();
     std::this_thread::sleep_for(50ms);
-    EXPECT_LT(t.snapshot().tick, held->tick + 25);
+    EXPECT_LT(static_cast<double>(t.snapshot().tick - held->tick), 30.0 * since_resume_s + 15.0);
 }
 
 struct SavedJobs {

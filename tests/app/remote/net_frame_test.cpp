@@ -328,6 +328,8 @@ TEST(ModuleSides, SideOnesAiStandsAsideWhileAModuleIsConnectedOnItsPort) {
 struct SideOneModule {
     // The walk of 20 m takes about 150 ticks and the build a few states more; this is ten times that.
     static constexpr uint64_t PLAY_TICKS = 1800;
+    // The status of a unit that has no order (simulation/status.h).
+    static constexpr int AWAITING_ORDERS = 20;
     // Without a state this long the world or the port has stalled: the program gives up.
     static constexpr int STALL_S = 120;
 
@@ -411,7 +413,8 @@ private:
         const uint64_t first_tick = (*state)["tick"].get<uint64_t>();
         const TangentBasis b = tangent_basis(start);
         const DVec3 target = offset_on_sphere(start, b.east, b.north, 40.0 / R, 0.0);
-        answer(fd, fmt::format(R"({{"op":"select","ids":[{}]}},{{"op":"move",{}}})", *unit, lonlat(target)));
+        const std::string walk = fmt::format(R"({{"op":"select","ids":[{}]}},{{"op":"move",{}}})", *unit, lonlat(target));
+        answer(fd, walk);
 
         // Once it has walked, it lays a headquarters: a ring of sites around where it stands,
         // one per state, until its state lists the building at one of them.
@@ -423,10 +426,12 @@ private:
             if (state->contains("deny")) last_deny = (*state)["deny"][1].get<std::string>();
             DVec3 here = start;
             std::string status = "absent";
+            bool awaiting_orders = false;
             for (const auto& u : (*state)["units"])
                 if (u[0] == *unit) {
                     here = at(u);
                     status = u[4].dump();
+                    awaiting_orders = u[4] == AWAITING_ORDERS;
                 }
             const double distance = ground_distance_m(here, start);
             moved_m = std::max(moved_m, distance);
@@ -439,8 +444,11 @@ private:
                 ended = fmt::format("{} ticks of the world played", PLAY_TICKS);
                 return;
             }
+            // The world drops a move that gains nothing on its target for 46 ticks within the
+            // arrival radius (50 m for one unit): a detour around a rock on the way can do that.
+            // Like any program, this one orders the walk again when its unit stands short.
             if (moved_m < 20.0) {
-                answer(fd, "");
+                answer(fd, awaiting_orders ? walk : "");
                 continue;
             }
             const size_t n = asked.size();
@@ -456,9 +464,12 @@ private:
 // A local game in which a program plays side 1 alone through its port while the player's
 // camera looks at side 0's start: its first state lists its unit, which its orders move, and
 // it lays its own headquarters. The frames run until the program stops, which it does within
-// its span of the world's ticks (or when the world stalls).
+// its span of the world's ticks (or when the world stalls). In the world of seed 684 a rock
+// stands 6 m east of side 1's unit, in the way of its walk: the world drops the first order
+// on the detour, and the program must order the walk again.
 TEST(ModuleGame, ASideOneModuleSeesItsUnitFromTheFirstStateMovesItAndBuilds) {
     QuietStart quiet;
+    env::Override seed("VESK_SEED", "684");
     using namespace std::chrono_literals;
     AppState s;
     s.command_ports = connector::open_ports(std::nullopt, std::string("0"));
