@@ -107,7 +107,8 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     Result<void> capture_screenshot(gpu::Texture texture, uint32_t width, uint32_t height,
                                     gpu::TextureFormat format, const std::string& path);
 
-    // Builds the new world from the menu state; nothing while a world is loaded.
+    // Builds the new world from the menu state; nothing while a world is loaded. It forgets
+    // nothing of an earlier game (leaving that game did) and sets only what its world decides.
     void start_world(bool show_loading);
     // Opens the map pack the settings or VESK_PACK_PATH name; none without one.
     static VeskPackRef open_pack(const settings::Settings& settings);
@@ -131,9 +132,10 @@ struct AppState : ScreenState, ViewState, WorldState, NetworkState, Renderers, I
     std::optional<hud::SelectionPanel> info_panel(const WorldSnapshot& snap) const;
     // Interface presses (app/interface/ui_actions.cpp). One UiPress drained by the executor.
     void apply_ui_action(UiButton id, const CommandOrigin& origin);
-    // Ends the game (app/interface/return_to_menu.cpp): stops and joins the simulation thread,
-    // drops the world, the network match and lobby, and the per-game interface, camera and
-    // renderer state; `game_mode`, the settings and the server and name are kept.
+    // Ends the game (app/interface/return_to_menu.cpp), the one place where a game is
+    // forgotten: stops and joins the simulation thread, drops the world, the network match and
+    // lobby, shows the main menu and forgets the per-game interface, camera and renderer state;
+    // `game_mode`, the settings and the server and name are kept.
     void return_to_main_menu();
     // The save screen's line that tells where the saves are kept: "СОХРАНЕНИЯ: {}" with forward
     // slashes (app/interface/ui_actions_menus.cpp). Made again whenever the app returns.

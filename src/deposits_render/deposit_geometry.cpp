@@ -120,11 +120,6 @@ bool DepositGeometry::update(std::span<const Deposit> deposits, const Terrain& t
     static const std::vector<uint32_t> DISC = disc_pattern();
     static const std::vector<uint32_t> RING = ring_pattern();
     detailed = simple = rebuilt = 0;
-    // The meshes stand on the ground they were built on; another world's ground builds anew.
-    if (const uint64_t key = terrain::fingerprint(terrain); key != terrain_key) {
-        meshes.clear();
-        terrain_key = key;
-    }
     if (deposits.empty() || distance_m > DEPOSITS_MAX_DISTANCE_M) return false;
     const size_t used = std::min(deposits.size(), DEPOSITS_MAX);
     if (meshes.size() > used) meshes.resize(used);

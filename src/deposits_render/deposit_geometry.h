@@ -2,8 +2,9 @@
 // Deposit patches as vertex and index lists: near deposits get a relief-following disc and a
 // stock ring, far ones (and those past the first 256 near ones) a flat fan. The geometry of
 // each list position is cached in world space and rebuilt only when the deposit at that
-// position, its radius or its mode changes, or the terrain is another one; every update
-// re-emits it camera-relative with the amounts of the moment.
+// position, its radius or its mode changes; every update re-emits it camera-relative with the
+// amounts of the moment. The cache stands on one world's ground: the application drops it when
+// that game ends (`forget_ground`), and the next world's ground builds every position anew.
 
 #include <cstdint>
 #include <span>
@@ -65,11 +66,16 @@ struct DepositGeometry {
     uint32_t detailed = 0;  // deposits drawn detailed by the last update
     uint32_t simple = 0;
     uint32_t rebuilt = 0;  // meshes built by the last update (each samples the ground)
-    uint64_t terrain_key = 0;  // `terrain::fingerprint` of the ground the meshes stand on
 
     // False when nothing is to be drawn (no deposits, or the camera above 80 km).
     bool update(std::span<const Deposit> deposits, const Terrain& terrain, const DVec3& focus, double distance_m,
                 const DVec3& eye);
+    // Drops the cached meshes and the lists: the next update builds every position anew.
+    void forget_ground() {
+        meshes.clear();
+        vertices.clear();
+        indices.clear();
+    }
 };
 
 }  // namespace vesk::deposits_render

@@ -78,28 +78,6 @@ double Terrain::height_at(const DVec3& dir) const {
 
 namespace terrain {
 
-uint64_t fingerprint(const Terrain& t) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a over the bytes of each value
-    auto add = [&h](const auto& v) {
-        const auto* p = reinterpret_cast<const unsigned char*>(&v);
-        for (size_t i = 0; i < sizeof v; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    };
-    add(t.width);
-    add(t.height);
-    add(t.metres_per_column);
-    add(t.base_height);
-    add(t.lon_offset);
-    add(t.seed);
-    add(t.flat_height);
-    add(static_cast<uint8_t>(t.flat));
-    add(static_cast<uint64_t>(t.grid.size()));
-    add(static_cast<uint64_t>(t.levels.size()));
-    constexpr uint64_t SAMPLES = 257;
-    if (!t.grid.empty())
-        for (uint64_t k = 0; k < SAMPLES; ++k) add(t.grid[k * (t.grid.size() - 1) / (SAMPLES - 1)]);
-    return h;
-}
-
 double colat_fraction(const DVec3& dir) {
     return std::clamp(std::acos(std::clamp(dir.y, -1.0, 1.0)) / 3.141592653589793, 0.0, 1.0);
 }

@@ -101,10 +101,5 @@ SiteProbe site_probe(const DVec3& dir, double radius_m, const Terrain& terrain);
 // Trend box radius in columns for a grid of the given width.
 uint64_t trend_radius(double trend_km, uint64_t width);
 
-// A key for caches of ground heights: the grid's shape, the shaping values, the seed of the
-// detail noise and 257 grid samples spread over the whole grid. Another world's terrain (the
-// other backend, another seed or relief) gets another key; copies of one terrain share theirs.
-uint64_t fingerprint(const Terrain& terrain);
-
 }  // namespace terrain
 }  // namespace vesk

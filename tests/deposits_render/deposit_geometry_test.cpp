@@ -1,7 +1,7 @@
 // Deposit patch geometry: drawn up to 80 km, detailed within 2,600 m for the first 256, simple
 // beyond, at most 8,192 deposits; vertex and index counts per patch; the remaining share; the
 // positional cache (a reorder rebuilds only the changed positions, an unchanged list nothing,
-// another terrain everything).
+// a dropped cache everything).
 
 #include <gtest/gtest.h>
 
@@ -128,15 +128,18 @@ TEST(DepositGeometry, CacheIsPositional) {
     list[0].radius_m = 9.0;
     g.update(list, flat, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
     EXPECT_EQ(g.rebuilt, 1u);
-    // A copy of the same ground keeps every disc; another world's ground under the same list
-    // builds every position anew.
-    const Terrain copy = flat;
-    g.update(list, copy, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
-    EXPECT_EQ(g.rebuilt, 0u);
+    // The cache stands on one world's ground: once dropped (as leaving a game does), the next
+    // world's ground under the same list builds every position anew, on that ground.
     Terrain other = flat;
     other.flat_height = 3.0;
+    g.forget_ground();
+    EXPECT_TRUE(g.vertices.empty());
     g.update(list, other, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
     EXPECT_EQ(g.rebuilt, 4u);
+    DepositGeometry fresh;
+    fresh.update(list, other, DEPOSIT_GEOMETRY_FOCUS, 500.0, eye);
+    ASSERT_EQ(g.vertices.size(), fresh.vertices.size());
+    for (size_t i = 0; i < fresh.vertices.size(); ++i) EXPECT_EQ(g.vertices[i].pos_kind, fresh.vertices[i].pos_kind) << i;
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ bool net_lobby_frame(AppState& app, const net_match::LobbyHooks& hooks);
 // modules play to the world (module_sides_step).
 void command_ports_frame(AppState& app, const WorldSnapshot* snapshot);
 
-// Every module's remembered selection dropped: in a new world a "move" moves nothing until the
-// module selects again.
+// Every module's remembered selection dropped when a game is left: in the next world a "move"
+// moves nothing until the module selects again.
 void forget_port_selections(AppState& app);
 
 // Outside a network match, a side whose port has a module connected is the module's: the

@@ -144,6 +144,10 @@ void forget_game_effects(AppState& s) {
     }
     s.order_lines.clear();
     s.rally_lines.clear();
+    // Routes found on the old world's ground: the next game's factories find their own, even
+    // where they stand as the old ones stood.
+    s.rally_routes.clear();
+    s.rally_pairs.clear();
     s.site_grid = {};
     if (s.site_map_renderer) {
         s.site_map_renderer->vertices.clear();

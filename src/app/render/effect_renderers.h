@@ -37,8 +37,8 @@ void draw_hud_digits(const AppState& s, gpu::RenderPass& pass);
 void toggle_status_windows(AppState& s);
 void toggle_building_bars(AppState& s);
 
-// The markers' per-game caches, the status windows' timers, the frame's lines and the
-// build-site grid with its tiles, emptied when the game ends.
+// The markers' per-game caches, the status windows' timers, the frame's lines, the factories'
+// rally routes and the build-site grid with its tiles, emptied when the game ends.
 void forget_game_effects(AppState& s);
 
 }  // namespace vesk::app

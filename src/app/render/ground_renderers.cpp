@@ -99,6 +99,11 @@ void forget_ground_effects(AppState& s) {
         e.obstacles->records.clear();
         e.obstacles->count = 0;
     }
+    // The discs stand on the old world's ground.
+    if (e.deposits) {
+        e.deposits->geometry.forget_ground();
+        e.deposits->count = 0;
+    }
 }
 
 void rocks_take_world_seed(AppState& s, uint64_t seed) {

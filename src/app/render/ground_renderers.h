@@ -28,12 +28,13 @@ void new_obstacle_renderer(AppState& s, size_t capacity);
 // buildings' circles, in list order. A building shows itself, so its circle gets none.
 std::vector<Circle> wall_circles(const WorldSnapshot& snap);
 void release_ground_renderers(AppState& s);
-// The old world's rock set, engine dust, footprints and obstacle cylinders, dropped when the
-// game ends; the renderers themselves stay for the next world.
+// The old world's rock set, engine dust, footprints, obstacle cylinders and deposit discs,
+// dropped when the game ends; the renderers themselves stay for the next world.
 void forget_ground_effects(AppState& s);
 
-// The rock renderer draws the world's rock field: a seed other than its own drops the rocks
-// it has built.
+// World start's choice of the rock field the renderer draws: the world's own seed. A set built
+// from another seed goes with it, so the rocks drawn are always those of the renderer's seed
+// (leaving a game has already dropped that game's rocks).
 void rocks_take_world_seed(AppState& s, uint64_t seed);
 
 // The renderers' steps in their laps.

@@ -87,6 +87,10 @@ void structures_step(AppState& s) {
                                              frame_ghost(s.build_mode, s.build_ghost), *s.terrain, tilt(s)));
 }
 
+void forget_game_objects(AppState& s) {
+    if (s.objects) s.objects->structures.batch.forget_ground();
+}
+
 void draw_units(const AppState& s, gpu::RenderPass& pass) {
     if (s.objects && s.lamps) s.objects->units.draw(pass, s.lamps->bind_group);
 }

@@ -26,6 +26,9 @@ void units_step(AppState& s, const WorldSnapshot& snap, std::span<const DVec3> p
 void hoppers_step(AppState& s, const WorldSnapshot& snap);
 // The frame's buildings with their openings, and the ghost while build mode shows one.
 void structures_step(AppState& s);
+// The footprints the structure renderer measured on the old world's ground, dropped when the
+// game ends; the renderers themselves stay for the next world.
+void forget_game_objects(AppState& s);
 
 // World pass: units and structures take the lamps' bind group.
 void draw_units(const AppState& s, gpu::RenderPass& pass);

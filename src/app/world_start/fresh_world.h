@@ -1,18 +1,17 @@
 #pragma once
-// What a world start forgets of the game before it, whether the player left that game for the
-// menu, loaded a save or joined a match: nothing of the old world may reach the new one.
+// The globe's ground for a world that is not on the map pack. Every world start chooses the
+// ground the globe draws for its own world, in `build_terrain` (app/world_start/world_start.cpp):
+// a pack world gives the globe the pack's surface and micro bump (its detail-window worker
+// starts once the world is installed); any other world calls this, whatever an earlier pack
+// game left on the globe. Everything else an earlier game kept was forgotten when that game was
+// left (AppState::return_to_main_menu).
 
 #include "app/app_state.h"
 
 namespace vesk::app {
 
-// Before the new world is built: the camera's stored view-up (the new world starts north-up),
-// the old opponent's base (only the enemy set-up sets one) and every command module's last
-// selection (a module's "move" moves nothing until it selects in this world).
-void forget_previous_world(AppState& s);
-
-// A world on the legacy maps after a pack game: the globe's legacy colour without the pack's
-// detail window and micro bump, and no detail-window worker.
+// A world on the legacy maps, also after a pack game: the globe's legacy colour map without the
+// pack's detail window and micro bump, and no detail-window worker.
 void use_legacy_ground(AppState& s);
 
 }  // namespace vesk::app

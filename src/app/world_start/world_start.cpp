@@ -118,7 +118,8 @@ std::optional<DVec3> world_start_normalised(const DVec3& d) {
 }
 
 // The world's ground: the pack terrain when asked for and open, else the legacy maps, else
-// the flat terrain the new world already has.
+// the flat terrain the new world already has. The globe draws the ground chosen: the pack's
+// layers for a pack world, the legacy colour map without them for any other.
 void build_terrain(AppState& s, Simulation& world, const app::WorldConfig& c, const DVec3& start) {
     auto& lg = log::target("vesk");
     if (c.pack_backend) {
@@ -191,17 +192,15 @@ VeskPackRef AppState::open_pack(const settings::Settings& settings) {
 void AppState::start_world(bool show_loading) {
     auto& lg = log::target("vesk");
     if (terrain) return;
-    // Whether the player only watches is this world's own matter: an AI-against-AI start or
-    // load sets it below, every other start leaves it off.
-    ai_vs_ai_observer = false;
-    app::forget_previous_world(*this);
+    // Nothing of an earlier game is here to forget: only leaving a game drops its world, and it
+    // forgets the rest of that game too (AppState::return_to_main_menu). So the state is either
+    // as it was built or as leaving left it: no opponent's base, the observer flag off, north-up,
+    // the snapshot tick 0 (the first playing frame's commands apply at once), and no module's
+    // selection. A world start only sets what its own world decides, below.
     std::optional<SaveFile> loaded;
     if (pending_load) loaded = std::move(*pending_load);
     pending_load.reset();
     if (pack) pack->count_main_thread_reads = false;
-    // Commands of the first playing frame run before its snapshot read: scheduled from tick 0
-    // they apply at once instead of waiting for the previous game's last tick.
-    last_snapshot_tick = 0;
     loading_mark(*this, show_loading, 0.08f);
 
     app::WorldConfig c;
@@ -330,6 +329,8 @@ void AppState::start_world(bool show_loading) {
         return;
     }
 
+    // Whether the player only watches is this world's own matter: an AI-against-AI start (here)
+    // or load (above) sets it; every other start leaves it off.
     const app::EnemySetup enemy = app::set_up_enemy(*sim, camera.focus, game_mode);
     enemy_base = enemy.enemy_base;
     ai_vs_ai_observer = enemy.ai_vs_ai_observer;

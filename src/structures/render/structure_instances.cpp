@@ -44,11 +44,6 @@ uint32_t grown_capacity(uint32_t total) { return std::bit_ceil(2 * total); }
 bool StructureBatch::rebuild(const Terrain& terrain, const DVec3& eye, bool tilt, std::span<const KindScales> scales,
                              std::span<const Building> buildings, std::span<const BuildingOpenings> openings,
                              const std::optional<GhostBuilding>& ghost) {
-    // Footprints measured on another world's ground are measured again.
-    if (const uint64_t key = terrain::fingerprint(terrain); key != terrain_key) {
-        ground_cache.clear();
-        terrain_key = key;
-    }
     ground_cache.resize(buildings.size());
     std::array<std::vector<StructureInstance>, BUILDING_KIND_COUNT> lists;
     static const BuildingOpenings CLOSED{};

@@ -98,8 +98,9 @@ struct KindRange {
 
 // Everything the structure renderer keeps between frames on the CPU side.
 struct StructureBatch {
+    // Footprints by building index, measured on one world's ground: the application drops
+    // them when that game ends (`forget_ground`), so the next world's ground measures anew.
     std::vector<GroundCacheEntry> ground_cache;
-    uint64_t terrain_key = 0;  // `terrain::fingerprint` of the ground the cache was measured on
     std::vector<StructureInstance> instances;  // kind order
     std::array<KindRange, BUILDING_KIND_COUNT> ranges{};
     uint32_t capacity = STRUCT_INITIAL_CAPACITY;
@@ -111,6 +112,8 @@ struct StructureBatch {
     bool rebuild(const Terrain& terrain, const DVec3& eye, bool tilt, std::span<const KindScales> scales,
                  std::span<const Building> buildings, std::span<const BuildingOpenings> openings,
                  const std::optional<GhostBuilding>& ghost);
+    // Drops the footprints: the next rebuild measures every building on the ground it is given.
+    void forget_ground() { ground_cache.clear(); }
 };
 
 // Smallest power of two not below twice the total (257 → 1,024).

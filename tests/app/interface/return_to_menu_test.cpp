@@ -20,7 +20,10 @@
 #include "app/ground_points.h"
 #include "app/hud/side_labels.h"
 #include "app/model_sides.h"
+#include "app/state/object_renderers.h"
+#include "connector/port_exchange.h"
 #include "core/env.h"
+#include "deposits_render/deposit_renderer.h"
 #include "dust/dust_renderer.h"
 #include "globe/globe_renderer.h"
 #include "llm_link/commander.h"
@@ -144,6 +147,33 @@ TEST(ReturnToMenu, TheNextGamesNoticesAndDepositsStartAfresh) {
     EXPECT_FALSE(s.last_refusal[0]);
 }
 
+// What world start set for the old world, what a module chose in it and the routes found on its
+// ground: the next world sets its own, and a world start forgets nothing itself.
+TEST(ReturnToMenu, TheOldWorldsTickBaseModuleSelectionsAndRoutesAreForgotten) {
+    AppState s;
+    s.sim = Simulation::create(2, 7, glm::vec3(SITE));
+    s.last_snapshot_tick = 20'000;
+    s.enemy_base = SITE;
+    s.ai_vs_ai_observer = true;
+    s.rock_seed = 7;
+    s.camera.up = DVec3(0.0, 1.0, 0.0);
+    s.command_ports.emplace_back();
+    s.command_ports[0].selected_ids = {0, 1};
+    s.rally_routes.emplace_back();
+    s.rally_pairs = {1.0, 0.0, 0.0};
+    leave(s);
+    // The next world's first commands are scheduled from tick 0, not after the old last tick.
+    EXPECT_EQ(s.last_snapshot_tick, 0u);
+    EXPECT_FALSE(s.enemy_base);
+    EXPECT_FALSE(s.ai_vs_ai_observer);
+    EXPECT_FALSE(s.rock_seed);
+    EXPECT_FALSE(s.camera.up);
+    EXPECT_TRUE(s.command_ports[0].selected_ids.empty());
+    // A factory standing where an old one stood finds its route on the next world's ground.
+    EXPECT_TRUE(s.rally_routes.empty());
+    EXPECT_TRUE(s.rally_pairs.empty());
+}
+
 // The hopper's target prompt and a screenshot notice, left with seconds to run, do not show in
 // the next game.
 TEST(ReturnToMenu, TheOldGamesPromptAndNoticeDoNotShowInTheNext) {
@@ -259,7 +289,7 @@ protected:
     ReturnToMenuRenderers() : HiddenWindowState("return_to_menu_test") {}
 };
 
-TEST_F(ReturnToMenuRenderers, TheOldWorldsGlobeCapRocksPrintsDustAndTilesAreDropped) {
+TEST_F(ReturnToMenuRenderers, TheOldWorldsGlobeCapRocksPrintsDustTilesDiscsAndFootprintsAreDropped) {
     env::Override no_alt("VESK_ALT", std::nullopt);
     AppState& s = build(96, 64);
     s.start_world(false);
@@ -283,6 +313,11 @@ TEST_F(ReturnToMenuRenderers, TheOldWorldsGlobeCapRocksPrintsDustAndTilesAreDrop
     e.obstacles->count = 1;
     s.site_map_renderer->vertices.emplace_back();
     s.site_map_renderer->count = 6;
+    ASSERT_TRUE(e.deposits && s.objects);
+    e.deposits->geometry.meshes.emplace_back();
+    e.deposits->geometry.vertices.emplace_back();
+    e.deposits->count = 3;
+    s.objects->structures.batch.ground_cache.emplace_back();
 
     leave(s);
     EXPECT_FALSE(s.globe->caps.cap());
@@ -302,6 +337,11 @@ TEST_F(ReturnToMenuRenderers, TheOldWorldsGlobeCapRocksPrintsDustAndTilesAreDrop
     EXPECT_EQ(e.obstacles->count, 0u);
     EXPECT_TRUE(s.site_map_renderer->vertices.empty());
     EXPECT_EQ(s.site_map_renderer->count, 0u);
+    // The deposit discs and the building footprints stood on the old world's ground.
+    EXPECT_TRUE(e.deposits->geometry.meshes.empty());
+    EXPECT_TRUE(e.deposits->geometry.vertices.empty());
+    EXPECT_EQ(e.deposits->count, 0u);
+    EXPECT_TRUE(s.objects->structures.batch.ground_cache.empty());
 
     // The next game builds its own cap in its first frame.
     s.start_world(false);

@@ -161,7 +161,8 @@ TEST(WorldStart, OneWorldAtATimeWithItsSeedLineAndFiftyMetreCamera) {
     WorldStartQuietStart quiet;
     env::Override seed("VESK_SEED", "42");
     AppState s;
-    s.last_snapshot_tick = 500;  // the previous game's last tick
+    s.last_snapshot_tick = 500;  // the previous game's last tick, forgotten when it was left
+    s.return_to_main_menu();
     testing::internal::CaptureStderr();
     s.start_world(false);
     const std::string log = testing::internal::GetCapturedStderr();
