@@ -182,10 +182,12 @@ TEST(HeightField, HeightAtIsGridMinusBasePlusNoise) {
     EXPECT_NEAR(t.lon_fraction(d), 0.8, 1e-15);
 }
 
-// Values worked out from the written rules, independently of this code: the eight corner hashes
-// of each octave with their salted keys, smoothed fractions and trilinear blends. The point has
-// fractions (0.25, 0.75, 0.4) in the first octave and negative lattice indices on y, so every
-// hash constant, the smoothing and the salts all take part.
+// Values worked out from the written rules, independently of this code, by
+// tools/height_field_worked_values.py (Python, standard library only; it prints every value
+// compared here): the eight corner hashes of each octave with their salted keys, smoothed
+// fractions and trilinear blends. In the first octave the point lies at (2.25, −3.75, 5.4), in the
+// lattice cell of corner (2, −4, 5) with fractions (0.25, 0.25, 0.4): negative lattice indices on
+// y, so every hash constant, the smoothing and the salts all take part.
 TEST(DetailNoise, OffLatticePointsMatchWorkedValues) {
     const DVec3 d(2.25 / 1355.8, -3.75 / 1355.8, 5.4 / 1355.8);
     EXPECT_NEAR(terrain::detail_noise_lod(0x1234abcdull, d, 2000.0, 0.0), -40.47709651263827, 1e-9);  // first octave
@@ -205,9 +207,11 @@ TEST(HeightField, SampleLevelOnASmallGridMatchesWorkedValues) {
 }
 
 // One probe of 150 m on an 8 × 5 grid with a base height, a longitude offset and the detail
-// noise, worked out from the rules independently of this code. Its steepest slope is between
-// two neighbours of the ring (0.1997 against 0.1897 from the centre), so the neighbour chord
-// and the pairing of neighbours decide it.
+// noise, worked out from the rules independently of this code by
+// tools/height_field_worked_values.py (the grid filter, the height sum, the tangent frame and the
+// ring; its header says why 1e-9 allows for the rounding of a normalisation). Its steepest slope
+// is between two neighbours of the ring (0.1997 against 0.1897 from the centre), so the neighbour
+// chord and the pairing of neighbours decide it.
 TEST(HeightField, SiteProbeOnAKnownGridMatchesWorkedValues) {
     Terrain t = raw_terrain({120, 80, -40, 10, 300, 250, -90, 60, 40, -20, 15, 90, -60, 30, 75, -10,
                              0, 35, -25, 50, 20, -45, 65, 5, 10, 20, 30, 40, 50, 60, 70, 80,

@@ -189,6 +189,7 @@ TEST_F(SecondGame, StartsWithNothingOfThePackGameBefore) {
         discs.update(deposits, *s.terrain, focus, distance, focus * (R + distance));
         deposits_render::DepositGeometry fresh;
         fresh.update(deposits, *s.terrain, focus, distance, focus * (R + distance));
+        ASSERT_FALSE(fresh.meshes.empty()) << "no deposit disc drawn: nothing below is compared";
         ASSERT_EQ(discs.meshes.size(), fresh.meshes.size());
         for (size_t i = 0; i < fresh.meshes.size(); ++i)
             EXPECT_EQ(discs.meshes[i].disc.front().pos, fresh.meshes[i].disc.front().pos) << "deposit " << i;
