@@ -168,8 +168,10 @@ struct PanelPainter {
         if (menu::text_width(nl, e) + menu::text_width(nv, e) + 3.0f * e > room) {
             // Even at two pixels a dot the row is too wide: the value keeps its size and the label
             // takes the room left, and past the label's floor the value shrinks as well.
-            e = menu::fit_label_pixel(nl, ev, room - menu::text_width(nv, ev) - 2.0f * ev);
-            ev = menu::fit_label_pixel(nv, ev, room - menu::text_width(nl, e) - 2.0f * e);
+            const menu::LabelBesideValue fit =
+                menu::fit_label_beside_value(nl, ev, 0.0f, room, menu::text_width(nv, ev), 2.0f * ev);
+            e = fit.p;
+            ev = menu::fit_label_pixel(nv, ev, fit.value_room);
         }
         menu::draw_text(c, ln.label, left() + reserve, top + 3.5f * (l.u - e), e, LINE_LEFT);
         menu::draw_text(c, ln.value, right() - menu::text_width(nv, ev), top + 3.5f * (l.u - ev), ev, ln.colour);
@@ -191,8 +193,10 @@ struct PanelPainter {
         if (menu::text_width(gg.label, np) > room) {
             // As a panel row: the name takes the room left of the figure, down to the floor, and
             // past that the figure shrinks as well.
-            np = menu::fit_label_pixel(menu::char_count(gg.label), q, room);
-            vq = menu::fit_label_pixel(menu::char_count(value), q, right() - nx - menu::text_width(gg.label, np) - 2.0f * np);
+            const menu::LabelBesideValue fit = menu::fit_label_beside_value(
+                menu::char_count(gg.label), q, nx, right(), menu::text_width(value, q), 1.5f * q);
+            np = fit.p;
+            vq = menu::fit_label_pixel(menu::char_count(value), q, fit.value_room);
             vx = right() - menu::text_width(value, vq);
             ny += 3.5f * (q - np);
         }

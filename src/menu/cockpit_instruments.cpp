@@ -205,10 +205,10 @@ void draw_engine_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
     const float rx = up || down ? ex + 6.0f * el : ex;
     // The status at the right keeps its size and the RCS line takes the room left of it; where
     // that is too narrow even at the floor, the status goes on the line below.
-    const float room = ex + ew - text_width(status, el) - 2.0f * el - rx;
-    float p = fit_label_pixel(char_count(rcs), el, room);
-    const bool stacked = text_width(rcs, p) > room;
-    if (stacked) p = el;
+    const LabelBesideValue fit =
+        fit_label_beside_value(char_count(rcs), el, rx, ex + ew, text_width(status, el), 2.0f * el);
+    const bool stacked = text_width(rcs, fit.p) > fit.label_room;
+    const float p = stacked ? el : fit.p;
     if (up || down)
         draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, up ? 0 : 1, up ? COCKPIT_INSTRUMENTS_GOOD : CLIMB_DOWN);
     draw_text(c, rcs, rx, y3 + 3.5f * (el - p), p, up ? COCKPIT_INSTRUMENTS_GOOD : down ? CLIMB_DOWN : HOLD);
