@@ -42,7 +42,7 @@ struct PadScreen {
 std::optional<cmd::GrantResources> pad_price_top_up(float metal, float regolith);
 
 // The rows the HUD puts the gate's cards in for the window's size and UI scale (the HUD's own
-// layout, menu::catalogue_layout), as counts joined by "+": "6+2", "4+4" on the smallest windows.
+// layout, menu::catalogue_layout), as counts joined by "+": "6+2", "3+4+1" on the smallest windows.
 std::string catalogue_grid_text(const PlatformInfo& window);
 // The catalogue's width in pixels when its cards form a clean grid of those rows narrower than
 // half the window; else the message saying what is wrong.

@@ -75,6 +75,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
 
     // HUD toggle: a chevron down while collapsed, up while expanded.
     c.rect(m, m, m + b, m + b, CORNER_BG);
+    c.text_frame(m, m, m + b, m + b, 0.0f);
     const float d = std::max(1.0f, 0.13f * b);
     for (int i = -2; i <= 2; ++i) {
         const float a = static_cast<float>(std::abs(i));
@@ -90,6 +91,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
         const float t = std::max(2.0f, 0.05f * b);
         c.rect(m, y0, m + 2.0f * b, y0 + t, {0.55f, 1.0f, 0.65f, 0.8f});
         c.rect(m, y0 + b - t, m + 2.0f * b, y0 + b, {0.55f, 1.0f, 0.65f, 0.8f});
+        c.text_frame({m, y0, m + 2.0f * b, y0 + b, {}}, {m, y0 + t, m + 2.0f * b, y0 + b - t, {}});
         const float p = std::max(1.0f, 0.34f * b / 7.0f);
         menu::draw_text(c, "+1000", m + (2.0f * b - menu::text_width(5, p)) / 2.0f, 2.0f * m + 3.5f * b - 3.5f * p, p,
                         {0.75f, 1.0f, 0.8f, 0.95f});
@@ -98,6 +100,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
 
     // Menu: the control reaches into the corner beyond the drawn square.
     c.rect(W - b - m, m, W - m, m + b, CORNER_BG);
+    c.text_frame(W - b - m, m, W - m, m + b, 0.0f);
     for (float top : {0.27f, 0.47f, 0.67f})
         c.rect(W - m - 0.8f * b, m + top * b, W - m - 0.2f * b, m + top * b + 0.09f * b, {1.0f, 1.0f, 1.0f, 0.9f});
     c.add_button(W - m - 1.4f * b, 0.0f, W, m + 1.4f * b, UiButton::MenuOpen);
@@ -107,6 +110,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
         const float e = 1.4f * b;
         const float y0 = 1.5f * m + b;
         c.rect(m, y0, m + e, y0 + e, CORNER_BG);
+        c.text_frame(m, y0, m + e, y0 + e, 0.0f);
         const float cx = m + e / 2.0f;
         const float cy = y0 + e / 2.0f;
         const float q = std::max(1.5f, 0.1f * e);
@@ -146,8 +150,8 @@ void draw_build_catalogue(UiCanvas& c, const HudMetrics& k) {
     };
     for (uint8_t i = 0; i < 11; ++i) {
         const int r = cards.row_of(i);
-        const int j = i - per_row * r;
-        const int n = std::min(11 - per_row * r, per_row);
+        const int j = cards.column_of(i);
+        const int n = cards.cards_in_row(r);
         const float o = (row_w - (n * u2 + (n - 1) * g2)) / 2.0f;
         const float x0 = x_left + o + j * (u2 + g2);
         const float y0 = y_top + r * (h2 + g2);
@@ -287,6 +291,7 @@ void draw_view_toggles(UiCanvas& c, const HudMetrics& k, const HudInputs& in) {
         const float Y = y_base - static_cast<float>(i) * d;
         c.rect(X, Y, X + cs, Y + cs, rows[i].bg);
         outline(c, X, Y, X + cs, Y + cs, std::max(2.0f, 0.05f * cs), rows[i].col);
+        c.text_frame(X, Y, X + cs, Y + cs, std::max(2.0f, 0.05f * cs));
         Toggle t{c, X, Y, cs, rows[i].col};
         switch (i) {
             case 0: catalogue_icon(t, c.catalogue_open); break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "menu/button.h"
 #include "menu/font.h"
 
 namespace vesk::menu {
@@ -17,25 +18,41 @@ inline constexpr size_t CATALOGUE_LABEL_CHARS = 7;
 inline constexpr size_t CATALOGUE_COST_CHARS = 9;
 
 // The cards' size and how many go to a row, from the described card (w × h, label at tl, cost at
-// tc): rows of six, but where the widest label or cost would not fit its card even at one pixel
-// a dot (the smallest windows), rows of four cards wide and tall enough for both at their sizes.
+// tc): rows of six, each text fitted to the card less 0.06·h a side; but where the widest label
+// or cost would not fit that even at one pixel a dot (the smallest windows), rows of four cards
+// wide and tall enough for both at their sizes clear of the cards' frames, their corner marks
+// too (the label's top at 0.54·h, the cost 0.025·h under it), and the short row on top, so the
+// first row leaves the readouts' corner free.
 struct CatalogueCards {
     int per_row = CATALOGUE_ROW_CARDS;
     float w = 0.0f;
     float h = 0.0f;
     float text_room = 0.0f;  // the width a label or cost line has in a card
     int rows() const { return (CATALOGUE_CARDS + per_row - 1) / per_row; }
+    // The cards of the first row: a full one in rows of six, the short one in rows of four.
+    int first_row() const {
+        return per_row == CATALOGUE_ROW_CARDS ? per_row : CATALOGUE_CARDS - per_row * (rows() - 1);
+    }
     // The row of the card of building kind number `kind`: the cards fill the rows in kind order.
-    int row_of(int kind) const { return kind / per_row; }
+    int row_of(int kind) const { return kind < first_row() ? 0 : 1 + (kind - first_row()) / per_row; }
+    // Its place in that row, and the cards of the row.
+    int column_of(int kind) const { return kind < first_row() ? kind : (kind - first_row()) % per_row; }
+    int cards_in_row(int row) const {
+        return row == 0 ? first_row() : std::min(CATALOGUE_CARDS - first_row() - per_row * (row - 1), per_row);
+    }
 };
 inline CatalogueCards catalogue_cards(float w, float h, float tl, float tc) {
     CatalogueCards k{CATALOGUE_ROW_CARDS, w, h, w - 2.0f * 0.06f * h};
     if (text_width(CATALOGUE_LABEL_CHARS, 1.0f) <= k.text_room && text_width(CATALOGUE_COST_CHARS, 1.0f) <= w)
         return k;
+    // A line keeps a pixel clear of the frame where it is thickest, at the corner marks.
+    const auto margin = [](float card_h) { return button_frame(card_h) + 1.0f; };
     k.per_row = 4;
-    k.h = std::max(h, 7.0f * (tl + tc) / 0.4f);
+    // The cost's bottom, 0.565·h + 7·(tl + tc), at most h less that margin, 1.7·max(0.05·h, 2) + 1.
+    const float lines = 7.0f * (tl + tc);
+    k.h = std::max({h, (lines + 1.0f) / 0.35f, (lines + 4.4f) / 0.435f});
     k.text_room = std::max(text_width(CATALOGUE_LABEL_CHARS, tl), text_width(CATALOGUE_COST_CHARS, tc));
-    k.w = k.text_room + 2.0f * 0.06f * k.h;
+    k.w = k.text_room + 2.0f * margin(k.h);
     return k;
 }
 

@@ -103,6 +103,7 @@ void draw_pitch_box(UiCanvas& c, const CockpitLayout& l, float pitch) {
     const float box = l.box;
     c.box(l.bx, l.by, box, box, {0.01f, 0.05f, 0.08f, 0.78f});
     edges(c, l.bx, l.by, box, box, l.ln, EDGE);
+    c.text_frame(l.bx, l.by, l.bx + box, l.by + box, l.ln);
     const float p = clampf(0.11f * box / 7.0f, 2.0f, 4.0f);
     draw_text(c, "ТАНГАЖ", l.bx + l.ind / 2.0f, l.by + l.ln + p, p, CAPTION);
     const Rgba colour = pitch_colour(pitch);
@@ -140,6 +141,7 @@ void draw_throttle_scale(UiCanvas& c, const CockpitLayout& l, float throttle) {
     const float tx = l.tx, ty = l.ty, tw = l.tw, th = l.th;
     c.box(tx, ty, tw, th, {0.01f, 0.04f, 0.06f, 0.82f});
     edges(c, tx, ty, tw, th, l.ln, EDGE);
+    c.text_frame(tx, ty, tx + tw, ty + th, l.ln);
     const float cp = clampf(0.0025f * l.m, 1.7f, 3.1f);
     centred(c, "ТЯГА", tx + tw / 2.0f, ty + 2.0f * l.ln, cp, CAPTION);
     const float y0 = ty + 0.17f * th;

@@ -37,6 +37,7 @@ void draw_toast(UiCanvas& c, uint32_t width, uint32_t height, std::string_view t
     c.rect(b.x, b.y + b.h - t, b.x + b.w, b.y + b.h, border);
     c.rect(b.x, b.y, b.x + t, b.y + b.h, border);
     c.rect(b.x + b.w - t, b.y, b.x + b.w, b.y + b.h, border);
+    c.text_frame(b.x, b.y, b.x + b.w, b.y + b.h, t);
     draw_text(c, text, b.x + b.d, b.y + 0.6f * b.d + 3.5f * (b.p - b.tp), b.tp, ink);
 }
 

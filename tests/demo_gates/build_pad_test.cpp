@@ -182,10 +182,11 @@ TEST(BuildPad, CatalogueGridCheck) {
         {"exactly half the window", catalogue({6, 2}, 150.0, 12.0), wide,
          std::string("каталог снова занял половину экрана по ширине")},
         {"just under half", catalogue({6, 2}, 150.0, 11.0), wide, 955.0},
-        // On the smallest windows the HUD lays out four cards a row, and the gate expects that.
-        {"rows of 4 at 640x400", catalogue({4, 4}, 60.0), small, 270.0},
+        // On the smallest windows the HUD lays out four cards a row under a short row of three,
+        // and the gate expects that.
+        {"rows of 3, 4 and 1 at 640x400", catalogue({3, 4, 1}, 60.0), small, 270.0},
         {"rows of 6 at 640x400", catalogue({6, 2}, 40.0), small,
-         std::string("каталог не образует сетку 4+4: y=[100.0, 170.0], counts=[6, 2]")},
+         std::string("каталог не образует сетку 3+4+1: y=[100.0, 170.0], counts=[6, 2]")},
     };
     for (const Case& c : cases) {
         const std::vector<Json> cards = cards_of(c.list);
@@ -200,8 +201,8 @@ TEST(BuildPad, ExpectsTheRowsTheHudDraws) {
         double dpi;
         const char* rows;
     };
-    for (const Case& k : {Case{1280, 800, 1.0, "6+2"}, Case{1920, 1080, 2.0, "6+2"}, Case{800, 600, 1.0, "4+4"},
-                         Case{800, 600, 2.0, "6+2"}, Case{640, 400, 1.0, "4+4"}, Case{320, 200, 1.0, "4+4"}}) {
+    for (const Case& k : {Case{1280, 800, 1.0, "6+2"}, Case{1920, 1080, 2.0, "6+2"}, Case{800, 600, 1.0, "3+4+1"},
+                         Case{800, 600, 2.0, "6+2"}, Case{640, 400, 1.0, "3+4+1"}, Case{320, 200, 1.0, "3+4+1"}}) {
         const PlatformInfo window = PlatformInfo::desktop(k.w, k.h, k.dpi);
         UiCanvas c = UiCanvas::cpu_only();
         c.begin(k.w, k.h);
