@@ -137,8 +137,12 @@ string(REPLACE "|" ";" no_lines "${NO_LINES}")
 foreach(line IN LISTS no_lines)
   string(FIND "${out}${err}" "${line}" at)
   if(NOT at EQUAL -1)
-    # The whole line, so a failure's own reason stands at the top of the report.
-    string(SUBSTRING "${out}${err}" ${at} 600 found_line)
+    # The whole line the text stands in, so a failure's own reason stands at the top of the report.
+    set(output "${out}${err}")
+    string(SUBSTRING "${output}" 0 ${at} before)
+    string(FIND "${before}" "\n" line_start REVERSE)
+    math(EXPR line_start "${line_start} + 1")  # 0 when the line is the output's first
+    string(SUBSTRING "${output}" ${line_start} -1 found_line)
     string(FIND "${found_line}" "\n" line_end)
     if(NOT line_end EQUAL -1)
       string(SUBSTRING "${found_line}" 0 ${line_end} found_line)

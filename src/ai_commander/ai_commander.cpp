@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "world/rng.h"
 
 namespace vesk {
@@ -16,7 +18,7 @@ std::string_view debug_name(AiMission::Kind k) {
 
 std::string debug_text(const AiMission& m) {
     std::string out(debug_name(m.kind));
-    if (m.kind == AiMission::Kind::Colony) out += "(" + std::to_string(m.colony) + ")";
+    if (m.kind == AiMission::Kind::Colony) out += fmt::format("({})", m.colony);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "core/numeric.h"
 #include "bus/bus_query.h"
 #include "simulation/ai_screen.h"
@@ -16,7 +18,7 @@ std::string text(float v) { return shortest(v); }
 std::string text(uint32_t v) { return std::to_string(v); }
 std::string text(uint16_t v) { return std::to_string(v); }
 std::string text(uint8_t v) { return std::to_string(static_cast<unsigned>(v)); }
-std::string text(const DVec3& v) { return "[" + text(v.x) + ", " + text(v.y) + ", " + text(v.z) + "]"; }
+std::string text(const DVec3& v) { return fmt::format("[{}, {}, {}]", text(v.x), text(v.y), text(v.z)); }
 std::string text(const AiWorldView& v) { return debug_text(v); }
 
 std::string text(const std::string& s) {
@@ -41,17 +43,20 @@ std::string text(const std::string& s) {
 
 template <class T>
 std::string text(const std::optional<T>& v) {
-    return v ? "Some(" + text(*v) + ")" : std::string("None");
+    return v ? fmt::format("Some({})", text(*v)) : std::string("None");
 }
 
 std::string text(const VisibleUnit& u) {
     const auto& [id, normal, lon, lat, faction] = u;
-    return "(" + text(id) + ", " + text(normal) + ", " + text(lon) + ", " + text(lat) + ", " + text(faction) + ")";
+    return fmt::format("({}, {}, {}, {}, {})", text(id), text(normal), text(lon), text(lat), text(faction));
 }
 
 std::string text(const std::vector<VisibleUnit>& units) {
     std::string out = "[";
-    for (size_t i = 0; i < units.size(); ++i) out += (i ? ", " : "") + text(units[i]);
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (i) out += ", ";
+        out += text(units[i]);
+    }
     return out + "]";
 }
 

@@ -25,7 +25,7 @@ struct PortView {
     DVec3 camera_focus{0.0, 1.0, 0.0};
     double camera_distance = 0.0;
     // The side's newest refusal from the executor (tick, text).
-    std::optional<std::pair<uint64_t, std::string>> last_refusal;
+    std::optional<std::pair<uint64_t, std::string>> last_refusal{};
 };
 
 ConnectorState build_port_state(const WorldSnapshot& snapshot, const PortView& view);

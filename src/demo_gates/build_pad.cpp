@@ -50,8 +50,8 @@ Vec3 build_pad_arr(const DVec3& v) { return {v.x, v.y, v.z}; }
 uint64_t later(uint64_t tick, uint64_t n) { return sat_add(tick, n); }
 
 // A number with its sign always shown, as the progress lines print balances.
-std::string signed_text(double v) { return (v >= 0.0 ? "+" : "") + shortest(v); }
-std::string signed_text(float v) { return (v >= 0.0f ? "+" : "") + shortest(v); }
+std::string signed_text(double v) { return fmt::format("{}{}", v >= 0.0 ? "+" : "", shortest(v)); }
+std::string signed_text(float v) { return fmt::format("{}{}", v >= 0.0f ? "+" : "", shortest(v)); }
 
 // A real number in list form: integral values keep their ".0".
 std::string list_number(double v) {
@@ -75,12 +75,16 @@ std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
 // A pixel key of a card: the number, or −1 when missing or not a number.
 double card_key(const Json& card, std::string_view key) { return number_of(field(card, key)).value_or(-1.0); }
 
-// How many of the gate's cards each catalogue row holds: the HUD fills its rows in kind order,
-// and the gate's ids are the first kinds.
-std::vector<size_t> expected_row_counts() {
+// How many of the gate's cards each catalogue row holds in the window, read from the layout the
+// HUD draws the catalogue by: the HUD fills its rows in kind order, and the gate's ids are the
+// first kinds.
+std::vector<size_t> expected_row_counts(const PlatformInfo& window) {
+    const menu::CatalogueCards cards = menu::catalogue_layout(static_cast<float>(window.width),
+                                                              static_cast<float>(window.height), window.ui_scale())
+                                           .cards;
     std::vector<size_t> counts;
     for (size_t kind = 0; kind < CATALOGUE_IDS.size(); ++kind) {
-        const auto row = static_cast<size_t>(menu::catalogue_row(static_cast<int>(kind)));
+        const auto row = static_cast<size_t>(cards.row_of(static_cast<int>(kind)));
         if (counts.size() <= row) counts.resize(row + 1, 0);
         ++counts[row];
     }
@@ -194,16 +198,18 @@ void catalogue_phase(BuildPadGate& g, GatePort& port, const Json& st, uint64_t t
         return build_pad_fail(port, fmt::format("в UiList нет полного уникального каталога: ожидали {}, видны {}",
                                       list_text(ids, quoted), list_text(visible, quoted)));
     }
-    const auto grid = check_catalogue_grid(cards, port.screen().platform.width);
+    const PlatformInfo& window = port.screen().platform;
+    const auto grid = check_catalogue_grid(cards, window);
     if (const auto* m = std::get_if<std::string>(&grid)) return build_pad_fail(port, *m);
     g.catalogue_width = std::get<double>(grid);
+    g.catalogue_rows = expected_row_counts(window);
     const std::string path = (std::filesystem::path(g.dir) / "01_build_catalog.png").string();
     if (!screenshot(port, path)) return build_pad_fail(port, "Query::Screenshot не принял событийный кадр");
     g.pending_shot = path;
     g.give_up_at = later(tick, 300);
     go(g, 3);
     port.print_err(fmt::format("BUILDPAD 2: UiList=8, сетка {}, ширина {}px, CameraPose=({:.3f},{:.3f},{}м); запрошен кадр каталога",
-                               catalogue_grid_text(), shortest(g.catalogue_width), cam->lon, cam->lat, shortest(cam->altitude_m)));
+                               catalogue_grid_text(window), shortest(g.catalogue_width), cam->lon, cam->lat, shortest(cam->altitude_m)));
 }
 
 // True once the pending picture and its description are on disk; fails the gate at the
@@ -355,12 +361,12 @@ void pad_picture_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
 
 void success_phase(BuildPadGate& g, GatePort& port, uint64_t tick) {
     if (!picture_written(g, port, tick, "кадр готового пада и его метаданные не записались")) return;
-    const std::vector<size_t> rows = expected_row_counts();
+    const std::vector<size_t>& rows = g.catalogue_rows;
     GateEnd end;
     end.line = fmt::format(
         "BUILDPAD_RESULT OK: UI_IDS=8 ROWS={} COLS={} WIDTH_PX={} INITIAL_PAD=0 LANDING_PAD_BUILT=1 OPERATIONAL=1 "
         "POWERED=1 FUELPLANT_RADIUS_OK=1 CAMERA_QUERY=1 SCREENSHOTS=2 BUS_ONLY=1",
-        rows.size(), *std::max_element(rows.begin(), rows.end()), shortest(g.catalogue_width));
+        rows.size(), rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end()), shortest(g.catalogue_width));
     end.stream = ResultStream::StdErr;
     end.folder = g.dir;
     end.file = "buildpad_result.txt";
@@ -377,14 +383,17 @@ std::optional<cmd::GrantResources> pad_price_top_up(float metal, float regolith)
     return cmd::GrantResources{0, dm, dr, 0.0f};
 }
 
-std::string catalogue_grid_text() {
-    const std::vector<size_t> counts = expected_row_counts();
+std::string catalogue_grid_text(const PlatformInfo& window) {
+    const std::vector<size_t> counts = expected_row_counts(window);
     std::string out;
-    for (size_t n : counts) out += (out.empty() ? "" : "+") + std::to_string(n);
+    for (size_t n : counts) {
+        if (!out.empty()) out += '+';
+        out += std::to_string(n);
+    }
     return out;
 }
 
-std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, uint32_t window_width) {
+std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, const PlatformInfo& window) {
     std::vector<const Json*> sorted;
     for (const Json& c : cards) sorted.push_back(&c);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) { return cmp_by_y0_x0(*a, *b); });
@@ -402,8 +411,8 @@ std::variant<double, std::string> check_catalogue_grid(std::span<const Json> car
     for (double row : rows)
         counts.push_back(static_cast<size_t>(
             std::count_if(rects.begin(), rects.end(), [&](const Rect& r) { return std::fabs(r.y0 - row) < GRID_SLACK_PX; })));
-    if (counts != expected_row_counts())
-        return fmt::format("каталог не образует сетку {}: y={}, counts={}", catalogue_grid_text(), list_text(rows, list_number),
+    if (counts != expected_row_counts(window))
+        return fmt::format("каталог не образует сетку {}: y={}, counts={}", catalogue_grid_text(window), list_text(rows, list_number),
                            list_text(counts, [](size_t n) { return std::to_string(n); }));
 
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -425,7 +434,7 @@ std::variant<double, std::string> check_catalogue_grid(std::span<const Json> car
         right = std::max(right, r.x1);
     }
     const double width = right - left;
-    if (width >= 0.5 * static_cast<double>(std::max(window_width, 1u)))
+    if (width >= 0.5 * static_cast<double>(std::max(window.width, 1u)))
         return std::string("каталог снова занял половину экрана по ширине");
     return width;
 }

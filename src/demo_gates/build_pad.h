@@ -41,11 +41,12 @@ struct PadScreen {
 // The grant that brings the stores up to the pad's price; none when nothing is short.
 std::optional<cmd::GrantResources> pad_price_top_up(float metal, float regolith);
 
-// The rows the HUD puts the gate's cards in, as counts joined by "+" ("6+2").
-std::string catalogue_grid_text();
+// The rows the HUD puts the gate's cards in for the window's size and UI scale (the HUD's own
+// layout, menu::catalogue_layout), as counts joined by "+": "6+2", "3+4+1" on the smallest windows.
+std::string catalogue_grid_text(const PlatformInfo& window);
 // The catalogue's width in pixels when its cards form a clean grid of those rows narrower than
 // half the window; else the message saying what is wrong.
-std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, uint32_t window_width);
+std::variant<double, std::string> check_catalogue_grid(std::span<const Json> cards, const PlatformInfo& window);
 
 // Candidate k of the spiral around the plant: 45 m out, 5 m further every 24 candidates, at
 // k golden angles from east.

@@ -108,6 +108,7 @@ struct BuildPadGate : GateCommon {
     uint64_t give_up_at = 0;
     uint64_t candidate = 0;
     double catalogue_width = 0.0;
+    std::vector<size_t> catalogue_rows;  // the rows the catalogue was checked against
     uint8_t panel_retries = 0;
     static BuildPadGate from_env();
     [[noreturn]] static void fail(std::string_view message);

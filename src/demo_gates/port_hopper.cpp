@@ -1,6 +1,8 @@
 #include "demo_gates/port_hopper.h"
 
 #include <cmath>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/numeric.h"
@@ -16,6 +18,6 @@ std::optional<HopperReading> hopper_of(GatePort& port) {
     return HopperReading{*tick, *hopper};
 }
 
-std::string signed_shortest(float v) { return (std::signbit(v) ? "" : "+") + shortest(v); }
+std::string signed_shortest(float v) { return fmt::format("{}{}", std::signbit(v) ? "" : "+", shortest(v)); }
 
 }  // namespace vesk::demo_gates

@@ -22,7 +22,7 @@ struct EffectPipelineDesc {
     std::string prefix;  // "laser" gives "laser-u", "laser-bl", "laser-bg", "laser-pl", "laser-shader", "laser-pipeline"
     const char* shader = nullptr;
     uint64_t uniform_size = 0;
-    gpu::UniformGroupExtras group;  // the block's stages and what group 0 binds after it
+    gpu::UniformGroupExtras group{};  // the block's stages and what group 0 binds after it
     std::vector<gpu::VertexBufferLayout> buffers;
     gpu::BlendState blend = gpu::BlendState::premultiplied_alpha_blending();
     EffectTarget target;

@@ -32,8 +32,8 @@ struct UniformGroupLabels {
 // What a group adds after its block: the block's stages and further entries (binding 1, ...).
 struct UniformGroupExtras {
     ShaderStage visibility = ShaderStage::VertexFragment;
-    std::vector<BindGroupLayoutEntry> entries;
-    std::vector<BindGroupEntry> bindings;
+    std::vector<BindGroupLayoutEntry> entries{};
+    std::vector<BindGroupEntry> bindings{};
 };
 
 // `size` is the block's std140 size in bytes. On failure nothing made is left behind.

@@ -47,8 +47,8 @@ HudMetrics hud_metrics(uint32_t width, uint32_t height, float s) {
     k.H = static_cast<float>(std::max<uint32_t>(height, 1));
     k.S = std::min(k.W, k.H);
     k.b = std::max(0.06f * k.S * std::min(s, 1.2f), 38.0f * s);
-    k.m = 0.012f * k.S;
-    k.B = std::max(28.0f, 0.128f * k.S * std::clamp(s / 1.4f, 0.62f, 1.0f));
+    k.m = menu::hud_margin(k.S);
+    k.B = menu::hud_base_size(k.S, s);
     return k;
 }
 
@@ -75,6 +75,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
 
     // HUD toggle: a chevron down while collapsed, up while expanded.
     c.rect(m, m, m + b, m + b, CORNER_BG);
+    c.text_frame(m, m, m + b, m + b, 0.0f);
     const float d = std::max(1.0f, 0.13f * b);
     for (int i = -2; i <= 2; ++i) {
         const float a = static_cast<float>(std::abs(i));
@@ -90,6 +91,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
         const float t = std::max(2.0f, 0.05f * b);
         c.rect(m, y0, m + 2.0f * b, y0 + t, {0.55f, 1.0f, 0.65f, 0.8f});
         c.rect(m, y0 + b - t, m + 2.0f * b, y0 + b, {0.55f, 1.0f, 0.65f, 0.8f});
+        c.text_frame({m, y0, m + 2.0f * b, y0 + b, {}}, {m, y0 + t, m + 2.0f * b, y0 + b - t, {}});
         const float p = std::max(1.0f, 0.34f * b / 7.0f);
         menu::draw_text(c, "+1000", m + (2.0f * b - menu::text_width(5, p)) / 2.0f, 2.0f * m + 3.5f * b - 3.5f * p, p,
                         {0.75f, 1.0f, 0.8f, 0.95f});
@@ -98,6 +100,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
 
     // Menu: the control reaches into the corner beyond the drawn square.
     c.rect(W - b - m, m, W - m, m + b, CORNER_BG);
+    c.text_frame(W - b - m, m, W - m, m + b, 0.0f);
     for (float top : {0.27f, 0.47f, 0.67f})
         c.rect(W - m - 0.8f * b, m + top * b, W - m - 0.2f * b, m + top * b + 0.09f * b, {1.0f, 1.0f, 1.0f, 0.9f});
     c.add_button(W - m - 1.4f * b, 0.0f, W, m + 1.4f * b, UiButton::MenuOpen);
@@ -107,6 +110,7 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
         const float e = 1.4f * b;
         const float y0 = 1.5f * m + b;
         c.rect(m, y0, m + e, y0 + e, CORNER_BG);
+        c.text_frame(m, y0, m + e, y0 + e, 0.0f);
         const float cx = m + e / 2.0f;
         const float cy = y0 + e / 2.0f;
         const float q = std::max(1.5f, 0.1f * e);
@@ -124,46 +128,30 @@ void draw_corner_controls(UiCanvas& c, const HudMetrics& k, bool has_selection) 
 
 void draw_build_catalogue(UiCanvas& c, const HudMetrics& k) {
     const float s = c.ui_scale;
-    const float B = k.B;
-    const float m = k.m;
-    const float col = 0.574f * B;
-    const float u = 0.94f * B;
-    const float h = 0.88f * B;
-    const float g = std::max(8.0f, 0.17f * B);
-    const float w6 = 6.0f * u + 5.0f * g;
-    const float x_start = 1.5f * m + col;
-    const float aw = std::max(1.0f, k.W - x_start - m);
-    const float f = s > 1.05f ? 0.46f : 0.4f;
-    float reserve = std::min(std::min(f * k.S, 0.46f * k.W) + m, aw / 2.0f);
-    if (w6 > aw - reserve) reserve = std::max(aw - w6, m);
-    const float w2 = std::max(1.0f, k.W - x_start - reserve);
-    const float fit = std::min(1.0f, w2 / std::max(1.0f, w6));
-    float u2 = u * fit;
-    float h2 = h * fit;
-    const float g2 = g * fit;
-    const float tl = fit * std::max(0.16f * 0.88f * B / 7.0f, 1.6f * std::min(s, 1.2f));
-    const float tc = fit * std::max(0.115f * 0.88f * B / 7.0f, 1.25f * std::min(s, 1.2f));
-    const menu::CatalogueCards cards = menu::catalogue_cards(u2, h2, tl, tc);
+    const menu::CatalogueLayout l = menu::catalogue_layout(k.W, k.H, s);
+    const menu::CatalogueCards& cards = l.cards;
     const int per_row = cards.per_row;
-    u2 = cards.w;
-    h2 = cards.h;
+    const float u2 = cards.w;
+    const float h2 = cards.h;
+    const float g2 = l.gap;
+    const float tl = l.label_p;
+    const float tc = l.cost_p;
     const float iw = cards.text_room;
     // Rows of four run clear of a building's panel, wider than the reserve on such windows.
     const float room = per_row == menu::CATALOGUE_ROW_CARDS
-                           ? w2
-                           : std::min(w2, k.W - panel_width(k, s) - 0.02f * k.S - m - x_start);
-    const int rows = cards.rows();
+                           ? l.room
+                           : std::min(l.room, k.W - panel_width(k, s) - 0.02f * k.S - k.m - l.x_start);
     const float row_w = per_row * u2 + (per_row - 1) * g2;
-    const float x_left = x_start + (room - row_w) / 2.0f;
-    const float y_top = k.H - m - (rows * h2 + (rows - 1) * g2);
+    const float x_left = l.x_start + (room - row_w) / 2.0f;
+    const float y_top = l.top;
     const auto fitted = [&](size_t chars, float p) {
         const float L = menu::text_width(chars, p);
         return iw < L ? std::max(1.0f, p * iw / std::max(1.0f, L)) : p;
     };
     for (uint8_t i = 0; i < 11; ++i) {
-        const int r = i / per_row;
-        const int j = i - per_row * r;
-        const int n = std::min(11 - per_row * r, per_row);
+        const int r = cards.row_of(i);
+        const int j = cards.column_of(i);
+        const int n = cards.cards_in_row(r);
         const float o = (row_w - (n * u2 + (n - 1) * g2)) / 2.0f;
         const float x0 = x_left + o + j * (u2 + g2);
         const float y0 = y_top + r * (h2 + g2);
@@ -303,6 +291,7 @@ void draw_view_toggles(UiCanvas& c, const HudMetrics& k, const HudInputs& in) {
         const float Y = y_base - static_cast<float>(i) * d;
         c.rect(X, Y, X + cs, Y + cs, rows[i].bg);
         outline(c, X, Y, X + cs, Y + cs, std::max(2.0f, 0.05f * cs), rows[i].col);
+        c.text_frame(X, Y, X + cs, Y + cs, std::max(2.0f, 0.05f * cs));
         Toggle t{c, X, Y, cs, rows[i].col};
         switch (i) {
             case 0: catalogue_icon(t, c.catalogue_open); break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "menu/font.h"
 
@@ -86,36 +88,57 @@ void HudDigits::draw_glyph(uint32_t glyph, float x, float y, float d, const Rgba
         }
 }
 
+namespace {
+
+// The digits of a number, most significant first, at most `max_digits` (the lowest ones).
+std::string digit_glyphs(uint64_t value, uint32_t max_digits) {
+    std::string out;
+    do {
+        out.insert(out.begin(), static_cast<char>('0' + value % 10));
+        value /= 10;
+    } while (value != 0 && out.size() < max_digits);
+    return out;
+}
+
+}  // namespace
+
+float HudDigits::draw_line(std::string_view glyphs, float x, float y, float d, const Rgba& color, float width,
+                           float height) {
+    if (record_texts && !glyphs.empty())
+        texts.push_back({x, y, x + (4.0f * static_cast<float>(glyphs.size()) - 1.0f) * d, y + 5.0f * d, d,
+                         std::string(glyphs), true});
+    for (char g : glyphs) {
+        const uint32_t glyph = g == '-' ? HUD_GLYPH_MINUS : g == '.' ? HUD_GLYPH_POINT : static_cast<uint32_t>(g - '0');
+        draw_glyph(glyph, x, y, d, color, width, height);
+        x += 4.0f * d;
+    }
+    return x;
+}
+
 float HudDigits::draw_unsigned(uint64_t value, float x, float y, float d, const Rgba& color, float width,
                                float height, uint32_t max_digits) {
-    std::array<uint32_t, 20> digits{};
-    uint32_t n = 0;
-    do {
-        digits[n++] = static_cast<uint32_t>(value % 10);
-        value /= 10;
-    } while (value != 0 && n < max_digits);
-    for (uint32_t k = n; k-- > 0; x += 4.0f * d) draw_glyph(digits[k], x, y, d, color, width, height);
-    return x;
+    return draw_line(digit_glyphs(value, max_digits), x, y, d, color, width, height);
 }
 
 void HudDigits::draw_number(double value, float x, float y, float d, const Rgba& color, float width, float height) {
     double v = value;
+    std::string glyphs;
     if (v < 0.0) {
-        draw_glyph(HUD_GLYPH_MINUS, x, y, d, color, width, height);
-        x += 4.0f * d;
+        glyphs += '-';
         v = -v;
     }
-    x = draw_unsigned(whole_part(v), x, y, d, color, width, height, 12);
-    draw_glyph(HUD_GLYPH_POINT, x, y, d, color, width, height);
+    glyphs += digit_glyphs(whole_part(v), 12);
+    glyphs += '.';
     for (int k = 0; k < 5; ++k) {
-        x += 4.0f * d;
         v = (v - std::trunc(v)) * 10.0;
-        draw_glyph(static_cast<uint32_t>(whole_part(v) % 10), x, y, d, color, width, height);
+        glyphs += static_cast<char>('0' + whole_part(v) % 10);
     }
+    draw_line(glyphs, x, y, d, color, width, height);
 }
 
 void HudDigits::build(const HudReadings& in) {
     rects.clear();
+    texts.clear();
     const float w = float(std::max(in.width, 1u));
     const float h = float(std::max(in.height, 1u));
     const float d = hud_digit_size(in.height, in.ui_scale);

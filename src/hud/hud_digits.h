@@ -5,6 +5,7 @@
 // its rectangle shader.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -37,6 +38,10 @@ struct HudDigits {
     uint32_t max_rects = HUD_DIGITS_MAX_RECTS;
     uint32_t drawn = 0;
     bool visible = true;
+    // While set, every line drawn is appended to `texts` (its cells: 4 d a glyph less the last
+    // gap, 5 d high; loose, in no box), emptied by each build. For layout checks, as the canvas's.
+    bool record_texts = false;
+    std::vector<TextExtent> texts;
 
     // The rectangle list only: for the layout and its tests.
     static HudDigits cpu_only();
@@ -54,6 +59,9 @@ struct HudDigits {
     void draw_glyph(uint32_t glyph, float x, float y, float d, const Rgba& color, float width, float height);
     // A signed decimal with five decimals, cut rather than rounded.
     void draw_number(double value, float x, float y, float d, const Rgba& color, float width, float height);
+    // One line of glyphs ('0'–'9', '-' the minus, '.' the point) from (x, y), one cell 4·d apart;
+    // returns the x after the last one.
+    float draw_line(std::string_view glyphs, float x, float y, float d, const Rgba& color, float width, float height);
     // An unsigned number's digits, most significant first; returns the x after the last one.
     float draw_unsigned(uint64_t value, float x, float y, float d, const Rgba& color, float width, float height,
                         uint32_t max_digits = 20);

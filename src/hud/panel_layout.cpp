@@ -97,7 +97,8 @@ PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float
     l.u0 = s > 1.05f ? std::min(l.P / 26.0f, std::max(2.0f, l.IW / 78.0f))
                      : 0.78f * std::min(l.P / 32.0f, std::max(2.0f, l.IW / 102.0f));
     l.u = l.u0;
-    l.hb0 = l.hb = 0.7f * k.B;
+    // Never lower than a two-line label at the font's floor needs (small windows).
+    l.hb0 = l.hb = std::max(0.7f * k.B, TILE_BUTTON_MIN_HEIGHT);
     l.g = std::max(6.0f, 0.18f * k.B);
     const float y_top = 1.5f * k.m + 1.45f * k.b;
     const float y_bot = 0.98f * k.H;
@@ -122,7 +123,7 @@ PanelLayout panel_layout(const SelectionPanel& panel, const HudMetrics& k, float
         if (dropped && !ends_with_ellipsis(l.lines.back())) mark_cut(l.lines.back(), units(l.u).t, l.IW);
         if (l.T + l.p + l.Q > l.F && l.Q > 0.0f) {
             const float c = between(std::max(l.F - (l.T + l.p), l.hb) / l.Q, 0.7f, 1.0f);
-            l.hb *= c;
+            l.hb = std::max(l.hb * c, TILE_BUTTON_MIN_HEIGHT);
             l.g *= c;
             l.Q = panel_bottom_height(panel, l.u, l.hb, l.g);
         }
@@ -168,8 +169,10 @@ struct PanelPainter {
         if (menu::text_width(nl, e) + menu::text_width(nv, e) + 3.0f * e > room) {
             // Even at two pixels a dot the row is too wide: the value keeps its size and the label
             // takes the room left, and past the label's floor the value shrinks as well.
-            e = menu::fit_label_pixel(nl, ev, room - menu::text_width(nv, ev) - 2.0f * ev);
-            ev = menu::fit_label_pixel(nv, ev, room - menu::text_width(nl, e) - 2.0f * e);
+            const menu::LabelBesideValue fit =
+                menu::fit_label_beside_value(nl, ev, 0.0f, room, menu::text_width(nv, ev), 2.0f * ev);
+            e = fit.p;
+            ev = menu::fit_label_pixel(nv, ev, fit.value_room);
         }
         menu::draw_text(c, ln.label, left() + reserve, top + 3.5f * (l.u - e), e, LINE_LEFT);
         menu::draw_text(c, ln.value, right() - menu::text_width(nv, ev), top + 3.5f * (l.u - ev), ev, ln.colour);
@@ -191,8 +194,10 @@ struct PanelPainter {
         if (menu::text_width(gg.label, np) > room) {
             // As a panel row: the name takes the room left of the figure, down to the floor, and
             // past that the figure shrinks as well.
-            np = menu::fit_label_pixel(menu::char_count(gg.label), q, room);
-            vq = menu::fit_label_pixel(menu::char_count(value), q, right() - nx - menu::text_width(gg.label, np) - 2.0f * np);
+            const menu::LabelBesideValue fit = menu::fit_label_beside_value(
+                menu::char_count(gg.label), q, nx, right(), menu::text_width(value, q), 1.5f * q);
+            np = fit.p;
+            vq = menu::fit_label_pixel(menu::char_count(value), q, fit.value_room);
             vx = right() - menu::text_width(value, vq);
             ny += 3.5f * (q - np);
         }
@@ -239,6 +244,7 @@ struct PanelPainter {
         c.rect(x, y + side - th, x + side, y + side, colour);
         c.rect(x, y, x + th, y + side, colour);
         c.rect(x + side - th, y, x + side, y + side, colour);
+        c.text_frame(x, y, x + side, y + side, th);
         const float d = std::max(2.0f, 0.42f * side / 7.0f);
         menu::draw_shadowed_text(c, glyph, x + (side - menu::text_width(1, d)) / 2.0f, y + (side - 7.0f * d) / 2.0f, d,
                                  STEPPER_GLYPH, menu::TEXT_SHADOW);
@@ -291,6 +297,7 @@ void draw_selection_panel(UiCanvas& c, const HudMetrics& k, const SelectionPanel
     c.rect(l.x0, l.y0 + l.h - fr, l.x0 + l.P, l.y0 + l.h, panel.accent);
     c.rect(l.x0, l.y0, l.x0 + fr, l.y0 + l.h, panel.accent);
     c.rect(l.x0 + l.P - fr, l.y0, l.x0 + l.P, l.y0 + l.h, panel.accent);
+    c.text_frame(l.x0, l.y0, l.x0 + l.P, l.y0 + l.h, fr);
 
     const float left = l.x0 + l.p;
     menu::draw_mini_icon(c, left, l.y0 + l.p + 0.25f * l.u, 6.5f * l.u, panel.icon);

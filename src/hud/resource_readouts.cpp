@@ -72,6 +72,7 @@ ReadoutLayout draw_resource_readouts(UiCanvas& c, const HudMetrics& hm, const Hu
         const float tw = menu::text_width(text, q);
         const float yp = m + b + 7.0f * st.label_px + 4.0f * st.line;
         c.rect(l.xp, yp, l.xp + 2.0f * st.pad + tw, yp + 0.7f * b, PING_BOX);
+        c.text_frame(l.xp, yp, l.xp + 2.0f * st.pad + tw, yp + 0.7f * b, 0.0f);
         menu::draw_text(c, text, l.xp + st.pad, yp + (0.7f * b - 7.0f * q) / 2.0f, q, ping_colour(in.ping_ms));
     }
     return l;

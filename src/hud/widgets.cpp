@@ -39,6 +39,7 @@ float draw_number_row(const StatRowStyle& st, UiCanvas& c, const std::vector<Hud
     const Rgba& accent = own ? st.accent_own : st.accent_other;
     c.rect(x, y0, x + wr, y0 + t, accent);
     c.rect(x, y0 + h - t, x + wr, y0 + h, accent);
+    c.text_frame({x, y0, x + wr, y0 + h, {}}, {x, y0 + t, x + wr, y0 + h - t, {}});
     float cursor = x + st.pad;
     for (const HudStat& e : entries) {
         menu::draw_mini_icon(c, cursor, y0 + (h - s) / 2.0f, s, e.icon);
@@ -52,6 +53,7 @@ float draw_number_row(const StatRowStyle& st, UiCanvas& c, const std::vector<Hud
         const float xt = x + (wr - F) / 2.0f;
         const float yt = y0 + h + 2.0f * t;
         c.rect(xt - 0.4f * st.pad, yt - t, xt + F + 0.4f * st.pad, yt + 7.0f * L + t, {0.03f, 0.06f, 0.12f, 0.66f});
+        c.text_frame(xt - 0.4f * st.pad, yt - t, xt + F + 0.4f * st.pad, yt + 7.0f * L + t, 0.0f);
         menu::draw_text(c, caption, xt, yt, L, own ? Rgba{0.65f, 0.9f, 1.0f, 0.95f} : Rgba{1.0f, 0.65f, 0.6f, 0.95f});
     }
     return wr;
@@ -77,6 +79,7 @@ void draw_tile_button(UiCanvas& c, float x, float y, float w, float h, std::stri
     c.rect(x, y + h - 2.0f, x + w, y + h, accent);
     c.rect(x, y, x + 2.0f, y + h, accent);
     c.rect(x + w - 2.0f, y, x + w, y + h, accent);
+    c.text_frame(x, y, x + w, y + h, 2.0f);
     float p = std::max(0.34f * h / 7.0f, min_px);
     const size_t n = menu::char_count(label);
     const float tw = std::max(menu::text_width(n, p), 1.0f);

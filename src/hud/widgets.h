@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu/font.h"
 #include "menu/ui_canvas.h"
 
 namespace vesk::hud {
@@ -49,6 +50,9 @@ std::vector<HudStat> side_stat_entries(const SideSummary& side, bool own);
 // The strip at x with one icon and number per entry and the caption under it; its width.
 float draw_number_row(const StatRowStyle& style, UiCanvas& c, const std::vector<HudStat>& entries, float x,
                       std::string_view caption, bool own);
+// The least height of a tile button in which a label of two lines at the font's floor stands
+// inside the 2 px borders, the lines a dot apart (and half a pixel clear of each border).
+inline constexpr float TILE_BUTTON_MIN_HEIGHT = 15.0f * menu::LABEL_FLOOR_P + 5.0f;
 // A framed tile with a centred label (two lines or shrunk when too wide), registered as `id`.
 void draw_tile_button(UiCanvas& c, float x, float y, float w, float h, std::string_view label, UiButton id,
                       const Rgba& accent, float min_px);

@@ -13,7 +13,14 @@ inline constexpr Rgba TEXT_SHADOW{0.0f, 0.06f, 0.1f, 0.9f};
 inline constexpr std::array<float, 3> PRIMARY_HIGHLIGHT{0.9f, 1.0f, 1.0f};
 inline constexpr std::array<float, 3> BACK_HIGHLIGHT{1.0f, 0.95f, 0.9f};
 
-// Fill, four border bars (alpha × `alpha`) and the corner marks: 13 rectangles.
+// The border of a box `h` high: max(0.05·h, 2).
+float button_border(float h);
+// Its frame where it is thickest, at the corner marks: 1.7 borders.
+float button_frame(float h);
+
+// Fill, four border bars (alpha × `alpha`) and the corner marks: 13 rectangles. While texts are
+// recorded the box registers as their box, its room within the border, and the corner marks as
+// boxes of their own that no text may stand on.
 void draw_button(UiCanvas& c, float x, float y, float w, float h, const Rgba& color, float alpha);
 
 struct StandardButton {

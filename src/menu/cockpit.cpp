@@ -35,6 +35,8 @@ void draw_frame(UiCanvas& c, const CockpitLayout& l) {
     c.rect(W - l.side, l.hdr, W - l.side + l.ln, l.top, EDGE);
     c.rect(l.side, l.hdr, W - l.side, l.hdr + l.ln, EDGE);
     c.rect(l.side, l.top - l.ln, W - l.side, l.top, EDGE);
+    c.text_frame(0.0f, 0.0f, W, l.hdr, 0.0f);
+    c.text_frame({l.side - l.ln, l.hdr, W - l.side + l.ln, l.top, {}}, {l.side, l.hdr + l.ln, W - l.side, l.top - l.ln, {}});
 }
 
 void draw_header(UiCanvas& c, const CockpitLayout& l, bool touch) {
@@ -59,6 +61,7 @@ void draw_header(UiCanvas& c, const CockpitLayout& l, bool touch) {
     const Rgba exit_edge{1.0f, 0.5f, 0.58f, 1.0f};
     c.box(x, l.mg, l.exw, l.ln, exit_edge);
     c.box(x, l.mg + l.exh - l.ln, l.exw, l.ln, exit_edge);
+    c.text_frame({x, l.mg, x + l.exw, l.mg + l.exh, {}}, {x, l.mg + l.ln, x + l.exw, l.mg + l.exh - l.ln, {}});
     const std::string_view label = touch ? "ВЫЙТИ" : "ВЫЙТИ  [ESC]";
     const float p = std::min(l.pxh, (l.exw - l.ind) / (touch ? 29.0f : 71.0f));
     draw_text(c, label, x + (l.exw - text_width(label, p)) / 2.0f, l.mg + (l.exh - 8.0f * p) / 2.0f, p,
@@ -85,9 +88,11 @@ void draw_tabs(UiCanvas& c, const CockpitLayout& l, bool touch, uint8_t view) {
         if (on) {
             c.box(x, y, tabw, l.tabh, {0.12f, 0.42f, 0.52f, 0.96f});
             c.box(x, y, tabw, std::max(1.4f * l.ln, 2.0f), {0.5f, 1.0f, 0.95f, 1.0f});
+            c.text_frame({x, y, x + tabw, y + l.tabh, {}}, {x, y + std::max(1.4f * l.ln, 2.0f), x + tabw, y + l.tabh, {}});
         } else {
             c.box(x, y, tabw, l.tabh, {0.03f, 0.13f, 0.19f, 0.86f});
             c.box(x, y + l.tabh - l.ln, tabw, l.ln, EDGE);
+            c.text_frame({x, y, x + tabw, y + l.tabh, {}}, {x, y, x + tabw, y + l.tabh - l.ln, {}});
         }
         const std::string label = touch ? std::string(CAMERA_NAMES[i]) : fmt::format("{} {}", i + 1, CAMERA_NAMES[i]);
         const float q = fit_label_pixel(char_count(label), p, tabw - 2.0f * l.ln);
@@ -100,6 +105,8 @@ void draw_tabs(UiCanvas& c, const CockpitLayout& l, bool touch, uint8_t view) {
 void draw_camera_label(UiCanvas& c, const CockpitLayout& l, uint8_t view) {
     const std::string text = camera_label(view);
     c.box(l.side + l.ln, l.hdr + l.ln, text_width(text, l.pxc) + l.ind, 11.0f * l.pxc, {0.01f, 0.04f, 0.06f, 0.72f});
+    c.text_frame(l.side + l.ln, l.hdr + l.ln, l.side + l.ln + text_width(text, l.pxc) + l.ind, l.hdr + l.ln + 11.0f * l.pxc,
+                 0.0f);
     draw_text(c, text, l.side + l.ln + l.ind / 2.0f, l.hdr + l.ln + 1.5f * l.pxc, l.pxc, CAPTION);
 }
 
@@ -112,6 +119,7 @@ void draw_console(UiCanvas& c, const CockpitLayout& l) {
         c.box(x, l.py, w, l.ph, {0.024f, 0.065f, 0.092f, 0.96f});
         c.box(x, l.py, w, l.ln, EDGE);
         c.box(x, l.py + l.ph - l.ln, w, l.ln, EDGE);
+        c.text_frame({x, l.py, x + w, l.py + l.ph, {}}, {x, l.py + l.ln, x + w, l.py + l.ph - l.ln, {}});
     }
 }
 
@@ -205,6 +213,7 @@ void draw_control_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs
         c.box(x, y, l.bw, l.bb, ground);
         c.box(x, y, l.bw, 0.55f * l.ln, ink);
         c.box(x, y + l.bb - 0.55f * l.ln, l.bw, 0.55f * l.ln, ink);
+        c.text_frame({x, y, x + l.bw, y + l.bb, {}}, {x, y + 0.55f * l.ln, x + l.bw, y + l.bb - 0.55f * l.ln, {}});
         const float p = std::min(hp, (l.bw - 0.5f * l.pad) / (6.0f * n - 1.0f));
         draw_text(c, label, x + (l.bw - text_width(label, p)) / 2.0f, y + (l.bb - 7.0f * p) / 2.0f, p, ink);
         c.add_button(x, y, x + l.bw, y + l.bb, id);
@@ -247,6 +256,7 @@ void touch_button(UiCanvas& c, float x, float y, float s, std::string_view label
     c.box(x, fy + s - border, s, border, st.border);
     c.box(x, fy, border, s, st.border);
     c.box(x + s - border, fy, border, s, st.border);
+    c.text_frame(x, fy, x + s, fy + s, border);
     c.box(x + border, fy + border, s - 2.0f * border, std::max(0.16f * s, 2.0f), {1.0f, 1.0f, 1.0f, 0.06f});
     if (arrow) {
         const float p = clampf(0.62f * s / 17.0f, 2.0f, 4.6f);

@@ -103,6 +103,7 @@ void draw_pitch_box(UiCanvas& c, const CockpitLayout& l, float pitch) {
     const float box = l.box;
     c.box(l.bx, l.by, box, box, {0.01f, 0.05f, 0.08f, 0.78f});
     edges(c, l.bx, l.by, box, box, l.ln, EDGE);
+    c.text_frame(l.bx, l.by, l.bx + box, l.by + box, l.ln);
     const float p = clampf(0.11f * box / 7.0f, 2.0f, 4.0f);
     draw_text(c, "ТАНГАЖ", l.bx + l.ind / 2.0f, l.by + l.ln + p, p, CAPTION);
     const Rgba colour = pitch_colour(pitch);
@@ -140,6 +141,7 @@ void draw_throttle_scale(UiCanvas& c, const CockpitLayout& l, float throttle) {
     const float tx = l.tx, ty = l.ty, tw = l.tw, th = l.th;
     c.box(tx, ty, tw, th, {0.01f, 0.04f, 0.06f, 0.82f});
     edges(c, tx, ty, tw, th, l.ln, EDGE);
+    c.text_frame(tx, ty, tx + tw, ty + th, l.ln);
     const float cp = clampf(0.0025f * l.m, 1.7f, 3.1f);
     centred(c, "ТЯГА", tx + tw / 2.0f, ty + 2.0f * l.ln, cp, CAPTION);
     const float y0 = ty + 0.17f * th;
@@ -205,10 +207,10 @@ void draw_engine_panel(UiCanvas& c, const CockpitLayout& l, const CockpitInputs&
     const float rx = up || down ? ex + 6.0f * el : ex;
     // The status at the right keeps its size and the RCS line takes the room left of it; where
     // that is too narrow even at the floor, the status goes on the line below.
-    const float room = ex + ew - text_width(status, el) - 2.0f * el - rx;
-    float p = fit_label_pixel(char_count(rcs), el, room);
-    const bool stacked = text_width(rcs, p) > room;
-    if (stacked) p = el;
+    const LabelBesideValue fit =
+        fit_label_beside_value(char_count(rcs), el, rx, ex + ew, text_width(status, el), 2.0f * el);
+    const bool stacked = text_width(rcs, fit.p) > fit.label_room;
+    const float p = stacked ? el : fit.p;
     if (up || down)
         draw_arrow_mark(c, ex + 2.0f * el, y3 + 3.5f * el, 2.4f * el, up ? 0 : 1, up ? COCKPIT_INSTRUMENTS_GOOD : CLIMB_DOWN);
     draw_text(c, rcs, rx, y3 + 3.5f * (el - p), p, up ? COCKPIT_INSTRUMENTS_GOOD : down ? CLIMB_DOWN : HOLD);

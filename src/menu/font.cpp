@@ -311,10 +311,10 @@ void draw_readout(UiCanvas& c, float x, float y, float w, std::string_view label
     };
     // The value keeps its size and the label takes the room left of it (and of its arrow); where
     // even the label's floor does not fit there, value and unit shrink to the room it leaves.
-    const size_t nl = char_count(label);
     float pu = pl;
-    const float lp = fit_label_pixel(nl, pl, w - right_part(pl, pv) - 2.0f * pl);
-    const float rest = w - text_width(nl, lp) - 2.0f * lp;
+    const LabelBesideValue fit = fit_label_beside_value(char_count(label), pl, 0.0f, w, right_part(pl, pv), 2.0f * pl);
+    const float lp = fit.p;
+    const float rest = fit.value_room;
     if (right_part(pl, pv) > rest) {
         const float k = std::max(rest, 0.0f) / right_part(pl, pv);
         pu = std::max(pl * k, std::min(pl, LABEL_FLOOR_P));

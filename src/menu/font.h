@@ -36,6 +36,25 @@ inline constexpr float LABEL_FLOOR_P = 1.5f;
 inline float fit_label_pixel(size_t chars, float p, float room) {
     return std::max(fit_pixel(chars, p, room), std::min(p, LABEL_FLOOR_P));
 }
+// A label from x beside a value that ends the line at `right` (or from 0 in a line `right`
+// wide): the value keeps its size (`value_w` wide, `gap` right of the label's room) and the label
+// of `label_chars` characters at p takes the room left of it, down to the floor.
+struct LabelBesideValue {
+    float p = 0.0f;           // the label's pixel size
+    float label_room = 0.0f;  // the room the value leaves the label
+    // What the fitted label leaves the value, two of the label's dots from it. Where even the
+    // floor does not fit this is less than value_w, and the caller shrinks the value to it or
+    // moves the value.
+    float value_room = 0.0f;
+};
+inline LabelBesideValue fit_label_beside_value(size_t label_chars, float p, float x, float right, float value_w,
+                                               float gap) {
+    LabelBesideValue f;
+    f.label_room = right - value_w - gap - x;
+    f.p = fit_label_pixel(label_chars, p, f.label_room);
+    f.value_room = right - x - text_width(label_chars, f.p) - 2.0f * f.p;
+    return f;
+}
 
 // Top-left corner at (x, y); the pen advances 6p per character.
 void draw_text(UiCanvas& c, std::string_view text, float x, float y, float p, const Rgba& color);

@@ -21,9 +21,6 @@ constexpr std::array<float, 3> WHITE_FLASH{1.0f, 1.0f, 1.0f};
 
 float dim(uint32_t v) { return static_cast<float>(std::max<uint32_t>(v, 1)); }
 
-// A line that is wider than `room` shrinks until it is exactly as wide.
-float fit(std::string_view text, float p, float room) { return fit_pixel(char_count(text), p, room); }
-
 void pause_menu_centred(UiCanvas& c, std::string_view text, float W, float y, float p, const Rgba& color, const Rgba& shadow) {
     draw_shadowed_text(c, text, W / 2.0f - text_width(text, p) / 2.0f, y, p, color, shadow);
 }
@@ -31,8 +28,8 @@ void pause_menu_centred(UiCanvas& c, std::string_view text, float W, float y, fl
 void draw_confirmation(UiCanvas& c, const PauseMenuLayout& l, float pulse) {
     const float q0 = std::max(0.55f * l.o, 2.0f);
     const float room = l.W - 2.0f * l.v - 0.06f * l.H;
-    const float q = fit(QUIT_QUESTION, q0, room);
-    const float r = fit(QUIT_WARNING, 0.9f * q0, room);
+    const float q = fit_pixel(char_count(QUIT_QUESTION), q0, room);
+    const float r = fit_pixel(char_count(QUIT_WARNING), 0.9f * q0, room);
     const float yq = l.yt + 9.0f * l.o + 0.05f * l.H;
     pause_menu_centred(c, QUIT_QUESTION, l.W, yq, q, QUESTION, TEXT_SHADOW);
     pause_menu_centred(c, QUIT_WARNING, l.W, yq + 10.0f * q, r, WARNING_RED, TEXT_SHADOW);
@@ -88,7 +85,7 @@ PauseMenuLayout pause_menu_layout(uint32_t width, uint32_t height, float ui_scal
     l.slot[0] = l.bt + (l.A - 7.0f * l.h) / 2.0f;
     for (int i = 1; i < 4; ++i) l.slot[i] = l.slot[i - 1] + l.h + g;
     l.slot[4] = l.slot[3] + l.h + g + 0.6f * l.h;
-    l.quit_p = fit(QUIT_LABEL, std::max(0.34f * l.h / 7.0f, 1.5f), 0.9f * l.w);
+    l.quit_p = fit_pixel(char_count(QUIT_LABEL), std::max(0.34f * l.h / 7.0f, 1.5f), 0.9f * l.w);
     return l;
 }
 

@@ -30,9 +30,6 @@ Metrics metrics(uint32_t width, uint32_t height, float ui_scale) {
     return {W, H, m, std::min(ui_scale, 1.2f), W - 0.09f * H - 0.04f * m, 0.05f * m};
 }
 
-// The pixel size that keeps a line within `room`.
-float fitted(std::string_view text, float p, float room) { return fit_pixel(char_count(text), p, room); }
-
 void centred_line(UiCanvas& c, std::string_view text, float cx, float y, float p, const Rgba& color) {
     draw_shadowed_text(c, text, cx - text_width(text, p) / 2.0f, y, p, color, TEXT_SHADOW);
 }
@@ -40,7 +37,7 @@ void centred_line(UiCanvas& c, std::string_view text, float cx, float y, float p
 // A button whose label shrinks to a share of its width.
 void fitted_button(UiCanvas& c, float x, float y, float w, float h, std::string_view label, float p, float share,
                    const Rgba& box, float alpha, const Rgba& text, std::array<float, 3> flash, UiButton id) {
-    draw_standard_button(c, {.x = x, .y = y, .w = w, .h = h, .label = label, .p = fitted(label, p, share * w),
+    draw_standard_button(c, {.x = x, .y = y, .w = w, .h = h, .label = label, .p = fit_pixel(char_count(label), p, share * w),
                              .box = box, .alpha = alpha, .text = text, .highlight = flash, .id = id});
 }
 
@@ -132,7 +129,7 @@ void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const
         register_button(c, x, y, l.SW, l.SH, UiButton::save_load_slot(static_cast<uint8_t>(i)), PRIMARY_HIGHLIGHT);
     }
 
-    const float qs = fitted(v.folder_line, l.qs, l.D);
+    const float qs = fit_pixel(char_count(v.folder_line), l.qs, l.D);
     centred_line(c, v.folder_line, cx, l.Ys, qs,
                  v.shared_folder ? Rgba{0.55f, 0.85f, 0.7f, 1.0f} : Rgba{1.0f, 0.78f, 0.45f, 1.0f});
 
@@ -149,7 +146,7 @@ void draw_save_load(UiCanvas& c, uint32_t width, uint32_t height, float t, const
                       {1.0f, 1.0f, 1.0f}, actions[i].id);
 
     if (!v.status_line.empty())
-        centred_line(c, v.status_line, cx, l.Yi, fitted(v.status_line, l.qi, l.D), {0.75f, 0.95f, 0.85f, 1.0f});
+        centred_line(c, v.status_line, cx, l.Yi, fit_pixel(char_count(v.status_line), l.qi, l.D), {0.75f, 0.95f, 0.85f, 1.0f});
 
     if (v.grant_access) {
         const float gw = std::min(0.62f * l.m, l.D);
@@ -173,7 +170,7 @@ ImportBrowserLayout import_browser_layout(uint32_t width, uint32_t height, float
     l.AH = k.AH;
     l.tp = std::max(0.055f * k.m / 7.0f, 2.0f) * k.s;
     l.ty = 0.045f * k.H + 0.02f * k.m;
-    l.qp = fitted(place.empty() ? "ВЫБЕРИ МЕСТО" : place, std::max(0.024f * k.m / 7.0f, 1.2f), k.D);
+    l.qp = fit_pixel(char_count(place.empty() ? "ВЫБЕРИ МЕСТО" : place), std::max(0.024f * k.m / 7.0f, 1.2f), k.D);
     l.LT = l.ty + 9.0f * l.tp + 9.0f * l.qp + 0.012f * k.m;
     l.B0 = k.H - 0.045f * k.H - 0.058f * k.m;
     l.Yu = l.B0 - k.AH - 0.016f * k.m;
@@ -204,7 +201,7 @@ void draw_import_browser(UiCanvas& c, uint32_t width, uint32_t height, float t, 
         const BrowseRow& row = entries[i];
         draw_button(c, x, y, l.RW, l.RH, row.folder ? SAVE_LOAD_TITLE : FILE_VIOLET, pulse);
         const std::string label = row.folder ? fmt::format("[ {} ]", row.name) : std::string(row.name);
-        const float p = fitted(label, std::max(0.4f * l.RH / 7.0f, 1.2f), 0.92f * l.RW);
+        const float p = fit_pixel(char_count(label), std::max(0.4f * l.RH / 7.0f, 1.2f), 0.92f * l.RW);
         draw_text(c, label, x + 0.4f * l.RH, y + l.RH / 2.0f - 3.5f * p, p, {0.88f, 0.96f, 1.0f, 1.0f});
         const UiButton id = UiButton::browse_item(static_cast<uint8_t>(std::min<size_t>(i, 255)));
         c.add_button(x, y, x + l.RW, y + l.RH, id);
@@ -214,7 +211,7 @@ void draw_import_browser(UiCanvas& c, uint32_t width, uint32_t height, float t, 
     }
 
     if (!status_line.empty())
-        centred_line(c, status_line, cx, l.Ym, fitted(status_line, l.qm, l.D), {0.8f, 0.95f, 0.9f, 1.0f});
+        centred_line(c, status_line, cx, l.Ym, fit_pixel(char_count(status_line), l.qm, l.D), {0.8f, 0.95f, 0.9f, 1.0f});
 
     const float bw = std::min(0.62f * l.m, l.D);
     const float p = std::max(0.42f * l.AH / 7.0f, 1.3f);

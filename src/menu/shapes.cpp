@@ -1,6 +1,7 @@
 #include "menu/shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vesk::menu {
@@ -14,14 +15,18 @@ void centred_square(UiCanvas& c, float cx, float cy, float side, const Rgba& col
 }  // namespace
 
 void draw_corner_marks(UiCanvas& c, float x, float y, float w, float h, float L, float T, const Rgba& color) {
-    c.rect(x, y, x + L, y + T, color);
-    c.rect(x, y, x + T, y + L, color);
-    c.rect(x + w - L, y, x + w, y + T, color);
-    c.rect(x + w - T, y, x + w, y + L, color);
-    c.rect(x, y + h - T, x + L, y + h, color);
-    c.rect(x, y + h - L, x + T, y + h, color);
-    c.rect(x + w - L, y + h - T, x + w, y + h, color);
-    c.rect(x + w - T, y + h - L, x + w, y + h, color);
+    const std::array<std::array<float, 4>, 8> bars = {{{x, y, x + L, y + T},
+                                                       {x, y, x + T, y + L},
+                                                       {x + w - L, y, x + w, y + T},
+                                                       {x + w - T, y, x + w, y + L},
+                                                       {x, y + h - T, x + L, y + h},
+                                                       {x, y + h - L, x + T, y + h},
+                                                       {x + w - L, y + h - T, x + w, y + h},
+                                                       {x + w - T, y + h - L, x + w, y + h}}};
+    for (const auto& [x0, y0, x1, y1] : bars) {
+        c.rect(x0, y0, x1, y1, color);
+        c.text_frame(x0, y0, x1, y1, 0.0f);
+    }
 }
 
 void draw_cross(UiCanvas& c, float x, float y, float w, float h, const Rgba& color) {

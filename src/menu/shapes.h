@@ -13,7 +13,8 @@
 
 namespace vesk::menu {
 
-// An L in each corner of (x, y, w, h): 8 rectangles.
+// An L in each corner of (x, y, w, h): 8 rectangles, while texts are recorded also registered as
+// boxes no text may stand on (a frame's part).
 void draw_corner_marks(UiCanvas& c, float x, float y, float w, float h, float arm, float thickness, const Rgba& color);
 // An X of 14 squares of side 0.09·h centred in the box.
 void draw_cross(UiCanvas& c, float x, float y, float w, float h, const Rgba& color);

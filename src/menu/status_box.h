@@ -19,10 +19,8 @@ struct ToastBox {
     float h = 0.0f;
 };
 
-// Top edge of the HUD's build catalogue, from the HUD's own metrics (its layout lives in hud/,
-// which the menu may not include; a test holds the two together).
-float build_catalogue_top(float W, float H, float ui_scale);
-// Where the box of a text of `chars` characters sits; above the build catalogue while it is open.
+// Where the box of a text of `chars` characters sits; above the build catalogue while it is open
+// (its top from menu::catalogue_layout, as the HUD draws it).
 // A text too long for the screen is drawn smaller, so the box stays an inset from each edge.
 ToastBox toast_box(float W, float H, size_t chars, float ui_scale, bool catalogue_open);
 // Sizes the canvas without emptying it and appends the box, its border and the text.

@@ -90,6 +90,7 @@ void UiCanvas::begin(uint32_t w, uint32_t h) {
     rects.clear();
     buttons.clear();
     texts.clear();
+    text_frames.clear();
 }
 
 void UiCanvas::set_size(uint32_t w, uint32_t h) {
@@ -107,18 +108,30 @@ void UiCanvas::rect(float x0, float y0, float x1, float y1, const Rgba& color) {
     rects.push_back(to_instance(x0, y0, x1, y1, color));
 }
 
-UiRect UiCanvas::text_box(const TextExtent& t) const {
+void UiCanvas::text_frame(float x0, float y0, float x1, float y1, float border) {
+    text_frame({x0, y0, x1, y1, {}}, {x0 + border, y0 + border, x1 - border, y1 - border, {}});
+}
+
+void UiCanvas::text_frame(const UiRect& outer, const UiRect& inside) {
+    if (record_texts) text_frames.push_back({outer, inside});
+}
+
+TextBoxRect UiCanvas::text_home(const TextExtent& t) const {
     const float cx = (t.x0 + t.x1) / 2.0f;
     const float cy = (t.y0 + t.y1) / 2.0f;
-    UiRect best{0.0f, 0.0f, width, height, {}};
+    const UiRect whole{0.0f, 0.0f, width, height, {}};
+    TextBoxRect best{whole, whole};
     float best_area = width * height;
-    for (const UiRect& r : buttons) {
-        const float area = (r.x1 - r.x0) * (r.y1 - r.y0);
-        if (cx >= r.x0 && cx <= r.x1 && cy >= r.y0 && cy <= r.y1 && area < best_area) {
-            best = r;
+    const auto consider = [&](const UiRect& outer, const UiRect& room, bool on_tie) {
+        const float area = (outer.x1 - outer.x0) * (outer.y1 - outer.y0);
+        if (inside(outer, cx, cy) && (area < best_area || (on_tie && area == best_area))) {
+            best = {outer, room};
             best_area = area;
         }
-    }
+    };
+    if (t.loose) return best;
+    for (const UiRect& r : buttons) consider(r, r, false);
+    for (const TextBoxRect& f : text_frames) consider(f.outer, f.inside, true);
     return best;
 }
 

@@ -46,6 +46,15 @@ struct TextExtent {
     float y1 = 0.0f;
     float p = 1.0f;
     std::string text;
+    // Drawn over the world and in no box (the HUD's readouts): every box it meets is another's.
+    bool loose = false;
+};
+
+// A box drawn for texts (a panel, a tile, a button's box): the box itself and its inside, what
+// is left within its border.
+struct TextBoxRect {
+    UiRect outer;
+    UiRect inside;
 };
 
 inline constexpr uint64_t UI_RECT_LIMIT = 12288;
@@ -72,6 +81,9 @@ struct UiCanvas {
     // own); emptied with the rectangles. For layout checks.
     bool record_texts = false;
     std::vector<TextExtent> texts;
+    // While `record_texts` is set, the boxes drawn for texts register here (`text_frame`);
+    // emptied with the rectangles. For layout checks.
+    std::vector<TextBoxRect> text_frames;
 
     // Lists only, no GPU objects: for layout code and its tests.
     static UiCanvas cpu_only();
@@ -108,9 +120,16 @@ struct UiCanvas {
     // Position along a vertical control, 1 at its top, 0 at its bottom; none when not on screen.
     std::optional<float> slider_fraction(UiButton id, float y_ndc) const;
     std::vector<UiRect> hit_rects() const { return buttons; }
-    // The box a recorded text belongs to: the smallest registered control holding its centre,
-    // else the whole canvas.
-    UiRect text_box(const TextExtent& t) const;
+    // While texts are recorded, registers a box drawn at (x0, y0)–(x1, y1) whose texts must keep
+    // within `border` of each edge; the general form takes the inside itself (a box framed at
+    // its top and bottom only).
+    void text_frame(float x0, float y0, float x1, float y1, float border);
+    void text_frame(const UiRect& outer, const UiRect& inside);
+    // The box a recorded text belongs to: of the registered boxes and controls holding its
+    // centre the smallest (a drawn box before a control of its size), with the room a text has
+    // in it: a box's inside, a control's whole rectangle; else, and for a loose text, the whole
+    // canvas.
+    TextBoxRect text_home(const TextExtent& t) const;
 
     // Writes the first 12,288 rectangles to "menu-inst" and keeps their count.
     void upload(const gpu::Queue& queue);

@@ -22,7 +22,7 @@ inline constexpr double POLE_TO_POLE_M = 10648428.299342604;
 inline constexpr double MAX_SPAN = 0.999;
 
 struct DetailWindow {
-    std::vector<std::vector<uint8_t>> mips;  // level k: (2048 >> k)² RGBA8 texels, row 0 northmost
+    std::vector<std::vector<uint8_t>> mips{};  // level k: (2048 >> k)² RGBA8 texels, row 0 northmost
     double metres_per_texel = 0.0;
     DVec3 centre{0.0, 1.0, 0.0};
     float u_min = 0.0f;  // longitude fraction of the left edge, u = atan2(x, z) / 2π + 0.5

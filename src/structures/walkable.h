@@ -35,7 +35,7 @@ struct WalkableSurface {
     DVec3 building_normal;
     // The deck's plane, kept so that height queries do not build it again each time; a surface
     // without one builds it per query.
-    std::optional<DeckPlane> plane;
+    std::optional<DeckPlane> plane{};
 };
 
 DeckPlane deck_plane(const WalkableSurface& s);

@@ -37,8 +37,6 @@ protected:
     env::Override no_debug_{"VESK_AUDIO_DBG", std::nullopt};
 };
 
-}  // namespace
-
 TEST_F(AudioOnDummyDevice, PlaysLoopsAndOneShotsForASecondAndCloses) {
     log::Capture capture;
     {
@@ -273,3 +271,5 @@ TEST(AudioSilent, MissingAudioSubsystemLogsOnceAndEverythingStillRuns) {
     EXPECT_EQ(count_lines(capture, ") — игра идёт без звука"), 1u);
     use_audio_driver("dummy");
 }
+
+}  // namespace

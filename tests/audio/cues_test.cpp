@@ -47,8 +47,6 @@ std::vector<UnitCueInput> walkers(int n, double metres) {
     return units;
 }
 
-}  // namespace
-
 TEST(CueFactors, AltitudeAndDistance) {
     struct Case { double x; float expected; };
     for (const Case c : {Case{-5.0, 0.0f}, {0.0, 0.0f}, {35.0, 1.0f}, {70.0, 1.0f}, {140.0, 0.5f},
@@ -260,3 +258,5 @@ TEST_F(Cues, UnitFactoryOpensItsGateForEachNewUnit) {
     cue_buildings(a(), state, buildings, {3, 1}, listener_at(50.0));
     EXPECT_EQ(played(), 1u);
 }
+
+}  // namespace

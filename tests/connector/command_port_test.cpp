@@ -200,8 +200,9 @@ TEST(CommandPort, AnOverLongLineIsDroppedAndTheNextLineActs) {
         size_t warnings = 0;
         for (const auto& l : cap.lines()) warnings += l.starts_with("WARNING vesk::connector: CONNECT/1: строка модуля");
         EXPECT_EQ(warnings, c.taken ? 0u : 1u);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_TRUE(cap.contains(fmt::format("строка модуля длиной {} байт больше предела 1048576 байт", c.length)));
+        }
         EXPECT_TRUE(slots[0].port->module_connected());
         EXPECT_FALSE(cap.contains("модуль отключился"));
     }

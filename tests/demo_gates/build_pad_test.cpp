@@ -8,11 +8,14 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <glm/mat4x4.hpp>
 #include <nlohmann/json.hpp>
 
 #include "fake_port.h"
 #include "geo/sphere.h"
+#include "hud/game_hud.h"
+#include "menu/canvas_probe.h"
 
 namespace vesk::demo_gates {
 namespace {
@@ -154,9 +157,11 @@ TEST(BuildPad, CatalogueGridCheck) {
     struct Case {
         const char* name;
         Json list;
-        uint32_t window;
+        PlatformInfo window;
         std::variant<double, std::string> expected;
     };
+    const PlatformInfo wide = PlatformInfo::desktop(1920, 1080, 1.0);
+    const PlatformInfo small = PlatformInfo::desktop(640, 400, 1.0);
     // The HUD draws six cards to a row, so the gate's eight fill one row and start the next.
     Json shifted = catalogue({6, 2});
     shifted[3]["y0"] = 101.5;  // one card 1.5 px lower still shares the first row
@@ -165,22 +170,59 @@ TEST(BuildPad, CatalogueGridCheck) {
     odd_size[6]["x1"] = odd_size[6]["x1"].get<double>() + 3.0;
     Json overlapping = catalogue({6, 2}, 100.0, -20.0);
     const std::vector<Case> cases = {
-        {"the HUD's rows of 6 and 2", catalogue({6, 2}), 1920, 650.0},
-        {"a 4x2 grid", catalogue({4, 4}), 1920,
+        {"the HUD's rows of 6 and 2", catalogue({6, 2}), wide, 650.0},
+        {"a 4x2 grid", catalogue({4, 4}), wide,
          std::string("каталог не образует сетку 6+2: y=[100.0, 170.0], counts=[4, 4]")},
-        {"rows of 3 and 5", catalogue({3, 5}), 1920,
+        {"rows of 3 and 5", catalogue({3, 5}), wide,
          std::string("каталог не образует сетку 6+2: y=[100.0, 170.0], counts=[3, 5]")},
-        {"one row of 8", catalogue({8}), 1920, std::string("каталог не образует сетку 6+2: y=[100.0], counts=[8]")},
-        {"1.5 px apart is one row", shifted, 1920, 650.0},
-        {"card of another size", odd_size, 1920, std::string("карточка 5 выбилась из единой сетки")},
-        {"overlapping cards", overlapping, 1920, std::string("карточки строительства накладываются друг на друга")},
-        {"exactly half the window", catalogue({6, 2}, 150.0, 12.0), 1920,
+        {"one row of 8", catalogue({8}), wide, std::string("каталог не образует сетку 6+2: y=[100.0], counts=[8]")},
+        {"1.5 px apart is one row", shifted, wide, 650.0},
+        {"card of another size", odd_size, wide, std::string("карточка 5 выбилась из единой сетки")},
+        {"overlapping cards", overlapping, wide, std::string("карточки строительства накладываются друг на друга")},
+        {"exactly half the window", catalogue({6, 2}, 150.0, 12.0), wide,
          std::string("каталог снова занял половину экрана по ширине")},
-        {"just under half", catalogue({6, 2}, 150.0, 11.0), 1920, 955.0},
+        {"just under half", catalogue({6, 2}, 150.0, 11.0), wide, 955.0},
+        // On the smallest windows the HUD lays out four cards a row under a short row of three,
+        // and the gate expects that.
+        {"rows of 3, 4 and 1 at 640x400", catalogue({3, 4, 1}, 60.0), small, 270.0},
+        {"rows of 6 at 640x400", catalogue({6, 2}, 40.0), small,
+         std::string("каталог не образует сетку 3+4+1: y=[100.0, 170.0], counts=[6, 2]")},
     };
     for (const Case& c : cases) {
         const std::vector<Json> cards = cards_of(c.list);
         EXPECT_EQ(check_catalogue_grid(cards, c.window), c.expected) << c.name;
+    }
+}
+
+// The rows the gate expects are the rows the HUD draws, whatever the window and scale.
+TEST(BuildPad, ExpectsTheRowsTheHudDraws) {
+    struct Case {
+        uint32_t w, h;
+        double dpi;
+        const char* rows;
+    };
+    for (const Case& k : {Case{1280, 800, 1.0, "6+2"}, Case{1920, 1080, 2.0, "6+2"}, Case{800, 600, 1.0, "3+4+1"},
+                         Case{800, 600, 2.0, "6+2"}, Case{640, 400, 1.0, "3+4+1"}, Case{320, 200, 1.0, "3+4+1"}}) {
+        const PlatformInfo window = PlatformInfo::desktop(k.w, k.h, k.dpi);
+        UiCanvas c = UiCanvas::cpu_only();
+        c.begin(k.w, k.h);
+        c.ui_scale = window.ui_scale();
+        hud::draw_build_catalogue(c, hud::hud_metrics(k.w, k.h, c.ui_scale));
+        std::vector<size_t> drawn;
+        float row_top = -1.0f;
+        for (size_t i = 0; i < CATALOGUE_IDS.size(); ++i) {
+            const UiButton id{static_cast<UiButtonKind>(UiButton(UiButton::BuildMainBase).number() + i)};
+            ASSERT_EQ(debug_text(id), CATALOGUE_IDS[i]);
+            const auto tile = menu::probe::button(c, id);
+            ASSERT_TRUE(tile) << CATALOGUE_IDS[i];
+            if (drawn.empty() || tile->y0 != row_top) drawn.push_back(0);
+            row_top = tile->y0;
+            ++drawn.back();
+        }
+        std::string text;
+        for (size_t n : drawn) text += fmt::format("{}{}", text.empty() ? "" : "+", n);
+        EXPECT_EQ(text, k.rows) << k.w << "x" << k.h << " dpi " << k.dpi;
+        EXPECT_EQ(catalogue_grid_text(window), text) << k.w << "x" << k.h << " dpi " << k.dpi;
     }
 }
 

@@ -118,7 +118,9 @@ TEST(HopNetGate, TheLaunchTargetLies20KmAlongTheGround) {
 }
 
 TEST(HopNetGate, TheLaunchTargetUsesTheWholeAngleOf20Km) {
-    // p + 0.005900575306092344·east, normalised: a shortened angle falls metres short.
+    // Pins the described launch formula, every digit: normalise(p + 0.005900575306092344·east),
+    // compared exactly. Not a distance check: the shortened angle 0.0059005753 would move the
+    // target only about 0.02 mm, which no tolerance on the ground distance would notice.
     for (const Vec3 n : {Vec3{0.0, 0.0, 1.0}, Vec3{0.6, 0.0, 0.8}}) {
         const DVec3 p{n[0], n[1], n[2]};
         const DVec3 want = glm::normalize(p + 0.005900575306092344 * tangent_basis(p).east);

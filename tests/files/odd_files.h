@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <exception>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -57,13 +58,21 @@ inline constexpr std::chrono::seconds CALL_BOUND{20};
 
 // Runs fn on a thread of its own and gives its result, or none when it has not returned within
 // the bound. A call that never returns is left behind, detached, so the test fails instead of
-// hanging (std::async would wait for it in the future's destructor).
+// hanging (std::async would wait for it in the future's destructor). What fn throws is thrown
+// here. A promise rather than a std::packaged_task: GCC 12 at -O2 falsely reports the task's
+// inlined result handling inside <future> as freeing an object not on the heap.
 template <class F>
 std::optional<std::invoke_result_t<F>> call_bounded(F fn, std::chrono::seconds bound = CALL_BOUND) {
     using R = std::invoke_result_t<F>;
-    auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
-    std::future<R> done = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
+    auto result = std::make_shared<std::promise<R>>();
+    std::future<R> done = result->get_future();
+    std::thread([result, fn = std::move(fn)]() mutable {
+        try {
+            result->set_value(fn());
+        } catch (...) {
+            result->set_exception(std::current_exception());
+        }
+    }).detach();
     if (done.wait_for(bound) != std::future_status::ready) return std::nullopt;
     return done.get();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,17 +95,34 @@ inline size_t count_of(const UiCanvas& c, const Rgba& color) {
 }
 
 // What the canvas recorded (`record_texts`) that a player would read as broken: a text past the
-// box it belongs to, or two texts overlapping or touching (less than a dot of the smaller apart
-// on a shared line). One line per fault.
-inline std::vector<std::string> text_faults(const UiCanvas& c) {
+// room of the box it belongs to (within the box's border), a text standing on a drawn box that
+// is neither its own nor one holding its own, or two texts overlapping or touching (less than a
+// dot of the smaller apart on a shared line). One line per fault.
+//
+// `described` names the few places where the game's own layout puts a text on another box
+// (docs/disagreements.md, "kept as described"): a text standing on a box it accepts is not a
+// fault. Every other check stays.
+using DescribedOverlap = std::function<bool(const UiCanvas&, const TextExtent& text, const UiRect& box)>;
+inline std::vector<std::string> text_faults(const UiCanvas& c, const DescribedOverlap& described = {}) {
     constexpr float eps = 0.01f;
     std::vector<std::string> faults;
+    const auto holds = [](const UiRect& a, const UiRect& b) {
+        return a.x0 <= b.x0 + eps && a.y0 <= b.y0 + eps && b.x1 <= a.x1 + eps && b.y1 <= a.y1 + eps;
+    };
     for (const TextExtent& t : c.texts) {
-        const UiRect b = c.text_box(t);
+        const TextBoxRect home = c.text_home(t);
+        const UiRect& b = home.inside;
         const float past = std::max({b.x0 - t.x0, t.x1 - b.x1, b.y0 - t.y0, t.y1 - b.y1});
         if (past > eps)
             faults.push_back(fmt::format("\"{}\" (p {:.2f}) runs {:.1f} px past its box {:.0f},{:.0f}-{:.0f},{:.0f}",
                                          t.text, t.p, past, b.x0, b.y0, b.x1, b.y1));
+        for (const TextBoxRect& f : c.text_frames) {
+            const float w = std::min(t.x1, f.outer.x1) - std::max(t.x0, f.outer.x0);
+            const float h = std::min(t.y1, f.outer.y1) - std::max(t.y0, f.outer.y0);
+            if (w > eps && h > eps && !holds(f.outer, home.outer) && !(described && described(c, t, f.outer)))
+                faults.push_back(fmt::format("\"{}\" (p {:.2f}) stands on the box {:.0f},{:.0f}-{:.0f},{:.0f}", t.text,
+                                             t.p, f.outer.x0, f.outer.y0, f.outer.x1, f.outer.y1));
+        }
     }
     for (size_t i = 0; i < c.texts.size(); ++i)
         for (size_t j = i + 1; j < c.texts.size(); ++j) {

@@ -234,6 +234,26 @@ TEST(Font, FittedLabelShrinksToItsWidth) {
     EXPECT_TRUE(small.rects.empty());  // 50/59 px is below 1.5
 }
 
+TEST(Font, ALabelBesideAValueTakesWhatTheValueLeavesDownToTheFloor) {
+    // A line from 10 to 110 with a value 30 wide, 4 from the label: the label of 5 characters
+    // (29 dots) has 66 px and keeps its pixel 2 (58 px); the value then has 100 − 58 − 4 = 38 px.
+    LabelBesideValue f = fit_label_beside_value(5, 2.0f, 10.0f, 110.0f, 30.0f, 4.0f);
+    EXPECT_EQ(f.p, 2.0f);
+    EXPECT_EQ(f.label_room, 66.0f);
+    EXPECT_EQ(f.value_room, 38.0f);
+    // A value 60 wide leaves the label 36 px: it shrinks to 36/29 of a pixel, below the floor,
+    // so it stays at the floor (43.5 px) and the value has 100 − 43.5 − 3 = 53.5 px, less
+    // than its 60.
+    f = fit_label_beside_value(5, 2.0f, 10.0f, 110.0f, 60.0f, 4.0f);
+    EXPECT_EQ(f.p, LABEL_FLOOR_P);
+    EXPECT_EQ(f.label_room, 36.0f);
+    EXPECT_EQ(f.value_room, 53.5f);
+    // Between: 50 wide leaves 46 px, the label shrinks to fit them exactly.
+    f = fit_label_beside_value(5, 2.0f, 10.0f, 110.0f, 50.0f, 4.0f);
+    EXPECT_FLOAT_EQ(f.p, 46.0f / 29.0f);
+    EXPECT_FLOAT_EQ(text_width(5, f.p), f.label_room);
+}
+
 TEST(Font, WrapWordsKeepsWholeWords) {
     EXPECT_EQ(wrap_words("ONE TWO THREE", 1, 2), (std::vector<std::string>{"ONE", "TWO", "THREE"}));
     // "AB CD" at p 1 is 29 px: fits in 29, not in 28.

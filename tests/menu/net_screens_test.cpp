@@ -63,7 +63,7 @@ TEST(NetLobby, ConnectedHostRefreshAndWaiting) {
 
 TEST(NetLobby, FirstFiveOfSevenGames) {
     std::vector<std::pair<uint64_t, std::string>> games;
-    for (uint64_t i = 0; i < 7; ++i) games.push_back({100 + i, "G" + std::to_string(i)});
+    for (uint64_t i = 0; i < 7; ++i) games.push_back({100 + i, fmt::format("G{}", i)});
     const UiCanvas c = lobby({.connected = true, .games = &games});
     EXPECT_EQ(probe::button_numbers(c), (std::vector<int>{129, 130, 131, 132, 133, 134, 135, 127}));
     const float h = std::max(0.085f * 720, 34.0f);

@@ -7,6 +7,7 @@
 
 #include "canvas_probe.h"
 #include "hud/game_hud.h"
+#include "menu/catalogue_rows.h"
 #include "menu/loading_screen.h"
 #include "menu/utf8.h"
 
@@ -124,7 +125,7 @@ TEST(StatusBox, MovesAboveTheOpenCatalogueButNeverBelowItsPlace) {
         const float H = static_cast<float>(k.h);
         const float e = 0.012f * std::min<float>(k.w, k.h);
         const float top = drawn_catalogue_top(k.w, k.h, k.scale);
-        EXPECT_TRUE(near(build_catalogue_top(k.w, H, k.scale), top, 0.01f)) << k.w << "x" << k.h;
+        EXPECT_EQ(catalogue_layout(static_cast<float>(k.w), H, k.scale).top, top) << k.w << "x" << k.h;
         EXPECT_TRUE(near(box.y1, std::min(top - 0.5f * e, 0.82f * H + box.h()), 0.02f)) << k.w << "x" << k.h;
         EXPECT_LE(box.y0, 0.82f * H + 1e-3f);
     }

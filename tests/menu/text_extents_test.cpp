@@ -1,9 +1,11 @@
-// Every text of the menu screens and the cockpit inside its box and clear of the others, from
-// the smallest window the game supports to 1080p: the canvas records each line it draws.
+// Every text of the menu screens and the cockpit inside its box (within the box's border) and
+// clear of the others and of every box not its own, from the smallest window the game supports
+// to 1080p: the canvas records each line it draws and each box drawn for texts.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <span>
@@ -29,13 +31,20 @@ struct Screen {
     std::function<void(UiCanvas&, uint32_t, uint32_t)> draw;
 };
 
+// Where the menus' described layout puts a text on another box (docs/disagreements.md): the
+// main menu's build tag on the lower corner marks of the screen frame, whose bottom edge is
+// 0.045·H over the window's.
+bool described_overlap(const UiCanvas& c, const TextExtent& t, const UiRect& box) {
+    return t.text == BUILD_TAG && std::fabs(box.y1 - 0.955f * c.height) < 0.01f;
+}
+
 void expect_texts_in_place(const Screen& screen, std::span<const Size> sizes = SIZES) {
     for (Size z : sizes) {
         UiCanvas c = UiCanvas::cpu_only();
         c.record_texts = true;
         screen.draw(c, z.w, z.h);
         EXPECT_FALSE(c.texts.empty()) << screen.name;
-        const std::vector<std::string> faults = probe::text_faults(c);
+        const std::vector<std::string> faults = probe::text_faults(c, described_overlap);
         EXPECT_TRUE(faults.empty()) << screen.name << " at " << z.w << "x" << z.h << ":" << probe::joined(faults);
     }
 }
@@ -76,7 +85,7 @@ TEST(TextExtents, SaveScreenAtTheLargestInterfaceScale) {
         c.record_texts = true;
         c.ui_scale = 1.2f;
         draw_save_load(c, z.w, z.h, 0.0f, save_view(1, "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"));
-        const std::vector<std::string> faults = probe::text_faults(c);
+        const std::vector<std::string> faults = probe::text_faults(c, described_overlap);
         EXPECT_TRUE(faults.empty()) << z.w << "x" << z.h << ":" << probe::joined(faults);
     }
 }

@@ -59,7 +59,7 @@ TEST(FeedPass, BucketBodiesStayWithinTheRelayedLineLimit) {
         std::vector<size_t> dropped_sizes;
     };
     std::vector<std::string> many;
-    for (int i = 0; i < 40; ++i) many.push_back(payload(static_cast<char>('a' + i % 26), 3000));
+    for (int i = 0; i < 40; ++i) many.emplace_back(3000, static_cast<char>('a' + i % 26));
     const Case cases[] = {
         {"two flood moves", {payload('m', 35000), payload('n', 35000)}, {1, 1, 0}, {}},
         // 21 payloads, 20 commas and the brackets: 63,022 bytes; 22 would need 66,023.

@@ -27,7 +27,7 @@ struct LobbyRig {
     LobbyHooks hooks{[this] { return world; }, [this](uint64_t seed, uint8_t side) { started.emplace_back(seed, side); }};
     LobbyRig() {
         s.server = server.address();
-        s.name = "p";
+        s.name = 'p';
         s.print = [](const std::string&) {};
     }
     void connect() {

@@ -11,11 +11,12 @@
 
 namespace {
 
-// Whether every whole page inside [p, p + size) is still mapped and resident.
-bool pages_resident(const void* p, size_t size) {
+// Whether every whole page inside [at, at + size) is still mapped and resident (an address, not
+// a pointer: the block there has been freed).
+bool pages_resident(uintptr_t at, size_t size) {
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) / page * page;
+    const uintptr_t first = (at + page - 1) / page * page;
+    const uintptr_t end = (at + size) / page * page;
     std::vector<unsigned char> resident((end - first) / page);
     if (::mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return false;  // unmapped
     for (const unsigned char r : resident)
@@ -36,10 +37,11 @@ TEST(FreedMemory, FreedBlocksStayMappedAndResident) {
         // Every page written (through volatile: a store right before the free is otherwise dropped).
         volatile char* bytes = static_cast<char*>(p);
         for (size_t i = 0; i < size; i += page) bytes[i] = 1;
+        const auto address = reinterpret_cast<uintptr_t>(p);
         std::free(p);
         // The chunk's own header and the free list's links sit in its first page or two.
         const size_t skip = 2 * page;
-        EXPECT_TRUE(pages_resident(static_cast<char*>(p) + skip, size - skip));
+        EXPECT_TRUE(pages_resident(address + skip, size - skip));
     }
 }
 

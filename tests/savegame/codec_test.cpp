@@ -224,7 +224,7 @@ TEST(SaveCodec, WriterRefusesWhatTheReaderWouldRefuse) {
         {"aboard list longer than units", [](SaveFile& f) { f.aboard->push_back(0); }},
         {"hopper list longer than units", [](SaveFile& f) { f.tow_hopper->push_back(-1); }},
         {"name too long", [](SaveFile& f) { f.name.assign(MAX_NAME_BYTES + 1, 'a'); }},
-        {"name not UTF-8", [](SaveFile& f) { f.name = "\xff"; }},
+        {"name not UTF-8", [](SaveFile& f) { f.name = '\xff'; }},
         {"NaN unit position", [](SaveFile& f) { f.units[1].normal.y = std::nan(""); }},
         {"infinite rally", [](SaveFile& f) { f.buildings[1].rally->x = INFINITY; }},
         {"NaN hopper target", [](SaveFile& f) { (*f.hoppers)[0].flight_target.z = std::nan(""); }},

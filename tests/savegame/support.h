@@ -57,7 +57,12 @@ struct Bytes {
     Bytes& f64(double v) { return raw(v); }
     Bytes& vec3(double x, double y, double z) { return f64(x).f64(y).f64(z); }
     Bytes& text(std::string_view s) {
+        // GCC 12 at -O2 reports the inlined copy of a range appended to an empty vector as writing
+        // into a region of size 0 (a known false report of that version: the insert allocates first).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         data.insert(data.end(), s.begin(), s.end());
+#pragma GCC diagnostic pop
         return *this;
     }
     size_t size() const { return data.size(); }

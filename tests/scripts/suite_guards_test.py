@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The suite's guards: scripts/test refuses a core count it cannot use before it installs
-anything, and a heavy whole-game run refuses an optimised game that is missing or older than
-the checked one."""
+anything, a heavy whole-game run refuses an optimised game that is missing or older than
+the checked one, and a failed run's report names each unexpected line whole."""
 import os
 import shutil
 import subprocess
@@ -111,6 +111,29 @@ class HeavyRunGame(unittest.TestCase):
         r = self.run_script()
         self.assertNotIn("the optimised game", r.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.dir, "run")), r.stderr)
+
+
+class UnexpectedLine(unittest.TestCase):
+    """A run that prints a line it must not names that line whole in its report."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.game = os.path.join(self.dir, "game.sh")
+        self.line = "GATE 3: " + "x" * 700 + " BUILDPAD_RESULT FAIL: " + "why " * 200 + "end"
+        with open(self.game, "w") as f:
+            f.write("#!/usr/bin/env bash\necho 'first line'\necho '%s'\necho 'last line' >&2\n" % self.line)
+        os.chmod(self.game, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def test_the_report_names_the_whole_line(self):
+        r = subprocess.run(["cmake", "-DVESK=" + self.game, "-DNAME=lines", "-DRUN_DIR=" + os.path.join(self.dir, "run"),
+                            "-DEXIT_AFTER=5", "-DEXPECT_EXIT=0", "-DNO_LINES=RESULT FAIL", "-P", RUN_SCRIPT],
+                           capture_output=True, text=True)
+        self.assertNotEqual(r.returncode, 0)
+        said = "".join(r.stderr.split())  # CMake wraps and indents its messages
+        self.assertIn("unexpectedline:" + "".join(self.line.split()) + "---output", said)
 
 
 if __name__ == "__main__":

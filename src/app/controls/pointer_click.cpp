@@ -90,7 +90,8 @@ std::optional<uint64_t> nearest_on_screen(const AppState& s, glm::vec2 p, const 
 uint8_t AppState::player_side() const { return match_flag ? own_side : 0; }
 
 bool AppState::spectator() const {
-    // The watcher of an AI-against-AI game is read from world start's own flag, not kept apart.
+    // The player only watches when two AI commanders play each other or a language model plays
+    // side 0. The first is the world start's own flag: a copy of it kept elsewhere could disagree.
     return ai_vs_ai_observer || (llm_side_records[0] && llm_side_records[0]->side == 0);
 }
 

@@ -17,8 +17,9 @@ namespace vesk::app {
 namespace {
 
 constexpr float FIRST_AFTER_S = 5.0f;
-// F12TEST counts whole seconds only, so its picture comes from 6 s on.
-constexpr float F12TEST_AFTER_WHOLE_S = 5.0f;
+// F12TEST takes the first frame whose elapsed whole seconds are above 5 (docs/gates.md): the
+// first frame from 6 s on.
+constexpr float F12TEST_FROM_S = 6.0f;
 constexpr float SHORTEST_INTERVAL_S = 1.0f;
 
 uint32_t interval_number(float t, float interval) {
@@ -45,7 +46,7 @@ void write_sidecar(const std::filesystem::path& image, const std::string& text) 
 bool shot_switches_due(ShotSwitches& sw, float since_start_s, const std::optional<std::string>& f12test,
                        const std::optional<std::string>& every) {
     bool due = false;
-    if (f12test && !sw.f12test_done && std::floor(since_start_s) > F12TEST_AFTER_WHOLE_S) {
+    if (f12test && !sw.f12test_done && since_start_s >= F12TEST_FROM_S) {
         sw.f12test_done = true;
         due = true;
     }

@@ -16,7 +16,12 @@ template <class T>
 void ground_inputs_put(std::vector<std::byte>& out, const T& v) {
     static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
     const auto b = std::as_bytes(std::span(&v, 1));
+    // GCC 12 at -O2 reports the inlined copy of a range appended to an empty vector as writing
+    // into a region of size 0 (a known false report of that version: the insert allocates first).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     out.insert(out.end(), b.begin(), b.end());
+#pragma GCC diagnostic pop
 }
 
 void ground_inputs_put_floats(std::vector<std::byte>& out, std::span<const std::byte> b) {

@@ -87,17 +87,18 @@ void seed_full_colony(Simulation& world, const DVec3& centre, uint8_t faction, b
                       std::optional<DVec3> pad_site) {
     constexpr double R = 3389500.0;
     const TangentBasis t = tangent_basis(centre);
-    const std::optional<TangentBasis> pad_frame = pad_site ? std::optional(tangent_basis(*pad_site)) : std::nullopt;
+    // The pad's own ground frame; read only with a pad site.
+    const TangentBasis pad_frame = tangent_basis(pad_site.value_or(centre));
     for (const ColonyRow& row : FULL_COLONY_LAYOUT) {
         DVec3 at = offset(centre, t, row.first_m, row.second_m, R);
         if (pad_site && row.kind == BuildingKind::LandingPad) at = *pad_site;
-        if (pad_site && row.kind == BuildingKind::FuelPlant) at = offset(*pad_site, *pad_frame, -55.0, 0.0, R);
+        if (pad_site && row.kind == BuildingKind::FuelPlant) at = offset(*pad_site, pad_frame, -55.0, 0.0, R);
         Building b = Building::create(row.kind, at, tangent_basis(at).east, BuildingState::operational());
         b.faction = faction;
         world.add_building(b);
     }
     DVec3 crew = offset(centre, t, -90.0, -20.0, R);
-    if (crew_near_pad) crew = pad_site ? offset(*pad_site, *pad_frame, 25.0, 0.0, R) : offset(centre, t, -45.0, 20.0, R);
+    if (crew_near_pad) crew = pad_site ? offset(*pad_site, pad_frame, 25.0, 0.0, R) : offset(centre, t, -45.0, 20.0, R);
     world.debug_spawn(crew, COLONY_CREW, faction, "сев живого гейта");
     Resources& stock = world.factions[faction].resources;
     stock.metal += COLONY_METAL;

@@ -55,9 +55,10 @@ void stuck_window(Simulation& sim, size_t u) {
     c.best_remaining[u] = std::min(c.best_remaining[u], remaining);
     const double factor = c.endpoint[u] >= 0 ? 2.0 : 1.0;
     const double travel = c.travel[u];
-    // An unknown progress (a target moved by more than 5 m, or no move order) is not a lack of it.
-    const bool no_progress = progress && *progress < 1.0;
-    const bool stuck = (travel > 15.0 * factor && no_progress) || (travel > 6.0 * factor && moved < 1.5);
+    // An unknown progress (a target moved by more than 5 m, or no move order) is not a lack of it:
+    // only a progress known to be under 1 m counts.
+    const bool known_progress_under_1m = progress && *progress < 1.0;
+    const bool stuck = (travel > 15.0 * factor && known_progress_under_1m) || (travel > 6.0 * factor && moved < 1.5);
     if (progress && *progress > 5.0) c.unjam_attempts[u] = 0;
     if (stuck) {
         if (env::flag_once("VESK_STUCKDBG")) {

@@ -337,7 +337,9 @@ TEST_F(FrameFixture, FpslogOnceASecondAlsoWhenEmptyAndNeverWithoutAWorld) {
     const size_t at = log.find("FPSLOG 50м ");
     EXPECT_NE(at, std::string::npos) << log;
     // On a loaded machine a frame can take over a second; then the next line is due.
-    if (within_the_second) EXPECT_EQ(log.find("FPSLOG", at + 1), std::string::npos) << log;
+    if (within_the_second) {
+        EXPECT_EQ(log.find("FPSLOG", at + 1), std::string::npos) << log;
+    }
     EXPECT_NE(log.find(" | tps "), std::string::npos) << log;
     s.sim_thread->stop();
 }
@@ -436,10 +438,6 @@ TEST(OffscreenFixture, ClearColourMatchesItsSrgbReference) {
     g.device.release(*tex);
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<std::string> all_pass_labels(const gpu::CommandBuffer& buffer) {
     std::vector<std::string> out;
     const gpu::RecordingStorage& rec = *buffer->storage;
@@ -447,8 +445,6 @@ std::vector<std::string> all_pass_labels(const gpu::CommandBuffer& buffer) {
         if (auto* begin = std::get_if<gpu::CmdBeginPass>(&c)) out.push_back(rec.passes[begin->pass].label);
     return out;
 }
-
-}  // namespace
 
 TEST_F(FrameFixture, WorldRenderersAreBuiltAndTheShadowPassComesFirst) {
     AppState& s = build();
@@ -503,3 +499,5 @@ TEST_F(FrameFixture, ShadowStepCastsObjectsNearTheFocusIntoTheNearLayer) {
         EXPECT_EQ(s.shadow_stats.units_shadowed, c.units_shadowed) << int(c.shadow_level);
     }
 }
+
+}  // namespace

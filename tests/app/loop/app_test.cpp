@@ -63,8 +63,6 @@ size_t app_threads_named(const std::string& name) {
     return n;
 }
 
-}  // namespace
-
 TEST(WindowMode, OnlyZeroOrAShotGivesAWindow) {
     struct Case {
         std::optional<std::string> value;
@@ -399,3 +397,5 @@ TEST(AppWithoutState, IgnoresEveryWindowEvent) {
     EXPECT_FALSE(loop.exit_requested);
     EXPECT_FALSE(loop.redraw_requested);
 }
+
+}  // namespace

@@ -146,7 +146,9 @@ TEST(LlmSides, PictureCyclesAskForACaptureAndSendThisGamesPreviousOne) {
             EXPECT_EQ(app.screenshot_paths[0], view);
         }
         // The frame's end writes the capture asked for on cycle 4; cycle 8's never arrives.
-        if (cycle == 4) ASSERT_TRUE(texture::write_image(view, capture));
+        if (cycle == 4) {
+            ASSERT_TRUE(texture::write_image(view, capture));
+        }
         if (cycle == 8) std::filesystem::remove(view);
         const auto seen = eyes.try_recv();
         ASSERT_TRUE(seen) << cycle;

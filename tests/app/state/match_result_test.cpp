@@ -36,7 +36,7 @@ TEST(MatchResult, MatchModeEndsAfterTheLimit) {
         std::optional<std::string> limit;
         uint64_t quiet_tick, end_tick;
     };
-    for (const Case c : {Case{std::nullopt, 36000, 36001}, Case{"+600", 600, 601}, Case{"-600", 36000, 36001},
+    for (const Case& c : {Case{std::nullopt, 36000, 36001}, Case{"+600", 600, 601}, Case{"-600", 36000, 36001},
                          Case{"6x", 36000, 36001}, Case{"", 36000, 36001}}) {
         env::Override limit("VESK_MATCH_LIMIT", c.limit);
         MatchEnd m;

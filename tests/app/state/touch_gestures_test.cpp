@@ -28,7 +28,9 @@ TEST(PointerTrack, StillLiftIsATapAtTheDownPointOnlyBeforeThreeTenths) {
         auto [event, command] = t.end(1, T0 + c.held);
         EXPECT_TRUE(holds<cmd::CameraPanEnd>(command));
         ASSERT_EQ(event.has_value(), c.tap) << c.held.count();
-        if (c.tap) EXPECT_EQ(std::get<pointer::Tap>(*event).pos, glm::vec2(0.1f, 0.2f));
+        if (c.tap) {
+            EXPECT_EQ(std::get<pointer::Tap>(*event).pos, glm::vec2(0.1f, 0.2f));
+        }
     }
 }
 
