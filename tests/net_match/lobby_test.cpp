@@ -27,6 +27,8 @@ struct LobbyRig {
     LobbyHooks hooks{[this] { return world; }, [this](uint64_t seed, uint8_t side) { started.emplace_back(seed, side); }};
     LobbyRig() {
         s.server = server.address();
+        // A character, not the literal "p": GCC 12's link-time optimiser falsely reports that
+        // literal's copy as exceeding the largest object size (-Wstringop-overflow).
         s.name = 'p';
         s.print = [](const std::string&) {};
     }

@@ -224,6 +224,8 @@ TEST(SaveCodec, WriterRefusesWhatTheReaderWouldRefuse) {
         {"aboard list longer than units", [](SaveFile& f) { f.aboard->push_back(0); }},
         {"hopper list longer than units", [](SaveFile& f) { f.tow_hopper->push_back(-1); }},
         {"name too long", [](SaveFile& f) { f.name.assign(MAX_NAME_BYTES + 1, 'a'); }},
+        // A character, not the literal "\xff": GCC 12's link-time optimiser falsely reports that
+        // literal's copy as exceeding the largest object size (-Wstringop-overflow).
         {"name not UTF-8", [](SaveFile& f) { f.name = '\xff'; }},
         {"NaN unit position", [](SaveFile& f) { f.units[1].normal.y = std::nan(""); }},
         {"infinite rally", [](SaveFile& f) { f.buildings[1].rally->x = INFINITY; }},
