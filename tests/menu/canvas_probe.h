@@ -94,6 +94,12 @@ inline size_t count_of(const UiCanvas& c, const Rgba& color) {
     return n;
 }
 
+// Whether box a holds box b, edges within a hundredth of a pixel.
+inline bool holds(const UiRect& a, const UiRect& b) {
+    constexpr float eps = 0.01f;
+    return a.x0 <= b.x0 + eps && a.y0 <= b.y0 + eps && b.x1 <= a.x1 + eps && b.y1 <= a.y1 + eps;
+}
+
 // What the canvas recorded (`record_texts`) that a player would read as broken: a text past the
 // room of the box it belongs to (within the box's border), a text standing on a drawn box that
 // is neither its own nor one holding its own, or two texts overlapping or touching (less than a
@@ -106,9 +112,6 @@ using DescribedOverlap = std::function<bool(const UiCanvas&, const TextExtent& t
 inline std::vector<std::string> text_faults(const UiCanvas& c, const DescribedOverlap& described = {}) {
     constexpr float eps = 0.01f;
     std::vector<std::string> faults;
-    const auto holds = [](const UiRect& a, const UiRect& b) {
-        return a.x0 <= b.x0 + eps && a.y0 <= b.y0 + eps && b.x1 <= a.x1 + eps && b.y1 <= a.y1 + eps;
-    };
     for (const TextExtent& t : c.texts) {
         const TextBoxRect home = c.text_home(t);
         const UiRect& b = home.inside;

@@ -43,15 +43,11 @@ void add_readouts(UiCanvas& c, Size z) {
     c.texts.insert(c.texts.end(), digits.texts.begin(), digits.texts.end());
 }
 
-bool holds(const UiRect& a, const UiRect& b) {
-    constexpr float eps = 0.01f;
-    return a.x0 <= b.x0 + eps && a.y0 <= b.y0 + eps && b.x1 <= a.x1 + eps && b.y1 <= a.y1 + eps;
-}
-
 // The two places where the HUD's described layout puts a text on another box
 // (docs/disagreements.md): a readout line on the clear-selection button, which is drawn over the
 // readouts; and in rows of six, a catalogue label or cost on its own card's corner marks.
 bool described_overlap(const UiCanvas& c, const TextExtent& t, const UiRect& box) {
+    using menu::probe::holds;
     if (t.loose) {
         const auto clear = menu::probe::button(c, UiButton::ClearSelect);
         return clear && holds(*clear, box) && holds(box, *clear);
