@@ -1,7 +1,7 @@
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -18,6 +18,7 @@
 #include "connector/command_port.h"
 #include "core/failing_start.h"
 #include "core/log.h"
+#include "core/threads.h"
 #include "fixture_server.h"
 #include "full_link.h"
 #include "lookups.h"
@@ -28,15 +29,6 @@ namespace vesk::net_match {
 namespace {
 
 using namespace std::chrono_literals;
-
-size_t thread_count() {
-    size_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return n;
-}
 
 std::vector<ServerLine> wait_lines(MatchConnection& c, const testing::FixtureServer& server, size_t count) {
     std::vector<ServerLine> got;
@@ -443,7 +435,7 @@ TEST(Robustness, BrokenInputsNeverCrash) {
 }
 
 TEST(Robustness, TeardownWithASilentModuleAMatchAndAPendingReconnectJoinsEveryThread) {
-    const size_t before = thread_count();
+    const auto before = threads::listed();
     {
         testing::FixtureServer server;
         auto port = connector::CommandPort::listen("127.0.0.1:0");
@@ -467,13 +459,13 @@ TEST(Robustness, TeardownWithASilentModuleAMatchAndAPendingReconnectJoinsEveryTh
         s.match->restart_feed(*s.connection);  // a second generation
         s.connect_job = std::make_unique<ConnectJob>(server.address(), "p");
         s.reconnecting = true;
-        std::this_thread::sleep_for(50ms);
-        EXPECT_GT(thread_count(), before + 4);
+        EXPECT_TRUE(wait_until([&] { return threads::since(before).size() > 4; }));
         s = NetSession{};
         port->reset();
         ::close(fd);
     }
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_TRUE(wait_until([&] { return threads::since(before).empty(); }))
+        << "left running: " << fmt::format("{}", threads::since(before));
 }
 
 // A bucket that finds the link's send queue full is kept and goes out once there is room,

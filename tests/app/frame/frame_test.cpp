@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/render/capture.h"
 #include "core/env.h"
+#include "core/threads.h"
 #include "geo/sphere.h"
 #include "gpu/recording.h"
 #include "gpu/state.h"
@@ -96,23 +97,13 @@ Recorded record_passes(AppState& s) {
 
 std::vector<std::string> recorded_passes(AppState& s) { return record_passes(s).passes; }
 
-size_t threads_named(const std::string& name) {
-    size_t n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string line;
-        std::getline(comm, line);
-        if (line == name) ++n;
-    }
-    return n;
-}
-
-// The count once it reaches `want`, or after 5 s: a thread names itself only once it runs.
-size_t threads_named_soon(const std::string& name, size_t want) {
-    size_t n = threads_named(name);
+// Simulation threads started since `before`, once there are `want` of them or after 5 s: a
+// thread names itself only once it runs.
+size_t sim_threads_since_soon(const threads::List& before, size_t want) {
+    size_t n = threads::named(threads::since(before), "tessarin-sim");
     for (int i = 0; i < 500 && n != want; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        n = threads_named(name);
+        n = threads::named(threads::since(before), "tessarin-sim");
     }
     return n;
 }
@@ -154,14 +145,14 @@ TEST_F(FrameFixture, TheInterfacePassDrawsTheUploadedCanvasOnTop) {
 TEST_F(FrameFixture, APlayPressStartsTheGameInTheSameFrameWithOneSimulationThread) {
     env::Override no_alt("VESK_ALT", std::nullopt);
     AppState& s = build();
-    const size_t threads_before = threads_named("tessarin-sim");
+    const threads::List threads_before = threads::listed();
     s.bus.push(cmd::UiPress{UiButton::MenuPlay}, CommandOrigin::pc());
     s.frame();
     EXPECT_TRUE(s.playing);
     ASSERT_TRUE(s.terrain);
     ASSERT_TRUE(s.sim_thread.has_value());
     EXPECT_FALSE(s.sim.has_value());
-    EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
+    EXPECT_EQ(sim_threads_since_soon(threads_before, 1), 1u);
     // The press pushed the camera's move to the first unit; only a second execution in this
     // frame applies it.
     EXPECT_TRUE(s.bus.records.empty());
@@ -172,7 +163,7 @@ TEST_F(FrameFixture, APlayPressStartsTheGameInTheSameFrameWithOneSimulationThrea
     EXPECT_TRUE(std::ranges::any_of(s.ui.buttons, [](const UiRect& r) { return r.id == UiButton(UiButton::MenuOpen); }));
     EXPECT_GT(s.ui.drawn, 0u);
     s.frame();
-    EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
+    EXPECT_EQ(sim_threads_since_soon(threads_before, 1), 1u);
     s.sim_thread->stop();
 }
 
@@ -185,7 +176,7 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     AppState& s = build();
     ASSERT_TRUE(connect_lobby(s, server));
     EXPECT_FALSE(s.playing);
-    const size_t threads_before = threads_named("tessarin-sim");
+    const threads::List threads_before = threads::listed();
     ASSERT_TRUE(server.send_raw(0, "HOSTED 3\nSTART 99 1\n"));
     ASSERT_TRUE(server.wait_for([&] { return s.net->connection->inbox()->size() >= 2; }));
     s.frame();
@@ -196,7 +187,7 @@ TEST_F(FrameFixture, AMatchStartedByTheLobbyPlaysInTheSameFrame) {
     EXPECT_EQ(s.world_seed, 99u);
     EXPECT_FALSE(s.enemy_base.has_value());
     ASSERT_TRUE(s.sim_thread.has_value());
-    EXPECT_EQ(threads_named_soon("tessarin-sim", threads_before + 1), threads_before + 1);
+    EXPECT_EQ(sim_threads_since_soon(threads_before, 1), 1u);
     EXPECT_EQ(s.frame_laps.size(), 13u);  // it went on as a playing frame
     EXPECT_EQ(s.lobby->status, "ЖДЁМ ЗАГРУЗКУ СОПЕРНИКА…");
     ASSERT_TRUE(server.wait_for([&] {

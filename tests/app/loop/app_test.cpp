@@ -18,6 +18,7 @@
 #include "connector/port_exchange.h"
 #include "core/env.h"
 #include "core/log.h"
+#include "core/threads.h"
 #include "app/loop/app.h"
 #include "app/state/placement_checks.h"
 #include "menu/main_menu.h"
@@ -52,16 +53,7 @@ protected:
     env::Override no_scale{"VESK_RSCALE", std::nullopt};
 };
 
-size_t app_threads_named(const std::string& name) {
-    size_t n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string line;
-        std::getline(comm, line);
-        if (line == name) ++n;
-    }
-    return n;
-}
+size_t app_threads_named(const std::string& name) { return threads::named(threads::listed(), name); }
 
 TEST(WindowMode, OnlyZeroOrAShotGivesAWindow) {
     struct Case {
@@ -105,7 +97,8 @@ TEST_F(AppFixture, FirstResumeBuildsTheStateOnceAndAskesForAFrame) {
 TEST_F(AppFixture, ConnectSwitchesOpenCommandPortsThatCloseWithTheState) {
     env::Override connect{"VESK_CONNECT", "0"};
     env::Override connect2{"VESK_CONNECT2", "not-a-port"};
-    const size_t before = app_threads_named("connect-ipc");
+    const threads::List before = threads::listed();
+    const auto listeners = [&] { return threads::named(threads::since(before), "connect-ipc"); };
     {
         App app;
         EventLoop loop;
@@ -114,11 +107,12 @@ TEST_F(AppFixture, ConnectSwitchesOpenCommandPortsThatCloseWithTheState) {
         EXPECT_EQ(app.state->command_ports[0].side, 0);
         EXPECT_NE(app.state->command_ports[0].port->port(), 0);
         // The listener names itself once it runs: give it a moment on a busy machine.
-        for (int i = 0; i < 500 && app_threads_named("connect-ipc") != before + 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(app_threads_named("connect-ipc"), before + 1);
+        for (int i = 0; i < 500 && listeners() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(listeners(), 1u);
     }
-    EXPECT_EQ(app_threads_named("connect-ipc"), before);
+    // Joined; the kernel may list it a moment longer.
+    for (int i = 0; i < 500 && listeners() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(listeners(), 0u);
 }
 
 TEST_F(AppFixture, MinimiseStopsDrawingAndRestoreRebuildsTheSurface) {
