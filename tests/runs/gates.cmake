@@ -24,9 +24,13 @@ vesk_run_test(NAME gate_isrutest EXIT_AFTER 540 WALL 163 EXPECT_EXIT 0
              works/screenshots/isrutest/isru_node.png 1280 800)
 # The port watch films builders from its cycling heights. At a building of a watched kind it
 # films the units at its ports: with a unit in a gate under an open door the verdict is OK, under
-# closed doors FAIL; a watch that never saw a unit in a gate is NODATA, which fails these runs.
-# A carrier's visit gives about one picture in six inside the gate, so 24 pictures: 190 to 260 s
-# on a crowded machine.
+# closed doors FAIL; a watch that never saw a unit in a gate is NODATA.
+# The pictures fall on whatever ticks the world has reached, which depends on the machine's
+# speed. At the warehouse a carrier's visit gives about one picture in six inside the gate, so
+# 24 pictures see one on any machine and its run asks for OK. At the electrolyzer it is about one
+# in 24 (one inside on an idle machine, none on a crowded one), so its run asks only that no
+# gate was closed on a unit; SeededColonyWatch.PortWatchesOfEveryKindSeeOpenGates, with fixed
+# ticks, asks for OK there. 24 pictures: 190 to 260 s on a crowded machine.
 vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
   ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=build VESK_PORTWATCHN=3
   EXPECT_LINES "PORTWATCH-СТРОЙКА кадр 02: " "PORTWATCH_RESULT OK: снято 3 кадров стройки, папка works/screenshots/portwatch"
@@ -35,13 +39,19 @@ vesk_run_test(NAME gate_portwatch_build EXIT_AFTER 300 EXPECT_EXIT 0
 # have no run), each under one of the names the switch accepts for it. At the warehouse the
 # ISRU chain watch runs beside it in the same colony: status lines only (one in the first frame
 # at or past each minute of the world's ticks), never a verdict.
-foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "electrolyzer:Electrolyzer:")
+foreach(row IN ITEMS "warehouse:Warehouse:OK:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "electrolyzer:Electrolyzer:OK or NODATA:")
   string(REPLACE ":" "|" row "${row}")
   string(REPLACE "|" ";" fields "${row}")
   list(GET fields 0 value)
   list(GET fields 1 kind)
-  list(SUBLIST fields 2 -1 extra)
+  list(GET fields 2 verdict)
+  list(SUBLIST fields 3 -1 extra)
   string(TOLOWER ${kind} name)
+  # The verdict word stands before the kind: OK asked for, or any verdict but FAIL.
+  set(result "PORTWATCH_RESULT OK")
+  if(NOT verdict STREQUAL "OK")
+    set(result "")
+  endif()
   # The chain watch's own lines: at least one status line, so that a watch that prints none fails.
   set(watch_lines "")
   if(extra)
@@ -49,9 +59,9 @@ foreach(row IN ITEMS "warehouse:Warehouse:VESK_ISRUTEST=1;VESK_ISRUWATCH=1" "ele
   endif()
   vesk_run_test(NAME gate_portwatch_${name} EXIT_AFTER 600 EXPECT_EXIT 0
     ENV VESK_SEED=${VESK_GATE_SEED} VESK_PORTWATCH=${value} VESK_PORTWATCHN=24 ${extra}
-    EXPECT_LINES "PORTWATCH кадр 23: ${kind} " "PORTWATCH_RESULT OK: ${kind} кадров 24 (робот в воротах при ОТКРЫТОЙ створке "
-                 ${watch_lines}
-    EXPECT_NO_LINES "ISRUTEST_RESULT"
+    EXPECT_LINES "PORTWATCH кадр 23: ${kind} " "${result}: ${kind} кадров 24 (робот в воротах при ОТКРЫТОЙ створке "
+                 "при ЗАКРЫТОЙ 0), кадры в works/screenshots/portwatch" ${watch_lines}
+    EXPECT_NO_LINES "ISRUTEST_RESULT" "PORTWATCH_RESULT FAIL"
     EXPECT_PNG works/screenshots/portwatch/port_${name}_23.png 1280 800)
 endforeach()
 # The watchers start no world and press no Play: a fresh world from the missing slot. The
